@@ -1,0 +1,11 @@
+# Fails when a file of the core library includes a Qt header.
+separate_arguments(dirs UNIX_COMMAND "${DIRS}")
+foreach(dir IN LISTS dirs)
+    file(GLOB files ${ROOT}/src/${dir}/*.h ${ROOT}/src/${dir}/*.cpp)
+    foreach(f IN LISTS files)
+        file(STRINGS ${f} hits REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](Qt[A-Za-z]*/|Q[A-Z])")
+        if(hits)
+            message(FATAL_ERROR "${f}: the core library must not include Qt: ${hits}")
+        endif()
+    endforeach()
+endforeach()

@@ -1,0 +1,135 @@
+// The configuration records and the global lists and settings that hold them for the whole
+// run. Everything here lives on the main thread; nothing is locked.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/FtnAddr.h"
+#include "model/MsgBase.h"
+#include "model/TextUtils.h"
+
+struct TAddrRec;
+class TEcho;
+class TTemplate;
+
+/// A colour as 0x00BBGGRR.
+using TColor = uint32_t;
+
+/// Text kinds, the index of TUser::TextStyles and of the editor's named styles.
+enum TTextKind : int {
+    kTextPlain = 0,
+    kTextAddress,
+    kTextQuote1,
+    kTextQuote2,
+    kTextQuote3,
+    kTextQuote4,
+    kTextHidden,
+    kTextTearOrigin,
+    kTextKindCount
+};
+
+/// One entry of a profile's area tree: a folder with children, or a reference to an area.
+struct AreaNode {
+    bool IsFolder = false;
+    std::string FolderName;                      ///< folders only
+    std::vector<std::unique_ptr<AreaNode>> Children; ///< folders only, display order
+    TEcho* Echo = nullptr;                       ///< area entries only; not owned
+};
+using TAreaTree = std::vector<std::unique_ptr<AreaNode>>;
+
+/// One user profile.
+class TUser {
+public:
+    std::string UserName;
+    std::string RealName;
+    int32_t UserId = 0;
+    TAreaTree AreaTree;
+    TTemplate* NewTemplate = nullptr;
+    TTemplate* ReplyTemplate = nullptr;
+    TTemplate* ReplyInTemplate = nullptr;
+    TTemplate* ForwardTemplate = nullptr;
+    std::string FontName = "Courier New";
+    int32_t FontSize = 10;
+    TColor BackColor = 0x00FFFFFF;
+    TColor TextColor = 0x00000000;
+    TColor AddressColor = 0x00FF0000;
+    TColor Quote1Color = 0x00800000;
+    TColor Quote2Color = 0x00008000;
+    TColor Quote3Color = 0x00800080;
+    TColor Quote4Color = 0x00FF00FF;
+    TColor HiddenColor = 0x00000080;
+    TColor TearOriginColor = 0x000000FF;
+    TColor SelTextColor = 0x00FFFFFF;
+    TColor SelBackColor = 0x00800000;
+    std::array<uint8_t, 8> TextStyles{}; ///< bit 0 bold, bit 1 italic, bit 2 underline
+    std::array<std::string, 8> HotKeys;  ///< F5 to F12
+    bool ConfirmDelete = false;
+    bool ConfirmAppend = false;
+    bool ReplyAreaFolder = false;
+    bool BackspaceUnindents = false;
+    bool GroupUndo = false;
+    bool ForceCutCopy = false;
+    bool AutoIndent = false;
+    bool SmartTab = false;
+    bool FindTextAtCursor = false;
+    bool PersistentBlock = false;
+    bool OverwriteBlocks = false;
+    int32_t SpacesInTab = 0;
+    int32_t BlockIndent = 0;
+
+    /// The colour of a text kind (kTextPlain ... kTextTearOrigin).
+    TColor KindColor(int kind) const;
+};
+
+enum : uint8_t { kAreaLocal = 0, kAreaNetmail = 1, kAreaEchomail = 2 };
+enum : uint8_t { kBaseFido = 0, kBaseSquish = 1 };
+enum : uint8_t { kFlagUseTemplate = 0x01, kFlagAddOrigin = 0x02, kFlagRandomOrigin = 0x04 };
+
+/// One message area. Owns its base object.
+class TEcho {
+public:
+    TEcho();
+    ~TEcho();
+    TEcho(const TEcho&) = delete;
+    TEcho& operator=(const TEcho&) = delete;
+
+    std::unique_ptr<TNetMsgBase> Base;
+    std::string Name;
+    std::string Path; ///< *.MSG: the directory with a trailing '/'; Squish: the .sqd file
+    std::string Area; ///< area tag, the caption in the trees
+    FtnAddr* Aka = nullptr; ///< an entry of Akas, not owned
+    std::string Origin;
+    uint8_t AreaType = kAreaLocal;
+    uint8_t BaseType = kBaseFido;
+    uint16_t DefaultAttr = 0;
+    uint8_t AreaFlags = 0;
+};
+
+class TTemplate {
+public:
+    std::string Name;
+    TStringList Lines;
+};
+
+// The global configuration. Lists own their entries.
+extern std::vector<std::unique_ptr<TUser>> Users;
+extern TUser* CurrentUser;
+extern std::vector<std::unique_ptr<TEcho>> Areas;
+extern std::vector<std::unique_ptr<FtnAddr>> Akas;
+extern std::vector<std::unique_ptr<TTemplate>> Templates;
+extern TStringList Origins;
+extern std::vector<std::unique_ptr<TAddrRec>> AddressBook;
+extern uint8_t TosserType; ///< 0 Squish, 1 FastEcho, 2 Husky fidoconfig
+extern std::string TosserConfig;
+extern std::string NodelistDir;
+extern TStringList NodelistMasks;
+extern std::unique_ptr<TEcho> NetmailOut;
+extern std::string NetmailFlag;
+extern std::string EchoLog;
+extern int32_t AutoRescan;
+extern bool ConfirmExit;
+extern bool CheckNickName;

@@ -1,0 +1,45 @@
+// The date-time value of the core: days since 1899-12-30 as a double, the fraction being the
+// time of day. Local time throughout; there is no time-zone correction anywhere.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+using TDateTime = double;
+
+struct TDateParts {
+    int Year = 1899, Month = 12, Day = 30;
+    int Hour = 0, Minute = 0, Second = 0, MSec = 0;
+};
+
+/// True when the values form a valid Gregorian date (years 1 to 9999).
+bool IsValidDate(int year, int month, int day);
+/// True when 0 <= hour < 24, 0 <= minute < 60, 0 <= second < 60, 0 <= msec < 1000.
+bool IsValidTime(int hour, int minute, int second, int msec = 0);
+
+/// The date-time of the given values; raises EConvertError when they are not valid.
+TDateTime EncodeDateTime(int year, int month, int day, int hour = 0, int minute = 0,
+                         int second = 0, int msec = 0);
+/// The parts of a date-time, rounded to the millisecond.
+TDateParts DecodeDateTime(TDateTime value);
+/// The current local date and time.
+TDateTime Now();
+/// The local date-time of a POSIX time stamp.
+TDateTime UnixToDateTime(int64_t seconds);
+
+/// Formats dates and times for texts the core produces (templates, the Write command).
+/// The UI installs one that follows the desktop's locale; the default uses the C library's
+/// "%x" and "%X".
+class TDateFormatter {
+public:
+    virtual ~TDateFormatter() = default;
+    /// The short date form of the date part.
+    virtual std::string ShortDate(TDateTime value) const;
+    /// The long time form of the time part.
+    virtual std::string LongTime(TDateTime value) const;
+};
+
+/// The formatter in use; never null.
+const TDateFormatter& DateFormatter();
+/// Installs a formatter (not owned; must outlive its use); null restores the default.
+void SetDateFormatter(const TDateFormatter* formatter);

@@ -1,0 +1,35 @@
+// FTN addresses: the record, its parser and its text forms.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+/// The zone value that marks a whole address as unknown; such an address has no text form.
+constexpr uint16_t UnknownZone = 0xFFFF;
+
+struct FtnAddr {
+    uint16_t zone = UnknownZone;
+    uint16_t net = 0;
+    uint16_t node = 0;
+    uint16_t point = 0;
+    std::string domain; ///< at most 255 characters; empty when absent
+
+    bool operator==(const FtnAddr&) const = default;
+};
+
+/// Parses "zone:net/node.point@domain" into `result`, field by field. Raises EConvertError
+/// when a numeric part is empty or not an integer; the fields parsed before stay set in
+/// `result`. Numbers are stored modulo 65536.
+void StrToAddr(const std::string& text, FtnAddr& result);
+/// The same, into a fresh record (zone UnknownZone until parsed).
+FtnAddr StrToAddr(const std::string& text);
+
+/// "z:n/f.p" plus "@domain" when there is a domain; empty for an unknown address.
+std::string AddrToStr(const FtnAddr& addr);
+/// "z:n/f.p"; empty for an unknown address.
+std::string AddrToStr4D(const FtnAddr& addr);
+/// "z:n/f"; empty for an unknown address.
+std::string AddrToStr3D(const FtnAddr& addr);
+/// An address with exactly these values.
+FtnAddr MakeAddr(uint16_t zone, uint16_t net, uint16_t node, uint16_t point,
+                 const std::string& domain = std::string());

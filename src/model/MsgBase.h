@@ -1,0 +1,103 @@
+// The message base of one area, and the background thread that reads its texts.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <thread>
+
+#include "model/NetMsg.h"
+
+class TEcho;
+class TNetMsgBase;
+class TStream;
+
+/// Loads every message of a base to level 2, in list order, until asked to stop. A plain loop
+/// (`Execute`) wrapped in a thread. Created idle; `Start` runs it; its owner calls `Terminate`,
+/// `WaitFor`, then frees it.
+class TScanThread {
+public:
+    explicit TScanThread(TNetMsgBase* base) : Base(base) {}
+    ~TScanThread();
+    TScanThread(const TScanThread&) = delete;
+    TScanThread& operator=(const TScanThread&) = delete;
+
+    TNetMsgBase* Base;
+
+    void Start();
+    void Terminate() { Terminated_ = true; }
+    void WaitFor();
+    bool Terminated() const { return Terminated_; }
+    bool Finished() const { return Finished_; }
+    /// The loop itself: n = Count once, then Load(2) of each message while not terminated.
+    /// A message index beyond the list ends it quietly.
+    void Execute();
+
+private:
+    std::atomic<bool> Terminated_{false};
+    std::atomic<bool> Finished_{false};
+    std::thread Thread_;
+};
+
+class TNetMsgBase {
+public:
+    /// A base of the area `echo` (not owned, may be null); touches no file.
+    explicit TNetMsgBase(TEcho* echo) : Echo(echo) {}
+    /// Stops and frees the scan thread. Subclasses free their messages.
+    virtual ~TNetMsgBase();
+    TNetMsgBase(const TNetMsgBase&) = delete;
+    TNetMsgBase& operator=(const TNetMsgBase&) = delete;
+
+    TEcho* Echo = nullptr;
+    bool Scanned = false;
+    uint8_t LoadedLevel = 0;
+    std::unique_ptr<TScanThread> ScanThread;
+    bool Opened = false;
+
+    /// The listed message at a 0-based position (owned by the base); null when out of range.
+    virtual TNetMsg* GetMessage(int index) = 0;
+    /// Rescans when not scanned, then loads every message to `level` unless LoadedLevel is
+    /// already that level.
+    virtual void LoadAll(int level);
+    /// Makes `msg` the last-read mark; an object that is not listed changes nothing.
+    virtual void SetLastRead(TNetMsg* msg) = 0;
+    /// The first listed message at or after the mark (which moves to it), or null.
+    virtual TNetMsg* GetLastRead() = 0;
+    /// Stores `msg` as a new message. The subclass stores it, then calls this body, which
+    /// appends the area's name to the echo-scan log. A base that lists the stored object
+    /// takes ownership of it (IndexOf(msg) >= 0 afterwards); otherwise the caller keeps it.
+    virtual void AddMessage(TNetMsg* msg);
+    /// Rebuilds the list from the stored messages; only clears Scanned while Opened.
+    virtual void Rescan() = 0;
+    /// A new empty message of this base's kind, owned by the caller: Attr = DefaultAttr,
+    /// both dates now, both addresses unknown.
+    virtual std::unique_ptr<TNetMsg> NewMessage() = 0;
+    /// A readable stream positioned at the message's stored header, or null when the message
+    /// is not the base's.
+    virtual TStream* OpenMessageStream(TNetMsg* msg) = 0;
+    /// Releases a stream from OpenMessageStream.
+    virtual void CloseMessageStream(TStream* stream) = 0;
+    virtual int Count() = 0;
+    /// Mark = the current user's stored slot, 0 when none (or no current user).
+    virtual void ReadLastRead() = 0;
+    /// Stores the mark in the current user's slot; nothing without a current user.
+    virtual void WriteLastRead() = 0;
+    /// Removes `msg` from the list and from disk; the caller owns the object afterwards.
+    virtual void DeleteMessage(TNetMsg* msg) = 0;
+
+    /// The list position of `msg`, -1 when it is not listed.
+    virtual int IndexOf(const TNetMsg* msg);
+    /// Clears Scanned and LoadedLevel.
+    void ResetScanned();
+
+protected:
+    /// Stops, waits for and frees the scan thread, if any.
+    void StopScanThread();
+    /// Appends the area's Name and CR LF to the EchoLog file, unless the area is netmail or
+    /// the setting is blank. Failures are ignored.
+    void WriteEchoScanLog();
+};
+
+/// Stores a new message through its base and releases it to the base when the base listed
+/// it; otherwise frees it. Errors pass on (the message is then freed).
+void SaveNewMessage(std::unique_ptr<TNetMsg> msg);

@@ -1,0 +1,101 @@
+// One FTN message in memory, independent of the base that stores it.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "model/DateTime.h"
+#include "model/FtnAddr.h"
+#include "model/TextUtils.h"
+
+class TNetMsgBase;
+class TStream;
+
+/// Attribute bits of TNetMsg::Attr (and of an area's DefaultAttr).
+enum : uint16_t {
+    kAttrPrivate = 0x0001,
+    kAttrKillSent = 0x0002,
+    kAttrCrash = 0x0004,
+    kAttrReceiptReq = 0x0008,
+    kAttrHold = 0x0010,
+    kAttrLocal = 0x0020,
+    kAttrFileAttached = 0x0040,
+    kAttrFileRequest = 0x0080,
+    kAttrFileUpdateReq = 0x0100,
+    kAttrReceived = 0x0200,
+    kAttrSent = 0x0400,
+    kAttrScanned = 0x0800, ///< kept in memory only
+    kAttrOrphan = 0x1000,
+    kAttrInTransit = 0x2000,
+    kAttrAuditReq = 0x4000,
+    kAttrIsReceipt = 0x8000,
+};
+
+class TNetMsg {
+public:
+    /// An empty message of `base` (may be null): both addresses unknown, Attr the area's
+    /// DefaultAttr when the base has an area, else 0.
+    explicit TNetMsg(TNetMsgBase* base = nullptr);
+    virtual ~TNetMsg() = default;
+    TNetMsg(const TNetMsg&) = delete;
+    TNetMsg& operator=(const TNetMsg&) = delete;
+
+    std::string Subject;  ///< ANSI, at most 255 bytes
+    std::string ToName;   ///< ANSI, at most 255 bytes
+    std::string FromName; ///< ANSI, at most 255 bytes
+    FtnAddr FromAddr;
+    FtnAddr ToAddr;
+    uint16_t Attr = 0;
+    TDateTime DateWritten = 0;
+    TDateTime DateArrived = 0;
+    TStringList Tail;    ///< SEEN-BY and control lines after the text
+    TStringList Body;    ///< text lines, tearline and origin included
+    TStringList Kludges; ///< control lines (starting with 0x01) before the text
+    uint8_t LoadLevel = 0; ///< 0 nothing read, 1 header, 2 header and text
+    std::recursive_mutex Guard;
+    TNetMsgBase* Base = nullptr; ///< not owned
+
+    /// The property setters: plain stores, texts cut to 255 bytes.
+    void SetSubject(const std::string& s) { Subject = ShortStr(s); }
+    void SetToName(const std::string& s) { ToName = ShortStr(s); }
+    void SetFromName(const std::string& s) { FromName = ShortStr(s); }
+
+    /// The value of the first kludge whose name starts with `name` (ASCII case ignored),
+    /// trimmed of blanks and control characters; empty when none.
+    std::string GetKludge(const std::string& name) const;
+
+    /// Sets FromAddr and ToAddr from the kludges and the origin line; never fails.
+    virtual void DecodeAddresses();
+    /// Reads through the base until LoadLevel >= level (1 or 2). Read errors leave LoadLevel 0
+    /// and are not passed on; a failure to open the stream is.
+    virtual void Load(int level) = 0;
+    /// Copies the content (names, addresses, subject, dates, lists, Attr) of `source`.
+    virtual void Assign(const TNetMsg& source);
+    virtual void Lock() { Guard.lock(); }
+    virtual void Unlock() { Guard.unlock(); }
+    /// Stores the message through its base's AddMessage.
+    virtual void Save();
+
+    /// Format operations, called by Load and by the bases only.
+    virtual void ReadHeader(TStream& stream) = 0;
+    virtual void ReadText(TStream& stream) = 0;
+    virtual void WriteTo(TStream& stream) = 0;
+
+protected:
+    /// The shared Load of both formats; `headerSize` is the stored header's size.
+    void LoadFrom(int level, size_t headerSize);
+
+protected:
+    /// Splitting a stored text: clears the three lists; then AddTextLine for every line
+    /// read (OEM, without terminator); then the caller runs DecodeAddresses.
+    void BeginText();
+    void AddTextLine(const std::string& oemLine);
+
+    /// Deletes trailing blank Body lines, then returns Kludges, Body and Tail in order, each
+    /// line passed through FixLookalikes and AnsiToOemText.
+    TStringList PrepareLinesForWriting();
+
+private:
+    bool TextStarted_ = false;
+};

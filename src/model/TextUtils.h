@@ -1,0 +1,45 @@
+// Text utilities of the message model: code pages, line wrapping and quote detection, small
+// helpers. All text is bytes: OEM (CP866) as stored, ANSI (CP1251) as shown and edited.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using TStringList = std::vector<std::string>;
+
+/// Longest value of a short string; longer values are cut.
+constexpr size_t kShortStringMax = 255;
+/// `s` cut to 255 bytes.
+std::string ShortStr(const std::string& s);
+
+/// CP866 text to CP1251, byte for byte, same length.
+std::string OemToAnsiText(const std::string& oem);
+/// CP1251 text to CP866, byte for byte, same length.
+std::string AnsiToOemText(const std::string& ansi);
+/// 0xCD becomes 'H' and 0xF0 becomes 'p'; run on ANSI text before it is stored as OEM.
+std::string FixLookalikes(const std::string& ansi);
+
+/// CP1251 text to UTF-8, exact for every character CP1251 defines. The one byte CP1251 leaves
+/// undefined (0x98) becomes U+FFFD.
+std::string AnsiToUtf8(const std::string& ansi);
+/// UTF-8 text to CP1251. A character CP1251 cannot hold becomes '?'; a malformed byte
+/// sequence yields one '?' per bad byte.
+std::string Utf8ToAnsi(const std::string& utf8);
+/// The CP1251 byte of a Unicode code point, or -1 when CP1251 has none.
+int UnicodeToAnsiByte(char32_t cp);
+/// The Unicode code point of a CP1251 byte (0x98 gives U+FFFD).
+char32_t AnsiByteToUnicode(unsigned char b);
+
+/// The byte lower-cased if it is A to Z.
+char LowerAscii(char c);
+/// 1-based position of the first `c` in `text` at or after `start`; 0 when none.
+size_t CharPosFrom(char c, const std::string& text, size_t start);
+/// Decimal text of n, with a "0" in front when it is shorter than two characters.
+std::string TwoDigits(int n);
+
+/// Length of the quote prefix of a message line (" AB> " gives 5), 0 when it is not quoted.
+size_t QuotePrefixLength(const std::string& line);
+/// Appends the lines of `source`, wrapped at `width` and repeating each line's quote
+/// prefix, to `dest` (not cleared first). Always terminates.
+void WrapLines(TStringList& dest, const TStringList& source, size_t width);
