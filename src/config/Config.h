@@ -41,7 +41,7 @@ struct AreaNode {
 };
 using TAreaTree = std::vector<std::unique_ptr<AreaNode>>;
 
-/// One user profile.
+/// One user profile. Constructed with the defaults below and an empty tree; owns its tree.
 class TUser {
 public:
     std::string UserName;
@@ -92,10 +92,25 @@ enum : uint8_t { kFlagUseTemplate = 0x01, kFlagAddOrigin = 0x02, kFlagRandomOrig
 /// One message area. Owns its base object.
 class TEcho {
 public:
+    /// All members zero, empty or none; no base object yet.
     TEcho();
+    /// Releases the base object (which stops its scan thread first).
     ~TEcho();
     TEcho(const TEcho&) = delete;
     TEcho& operator=(const TEcho&) = delete;
+
+    /// The base object, created by CreateBase on first use; null when BaseType is neither
+    /// kBaseFido nor kBaseSquish.
+    TNetMsgBase* GetBase();
+    /// Releases the current base object and creates a new one of BaseType bound to this
+    /// area (none for an unknown type). Touches no file. Run after Path or BaseType changed.
+    void CreateBase();
+    /// The area is selected: every header is loaded (LoadAll level 1), the base is marked
+    /// open, the current user's last-read mark is read. Nothing without a base object.
+    void OpenArea();
+    /// The area is left: the last-read mark is written, the open mark cleared. Nothing
+    /// without a base object.
+    void CloseArea();
 
     std::unique_ptr<TNetMsgBase> Base;
     std::string Name;
@@ -109,6 +124,7 @@ public:
     uint8_t AreaFlags = 0;
 };
 
+/// One message template.
 class TTemplate {
 public:
     std::string Name;
@@ -133,3 +149,37 @@ extern std::string EchoLog;
 extern int32_t AutoRescan;
 extern bool ConfirmExit;
 extern bool CheckNickName;
+
+/// The origin text of every area the tosser import creates.
+extern const char* const DefaultOrigin;
+
+// Choosing a profile by number.
+
+/// The first profile of Users (list order) whose UserId is `id`, or null.
+TUser* FindUserById(int32_t id);
+/// The profile a start option names: `arg` must begin with "-U" (either case) followed by a
+/// decimal number (optional sign, digits only, within 32 bits). Null when the text is not
+/// such an option, the number does not convert or no profile has it.
+TUser* FindUserByOption(const std::string& arg);
+/// Makes the profile FindUserByOption finds the CurrentUser; true when it found one. A bad
+/// or unmatched option changes nothing.
+bool SelectUserByOption(const std::string& arg);
+
+// Removing objects. Each clears every reference to the object before releasing it.
+
+/// Removes every area entry of `echo` from `tree` at every depth; folders stay, even empty.
+void RemoveAreaFromTree(TAreaTree& tree, const TEcho* echo);
+/// True when `tree` holds an area entry of `echo` at any depth.
+bool TreeContainsArea(const TAreaTree& tree, const TEcho* echo);
+/// Removes the profile from Users and releases it with its tree; CurrentUser becomes none
+/// when it was this profile. False (nothing done) when it is not in Users.
+bool RemoveUser(TUser* user);
+/// Removes the area's entries from every profile tree, then the area from Areas, and
+/// releases it with its base object. False (nothing done) when it is not in Areas.
+bool RemoveArea(TEcho* echo);
+/// Clears the Aka of every area of Areas and of NetmailOut that refers to the address, then
+/// removes it from Akas and releases it. False (nothing done) when it is not in Akas.
+bool RemoveAka(FtnAddr* aka);
+/// Clears the four template roles of every profile that refer to the template, then removes
+/// it from Templates and releases it. False (nothing done) when it is not in Templates.
+bool RemoveTemplate(TTemplate* tpl);

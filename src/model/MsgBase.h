@@ -43,7 +43,8 @@ class TNetMsgBase {
 public:
     /// A base of the area `echo` (not owned, may be null); touches no file.
     explicit TNetMsgBase(TEcho* echo) : Echo(echo) {}
-    /// Stops and frees the scan thread. Subclasses free their messages.
+    /// Stops and frees the scan thread. A subclass destructor must call StopScanThread itself
+    /// before it frees its messages: the thread calls the subclass's Count and GetMessage.
     virtual ~TNetMsgBase();
     TNetMsgBase(const TNetMsgBase&) = delete;
     TNetMsgBase& operator=(const TNetMsgBase&) = delete;

@@ -74,7 +74,7 @@ public:
     virtual void Assign(const TNetMsg& source);
     virtual void Lock() { Guard.lock(); }
     virtual void Unlock() { Guard.unlock(); }
-    /// Stores the message through its base's AddMessage.
+    /// Stores the message through its base's AddMessage; raises EWriteError without a base.
     virtual void Save();
 
     /// Format operations, called by Load and by the bases only.
@@ -83,7 +83,10 @@ public:
     virtual void WriteTo(TStream& stream) = 0;
 
 protected:
-    /// The shared Load of both formats; `headerSize` is the stored header's size.
+    /// The shared Load of both formats; `headerSize` is the stored header's size. Holds the
+    /// lock throughout. Opening the stream (no base, OpenMessageStream raising or returning
+    /// null: EFOpenError) fails before anything changes and passes on; any error while
+    /// reading sets LoadLevel 0 and is swallowed. The stream is always closed again.
     void LoadFrom(int level, size_t headerSize);
 
 protected:

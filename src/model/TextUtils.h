@@ -12,6 +12,12 @@ using TStringList = std::vector<std::string>;
 constexpr size_t kShortStringMax = 255;
 /// `s` cut to 255 bytes.
 std::string ShortStr(const std::string& s);
+/// A decimal integer: leading spaces and one sign are accepted, then at least one digit and
+/// nothing else. Raises EConvertError ("'x' is not a valid integer value") otherwise, and
+/// for a value outside the 32-bit range.
+int32_t StrToInt(const std::string& s);
+/// `s` without leading and trailing blanks and control characters (bytes up to 0x20).
+std::string Trim(const std::string& s);
 
 /// CP866 text to CP1251, byte for byte, same length.
 std::string OemToAnsiText(const std::string& oem);
@@ -21,10 +27,12 @@ std::string AnsiToOemText(const std::string& ansi);
 std::string FixLookalikes(const std::string& ansi);
 
 /// CP1251 text to UTF-8, exact for every character CP1251 defines. The one byte CP1251 leaves
-/// undefined (0x98) becomes U+FFFD.
+/// undefined (0x98) becomes U+FFFD, the replacement character, so that it shows as "unknown"
+/// instead of vanishing; converting back then gives '?', not 0x98.
 std::string AnsiToUtf8(const std::string& ansi);
-/// UTF-8 text to CP1251. A character CP1251 cannot hold becomes '?'; a malformed byte
-/// sequence yields one '?' per bad byte.
+/// UTF-8 text to CP1251. A character CP1251 cannot hold (U+FFFD included) becomes '?', one
+/// per character; a malformed byte sequence (stray continuation byte, truncated or overlong
+/// sequence, surrogate, value above U+10FFFF) yields one '?' per bad byte.
 std::string Utf8ToAnsi(const std::string& utf8);
 /// The CP1251 byte of a Unicode code point, or -1 when CP1251 has none.
 int UnicodeToAnsiByte(char32_t cp);
@@ -41,5 +49,7 @@ std::string TwoDigits(int n);
 /// Length of the quote prefix of a message line (" AB> " gives 5), 0 when it is not quoted.
 size_t QuotePrefixLength(const std::string& line);
 /// Appends the lines of `source`, wrapped at `width` and repeating each line's quote
-/// prefix, to `dest` (not cleared first). Always terminates.
+/// prefix, to `dest` (not cleared first). A line breaks after the last break character within
+/// width + 1 bytes (so a piece may be width + 1 long), else at `width`. A line whose quote
+/// prefix is `width` long or longer continues without the prefix, so the loop always ends.
 void WrapLines(TStringList& dest, const TStringList& source, size_t width);

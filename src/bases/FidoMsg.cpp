@@ -1,0 +1,655 @@
+#include "bases/FidoMsg.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <typeinfo>
+#include <unordered_set>
+
+#include "bases/Streams.h"
+#include "config/Config.h"
+#include "model/Errors.h"
+#include "model/FtnDates.h"
+
+namespace {
+
+// Buffer of a stream that reads a whole message; a smaller file gets a buffer of its size.
+constexpr uint32_t kMsgBufSize = 65536;
+constexpr const char* kLastReadName = "LASTREAD";
+
+uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+uint32_t Get32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+void Put16(uint8_t* p, uint16_t v)
+{
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+void Put32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+/// The bytes of a fixed text field up to its first NUL.
+std::string GetField(const uint8_t* p, size_t width)
+{
+    const auto* end = static_cast<const uint8_t*>(std::memchr(p, 0, width));
+    return std::string(reinterpret_cast<const char*>(p), end ? size_t(end - p) : width);
+}
+
+void PutField(uint8_t* p, size_t width, const std::string& ansi)
+{
+    std::string oem = AnsiToOemText(FixLookalikes(ansi));
+    std::memset(p, 0, width);
+    std::memcpy(p, oem.data(), std::min(width, oem.size()));
+}
+
+bool EndsWithMsg(const char* name, size_t len)
+{
+    return len > 4 && strcasecmp(name + len - 4, ".msg") == 0;
+}
+
+/// The names of the ordinary, not hidden "*.msg" files of `dir` (any case). A directory that
+/// cannot be listed gives none.
+std::vector<std::string> ListMsgFiles(const std::string& dir)
+{
+    std::vector<std::string> names;
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d)
+        return names;
+    while (dirent* e = ::readdir(d)) {
+        size_t len = std::strlen(e->d_name);
+        if (e->d_name[0] == '.' || !EndsWithMsg(e->d_name, len))
+            continue;
+        bool regular = e->d_type == DT_REG;
+        if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+            struct stat st {};
+            regular = ::stat((dir + e->d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        }
+        if (regular)
+            names.emplace_back(e->d_name, len);
+    }
+    ::closedir(d);
+    return names;
+}
+
+/// The name under which `wanted` exists in `dir`, compared without regard to case (an exact
+/// match first); empty when there is none.
+std::string FindFileNoCase(const std::string& dir, const std::string& wanted)
+{
+    struct stat st {};
+    if (::stat((dir + wanted).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        return wanted;
+    std::string found;
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d)
+        return found;
+    while (dirent* e = ::readdir(d)) {
+        if (strcasecmp(e->d_name, wanted.c_str()) == 0 &&
+            ::stat((dir + e->d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            found = e->d_name;
+            break;
+        }
+    }
+    ::closedir(d);
+    return found;
+}
+
+/// The number of a message file name as the last-read operations take it: the decimal value
+/// before the first ".", modulo 65536. Raises EConvertError when that is not a number.
+uint16_t NameNumber(const std::string& name)
+{
+    std::string digits = name.substr(0, name.find('.'));
+    size_t i = 0;
+    bool negative = false;
+    if (i < digits.size() && (digits[i] == '+' || digits[i] == '-'))
+        negative = digits[i++] == '-';
+    if (i == digits.size())
+        throw EConvertError("'" + digits + "' is not a valid integer value");
+    int64_t value = 0;
+    for (; i < digits.size(); ++i) {
+        if (digits[i] < '0' || digits[i] > '9' || value > std::numeric_limits<int32_t>::max())
+            throw EConvertError("'" + digits + "' is not a valid integer value");
+        value = value * 10 + (digits[i] - '0');
+    }
+    if (value > int64_t(std::numeric_limits<int32_t>::max()) + (negative ? 1 : 0))
+        throw EConvertError("'" + digits + "' is not a valid integer value");
+    return static_cast<uint16_t>(negative ? -value : value);
+}
+
+/// The file number of a name made of decimal digits and an extension, or -1 for any other
+/// name (such a file is ignored when numbering a new message).
+int64_t FileNumber(const std::string& name)
+{
+    size_t dot = name.find('.');
+    if (dot == 0 || dot == std::string::npos || dot > 10)
+        return -1;
+    int64_t value = 0;
+    for (size_t i = 0; i < dot; ++i) {
+        if (name[i] < '0' || name[i] > '9')
+            return -1;
+        value = value * 10 + (name[i] - '0');
+    }
+    return value;
+}
+
+std::string Trimmed(const std::string& s)
+{
+    size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
+        ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
+        --e;
+    return s.substr(b, e - b);
+}
+
+/// Holds a message's own lock for a scope.
+class TMsgLock {
+public:
+    explicit TMsgLock(TNetMsg& msg) : msg_(msg) { msg_.Lock(); }
+    ~TMsgLock() { msg_.Unlock(); }
+    TMsgLock(const TMsgLock&) = delete;
+    TMsgLock& operator=(const TMsgLock&) = delete;
+
+private:
+    TNetMsg& msg_;
+};
+
+}  // namespace
+
+namespace fido {
+
+uint16_t StoredToAttr(uint16_t stored)
+{
+    uint16_t attr = 0;
+    for (size_t bit = 0; bit < kAttrMap.size(); ++bit)
+        if (stored & (1u << bit))
+            attr |= kAttrMap[bit];
+    return attr;
+}
+
+uint16_t AttrToStored(uint16_t attr)
+{
+    uint16_t stored = 0;
+    for (size_t bit = 0; bit < kAttrMap.size(); ++bit)
+        if (kAttrMap[bit] != 0 && (attr & kAttrMap[bit]))
+            stored |= static_cast<uint16_t>(1u << bit);
+    return stored;
+}
+
+}  // namespace fido
+
+// ---------------------------------------------------------------------------------------------
+// TFidoMsg
+
+TFidoMsg::TFidoMsg(TNetMsgBase* base) : TNetMsg(base) {}
+
+void TFidoMsg::Load(int level)
+{
+    // The lock is re-entrant: taking it here keeps PendingLevel_ the one of this Load while
+    // the base opens the stream inside LoadFrom.
+    TMsgLock lock(*this);
+    PendingLevel_ = level;
+    LoadFrom(level, kFidoHeaderSize);
+}
+
+void TFidoMsg::ReadHeader(TStream& stream)
+{
+    using namespace fido;
+    stream.ReadBuffer(FidoMsgHeader.data(), kFidoHeaderSize);
+    const uint8_t* h = FidoMsgHeader.data();
+
+    FromName = OemToAnsiText(GetField(h + kFromNameOfs, kFromNameLen));
+    ToName = OemToAnsiText(GetField(h + kToNameOfs, kToNameLen));
+    Subject = OemToAnsiText(GetField(h + kSubjectOfs, kSubjectLen));
+
+    FromAddr = MakeAddr(0, Get16(h + kOrigNetOfs), Get16(h + kOrigNodeOfs), 0);
+    ToAddr = MakeAddr(0, Get16(h + kDestNetOfs), Get16(h + kDestNodeOfs), 0);
+
+    // Some programs keep zones and points in the four stamp words instead. Small numbers
+    // never form a valid DOS date (month 0), but zone 777 reads as 9 Aug 1981: a stamp that
+    // names another day than the date text (which every writer fills) is no stamp, and then
+    // neither is the arrival word after it.
+    const std::string dateText = GetField(h + kDateTextOfs, kDateTextLen);
+    bool stampsAreDates = true;
+    try {
+        DateWritten = StampToDateTime(Get32(h + kDateWrittenOfs));
+        try {
+            TDateTime fromText = FtsDateToDateTime(dateText);
+            if (JulianDay(fromText) != JulianDay(DateWritten)) {
+                DateWritten = fromText;
+                stampsAreDates = false;
+            }
+        } catch (const EConvertError&) {
+            // An unreadable text leaves the stamp in charge.
+        }
+    } catch (const EConvertError&) {
+        DateWritten = FtsDateToDateTime(dateText);
+    }
+    bool arrivedRead = false;
+    if (stampsAreDates) {
+        try {
+            DateArrived = StampToDateTime(Get32(h + kDateArrivedOfs));
+            arrivedRead = true;
+        } catch (const EConvertError&) {
+            // Not a stamp: the arrival is taken as now.
+        }
+    }
+    if (!arrivedRead)
+        DateArrived = Now();
+    Attr = StoredToAttr(Get16(h + kAttrOfs));
+}
+
+void TFidoMsg::ReadText(TStream& stream)
+{
+    BeginText();
+    std::string line;
+    uint8_t chunk[4096];
+    bool atNul = false;
+    while (!atNul) {
+        size_t n = stream.Read(chunk, sizeof chunk);
+        if (n == 0)
+            break;
+        for (size_t i = 0; i < n; ++i) {
+            uint8_t c = chunk[i];
+            if (c == 0) {
+                atNul = true;
+                break;
+            }
+            if (c == '\r') {
+                AddTextLine(line);
+                line.clear();
+            } else if (c != '\n' && c != 0x8D) {
+                line.push_back(static_cast<char>(c));
+            }
+        }
+    }
+    AddTextLine(line);
+    DecodeAddresses();
+}
+
+void TFidoMsg::WriteTo(TStream& stream)
+{
+    using namespace fido;
+    LoadLevel = 2;
+    uint8_t* h = FidoMsgHeader.data();
+    PutField(h + kFromNameOfs, kFromNameLen, FromName);
+    PutField(h + kToNameOfs, kToNameLen, ToName);
+    PutField(h + kSubjectOfs, kSubjectLen, Subject);
+    Put16(h + kOrigNetOfs, FromAddr.net);
+    Put16(h + kOrigNodeOfs, FromAddr.node);
+    Put16(h + kDestNetOfs, ToAddr.net);
+    Put16(h + kDestNodeOfs, ToAddr.node);
+    Put32(h + kDateWrittenOfs, DateTimeToStamp(DateWritten));
+    Put32(h + kDateArrivedOfs, DateTimeToStamp(DateArrived));
+    std::string dateText = DateTimeToFtsDate(DateWritten);
+    std::memset(h + kDateTextOfs, 0, kDateTextLen);
+    std::memcpy(h + kDateTextOfs, dateText.data(), std::min(kDateTextLen, dateText.size()));
+    Put16(h + kAttrOfs, AttrToStored(Attr));
+
+    std::string out(reinterpret_cast<const char*>(h), kFidoHeaderSize);
+    for (const std::string& line : PrepareLinesForWriting()) {
+        out += line;
+        out += '\r';
+    }
+    out += '\0';
+    stream.WriteBuffer(out.data(), out.size());
+}
+
+// ---------------------------------------------------------------------------------------------
+// TMStringList
+
+int TMStringList::CompareNames(const std::string& a, const std::string& b)
+{
+    constexpr size_t kWidth = 12;
+    std::string pa = a.size() < kWidth ? std::string(kWidth - a.size(), '0') + a : a;
+    std::string pb = b.size() < kWidth ? std::string(kWidth - b.size(), '0') + b : b;
+    int c = strcasecmp(pa.c_str(), pb.c_str());
+    if (c != 0)
+        return c;
+    return a.compare(b);
+}
+
+bool TMStringList::Find(const std::string& name, int& index) const
+{
+    int lo = 0, hi = Count() - 1;
+    while (lo <= hi) {
+        int mid = lo + (hi - lo) / 2;
+        int c = CompareNames(Items[size_t(mid)].Name, name);
+        if (c < 0) {
+            lo = mid + 1;
+        } else if (c > 0) {
+            hi = mid - 1;
+        } else {
+            index = mid;
+            return true;
+        }
+    }
+    index = lo;
+    return false;
+}
+
+int TMStringList::Add(const std::string& name, std::unique_ptr<TFidoMsg> msg)
+{
+    int index;
+    Find(name, index);
+    Items.insert(Items.begin() + index, Entry{name, std::move(msg)});
+    return index;
+}
+
+std::unique_ptr<TFidoMsg> TMStringList::Extract(int index)
+{
+    std::unique_ptr<TFidoMsg> msg = std::move(Items[size_t(index)].Msg);
+    Items.erase(Items.begin() + index);
+    return msg;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TFidoBase
+
+TFidoBase::TFidoBase(TEcho* echo) : TNetMsgBase(echo) {}
+
+TFidoBase::~TFidoBase()
+{
+    // The thread walks Files; it must be gone before the members are destroyed.
+    StopScanThread();
+}
+
+std::string TFidoBase::Dir() const
+{
+    if (!Echo || Echo->Path.empty())
+        return std::string();
+    if (Echo->Path.back() == '/')
+        return Echo->Path;
+    return Echo->Path + '/';
+}
+
+TNetMsg* TFidoBase::GetMessage(int index)
+{
+    if (index < 0 || index >= Files.Count())
+        return nullptr;
+    return Files[index].Msg.get();
+}
+
+int TFidoBase::Count() { return Files.Count(); }
+
+int TFidoBase::IndexOf(const TNetMsg* msg)
+{
+    const auto* fm = dynamic_cast<const TFidoMsg*>(msg);
+    if (!fm || fm->ListedName_.empty())
+        return -1;
+    int index;
+    if (Files.Find(fm->ListedName_, index) && Files[index].Msg.get() == fm)
+        return index;
+    return -1;
+}
+
+bool TFidoBase::PauseScan()
+{
+    bool running = ScanThread && !ScanThread->Finished();
+    StopScanThread();
+    return running;
+}
+
+void TFidoBase::StartScan()
+{
+    ScanThread = std::make_unique<TScanThread>(this);
+    ScanThread->Start();
+}
+
+void TFidoBase::Rescan()
+{
+    Scanned = false;
+    if (Opened)
+        return;
+    StopScanThread();
+    LoadedLevel = 0;
+
+    std::vector<std::string> found = ListMsgFiles(Dir());
+    std::unordered_set<std::string> fresh(found.begin(), found.end());
+
+    // Keep the objects of files still present, in their order; the rest are freed.
+    std::vector<TMStringList::Entry> kept;
+    kept.reserve(found.size());
+    for (auto& entry : Files.Items) {
+        if (fresh.erase(entry.Name))
+            kept.push_back(std::move(entry));
+    }
+
+    // Sorted insertion of each new name one by one would move the list n times; sorting the
+    // new names and merging gives the same order.
+    std::vector<std::string> added(fresh.begin(), fresh.end());
+    std::sort(added.begin(), added.end(), [](const std::string& a, const std::string& b) {
+        return TMStringList::CompareNames(a, b) < 0;
+    });
+    std::vector<TMStringList::Entry> merged;
+    merged.reserve(kept.size() + added.size());
+    size_t k = 0;
+    for (const std::string& name : added) {
+        while (k < kept.size() && TMStringList::CompareNames(kept[k].Name, name) < 0)
+            merged.push_back(std::move(kept[k++]));
+        auto msg = std::make_unique<TFidoMsg>(this);
+        msg->ListedName_ = name;
+        merged.push_back(TMStringList::Entry{name, std::move(msg)});
+    }
+    while (k < kept.size())
+        merged.push_back(std::move(kept[k++]));
+    Files.Items = std::move(merged);
+
+    Scanned = true;
+    StartScan();
+}
+
+std::unique_ptr<TNetMsg> TFidoBase::NewMessage()
+{
+    auto msg = std::make_unique<TFidoMsg>(this);
+    msg->DateWritten = Now();
+    msg->DateArrived = msg->DateWritten;
+    return msg;
+}
+
+uint32_t TFidoBase::FirstCandidateNumber()
+{
+    int64_t highest = 1;  // 1.msg is the tossers' high-water mark file: never written here
+    for (const auto& entry : Files.Items)
+        highest = std::max(highest, FileNumber(entry.Name));
+
+    // The tossers export only messages numbered above the mark kept in 1.msg's reply word.
+    std::string markFile = FindFileNoCase(Dir(), "1.msg");
+    if (!markFile.empty()) {
+        try {
+            TFileStream f(Dir() + markFile, fmOpenRead);
+            uint8_t word[2];
+            f.Seek(fido::kReplyToOfs, TSeekOrigin::Beginning);
+            if (f.Read(word, 2) == 2)
+                highest = std::max<int64_t>(highest, Get16(word));
+        } catch (const EFileError&) {
+            // An unreadable 1.msg holds no mark we could honour.
+        }
+    }
+    return static_cast<uint32_t>(std::min<int64_t>(highest + 1, 0xFFFFFFFF));
+}
+
+void TFidoBase::AddMessage(TNetMsg* msg)
+{
+    auto& fm = dynamic_cast<TFidoMsg&>(*msg);
+    if (Echo && Echo->AreaType == kAreaEchomail) {
+        // The tossers export echomail only when it is stored local and not yet sent.
+        fm.Attr = static_cast<uint16_t>((fm.Attr | kAttrLocal) & ~kAttrSent);
+    }
+
+    bool resumeScan = PauseScan();
+    try {
+        const std::string dir = Dir();
+        uint64_t number = FirstCandidateNumber();
+        bool diskListed = false;
+        std::string name;
+        for (;;) {
+            if (number > 0xFFFFFFFFull)
+                throw EFCreateError("No free message number in \"" + dir + "\"");
+            name = std::to_string(number) + ".msg";
+            std::unique_ptr<TBufStream> out;
+            try {
+                out = std::make_unique<TBufStream>(dir + name, kMsgBufSize, fmCreateNew);
+            } catch (const EFileExists&) {
+                // The list does not know every file (not scanned in this run, or written by
+                // another program since): jump above the highest number on disk once, then
+                // step on; O_EXCL settles any race with another writer.
+                uint64_t next = number + 1;
+                if (!diskListed) {
+                    diskListed = true;
+                    for (const std::string& n : ListMsgFiles(dir))
+                        next = std::max<uint64_t>(next, uint64_t(FileNumber(n) + 1));
+                }
+                number = next;
+                continue;
+            }
+            try {
+                fm.WriteTo(*out);
+                out->Flush();
+            } catch (...) {
+                out.reset();
+                ::unlink((dir + name).c_str());
+                throw;
+            }
+            break;
+        }
+        fm.Base = this;
+        fm.ListedName_ = name;
+        Files.Add(name, std::unique_ptr<TFidoMsg>(&fm));
+    } catch (...) {
+        if (resumeScan)
+            StartScan();
+        throw;
+    }
+    if (resumeScan)
+        StartScan();
+
+    RaiseNetmailFlag();
+    TNetMsgBase::AddMessage(msg);
+}
+
+void TFidoBase::RaiseNetmailFlag()
+{
+    std::string flag = Trimmed(NetmailFlag);
+    if (flag.empty())
+        return;
+    // The untrimmed setting names the file, as the echo-scan log's does.
+    int fd = ::open(NetmailFlag.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+void TFidoBase::DeleteMessage(TNetMsg* msg)
+{
+    int index = IndexOf(msg);
+    if (index < 0)
+        return;
+    bool resumeScan = PauseScan();
+    std::string name = Files[index].Name;
+    // The caller owns the object from here on.
+    TFidoMsg* fm = Files.Extract(index).release();
+    fm->ListedName_.clear();
+    ::unlink((Dir() + name).c_str());
+    if (resumeScan)
+        StartScan();
+}
+
+TStream* TFidoBase::OpenMessageStream(TNetMsg* msg)
+{
+    int index = IndexOf(msg);
+    if (index < 0)
+        return nullptr;
+    auto* fm = Files[index].Msg.get();
+    auto stream = std::make_unique<TBufStream>(Dir() + Files[index].Name, kMsgBufSize,
+                                               fmOpenRead);
+    // A header-only load needs 190 bytes; a text load at most the whole file.
+    if (fm->PendingLevel_ <= 1 && fm->LoadLevel == 0)
+        stream->LimitBufSize(static_cast<uint32_t>(kFidoHeaderSize));
+    else
+        stream->LimitBufSize(static_cast<uint32_t>(
+            std::clamp<int64_t>(stream->Size(), 1, kMsgBufSize)));
+    return stream.release();
+}
+
+void TFidoBase::CloseMessageStream(TStream* stream) { delete stream; }
+
+void TFidoBase::SetLastRead(TNetMsg* msg)
+{
+    int index = IndexOf(msg);
+    if (index >= 0)
+        LastReadNumber = NameNumber(Files[index].Name);
+}
+
+TNetMsg* TFidoBase::GetLastRead()
+{
+    for (auto& entry : Files.Items) {
+        uint16_t number = NameNumber(entry.Name);
+        if (number >= LastReadNumber) {
+            LastReadNumber = number;
+            return entry.Msg.get();
+        }
+    }
+    return nullptr;
+}
+
+void TFidoBase::ReadLastRead()
+{
+    LastReadNumber = 0;
+    if (!CurrentUser)
+        return;
+    std::string name = FindFileNoCase(Dir(), kLastReadName);
+    if (name.empty())
+        return;
+    TFileStream f(Dir() + name, fmOpenRead);
+    try {
+        uint8_t slot[2];
+        f.Seek(int64_t(CurrentUser->UserId) * 2, TSeekOrigin::Beginning);
+        f.ReadBuffer(slot, 2);
+        LastReadNumber = Get16(slot);
+    } catch (const EFileError&) {
+        LastReadNumber = 0;
+    }
+}
+
+void TFidoBase::WriteLastRead()
+{
+    if (!CurrentUser)
+        return;
+    const int64_t offset = int64_t(CurrentUser->UserId) * 2;
+    std::string name = FindFileNoCase(Dir(), kLastReadName);
+    std::unique_ptr<TFileStream> f;
+    if (name.empty()) {
+        try {
+            f = std::make_unique<TFileStream>(Dir() + kLastReadName, fmCreateNew);
+        } catch (const EFileExists&) {
+            f = std::make_unique<TFileStream>(Dir() + kLastReadName, fmOpenReadWrite);
+        }
+    } else {
+        f = std::make_unique<TFileStream>(Dir() + name, fmOpenReadWrite);
+    }
+    int64_t size = f->Size();
+    if (size < offset) {
+        std::string zeros(size_t(offset - size), '\0');
+        f->Seek(size, TSeekOrigin::Beginning);
+        f->WriteBuffer(zeros.data(), zeros.size());
+    }
+    uint8_t slot[2];
+    Put16(slot, LastReadNumber);
+    f->Seek(offset, TSeekOrigin::Beginning);
+    f->WriteBuffer(slot, 2);
+}

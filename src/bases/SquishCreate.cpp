@@ -1,0 +1,71 @@
+#include "bases/SquishCreate.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "bases/SquishMsg.h"
+#include "model/Errors.h"
+
+namespace {
+
+void Put16(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+void Put32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+/// Creates `path` with O_EXCL and writes `size` bytes of `data`.
+void WriteNewFile(const std::string& path, const uint8_t* data, size_t size) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw EFCreateError(path + ": cannot create: " + std::strerror(errno));
+    size_t done = 0;
+    while (done < size) {
+        ssize_t w = ::write(fd, data + done, size - done);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0) {
+            int err = errno;
+            ::close(fd);
+            ::unlink(path.c_str());
+            throw EFCreateError(path + ": cannot write: " + std::strerror(err));
+        }
+        done += static_cast<size_t>(w);
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        ::unlink(path.c_str());
+        throw EFCreateError(path + ": cannot write: " + std::strerror(errno));
+    }
+}
+
+} // namespace
+
+void CreateSquishBase(const std::string& dataPath) {
+    uint8_t header[kSqBaseHeaderSize] = {};
+    Put16(header + 0, kSqBaseHeaderSize); // header length
+    Put32(header + 20, 1);                // next UMSGID
+    Put32(header + 120, kSqBaseHeaderSize); // end of file: no frames yet
+    Put16(header + 130, 28);              // frame header size
+    // The base name field: the file name without directory and extension, as tossers do.
+    std::string name = dataPath.substr(dataPath.find_last_of('/') + 1);
+    if (auto dot = name.find_last_of('.'); dot != std::string::npos)
+        name.resize(dot);
+    std::memcpy(header + 24, name.data(), std::min<size_t>(name.size(), 79));
+
+    const std::string indexPath = SquishCompanionName(dataPath, 'i');
+    WriteNewFile(dataPath, header, sizeof header);
+    try {
+        WriteNewFile(indexPath, nullptr, 0);
+    } catch (...) {
+        ::unlink(dataPath.c_str());
+        throw;
+    }
+}

@@ -1,0 +1,258 @@
+// The Squish message base: one data file (".sqd") of chained frames, an index (".sqi") of one
+// 12-byte entry per message and a last-read file (".sql") of one UMSGID per user. All numbers
+// in the three files are little-endian.
+//
+// Data file layout:
+//   0    256  base header (TSqBaseHeader)
+//   256  ...  frames: a 28-byte frame header (TSqFrameHeader), then frame-length bytes of data;
+//             a message frame's data is the 238-byte message header, the control information
+//             (kludges) and the text.
+// Frames form two doubly linked chains: the messages and the free frames.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/MsgBase.h"
+#include "model/NetMsg.h"
+#include "model/Stream.h"
+
+class TSqFileStream;
+
+constexpr size_t kSqBaseHeaderSize = 256;
+constexpr size_t kSqFrameHeaderSize = 28;
+constexpr size_t kSqXmsgSize = 238;
+constexpr size_t kSqIndexEntrySize = 12;
+constexpr uint32_t kSqFrameId = 0xAFAE4453u;
+
+/// Frame types.
+enum : uint16_t {
+    kSqFrameMessage = 0,
+    kSqFrameFree = 1,
+    kSqFrameCompressed = 2,
+    kSqFrameUpdating = 3, ///< a tosser is rewriting the frame
+    kSqFrameInvalid = 0xFFFF, ///< in memory only: the frame header could not be read
+};
+
+/// Stored attribute bits that only other programs set; Runel keeps them unchanged.
+constexpr uint32_t kSqAttrScanned = 0x00010000u;
+constexpr uint32_t kSqAttrUmsgidValid = 0x00020000u;
+constexpr uint32_t kSqAttrLocked = 0x40000000u;
+
+/// The base header, the first 256 bytes of the data file.
+///   OFFSET SIZE FIELD
+///   0      2    length of this header (256)
+///   2      2    reserved
+///   4      4    number of messages
+///   8      4    highest message number (equal to the number of messages)
+///   12     4    messages to skip when purging
+///   16     4    high-water mark
+///   20     4    next UMSGID
+///   24     80   base name
+///   104    4    offset of the first frame
+///   108    4    offset of the last frame
+///   112    4    offset of the first free frame
+///   116    4    offset of the last free frame
+///   120    4    offset of the end of the file
+///   124    4    maximum number of messages
+///   128    2    days to keep
+///   130    2    size of a frame header (28)
+///   132    124  reserved
+/// `Raw` keeps every byte; the named fields are decoded from it and encoded back into it.
+struct TSqBaseHeader {
+    std::array<uint8_t, kSqBaseHeaderSize> Raw{};
+    uint32_t NumMsg = 0;
+    uint32_t HighMsg = 0;
+    uint32_t Uid = 0;
+    uint32_t BeginFrame = 0;
+    uint32_t LastFrame = 0;
+    uint32_t FreeFrame = 0;
+    uint32_t LastFreeFrame = 0;
+    uint32_t EndFrame = 0;
+
+    /// Decodes the named fields from 256 bytes.
+    void Decode(const uint8_t* p);
+    /// Raw with the named fields written into it.
+    std::array<uint8_t, kSqBaseHeaderSize> Encode() const;
+};
+
+/// The frame header.
+///   OFFSET SIZE FIELD
+///   0      4    frame id (0xAFAE4453)
+///   4      4    next frame offset (0 at the end)
+///   8      4    previous frame offset (0 at the start)
+///   12     4    frame length: data bytes after this header
+///   16     4    message length: message header + control information + text
+///   20     4    control information length
+///   24     2    frame type
+///   26     2    reserved
+struct TSqFrameHeader {
+    uint32_t Id = kSqFrameId;
+    uint32_t Next = 0;
+    uint32_t Prev = 0;
+    uint32_t FrameLength = 0;
+    uint32_t MsgLength = 0;
+    uint32_t ControlLength = 0;
+    uint16_t FrameType = kSqFrameMessage;
+    uint16_t Reserved = 0;
+
+    void Decode(const uint8_t* p);
+    std::array<uint8_t, kSqFrameHeaderSize> Encode() const;
+};
+
+/// One index entry.
+///   OFFSET SIZE FIELD
+///   0      4    frame offset of the message
+///   4      4    UMSGID
+///   8      4    SquishHash of the To name (bit 31 may be a "read" mark of other programs)
+struct TSqIndexEntry {
+    uint32_t Offset = 0;
+    uint32_t Umsgid = 0;
+    uint32_t Hash = 0;
+};
+
+/// The message header fields kept between reading and writing. The from, to and subject
+/// fields live in FromName, ToName and Subject (WriteTo always rewrites them from there), so
+/// they are not kept twice.
+///   OFFSET SIZE FIELD
+///   0      4    attributes
+///   4      36   from (OEM, NUL-filled, no NUL when full)
+///   40     36   to
+///   76     72   subject
+///   148    8    origin address: zone, net, node, point (16-bit each)
+///   156    8    destination address
+///   164    4    date written (DOS date in the low word, time in the high word)
+///   168    4    date arrived
+///   172    2    offset from UTC in minutes (signed)
+///   174    4    reply-to UMSGID
+///   178    36   UMSGIDs of 9 replies
+///   214    4    UMSGID
+///   218    20   date text
+struct TSqXmsg {
+    uint32_t Attr = 0;
+    std::array<uint16_t, 4> Orig{};
+    std::array<uint16_t, 4> Dest{};
+    uint32_t DateWritten = 0;
+    uint32_t DateArrived = 0;
+    int16_t UtcOffset = 0;
+    uint32_t ReplyTo = 0;
+    std::array<uint32_t, 9> Replies{};
+    uint32_t Umsgid = 0;
+    std::array<char, 20> DateText{};
+};
+
+/// Offsets inside the message header.
+constexpr size_t kSqXmsgAttr = 0;
+constexpr size_t kSqXmsgFrom = 4;
+constexpr size_t kSqXmsgTo = 40;
+constexpr size_t kSqXmsgSubject = 76;
+constexpr size_t kSqXmsgUmsgid = 214;
+constexpr size_t kSqNameSize = 36;
+constexpr size_t kSqSubjectSize = 72;
+
+/// Stored attribute word to TNetMsg::Attr (the scanned bit reads as sent).
+uint16_t SqAttrToAttr(uint32_t stored);
+/// The stored attribute word for `attr`: bit 0x0400 and bits 0x10000 and up of `stored` are
+/// kept, every other low bit comes from `attr`.
+uint32_t AttrToSqAttr(uint16_t attr, uint32_t stored);
+
+/// The name of the index (`letter` 'i') or last-read file ('l') of the data file `dataPath`:
+/// its last character replaced, upper case when the extension of `dataPath` is upper case.
+std::string SquishCompanionName(const std::string& dataPath, char letter);
+
+/// Receives a warning about a damaged Squish base. Called synchronously on the thread that
+/// called the base operation (the main thread), with core text (ANSI); the UI shows it in a
+/// warning box with one OK button. Texts are either
+///   ` File "<Path>" is DAMGED!!! Fix echobase, please.` (DeleteMessage of a free frame), or
+///   `<Path>: <what is wrong and where>` (Rescan found damage; every readable message is
+///   listed all the same; reported once per base object and distinct text).
+using TBaseWarningHandler = std::function<void(const std::string& text)>;
+/// Installs the handler for every base; an empty one discards the warnings.
+void SetBaseWarningHandler(TBaseWarningHandler handler);
+
+/// One message of a Squish base.
+class TSqMsg : public TNetMsg {
+public:
+    explicit TSqMsg(TNetMsgBase* base = nullptr);
+
+    TSqXmsg XmsgHeader;                  ///< all zero in a new message
+    uint32_t MsgLength = 0;              ///< the frame's message length, from the last frame read
+    uint32_t FrameOffset = 0;            ///< offset of the frame header; 0 when not stored
+    uint32_t ControlLength = 0;          ///< the frame's control information length
+    uint16_t FrameType = kSqFrameMessage; ///< the frame's type, from the last frame read
+
+    void DecodeAddresses() override;
+    void Load(int level) override;
+
+    /// Reads the 238-byte message header: names, subject, both addresses (empty domains) and
+    /// the kept fields. Dates and Attr are set by ReadText. Raises EReadError on a short read
+    /// or when the frame is not a readable message frame.
+    void ReadHeader(TStream& stream) override;
+    /// Reads the dates, Attr and the MsgLength - 238 bytes after the header, splits them into
+    /// Kludges, Body and Tail (the control information by ControlLength), then decodes the
+    /// addresses. Raises EReadError when the frame holds fewer bytes than it claims.
+    void ReadText(TStream& stream) override;
+    /// Writes message header, control information and text; LoadLevel becomes 2.
+    void WriteTo(TStream& stream) override;
+    /// WriteTo, returning the control information length (1 with no kludges).
+    uint32_t WriteData(TStream& stream);
+
+private:
+    void SplitText(const uint8_t* p, size_t n, size_t controlLength);
+};
+
+/// A Squish base over the data file named by the area's Path.
+class TSqBase : public TNetMsgBase {
+public:
+    /// A base of the area `echo` (not owned); touches no file.
+    explicit TSqBase(TEcho* echo);
+    ~TSqBase() override;
+
+    std::vector<std::unique_ptr<TSqMsg>> MsgList; ///< chain order
+    TSqBaseHeader SquishBaseHeader;               ///< as read by the last Rescan
+    std::vector<TSqIndexEntry> IndexBuffer;       ///< the index entries of the last Rescan
+    bool HasIndex = false;                        ///< false when there is no index copy
+    int32_t LastReadUid = 0;
+    /// How long a change waits for a tosser's lock on the data file before it fails.
+    int LockWaitMs = 5000;
+
+    TNetMsg* GetMessage(int index) override;
+    int Count() override;
+    void SetLastRead(TNetMsg* msg) override;
+    TNetMsg* GetLastRead() override;
+    /// Stores a TSqMsg (anything else raises EConvertError) as a new frame: a free frame that
+    /// fits is reused, else one is appended. Takes the tossers' lock; held by someone else
+    /// past LockWaitMs it raises EFOpenError and writes nothing. Then Rescan and the echo-scan
+    /// log. The caller keeps the object.
+    void AddMessage(TNetMsg* msg) override;
+    /// Walks the message chain and lists every readable message (damage: see
+    /// TBaseWarningHandler). Raises EFOpenError when the data file cannot be opened and
+    /// EReadError when it is shorter than its base header.
+    void Rescan() override;
+    std::unique_ptr<TNetMsg> NewMessage() override;
+    /// The data file positioned at the message header of `msg` (a TSqMsg), else null.
+    TStream* OpenMessageStream(TNetMsg* msg) override;
+    void CloseMessageStream(TStream* stream) override;
+    void ReadLastRead() override;
+    void WriteLastRead() override;
+    /// Unlists `msg` and moves its frame to the free chain, under the tossers' lock. A frame
+    /// already free gives the DAMGED warning and changes nothing.
+    void DeleteMessage(TNetMsg* msg) override;
+
+    /// The data file name (the area's Path), the index name and the last-read name.
+    std::string DataPath() const;
+    std::string IndexPath() const;
+    std::string LastReadPath() const;
+
+private:
+    void Warn(const std::string& text);
+    void StoreFrame(const std::string& data, uint32_t controlLength);
+    void FreeFrame(uint32_t offset);
+
+    std::unique_ptr<TSqFileStream> DataStream_;
+    std::vector<std::string> Reported_;
+};

@@ -1,0 +1,251 @@
+#include "bases/Streams.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+std::string ErrorText(const std::string& what, const std::string& path, int err)
+{
+    return what + " \"" + path + "\": " + std::strerror(err);
+}
+
+}  // namespace
+
+TFileStream::TFileStream(const std::string& path, TFileMode mode) : path_(path)
+{
+    int flags = O_CLOEXEC;
+    switch (mode) {
+    case fmCreate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case fmCreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
+    case fmOpenRead: flags |= O_RDONLY; break;
+    case fmOpenReadWrite: flags |= O_RDWR; break;
+    }
+    do {
+        fd_ = ::open(path.c_str(), flags, 0666);
+    } while (fd_ < 0 && errno == EINTR);
+    if (fd_ < 0) {
+        int err = errno;
+        if (mode == fmCreateNew && err == EEXIST)
+            throw EFileExists(ErrorText("Cannot create file", path, err));
+        if (mode == fmCreate || mode == fmCreateNew)
+            throw EFCreateError(ErrorText("Cannot create file", path, err));
+        throw EFOpenError(ErrorText("Cannot open file", path, err));
+    }
+    // A directory opens fine for reading on Linux but fails on the first read; say so now.
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
+        throw EFOpenError(ErrorText("Cannot open file", path, EISDIR));
+    }
+}
+
+TFileStream::~TFileStream()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+size_t TFileStream::Read(void* dest, size_t count)
+{
+    auto* out = static_cast<char*>(dest);
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = ::read(fd_, out + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw EReadError(ErrorText("Read error in", path_, errno));
+        }
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return done;
+}
+
+size_t TFileStream::Write(const void* src, size_t count)
+{
+    const auto* in = static_cast<const char*>(src);
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = ::write(fd_, in + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw EWriteError(ErrorText("Write error in", path_, errno));
+        }
+        done += static_cast<size_t>(n);
+    }
+    return count;
+}
+
+int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin)
+{
+    int whence = origin == TSeekOrigin::Beginning ? SEEK_SET
+                 : origin == TSeekOrigin::Current ? SEEK_CUR
+                                                  : SEEK_END;
+    off_t p = ::lseek(fd_, static_cast<off_t>(offset), whence);
+    if (p < 0)
+        throw EFileError(ErrorText("Seek error in", path_, errno));
+    return p;
+}
+
+int64_t TFileStream::Size()
+{
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0)
+        throw EFileError(ErrorText("Cannot get the size of", path_, errno));
+    return st.st_size;
+}
+
+void TFileStream::Truncate(int64_t size)
+{
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0)
+        throw EWriteError(ErrorText("Cannot change the size of", path_, errno));
+}
+
+TBufStream::TBufStream(const std::string& path, uint32_t bufSize, TFileMode mode)
+    : TFileStream(path, mode), BufSize(std::max<uint32_t>(bufSize, 1))
+{
+}
+
+uint8_t* TBufStream::Buf()
+{
+    if (!Buffer)
+        Buffer.reset(new uint8_t[BufSize]);
+    return Buffer.get();
+}
+
+void TBufStream::LimitBufSize(uint32_t size)
+{
+    if (!Buffer)
+        BufSize = std::clamp<uint32_t>(size, 1, BufSize);
+}
+
+TBufStream::~TBufStream()
+{
+    try {
+        Flush();
+    } catch (const Exception&) {
+        // Nothing can be reported from here; writers that care call Flush themselves.
+    }
+}
+
+void TBufStream::Flush()
+{
+    if (!Dirty)
+        return;
+    TFileStream::Seek(BufStart, TSeekOrigin::Beginning);
+    TFileStream::Write(Buf(), BufCount);
+    Dirty = false;
+}
+
+void TBufStream::Refill()
+{
+    Flush();
+    BufStart += BufPos;
+    BufPos = 0;
+    TFileStream::Seek(BufStart, TSeekOrigin::Beginning);
+    BufCount = static_cast<uint32_t>(TFileStream::Read(Buf(), BufSize));
+    AtEof = BufCount == 0;
+}
+
+size_t TBufStream::Read(void* dest, size_t count)
+{
+    auto* out = static_cast<uint8_t*>(dest);
+    size_t delivered = 0;
+    while (count > 0) {
+        if (BufPos < 0 || BufPos >= static_cast<int64_t>(BufCount)) {
+            Refill();
+            if (AtEof)
+                break;
+        }
+        size_t avail = BufCount - static_cast<size_t>(BufPos);
+        size_t n = std::min(avail, count);
+        std::memcpy(out, Buf() + BufPos, n);
+        BufPos += static_cast<int64_t>(n);
+        out += n;
+        delivered += n;
+        count -= n;
+    }
+    return delivered;
+}
+
+size_t TBufStream::Write(const void* src, size_t count)
+{
+    const auto* in = static_cast<const uint8_t*>(src);
+    const size_t total = count;
+    Dirty = true;
+    while (count > 0) {
+        size_t space;
+        if (BufPos < 0 || BufPos >= static_cast<int64_t>(BufSize)) {
+            Flush();
+            BufStart += BufPos;
+            BufCount = 0;
+            BufPos = 0;
+            space = BufSize;
+            // The emptied buffer still counts as holding the bytes about to be copied.
+            Dirty = true;
+        } else {
+            space = BufSize - static_cast<size_t>(BufPos);
+        }
+        size_t n = std::min(space, count);
+        std::memcpy(Buf() + BufPos, in, n);
+        BufPos += static_cast<int64_t>(n);
+        if (BufCount < BufPos)
+            BufCount = static_cast<uint32_t>(BufPos);
+        in += n;
+        count -= n;
+    }
+    return total;
+}
+
+int64_t TBufStream::Seek(int64_t offset, TSeekOrigin origin)
+{
+    if (origin == TSeekOrigin::Current) {
+        offset = BufStart + BufPos + offset;
+        origin = TSeekOrigin::Beginning;
+    }
+    int64_t p = TFileStream::Seek(offset, origin);
+    BufPos = p - BufStart;
+    return p;
+}
+
+std::string TBufStream::ReadLn()
+{
+    std::string line;
+    char chunk[255];
+    for (;;) {
+        size_t n = 0;
+        bool endedAtCr = false;
+        bool endOfFile = false;
+        while (n < sizeof chunk) {
+            uint8_t c;
+            if (Read(&c, 1) == 0) {
+                endOfFile = true;
+                break;
+            }
+            if (c == '\r') {
+                endedAtCr = true;
+                break;
+            }
+            chunk[n++] = static_cast<char>(c);
+        }
+        line.append(chunk, n);
+        if (endedAtCr) {
+            uint8_t c;
+            if (Read(&c, 1) == 1 && c != '\n')
+                BufPos -= 1;
+            return line;
+        }
+        if (endOfFile)
+            return line;
+    }
+}

@@ -1,0 +1,101 @@
+// File streams of the core: an unbuffered stream over a POSIX descriptor and a buffered one
+// with a line reader, used where files are read or written in many small pieces.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "model/Errors.h"
+#include "model/Stream.h"
+
+/// Raised by TFileStream with fmCreateNew when the file already exists.
+class EFileExists : public EFCreateError {
+public:
+    using EFCreateError::EFCreateError;
+};
+
+/// Open modes of TFileStream.
+enum TFileMode {
+    fmCreate,         ///< create, or truncate an existing file; read and write
+    fmCreateNew,      ///< create a file that must not exist yet (O_EXCL); read and write
+    fmOpenRead,       ///< open an existing file for reading
+    fmOpenReadWrite,  ///< open an existing file for reading and writing
+};
+
+/// A seekable stream over one POSIX file descriptor, owned and closed by the stream.
+class TFileStream : public TStream {
+public:
+    /// Opens or creates `path`. Raises EFOpenError (fmOpenRead, fmOpenReadWrite) or
+    /// EFCreateError (fmCreate, fmCreateNew) naming the file and the system's reason;
+    /// fmCreateNew on an existing file raises EFileExists (an EFCreateError).
+    TFileStream(const std::string& path, TFileMode mode);
+    ~TFileStream() override;
+    TFileStream(const TFileStream&) = delete;
+    TFileStream& operator=(const TFileStream&) = delete;
+
+    /// Unbuffered read; fewer bytes only at the end of the file. Raises EReadError on an
+    /// I/O error.
+    size_t Read(void* dest, size_t count) override;
+    /// Unbuffered write of all `count` bytes; raises EWriteError otherwise.
+    size_t Write(const void* src, size_t count) override;
+    /// Positions the descriptor; raises EFileError for a negative or impossible position.
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    /// The file's length on disk.
+    int64_t Size() override;
+    /// Cuts or extends the file to `size` bytes (the position is not moved).
+    void Truncate(int64_t size);
+
+    /// The descriptor, for locks; stays owned by the stream.
+    int Handle() const { return fd_; }
+    const std::string& FileName() const { return path_; }
+
+private:
+    int fd_ = -1;
+    std::string path_;
+};
+
+/// A file stream with one buffer: reads and writes of small pieces are served from memory,
+/// and the buffer is written back on Flush, before it moves, and on destruction.
+/// The logical position is always BufStart + BufPos.
+class TBufStream : public TFileStream {
+public:
+    /// Opens `path` as TFileStream does, with a buffer of `bufSize` bytes (at least 1),
+    /// allocated on first use.
+    TBufStream(const std::string& path, uint32_t bufSize, TFileMode mode);
+    /// Flushes (errors swallowed: a destructor must not throw; call Flush first to see
+    /// them), then closes the file.
+    ~TBufStream() override;
+
+    /// Delivers up to `count` bytes; fewer only at the end of the file (then AtEof is set).
+    size_t Read(void* dest, size_t count) override;
+    /// Takes all `count` bytes into the buffer; the file is written when the buffer moves.
+    size_t Write(const void* src, size_t count) override;
+    /// Moves the logical position without reading or flushing; End and Size() use the
+    /// length on disk, which excludes bytes still waiting in the buffer.
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    /// Writes the buffered bytes if Dirty.
+    void Flush();
+    /// Lowers the buffer capacity to `size` (at least 1) before the first read or write, so
+    /// that a small file does not get a large buffer; later calls change nothing.
+    void LimitBufSize(uint32_t size);
+    /// Next line without its CR or CR LF; a lone LF belongs to the line. At the end of the
+    /// file returns what was read (possibly nothing) with AtEof set.
+    std::string ReadLn();
+
+    /// True once a refill found no more bytes; only the next refill clears it again.
+    bool AtEof = false;
+
+protected:
+    void Refill();
+    uint8_t* Buf();
+
+    std::unique_ptr<uint8_t[]> Buffer;
+    uint32_t BufSize;
+    // 64-bit so that a seek far from the buffer cannot overflow the cursor.
+    int64_t BufStart = 0;
+    int64_t BufPos = 0;
+    uint32_t BufCount = 0;
+    bool Dirty = false;
+};

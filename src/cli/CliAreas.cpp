@@ -1,0 +1,80 @@
+#include "cli/CliAreas.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "cli/CliSupport.h"
+#include "config/Config.h"
+#include "model/Errors.h"
+#include "model/MsgBase.h"
+
+namespace {
+
+bool SameAscii(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+} // namespace
+
+TCliArea ResolveArea(const std::string& spec) {
+    TCliArea area;
+    // Paths stay the file system's bytes; only names and tags are CP1251 text.
+    if (spec.rfind("msg:", 0) == 0 || spec.rfind("squish:", 0) == 0) {
+        const bool squish = spec[0] == 's';
+        std::string path = spec.substr(squish ? 7 : 4);
+        if (path.empty())
+            throw ECliUsage("no path in " + spec);
+        if (!squish && path.back() != '/')
+            path += '/';
+        area.Owned = std::make_unique<TEcho>();
+        area.Owned->Name = path;
+        area.Owned->Area = path;
+        area.Owned->Path = path;
+        area.Owned->BaseType = squish ? kBaseSquish : kBaseFido;
+        area.Owned->AreaType = kAreaLocal;
+        area.Echo = area.Owned.get();
+        return area;
+    }
+    const std::string core = ToCore(spec);
+    for (const auto& e : Areas)
+        if (SameAscii(e->Name, core) || SameAscii(e->Area, core)) {
+            area.Echo = e.get();
+            return area;
+        }
+    throw ECliFailure("no area named " + spec);
+}
+
+std::string TCliArea::Label() const {
+    return Owned ? Echo->Path : FromCore(Echo->Name);
+}
+
+TNetMsgBase& TCliArea::Base() {
+    TNetMsgBase* base = Echo->GetBase();
+    if (!base)
+        throw ECliFailure(Label() + ": unknown base type");
+    try {
+        base->LoadAll(1);
+    } catch (const std::exception& e) {
+        throw ECliFailure(Label() + ": " + e.what());
+    }
+    return *base;
+}
+
+TNetMsg& TCliArea::Message(int n, int level) {
+    TNetMsgBase& base = Base();
+    if (n < 1 || n > base.Count())
+        throw ECliFailure(Label() + ": no message " + std::to_string(n) + " (the area holds " +
+                          std::to_string(base.Count()) + ")");
+    TNetMsg* msg = base.GetMessage(n - 1);
+    try {
+        msg->Load(level);
+    } catch (const std::exception& e) {
+        throw ECliFailure(Label() + ": message " + std::to_string(n) + ": " + e.what());
+    }
+    if (msg->LoadLevel < level)
+        throw ECliFailure(Label() + ": message " + std::to_string(n) + " cannot be read");
+    return *msg;
+}

@@ -1,0 +1,29 @@
+// How the command-line tool finds an area and its messages.
+#pragma once
+
+#include <memory>
+#include <string>
+
+class TEcho;
+class TNetMsg;
+class TNetMsgBase;
+
+/// An area named on the command line: a configured area, or one made up for "msg:DIR" or
+/// "squish:FILE.sqd" (local, no own address, no flags), which the resolver owns.
+struct TCliArea {
+    TEcho* Echo = nullptr;
+    std::unique_ptr<TEcho> Owned;
+
+    /// The area's base, listed (level 1 for every message). ECliFailure when the base cannot
+    /// be read.
+    TNetMsgBase& Base();
+    /// Message number `n` (1-based), loaded to `level`; ECliFailure naming the area and the
+    /// number when there is no such message or it cannot be read.
+    TNetMsg& Message(int n, int level = 2);
+    /// The text naming the area in messages.
+    std::string Label() const;
+};
+
+/// A configured area's Name or Area tag (ASCII case ignored), or "msg:DIR", or
+/// "squish:FILE". ECliFailure when nothing matches.
+TCliArea ResolveArea(const std::string& spec);

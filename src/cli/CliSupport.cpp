@@ -1,0 +1,165 @@
+#include "cli/CliSupport.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+
+#include "model/TextUtils.h"
+
+TCliArgs::TCliArgs(const std::vector<std::string>& words, const std::vector<std::string>& valued,
+                   const std::vector<std::string>& flags) {
+    bool onlyPositional = false;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::string& w = words[i];
+        if (onlyPositional || w.size() < 2 || w[0] != '-' || w == "-") {
+            Positional_.push_back(w);
+            continue;
+        }
+        if (w == "--") {
+            onlyPositional = true;
+            continue;
+        }
+        std::string name = w;
+        std::optional<std::string> inlineValue;
+        if (auto eq = w.find('='); eq != std::string::npos && w.rfind("--", 0) == 0) {
+            name = w.substr(0, eq);
+            inlineValue = w.substr(eq + 1);
+        }
+        if (std::find(valued.begin(), valued.end(), name) != valued.end()) {
+            if (inlineValue) {
+                Values_[name] = *inlineValue;
+            } else {
+                if (i + 1 >= words.size())
+                    throw ECliUsage("option " + name + " needs a value");
+                Values_[name] = words[++i];
+            }
+        } else if (std::find(flags.begin(), flags.end(), name) != flags.end() && !inlineValue) {
+            Flags_.push_back(name);
+        } else {
+            throw ECliUsage("unknown option " + w);
+        }
+    }
+}
+
+bool TCliArgs::Flag(const std::string& name) const {
+    return std::find(Flags_.begin(), Flags_.end(), name) != Flags_.end();
+}
+
+std::optional<std::string> TCliArgs::Value(const std::string& name) const {
+    auto it = Values_.find(name);
+    if (it == Values_.end())
+        return std::nullopt;
+    return it->second;
+}
+
+const std::string& TCliArgs::Need(size_t index, const std::string& what) const {
+    if (index >= Positional_.size())
+        throw ECliUsage("missing " + what);
+    return Positional_[index];
+}
+
+void TCliArgs::AtMost(size_t count) const {
+    if (Positional_.size() > count)
+        throw ECliUsage("unexpected argument " + Positional_[count]);
+}
+
+int ParseMessageNumber(const std::string& text) {
+    if (text.empty() || text.size() > 9 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        throw ECliUsage("not a message number: " + text);
+    int n = std::stoi(text);
+    if (n < 1)
+        throw ECliUsage("message numbers start at 1: " + text);
+    return n;
+}
+
+std::string ToCore(const std::string& utf8) {
+    return Utf8ToAnsi(utf8);
+}
+
+std::string FromCore(const std::string& ansi) {
+    return AnsiToUtf8(ansi);
+}
+
+std::string JsonString(const std::string& utf8) {
+    std::string out = "\"";
+    for (unsigned char c : utf8) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+    }
+    return out + "\"";
+}
+
+TJsonObject& TJsonObject::Add(const std::string& key, const std::string& utf8Text) {
+    Items_.emplace_back(key, JsonString(utf8Text));
+    return *this;
+}
+
+TJsonObject& TJsonObject::AddNumber(const std::string& key, long long value) {
+    Items_.emplace_back(key, std::to_string(value));
+    return *this;
+}
+
+TJsonObject& TJsonObject::AddBool(const std::string& key, bool value) {
+    Items_.emplace_back(key, value ? "true" : "false");
+    return *this;
+}
+
+TJsonObject& TJsonObject::AddRaw(const std::string& key, const std::string& rawJson) {
+    Items_.emplace_back(key, rawJson);
+    return *this;
+}
+
+std::string TJsonObject::Str() const {
+    std::string out = "{";
+    for (size_t i = 0; i < Items_.size(); ++i) {
+        if (i)
+            out += ",";
+        out += JsonString(Items_[i].first) + ":" + Items_[i].second;
+    }
+    return out + "}";
+}
+
+std::string JsonStringArray(const std::vector<std::string>& utf8Texts) {
+    std::string out = "[";
+    for (size_t i = 0; i < utf8Texts.size(); ++i) {
+        if (i)
+            out += ",";
+        out += JsonString(utf8Texts[i]);
+    }
+    return out + "]";
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw ECliFailure(path + ": cannot open: " + std::strerror(errno));
+    std::ostringstream s;
+    s << in.rdbuf();
+    if (in.bad())
+        throw ECliFailure(path + ": read error");
+    return s.str();
+}
+
+std::string ReadStandardInput() {
+    std::string data{std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>()};
+    return data;
+}

@@ -1,0 +1,460 @@
+#include "cli/Demo.h"
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "addressbook/AddressBook.h"
+#include "bases/SquishCreate.h"
+#include "cli/CliSupport.h"
+#include "compose/MsgRules.h"
+#include "compose/Reply.h"
+#include "config/Config.h"
+#include "config/ConfigFiles.h"
+#include "config/Home.h"
+#include "model/FtnAddr.h"
+#include "model/MsgBase.h"
+#include "nodelist/NLC.h"
+#include "nodelist/NodeIndex.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TAuthor {
+    const char* Name;
+    const char* Addr;
+    const char* System;
+    const char* City;
+};
+
+// Generated people of a made-up net; none of them exists.
+const TAuthor kAuthors[] = {
+    {"Ivan Petrov", "2:5099/10", "Birch_Grove_BBS", "Tver"},
+    {"Olga Smirnova", "2:5099/20", "Quiet_Harbour", "Tver"},
+    {"Sergey Volkov", "2:5099/30", "Wolf_Den", "Klin"},
+    {"Anna Kuznetsova", "2:5098/1", "Northern_Lights", "Vologda"},
+    {"Mark Fisher", "2:5099/44", "Fisher_Point_Station", "Tver"},
+    {"Dmitry Orlov", "2:5098/7", "Eagle_Nest", "Cherepovets"},
+    {"Pavel Lebedev", "2:5099/55", "Swan_Lake_Node", "Torzhok"},
+};
+constexpr int kAuthorCount = sizeof kAuthors / sizeof kAuthors[0];
+
+const char* const kUserName = "Demo Point";
+const char* const kUserAddr = "2:5099/10.7";
+
+struct TTopic {
+    const char* Subject;
+    std::vector<const char*> Opening;
+};
+
+const TTopic kTalkTopics[] = {
+    {"Welcome to the talk area",
+     {"Hello everybody!",
+      "",
+      "This is the general talk echo of our little net. Introduce yourself, tell us what "
+      "hardware your node runs on and which tosser you use. Off-topic is fine as long as "
+      "it stays friendly.",
+      "",
+      "Привет всем! Здесь можно говорить обо всём понемногу: о модемах, о погоде и о том, "
+      "как настроить тоссер так, чтобы он не терял почту."}},
+    {"Which editor do you read mail with?",
+     {"Hi All,",
+      "",
+      "I have been reading echomail in a terminal editor for years, but my eyes are not "
+      "getting younger. Does anyone here use a graphical reader on Linux? What do you "
+      "like about it?"}},
+    {"Poll interval for points",
+     {"Hello!",
+      "",
+      "How often do your points poll? Mine call every two hours, which seems enough for "
+      "echomail. Netmail goes crash anyway.",
+      "",
+      "Интересно, кто как настраивает расписание опроса?"}},
+    {"Old modems",
+     {"Hi there,",
+      "",
+      "Found a box of old modems in the attic today: two external 14400 units and one "
+      "33600 with a broken power supply. Anyone collecting these?"}},
+    {"Погода и связь",
+     {"Привет!",
+      "",
+      "Опять гроза, опять линия шумит. Третий раз за неделю обрыв сессии на середине "
+      "пакета. Кто-нибудь ставил грозозащиту на телефонную линию? Помогает?"}},
+};
+
+const TTopic kLinuxTopics[] = {
+    {"hpt и права на каталоги",
+     {"Привет, All!",
+      "",
+      "Поставил hpt на новую машину, а он не может создать файлы в каталоге базы. "
+      "Запускаю от отдельного пользователя fido. Куда смотреть?"}},
+    {"Cron for tossing",
+     {"Hello All,",
+      "",
+      "What is the cleanest way to run the tosser after every mailer session? Right now I "
+      "have a cron job every five minutes, but it feels wrong."}},
+    {"Кодировки в эхах",
+     {"Приветствую!",
+      "",
+      "В эхе встречаются письма в UTF-8, хотя договаривались про CP866. Редактор "
+      "показывает кракозябры. Может, стоит напомнить правила?"}},
+    {"Backup of message bases",
+     {"Hi,",
+      "",
+      "How do you back up your Squish bases? I copy the whole directory at night, but I "
+      "am not sure the copy is consistent when the tosser runs at the same time."}},
+};
+
+const char* const kReplyPhrases[] = {
+    "Agreed, that is how I do it as well.",
+    "I tried that last year and it worked fine until the next upgrade.",
+    "Not quite: the tosser takes a lock on the base, so a copy taken at the same moment may "
+    "still be inconsistent. Stop the tosser first, or copy under the same lock.",
+    "Thanks, that helped!",
+    "Could you post your configuration? Without it it is hard to say what is wrong.",
+    "Согласен полностью.",
+    "Попробуй проверить владельца каталога и права на запись, обычно дело в этом.",
+    "У меня то же самое было, помогла перезагрузка модема.",
+    "Спасибо, завтра попробую и отпишусь.",
+    "Это давняя история, её обсуждали ещё в девяностых, но ответ всё тот же: читайте "
+    "документацию и не ленитесь смотреть логи, там почти всегда написано, что случилось.",
+    "Here is what my setup looks like: the mailer calls the tosser after each session "
+    "through its event hook, and a nightly job packs the bases and rotates the logs. Never "
+    "had a lost message since.",
+};
+
+const char* const kOrigins[] = {
+    "Birch Grove BBS - where the modems still sing",
+    "Тихая гавань, Тверь",
+    "Running on a very old box under the stairs",
+    "Point of no return",
+    "Северное сияние. Вологда",
+};
+
+TStringList CoreLines(const std::vector<const char*>& utf8) {
+    TStringList out;
+    for (const char* l : utf8)
+        out.push_back(ToCore(l));
+    return out;
+}
+
+/// Keeps what the demo stored: a base that lists the stored object owns it, otherwise the
+/// demo keeps it so that later replies can quote it.
+class TStore {
+public:
+    TNetMsg* Store(std::unique_ptr<TNetMsg> msg) {
+        TNetMsg* raw = msg.get();
+        raw->Save();
+        if (raw->Base->IndexOf(raw) >= 0)
+            msg.release();
+        else
+            Kept_.push_back(std::move(msg));
+        return raw;
+    }
+
+private:
+    std::vector<std::unique_ptr<TNetMsg>> Kept_;
+};
+
+class TDemoBuilder {
+public:
+    explicit TDemoBuilder(const std::string& dir) : Dir_(dir), Random_(20261222) {}
+
+    void Build();
+
+private:
+    TEcho* AddArea(const std::string& name, const std::string& tag, const std::string& path,
+                   uint8_t areaType, uint8_t baseType, uint16_t attr, uint8_t flags);
+    void FillEcho(TEcho& area, const TTopic* topics, size_t topicCount, int messages);
+    void FillNetmail(TEcho& area);
+    void FillLocal(TEcho& area);
+    /// Stores `msg` as written by `author` (index into kAuthors; -1: the demo user) at `when`.
+    TNetMsg* Finish(std::unique_ptr<TNetMsg> msg, TEcho& area, int author, TStringList text,
+                    TDateTime when);
+    void WriteNodelist();
+    void AddAddressBook();
+    int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(Random_); }
+    TDateTime NextTime() {
+        Clock_ += (5 + Pick(240)) / 1440.0;
+        return Clock_;
+    }
+
+    std::string Dir_;
+    std::mt19937 Random_;
+    TStore Store_;
+    TDateTime Clock_ = 0;
+};
+
+TEcho* TDemoBuilder::AddArea(const std::string& name, const std::string& tag,
+                             const std::string& path, uint8_t areaType, uint8_t baseType,
+                             uint16_t attr, uint8_t flags) {
+    auto e = std::make_unique<TEcho>();
+    e->Name = ToCore(name);
+    e->Area = ToCore(tag);
+    e->Path = path;
+    e->AreaType = areaType;
+    e->BaseType = baseType;
+    e->DefaultAttr = attr;
+    e->AreaFlags = flags;
+    e->Aka = Akas.front().get();
+    Areas.push_back(std::move(e));
+    return Areas.back().get();
+}
+
+TNetMsg* TDemoBuilder::Finish(std::unique_ptr<TNetMsg> msg, TEcho& area, int author,
+                              TStringList text, TDateTime when) {
+    const bool own = author < 0;
+    msg->DateWritten = when;
+    msg->DateArrived = when + (own ? 0 : (1 + Pick(90)) / 1440.0);
+    if (!own) {
+        msg->SetFromName(kAuthors[author].Name);
+        msg->FromAddr = StrToAddr(kAuthors[author].Addr);
+    }
+    TStringList lines = msg->Body;
+    lines.insert(lines.end(), text.begin(), text.end());
+    TStringList origins;
+    for (const char* o : kOrigins)
+        origins.push_back(ToCore(o));
+    AppendTearAndOrigin(lines, area, msg->FromAddr, origins,
+                        [this](int n) { return Pick(n); });
+    TComposerFields fields{msg->FromName, AddrToStr(msg->FromAddr), msg->ToName,
+                           AddrToStr(msg->ToAddr), msg->Subject, lines};
+    StoreFields(*msg, fields, true, when);
+    if (area.AreaType == kAreaEchomail && !own) {
+        // As it arrives from the net: seen by the uplinks, with its path.
+        FtnAddr from = msg->FromAddr;
+        msg->Tail.push_back("SEEN-BY: " + std::to_string(from.net) + "/" +
+                            std::to_string(from.node) + " 10 20 30 44 55 5098/1 7");
+        msg->Tail.push_back("\x01PATH: " + std::to_string(from.net) + "/" +
+                            std::to_string(from.node) + " 10");
+        msg->Attr = 0;
+    } else if (own) {
+        msg->Attr |= kAttrLocal | kAttrSent;
+    } else {
+        msg->Attr = kAttrPrivate | kAttrReceived;
+    }
+    return Store_.Store(std::move(msg));
+}
+
+void TDemoBuilder::FillEcho(TEcho& area, const TTopic* topics, size_t topicCount,
+                            int messages) {
+    struct TThread {
+        size_t Topic;
+        std::vector<TNetMsg*> Posts;
+    };
+    std::vector<TThread> threads;
+    for (int i = 0; i < messages; ++i) {
+        const bool newThread = threads.size() < topicCount && (threads.empty() || Pick(6) == 0);
+        const int author = Pick(kAuthorCount + 1) - 1; // -1: the demo user now and then
+        if (newThread) {
+            size_t t = threads.size();
+            auto msg = PrepareNewMessage(area, CurrentUser).Message;
+            msg->SetSubject(ToCore(topics[t].Subject));
+            TNetMsg* stored = Finish(std::move(msg), area, author < 0 ? 0 : author,
+                                     CoreLines(topics[t].Opening), NextTime());
+            threads.push_back({t, {stored}});
+            continue;
+        }
+        TThread& th = threads[static_cast<size_t>(Pick(static_cast<int>(threads.size())))];
+        // Mostly answer the latest post, so that quotes grow several levels deep.
+        TNetMsg* source = Pick(3) ? th.Posts.back()
+                                  : th.Posts[static_cast<size_t>(Pick(static_cast<int>(th.Posts.size())))];
+        source->Load(2);
+        auto reply = PrepareReply(TReplyKind::ToSender, *source, area, CurrentUser, false,
+                                  [this](int n) { return Pick(n); })
+                         .Message;
+        TStringList text;
+        text.push_back(ToCore(kReplyPhrases[Pick(sizeof kReplyPhrases / sizeof *kReplyPhrases)]));
+        if (Pick(2))
+            text.push_back(
+                ToCore(kReplyPhrases[Pick(sizeof kReplyPhrases / sizeof *kReplyPhrases)]));
+        th.Posts.push_back(Finish(std::move(reply), area, author, text, NextTime()));
+    }
+}
+
+void TDemoBuilder::FillNetmail(TEcho& area) {
+    const char* subjects[] = {"Point application", "Your echomail feed", "Re: routing",
+                              "Ping", "Новый адрес узла"};
+    for (int i = 0; i < 24; ++i) {
+        const int author = Pick(kAuthorCount);
+        auto msg = PrepareNewMessage(area, CurrentUser).Message;
+        const bool incoming = i % 3 != 2;
+        if (incoming) {
+            msg->SetToName(kUserName);
+            msg->ToAddr = StrToAddr(kUserAddr);
+        } else {
+            msg->SetToName(kAuthors[author].Name);
+            msg->ToAddr = StrToAddr(kAuthors[author].Addr);
+        }
+        msg->SetSubject(ToCore(subjects[Pick(5)]));
+        TStringList text = CoreLines(
+            {incoming ? "Hello Demo!" : "Hello!", "",
+             "Just checking that netmail between us goes both ways. Please answer when "
+             "you get this.",
+             "", "Всего доброго!"});
+        Finish(std::move(msg), area, incoming ? author : -1, text, NextTime());
+    }
+}
+
+void TDemoBuilder::FillLocal(TEcho& area) {
+    const char* notes[] = {"To do: renew the domain", "Modem settings that work",
+                           "Заметки по настройке"};
+    for (const char* subject : notes) {
+        auto msg = PrepareNewMessage(area, CurrentUser).Message;
+        msg->SetToName(kUserName);
+        msg->SetSubject(ToCore(subject));
+        Finish(std::move(msg), area, -1,
+               CoreLines({"ATZ", "AT&F&C1&D2", "ATS0=1",
+                          "Сохранить настройки: AT&W. Это очень длинная строка заметки, "
+                          "которую окно сообщений перенесёт по словам на ширине восьмидесяти "
+                          "колонок, как и любой другой текст."}),
+               NextTime());
+    }
+}
+
+void TDemoBuilder::WriteNodelist() {
+    const std::string dir = Dir_ + "/nodelist/";
+    fs::create_directories(dir);
+    std::ofstream out(dir + "NODELIST.356", std::ios::binary);
+    out << ";A Demo nodelist for Runel -- generated, every system in it is made up\r\n"
+        << "Zone,2,Demo_Zone,Europe,Zone_Coordinator,-Unpublished-,300,CM\r\n"
+        << "Region,50,Demo_Region,Somewhere,Region_Coordinator,-Unpublished-,300,CM\r\n";
+    for (int net : {5098, 5099}) {
+        out << "Host," << net << ",Demo_Net_" << net << ",Tver,Net_Coordinator,7-000-000-"
+            << net << ",33600,CM,XA\r\n";
+        for (const TAuthor& a : kAuthors) {
+            FtnAddr addr = StrToAddr(a.Addr);
+            if (addr.net != net)
+                continue;
+            std::string sysop = a.Name;
+            for (char& c : sysop)
+                if (c == ' ')
+                    c = '_';
+            out << "," << addr.node << "," << a.System << "," << a.City << "," << sysop
+                << ",7-000-" << 100 + addr.node << "-00,33600,CM,XA,V34\r\n";
+        }
+    }
+    out << "\x1a";
+    out.close();
+    NodelistDir = dir;
+    NodelistMasks = {"NODELIST.*"};
+    CompileNodelist(NodelistDir, NodelistMasks);
+}
+
+void TDemoBuilder::AddAddressBook() {
+    struct {
+        const char *First, *Last, *Nick, *Addr, *Mail;
+    } const people[] = {
+        {"Ivan", "Petrov", "ivan", "2:5099/10", "ivan@example.org"},
+        {"Olga", "Smirnova", "olga", "2:5099/20", "olga@example.org"},
+        {"Anna", "Kuznetsova", "anna", "2:5098/1", "anna@example.net"},
+    };
+    for (const auto& p : people) {
+        auto r = std::make_unique<TAddrRec>();
+        r->FirstName = p.First;
+        r->LastName = p.Last;
+        r->NikName = p.Nick;
+        r->FidoAddr = StrToAddr(p.Addr);
+        r->EMails.push_back(p.Mail);
+        r->City = "Tver";
+        AddressBook.push_back(std::move(r));
+    }
+}
+
+void TDemoBuilder::Build() {
+    std::error_code ec;
+    if (fs::exists(Dir_, ec) && !fs::is_empty(Dir_, ec))
+        throw ECliFailure(Dir_ + ": exists and is not empty");
+    fs::create_directories(Dir_ + "/mail");
+    SetRunelHome(Dir_);
+    ResetConfig();
+    // Messages are generated with the echo-scan log and the netmail flag switched off; the
+    // demo's settings come afterwards.
+    EchoLog.clear();
+    NetmailFlag.clear();
+    Clock_ = Now() - 30;
+
+    Akas.push_back(std::make_unique<FtnAddr>(StrToAddr(kUserAddr)));
+    for (const char* o : kOrigins)
+        Origins.push_back(ToCore(o));
+
+    auto tpl = [](const char* name, std::vector<const char*> lines) {
+        auto t = std::make_unique<TTemplate>();
+        t->Name = ToCore(name);
+        t->Lines = CoreLines(lines);
+        Templates.push_back(std::move(t));
+        return Templates.back().get();
+    };
+    TTemplate* newTpl = tpl("New message", {"Hello, %TONAME!", ""});
+    TTemplate* replyTpl = tpl("Reply", {"Hello, %QFROMNAME!", "",
+                                        "On %QFROMDATETIME %QFROM wrote to %QTO:", "", "%QUOTE",
+                                        ""});
+    TTemplate* replyInTpl =
+        tpl("Reply in another area",
+            {"Hello, %QFROMNAME!", "", "In %QUOTEAREA you wrote to %QTO:", "", "%QUOTE", ""});
+    TTemplate* forwardTpl = tpl("Forward", {"* Forwarded by %FROM (%FROMADDR)",
+                                            "* Originally in %QUOTEAREA",
+                                            "* From %QFROM (%QFROMADDR), %QFROMDATETIME",
+                                            "* To %QTO", "", "%MSGBODY", ""});
+
+    auto user = std::make_unique<TUser>();
+    user->UserName = kUserName;
+    user->RealName = ToCore("Демо Пойнт");
+    user->UserId = 1;
+    user->NewTemplate = newTpl;
+    user->ReplyTemplate = replyTpl;
+    user->ReplyInTemplate = replyInTpl;
+    user->ForwardTemplate = forwardTpl;
+    user->ConfirmDelete = true;
+    Users.push_back(std::move(user));
+    CurrentUser = Users.front().get();
+
+    const std::string mail = Dir_ + "/mail/";
+    TEcho* netmail = AddArea("Netmail", "NETMAIL", mail + "netmail/", kAreaNetmail, kBaseFido,
+                             kAttrPrivate | kAttrLocal, kFlagUseTemplate);
+    TEcho* talk = AddArea("Talk (Squish)", "DEMO.TALK", mail + "demo.talk.sqd", kAreaEchomail,
+                          kBaseSquish, kAttrLocal, kFlagUseTemplate | kFlagAddOrigin);
+    talk->Origin = ToCore(kOrigins[0]);
+    TEcho* linuxArea = AddArea("Linux (*.MSG)", "DEMO.LINUX", mail + "demo.linux/", kAreaEchomail,
+                           kBaseFido, kAttrLocal,
+                           kFlagUseTemplate | kFlagAddOrigin | kFlagRandomOrigin);
+    TEcho* local = AddArea("Notes", "LOCAL", mail + "local/", kAreaLocal, kBaseFido, kAttrLocal,
+                           kFlagUseTemplate);
+    for (TEcho* e : {netmail, linuxArea, local})
+        fs::create_directories(e->Path);
+    CreateSquishBase(talk->Path);
+
+    FillNetmail(*netmail);
+    FillEcho(*talk, kTalkTopics, sizeof kTalkTopics / sizeof *kTalkTopics, 260);
+    FillEcho(*linuxArea, kLinuxTopics, sizeof kLinuxTopics / sizeof *kLinuxTopics, 140);
+    FillLocal(*local);
+
+    auto folder = [](const char* name, std::vector<TEcho*> areas) {
+        auto f = std::make_unique<AreaNode>();
+        f->IsFolder = true;
+        f->FolderName = ToCore(name);
+        for (TEcho* e : areas) {
+            auto n = std::make_unique<AreaNode>();
+            n->Echo = e;
+            f->Children.push_back(std::move(n));
+        }
+        return f;
+    };
+    CurrentUser->AreaTree.push_back(folder("Netmail", {netmail, local}));
+    CurrentUser->AreaTree.push_back(folder("Echomail", {talk, linuxArea}));
+
+    WriteNodelist();
+    AddAddressBook();
+    EchoLog = Dir_ + "/echotoss.log";
+    NetmailFlag = Dir_ + "/netmail.flag";
+    SaveConfig();
+}
+
+} // namespace
+
+void CreateDemoHome(const std::string& dir) {
+    TDemoBuilder(dir).Build();
+}

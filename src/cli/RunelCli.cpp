@@ -1,0 +1,744 @@
+// runel-cli: reads, posts and maintains Runel's areas from the command line, over the same
+// core and the same configuration as the window program.
+//
+// Files of this folder:
+//   RunelCli     the entry, the global options, the commands
+//   CliAreas     naming areas and messages on the command line
+//   CliSupport   argument parsing, errors and exit status, UTF-8 edge, JSON
+//   Demo         the demo home
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <unistd.h>
+
+#include "addressbook/AddressBook.h"
+#include "bases/Streams.h"
+#include "cli/CliAreas.h"
+#include "cli/CliSupport.h"
+#include "cli/Demo.h"
+#include "compose/FTNParser.h"
+#include "compose/MsgRules.h"
+#include "compose/Reply.h"
+#include "compose/Template.h"
+#include "config/Config.h"
+#include "config/ConfigFiles.h"
+#include "config/Home.h"
+#include "config/Profiles.h"
+#include "config/TosserImport.h"
+#include "model/Errors.h"
+#include "model/FtnAddr.h"
+#include "model/MsgBase.h"
+#include "nodelist/NLC.h"
+#include "nodelist/NodeIndex.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kUsage =
+    "usage: runel-cli [--home DIR] [--user N] COMMAND [ARGS]\n"
+    "\n"
+    "commands:\n"
+    "  areas [--json]                        list the configured areas\n"
+    "  list AREA [--json]                    list the messages of an area\n"
+    "  show AREA N [--hidden] [--json]       show message N\n"
+    "  post AREA [--subject TEXT] [--to NAME] [--to-addr ADDR] [--from NAME]\n"
+    "       [--from-addr ADDR] [--reply N] [--text FILE]\n"
+    "                                        write a new message (text from FILE or stdin)\n"
+    "  delete AREA N                         delete message N\n"
+    "  copy AREA N TO_AREA                   copy message N into another area\n"
+    "  move AREA N TO_AREA                   move message N into another area\n"
+    "  write AREA N FILE [--hidden] [--append]\n"
+    "                                        save message N as a framed text file\n"
+    "  nodelist compile [--dir DIR] [MASK...]\n"
+    "                                        compile the node index\n"
+    "  node ADDR [--dir DIR] | node --name NAME [--dir DIR]\n"
+    "                                        look a system up in the node index\n"
+    "  import squish|husky FILE              import the areas of a tosser configuration\n"
+    "  user add NAME [--id N] [--real NAME]  add a profile\n"
+    "  users                                 list the profiles\n"
+    "  demo DIR                              create a demo home in DIR\n"
+    "\n"
+    "AREA is an area's name or tag, msg:DIR for a *.MSG directory or squish:FILE.sqd for a\n"
+    "Squish base. Messages are numbered from 1 in base order. 'runel-cli COMMAND --help'\n"
+    "describes one command. Exit status: 0 success, 1 usage error, 2 any other failure.\n";
+
+const std::map<std::string, std::string> kCommandHelp = {
+    {"areas", "usage: runel-cli areas [--json]\n"
+              "One line per configured area: name, tag, type (local, netmail, echomail),\n"
+              "base (msg, squish), path, message count; TAB-separated.\n"},
+    {"list", "usage: runel-cli list AREA [--json]\n"
+             "One line per message in base order: number, from name, from address, to name,\n"
+             "to address, subject, date written (YYYY-MM-DD HH:MM:SS), attributes.\n"},
+    {"show", "usage: runel-cli show AREA N [--hidden] [--json]\n"
+             "The header lines, an empty line and the text of message N. --hidden adds the\n"
+             "control lines (^A shown as @) before and the SEEN-BY and path lines after.\n"},
+    {"post", "usage: runel-cli post AREA [--subject TEXT] [--to NAME] [--to-addr ADDR]\n"
+             "       [--from NAME] [--from-addr ADDR] [--reply N] [--text FILE]\n"
+             "Stores a new message as the composer's Send does and prints its number. The\n"
+             "subject is required unless --reply N answers message N (its sender, subject\n"
+             "and date, the profile's reply template). Text from FILE or standard input.\n"},
+    {"delete", "usage: runel-cli delete AREA N\nDeletes message N.\n"},
+    {"copy", "usage: runel-cli copy AREA N TO_AREA\nStores a copy of message N in TO_AREA.\n"},
+    {"move", "usage: runel-cli move AREA N TO_AREA\n"
+             "Stores a copy of message N in TO_AREA and deletes the original.\n"},
+    {"write", "usage: runel-cli write AREA N FILE [--hidden] [--append]\n"
+              "Saves message N as a framed text in code page 866. --append adds it to the\n"
+              "end of an existing FILE; otherwise FILE is replaced.\n"},
+    {"nodelist", "usage: runel-cli nodelist compile [--dir DIR] [MASK...]\n"
+                 "Compiles the nodelists of DIR matching the masks into Runel.nls and\n"
+                 "Runel.ndx (defaults: the configured nodelist directory and masks).\n"},
+    {"node", "usage: runel-cli node ADDR [--dir DIR]\n"
+             "       runel-cli node --name NAME [--dir DIR]\n"
+             "Looks systems up in the node index: address, system name, location, sysop,\n"
+             "phone; one TAB-separated line per match.\n"},
+    {"import", "usage: runel-cli import squish|husky FILE\n"
+               "Imports the areas of a Squish or Husky (fidoconfig) tosser configuration and\n"
+               "prints what was created, updated, removed and skipped.\n"},
+    {"user", "usage: runel-cli user add NAME [--id N] [--real NAME]\n"
+             "Adds a profile; without --id it gets the next free number.\n"},
+    {"users", "usage: runel-cli users\nOne line per profile: number, name, real name.\n"},
+    {"demo", "usage: runel-cli demo DIR\n"
+             "Creates a demo home in DIR (which must not exist or be empty): a profile,\n"
+             "areas full of generated messages, a compiled nodelist, address-book entries.\n"},
+};
+
+int gUserOption = -1; // --user N, -1 when not given
+
+const char* AreaTypeName(uint8_t t) {
+    switch (t) {
+    case kAreaNetmail: return "netmail";
+    case kAreaEchomail: return "echomail";
+    default: return "local";
+    }
+}
+
+const char* BaseTypeName(uint8_t t) {
+    return t == kBaseSquish ? "squish" : t == kBaseFido ? "msg" : "unknown";
+}
+
+std::string DateText(TDateTime t) {
+    TDateParts p = DecodeDateTime(t);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.Year, p.Month, p.Day,
+                  p.Hour, p.Minute, p.Second);
+    return buf;
+}
+
+std::vector<std::string> ToUtf8Lines(const TStringList& lines) {
+    std::vector<std::string> out;
+    out.reserve(lines.size());
+    for (const auto& l : lines)
+        out.push_back(FromCore(l));
+    return out;
+}
+
+/// A control line as shown: the leading 0x01 becomes "@".
+std::string ShownControlLine(std::string line) {
+    if (!line.empty() && line[0] == '\x01')
+        line[0] = '@';
+    return FromCore(line);
+}
+
+/// Loads the configuration of the home without side effects on its files: a missing
+/// "runelit.cfg" is an empty configuration, a damaged one an error (the window program keeps
+/// a damaged file aside; the tool leaves it alone).
+void LoadHomeConfig() {
+    ResetConfig();
+    const std::string main = HomeFile(kMainConfigName);
+    std::error_code ec;
+    if (!fs::exists(main, ec))
+        return;
+    try {
+        DecodeMainConfig(ReadWholeFile(main), main);
+        const std::string book = HomeFile(kAddressBookName);
+        if (fs::exists(book, ec))
+            DecodeAddressBook(ReadWholeFile(book), book);
+    } catch (const Exception& e) {
+        ResetConfig();
+        throw ECliFailure(std::string("cannot read the configuration: ") + e.what());
+    }
+    LoadNodeIndex(NodelistDir);
+}
+
+/// The profile of --user N, else the only or the first one; null when there is none.
+void ChooseProfile() {
+    CurrentUser = nullptr;
+    if (gUserOption >= 0) {
+        CurrentUser = FindUserById(gUserOption);
+        if (!CurrentUser)
+            throw ECliFailure("no profile numbered " + std::to_string(gUserOption));
+    } else if (!Users.empty()) {
+        CurrentUser = Users.front().get();
+    }
+}
+
+void Save() {
+    try {
+        SaveConfig();
+    } catch (const Exception& e) {
+        throw ECliFailure(std::string("cannot save the configuration: ") + e.what());
+    }
+}
+
+// --- commands -----------------------------------------------------------------------------
+
+int CmdAreas(const std::vector<std::string>& words) {
+    TCliArgs args(words, {}, {"--json"});
+    args.AtMost(0);
+    bool failed = false;
+    std::string json = "[";
+    for (size_t i = 0; i < Areas.size(); ++i) {
+        TEcho& e = *Areas[i];
+        std::string count = "?";
+        try {
+            if (TNetMsgBase* base = e.GetBase()) {
+                base->Rescan();
+                count = std::to_string(base->Count());
+            }
+        } catch (const std::exception& ex) {
+            std::cerr << "runel-cli: " << FromCore(e.Name) << ": " << ex.what() << "\n";
+            failed = true;
+        }
+        if (args.Flag("--json")) {
+            TJsonObject o;
+            o.Add("name", FromCore(e.Name))
+                .Add("area", FromCore(e.Area))
+                .Add("type", AreaTypeName(e.AreaType))
+                .Add("base", BaseTypeName(e.BaseType))
+                .Add("path", e.Path);
+            if (count == "?")
+                o.AddRaw("count", "null");
+            else
+                o.AddRaw("count", count);
+            json += (i ? "," : "") + o.Str();
+        } else {
+            std::cout << FromCore(e.Name) << '\t' << FromCore(e.Area) << '\t'
+                      << AreaTypeName(e.AreaType) << '\t' << BaseTypeName(e.BaseType) << '\t'
+                      << e.Path << '\t' << count << '\n';
+        }
+    }
+    if (args.Flag("--json"))
+        std::cout << json << "]\n";
+    return failed ? 2 : 0;
+}
+
+TJsonObject MessageHeaderJson(int n, const TNetMsg& m) {
+    TJsonObject o;
+    o.AddNumber("number", n)
+        .Add("from", FromCore(m.FromName))
+        .Add("fromAddr", FromCore(AddrToStr(m.FromAddr)))
+        .Add("to", FromCore(m.ToName))
+        .Add("toAddr", FromCore(AddrToStr(m.ToAddr)))
+        .Add("subject", FromCore(m.Subject))
+        .Add("dateWritten", DateText(m.DateWritten))
+        .Add("dateArrived", DateText(m.DateArrived))
+        .AddNumber("attr", m.Attr)
+        .Add("attrText", FromCore(AttrText(m)));
+    return o;
+}
+
+int CmdList(const std::vector<std::string>& words) {
+    TCliArgs args(words, {}, {"--json"});
+    args.AtMost(1);
+    TCliArea area = ResolveArea(args.Need(0, "AREA"));
+    TNetMsgBase& base = area.Base();
+    const bool json = args.Flag("--json");
+    if (json)
+        std::cout << "[";
+    bool failed = false;
+    for (int i = 0; i < base.Count(); ++i) {
+        TNetMsg* m = base.GetMessage(i);
+        // The sender address of a *.MSG message comes from its kludges, so the text is read.
+        m->Load(2);
+        if (m->LoadLevel == 0) {
+            std::cerr << "runel-cli: " << area.Label() << ": message " << i + 1
+                      << " cannot be read\n";
+            failed = true;
+        }
+        if (json) {
+            std::cout << (i ? "," : "") << MessageHeaderJson(i + 1, *m).Str();
+        } else {
+            std::cout << i + 1 << '\t' << FromCore(m->FromName) << '\t'
+                      << FromCore(AddrToStr(m->FromAddr)) << '\t' << FromCore(m->ToName) << '\t'
+                      << FromCore(AddrToStr(m->ToAddr)) << '\t' << FromCore(m->Subject) << '\t'
+                      << DateText(m->DateWritten) << '\t' << FromCore(AttrText(*m)) << '\n';
+        }
+    }
+    if (json)
+        std::cout << "]\n";
+    return failed ? 2 : 0;
+}
+
+int CmdShow(const std::vector<std::string>& words) {
+    TCliArgs args(words, {}, {"--json", "--hidden"});
+    args.AtMost(2);
+    TCliArea area = ResolveArea(args.Need(0, "AREA"));
+    const int n = ParseMessageNumber(args.Need(1, "message number N"));
+    TNetMsg& m = area.Message(n);
+    if (args.Flag("--json")) {
+        TJsonObject o = MessageHeaderJson(n, m);
+        o.AddRaw("kludges", JsonStringArray(ToUtf8Lines(m.Kludges)))
+            .AddRaw("body", JsonStringArray(ToUtf8Lines(m.Body)))
+            .AddRaw("tail", JsonStringArray(ToUtf8Lines(m.Tail)));
+        std::cout << o.Str() << "\n";
+        return 0;
+    }
+    const bool hidden = args.Flag("--hidden");
+    auto addrPart = [](const FtnAddr& a) {
+        std::string s = AddrToStr(a);
+        return s.empty() ? std::string() : " (" + FromCore(s) + ")";
+    };
+    std::cout << "From: " << FromCore(m.FromName) << addrPart(m.FromAddr) << "\n"
+              << "To: " << FromCore(m.ToName) << addrPart(m.ToAddr) << "\n"
+              << "Subj: " << FromCore(m.Subject) << "\n"
+              << "Date: " << DateText(m.DateWritten) << "\n"
+              << "Attr: " << FromCore(AttrText(m)) << "\n\n";
+    if (hidden)
+        for (const auto& l : m.Kludges)
+            std::cout << ShownControlLine(l) << "\n";
+    for (const auto& l : m.Body)
+        std::cout << FromCore(l) << "\n";
+    if (hidden)
+        for (const auto& l : m.Tail)
+            std::cout << ShownControlLine(l) << "\n";
+    return 0;
+}
+
+/// The lines of a UTF-8 text as core text: LF, CR LF or CR end a line; a final line end
+/// adds no empty line.
+TStringList TextToCoreLines(const std::string& utf8) {
+    TStringList lines;
+    std::string cur;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        char c = utf8[i];
+        if (c == '\r' || c == '\n') {
+            lines.push_back(ToCore(cur));
+            cur.clear();
+            if (c == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n')
+                ++i;
+        } else {
+            cur += c;
+        }
+    }
+    if (!cur.empty())
+        lines.push_back(ToCore(cur));
+    return lines;
+}
+
+/// Position (1-based) of a message just stored in `base`.
+int StoredPosition(TNetMsgBase& base, TNetMsg* stored) {
+    int idx = base.IndexOf(stored);
+    if (idx >= 0)
+        return idx + 1;
+    // A base that does not keep the stored object re-lists itself; the new message is last.
+    base.LoadAll(1);
+    return base.Count();
+}
+
+int CmdPost(const std::vector<std::string>& words) {
+    TCliArgs args(words,
+                  {"--subject", "--to", "--to-addr", "--from", "--from-addr", "--reply", "--text"},
+                  {});
+    args.AtMost(1);
+    TCliArea area = ResolveArea(args.Need(0, "AREA"));
+    if (!args.Value("--subject") && !args.Value("--reply"))
+        throw ECliUsage("post needs --subject (or --reply N)");
+    FtnAddr toAddr, fromAddr;
+    auto parseAddr = [](const std::string& text, FtnAddr& out) {
+        try {
+            FtnAddr a = StrToAddr(ToCore(text));
+            if (a.zone == UnknownZone)
+                throw EConvertError("no zone");
+            out = a;
+        } catch (const EConvertError&) {
+            throw ECliUsage("not an FTN address: " + text);
+        }
+    };
+    if (auto v = args.Value("--to-addr"))
+        parseAddr(*v, toAddr);
+    if (auto v = args.Value("--from-addr"))
+        parseAddr(*v, fromAddr);
+    const std::string text = args.Value("--text") ? ReadWholeFile(*args.Value("--text"))
+                                                  : ReadStandardInput();
+
+    TNetMsgBase& base = area.Base();
+    TPreparedMessage prepared;
+    if (auto r = args.Value("--reply")) {
+        TNetMsg& source = area.Message(ParseMessageNumber(*r));
+        prepared = PrepareReply(TReplyKind::ToSender, source, *area.Echo, CurrentUser, false);
+    } else {
+        prepared = PrepareNewMessage(*area.Echo, CurrentUser);
+    }
+    TNetMsg& msg = *prepared.Message;
+    // What the composer's first activation fills in, then the fields the user changed.
+    InitComposerMessage(msg, CurrentUser);
+    if (auto v = args.Value("--from"))
+        msg.SetFromName(ToCore(*v));
+    if (args.Value("--from-addr"))
+        msg.FromAddr = fromAddr;
+    if (auto v = args.Value("--to"))
+        msg.SetToName(ToCore(*v));
+    if (args.Value("--to-addr"))
+        msg.ToAddr = toAddr;
+    if (auto v = args.Value("--subject"))
+        msg.SetSubject(ToCore(*v));
+
+    TStringList lines = msg.Body;
+    for (auto& l : TextToCoreLines(text))
+        lines.push_back(l);
+    AppendTearAndOrigin(lines, *area.Echo, msg.FromAddr, Origins);
+
+    TComposerFields fields;
+    fields.FromName = msg.FromName;
+    fields.FromAddr = AddrToStr(msg.FromAddr);
+    fields.ToName = msg.ToName;
+    fields.ToAddr = AddrToStr(msg.ToAddr);
+    fields.Subject = msg.Subject;
+    fields.Lines = lines;
+    try {
+        StoreFields(msg, fields, true);
+    } catch (const EConvertError&) {
+        throw ECliUsage("the sender has no valid address: give --from-addr or set the area's "
+                        "own address");
+    }
+    TNetMsg* stored = prepared.Message.get();
+    try {
+        SaveNewMessage(std::move(prepared.Message));
+    } catch (const std::exception& e) {
+        throw ECliFailure(area.Label() + ": cannot store the message: " + e.what());
+    }
+    std::cout << StoredPosition(base, stored) << "\n";
+    return 0;
+}
+
+int CmdDelete(const std::vector<std::string>& words) {
+    TCliArgs args(words, {}, {});
+    args.AtMost(2);
+    TCliArea area = ResolveArea(args.Need(0, "AREA"));
+    const int n = ParseMessageNumber(args.Need(1, "message number N"));
+    TNetMsg& m = area.Message(n, 1);
+    TNetMsgBase& base = area.Base();
+    try {
+        base.DeleteMessage(&m);
+    } catch (const std::exception& e) {
+        throw ECliFailure(area.Label() + ": cannot delete message " + std::to_string(n) + ": " +
+                          e.what());
+    }
+    delete &m; // the base hands the deleted object to the caller
+    return 0;
+}
+
+int CmdCopyMove(const std::vector<std::string>& words, bool move) {
+    TCliArgs args(words, {}, {});
+    args.AtMost(3);
+    TCliArea from = ResolveArea(args.Need(0, "AREA"));
+    const int n = ParseMessageNumber(args.Need(1, "message number N"));
+    TCliArea to = ResolveArea(args.Need(2, "TO_AREA"));
+    TNetMsg& source = from.Message(n);
+    TNetMsgBase& target = to.Base();
+    std::unique_ptr<TNetMsg> copy = target.NewMessage();
+    copy->Assign(source);
+    TNetMsg* stored = copy.get();
+    try {
+        SaveNewMessage(std::move(copy));
+    } catch (const std::exception& e) {
+        throw ECliFailure(to.Label() + ": cannot store the message: " + e.what());
+    }
+    if (move) {
+        TNetMsgBase& base = from.Base();
+        // In the same area the stored copy may have been listed at any position.
+        TNetMsg* original = &source;
+        try {
+            base.DeleteMessage(original);
+        } catch (const std::exception& e) {
+            throw ECliFailure(from.Label() + ": copied, but cannot delete message " +
+                              std::to_string(n) + ": " + e.what());
+        }
+        delete original;
+    }
+    std::cout << StoredPosition(target, stored) << "\n";
+    return 0;
+}
+
+int CmdWrite(const std::vector<std::string>& words) {
+    TCliArgs args(words, {}, {"--hidden", "--append"});
+    args.AtMost(3);
+    TCliArea area = ResolveArea(args.Need(0, "AREA"));
+    const int n = ParseMessageNumber(args.Need(1, "message number N"));
+    const std::string file = args.Need(2, "FILE");
+    TNetMsg& m = area.Message(n);
+    const std::string text = MessageWriteText(m, args.Flag("--hidden"));
+    try {
+        if (args.Flag("--append")) {
+            TFileStream out(file, fs::exists(file) ? fmOpenReadWrite : fmCreate);
+            out.Seek(0, TSeekOrigin::End);
+            out.WriteString(text);
+        } else {
+            WriteFileAtomically(file, text);
+        }
+    } catch (const Exception& e) {
+        throw ECliFailure(e.what());
+    }
+    return 0;
+}
+
+std::string NodelistDirOf(const TCliArgs& args) {
+    std::string dir = args.Value("--dir") ? *args.Value("--dir") : NodelistDir;
+    if (dir.empty())
+        throw ECliUsage("no nodelist directory: give --dir DIR or configure one");
+    if (dir.back() != '/')
+        dir += '/';
+    return dir;
+}
+
+int CmdNodelist(const std::vector<std::string>& words) {
+    TCliArgs args(words, {"--dir"}, {});
+    if (args.Need(0, "nodelist subcommand (compile)") != "compile")
+        throw ECliUsage("unknown nodelist subcommand " + args.Positional()[0]);
+    const std::string dir = NodelistDirOf(args);
+    TStringList masks;
+    for (size_t i = 1; i < args.Positional().size(); ++i)
+        masks.push_back(args.Positional()[i]);
+    if (masks.empty())
+        masks = NodelistMasks;
+    if (masks.empty())
+        throw ECliUsage("no nodelist masks: give MASK... or configure them");
+    const bool bar = isatty(STDERR_FILENO);
+    int lastPercent = -1;
+    std::string lastPath;
+    TNodelistProgress progress = [&](int percent, const std::string& path) {
+        if (!bar || (percent == lastPercent && path == lastPath))
+            return;
+        lastPercent = percent;
+        lastPath = path;
+        const int width = 30;
+        std::string fill(static_cast<size_t>(percent * width / 100), '#');
+        fill.resize(width, '.');
+        std::cerr << "\r[" << fill << "] " << percent << "% "
+                  << fs::path(path).filename().string() << "\x1b[K" << std::flush;
+    };
+    TNodelistCompileResult r;
+    try {
+        r = CompileNodelist(dir, masks, progress);
+    } catch (const Exception& e) {
+        if (bar)
+            std::cerr << "\n";
+        throw ECliFailure(e.what());
+    }
+    if (bar)
+        std::cerr << "\n";
+    std::cout << r.Files << " files, " << r.Entries << " entries\n";
+    return 0;
+}
+
+int CmdNode(const std::vector<std::string>& words) {
+    TCliArgs args(words, {"--dir", "--name"}, {});
+    const std::string dir = NodelistDirOf(args);
+    TNodeIndex index;
+    LoadNodeIndex(dir, index);
+    if (index.empty())
+        throw ECliFailure(dir + kNodeIndexFileName +
+                          ": no node index (run 'runel-cli nodelist compile')");
+    std::vector<size_t> hits;
+    if (auto name = args.Value("--name")) {
+        args.AtMost(0);
+        hits = index.FindByNameHash(NodeNameHash(ToCore(*name)));
+    } else {
+        args.AtMost(1);
+        const std::string text = args.Need(0, "ADDR or --name NAME");
+        FtnAddr a;
+        try {
+            a = StrToAddr(ToCore(text));
+        } catch (const EConvertError&) {
+            throw ECliUsage("not an FTN address: " + text);
+        }
+        if (a.zone == UnknownZone)
+            throw ECliUsage("the address needs a zone: " + text);
+        size_t pos = index.FindByAddr(a.zone, a.net, a.node, a.point);
+        if (pos != TNodeIndex::npos)
+            hits.push_back(pos);
+    }
+    if (hits.empty())
+        throw ECliFailure("not in the node index");
+    for (size_t pos : hits) {
+        const NodeIndexEntry& e = index[pos];
+        FtnAddr a = MakeAddr(e.zone, e.net, e.node, e.point);
+        try {
+            const std::string line = ReadNodeLine(dir, e);
+            std::cout << AddrToStr4D(a) << '\t' << FromCore(NodeLineField(line, 2)) << '\t'
+                      << FromCore(NodeLineField(line, 3)) << '\t'
+                      << FromCore(NodeLineField(line, 4)) << '\t'
+                      << FromCore(NodeLineField(line, 5)) << '\n';
+        } catch (const Exception& ex) {
+            throw ECliFailure(ex.what());
+        }
+    }
+    return 0;
+}
+
+int CmdImport(const std::vector<std::string>& words) {
+    TCliArgs args(words, {}, {});
+    args.AtMost(2);
+    const std::string kind = args.Need(0, "tosser kind (squish or husky)");
+    const std::string file = args.Need(1, "FILE");
+    uint8_t type;
+    if (kind == "squish")
+        type = kTosserSquish;
+    else if (kind == "husky")
+        type = kTosserFidoconfig;
+    else
+        throw ECliUsage("unknown tosser kind " + kind + " (squish or husky)");
+    TImportResult r = ImportTosserAreas(type, file);
+    if (r.Status != TImportStatus::Done)
+        throw ECliFailure(FromCore(r.Message));
+    for (const TEcho* e : r.Created)
+        std::cout << "created\t" << FromCore(e->Name) << "\t" << e->Path << "\n";
+    for (const TEcho* e : r.Updated)
+        std::cout << "updated\t" << FromCore(e->Name) << "\t" << e->Path << "\n";
+    for (const auto& s : r.Removed)
+        std::cout << "removed\t" << FromCore(s) << "\n";
+    for (const auto& s : r.Skipped)
+        std::cout << "skipped\t" << FromCore(s.Tag) << "\t" << s.File << ":" << s.Line << "\t"
+                  << FromCore(s.Reason) << "\n";
+    for (const auto& s : r.Notes)
+        std::cerr << "runel-cli: " << FromCore(s) << "\n";
+    Save();
+    return 0;
+}
+
+int CmdUser(const std::vector<std::string>& words) {
+    TCliArgs args(words, {"--id", "--real"}, {});
+    args.AtMost(2);
+    if (args.Need(0, "user subcommand (add)") != "add")
+        throw ECliUsage("unknown user subcommand " + args.Positional()[0]);
+    const std::string name = ToCore(args.Need(1, "NAME"));
+    int32_t id = NextFreeUserId();
+    if (auto v = args.Value("--id")) {
+        try {
+            size_t used = 0;
+            long long n = std::stoll(*v, &used);
+            if (used != v->size() || n < 0 || n > 9999)
+                throw std::out_of_range("id");
+            id = static_cast<int32_t>(n);
+        } catch (const std::exception&) {
+            throw ECliUsage("--id needs a number from 0 to 9999: " + *v);
+        }
+    }
+    auto user = std::make_unique<TUser>();
+    user->UserName = ShortStr(name);
+    if (auto v = args.Value("--real"))
+        user->RealName = ShortStr(ToCore(*v));
+    user->UserId = id;
+    if (std::string why = CheckUserProfile(*user); !why.empty())
+        throw ECliFailure(FromCore(why));
+    Users.push_back(std::move(user));
+    Save();
+    std::cout << id << "\n";
+    return 0;
+}
+
+int CmdUsers(const std::vector<std::string>& words) {
+    TCliArgs args(words, {}, {});
+    args.AtMost(0);
+    for (const auto& u : Users)
+        std::cout << u->UserId << '\t' << FromCore(u->UserName) << '\t' << FromCore(u->RealName)
+                  << '\n';
+    return 0;
+}
+
+int CmdDemo(const std::vector<std::string>& words) {
+    TCliArgs args(words, {}, {});
+    args.AtMost(1);
+    const std::string dir = args.Need(0, "DIR");
+    CreateDemoHome(dir);
+    std::cout << dir << "\n";
+    return 0;
+}
+
+int Dispatch(const std::string& command, const std::vector<std::string>& rest) {
+    static const std::map<std::string, std::function<int(const std::vector<std::string>&)>>
+        commands = {
+            {"areas", CmdAreas},
+            {"list", CmdList},
+            {"show", CmdShow},
+            {"post", CmdPost},
+            {"delete", CmdDelete},
+            {"copy", [](const auto& w) { return CmdCopyMove(w, false); }},
+            {"move", [](const auto& w) { return CmdCopyMove(w, true); }},
+            {"write", CmdWrite},
+            {"nodelist", CmdNodelist},
+            {"node", CmdNode},
+            {"import", CmdImport},
+            {"user", CmdUser},
+            {"users", CmdUsers},
+            {"demo", CmdDemo},
+        };
+    auto it = commands.find(command);
+    if (it == commands.end())
+        throw ECliUsage("unknown command " + command);
+    for (const auto& w : rest)
+        if (w == "--help" || w == "-h") {
+            std::cout << kCommandHelp.at(command);
+            return 0;
+        }
+    if (command != "demo") {
+        LoadHomeConfig();
+        ChooseProfile();
+    }
+    return it->second(rest);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> words(argv + 1, argv + argc);
+    try {
+        size_t i = 0;
+        for (; i < words.size(); ++i) {
+            const std::string& w = words[i];
+            if (w == "--help" || w == "-h") {
+                std::cout << kUsage;
+                return 0;
+            }
+            if (w == "--home" || w == "--user") {
+                if (i + 1 >= words.size())
+                    throw ECliUsage("option " + w + " needs a value");
+                const std::string& v = words[++i];
+                if (w == "--home") {
+                    SetRunelHome(v);
+                } else {
+                    try {
+                        size_t used = 0;
+                        gUserOption = std::stoi(v, &used);
+                        if (used != v.size() || gUserOption < 0)
+                            throw std::invalid_argument(v);
+                    } catch (const std::exception&) {
+                        throw ECliUsage("--user needs a profile number: " + v);
+                    }
+                }
+                continue;
+            }
+            break;
+        }
+        if (i >= words.size())
+            throw ECliUsage("no command given");
+        std::vector<std::string> rest(words.begin() + static_cast<long>(i) + 1, words.end());
+        int status = Dispatch(words[i], rest);
+        std::cout.flush();
+        FreeConfig();
+        return status;
+    } catch (const ECliUsage& e) {
+        std::cerr << "runel-cli: " << e.what() << "\n"
+                  << "Try 'runel-cli --help'.\n";
+        return 1;
+    } catch (const ECliFailure& e) {
+        std::cerr << "runel-cli: " << e.what() << "\n";
+        return 2;
+    } catch (const std::exception& e) {
+        std::cerr << "runel-cli: " << e.what() << "\n";
+        return 2;
+    }
+}

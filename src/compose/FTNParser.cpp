@@ -1,0 +1,86 @@
+#include "compose/FTNParser.h"
+
+#include <cstdint>
+
+#include "config/Config.h"
+#include "model/TextUtils.h"
+
+namespace {
+
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+bool StartsWithNoCase(const std::string& line, const char* prefix) {
+    size_t i = 0;
+    for (; prefix[i] != '\0'; ++i) {
+        if (i >= line.size() || UpperAscii(line[i]) != UpperAscii(prefix[i]))
+            return false;
+    }
+    return true;
+}
+
+struct TAttrName {
+    uint16_t Bits;
+    const char* Text;
+};
+
+// The header's order, which is not the order of the bits.
+constexpr TAttrName kAttrNames[] = {
+    {kAttrCrash, "Cra "},        {kAttrHold, "Hld "},
+    {kAttrFileAttached, "Att "}, {kAttrReceiptReq, "RRq "},
+    {kAttrPrivate, "Pvt "},      {kAttrKillSent, "K/S "},
+    {kAttrFileRequest, "Frq "},  {kAttrFileUpdateReq, "URq "},
+    {kAttrReceived, "Rcv "},     {uint16_t(kAttrSent | kAttrScanned), "Scn "},
+    {kAttrLocal, "Loc "},        {kAttrOrphan, "Orp "},
+    {kAttrInTransit, "Trs "},    {kAttrAuditReq, "Arq "},
+    {kAttrIsReceipt, "RRc "},
+};
+
+constexpr const char* kFlagWords[] = {"ZON", "HUB", "IMM", "DIR", "KFS",
+                                      "TFS", "RRQ", "CFM", "LOK", "A/S"};
+
+} // namespace
+
+int LineStyle(const std::string& line) {
+    const size_t q = QuotePrefixLength(line);
+    if (q > 0) {
+        size_t level = 0;
+        for (size_t i = 0; i < q && i < line.size(); ++i)
+            if (line[i] == '>')
+                ++level;
+        if (level == 1)
+            return kTextQuote1;
+        if (level == 2)
+            return kTextQuote2;
+        return (level % 2 == 1) ? kTextQuote3 : kTextQuote4;
+    }
+    if ((!line.empty() && line[0] == '\x01') || StartsWithNoCase(line, "SEEN-BY:"))
+        return kTextHidden;
+    if (StartsWithNoCase(line, "--- ") || StartsWithNoCase(line, " * Origin:"))
+        return kTextTearOrigin;
+    return kTextPlain;
+}
+
+std::string StyleLine(const std::string& line) {
+    if (line.empty())
+        return std::string();
+    return std::string(line.size(), char(LineStyle(line)));
+}
+
+std::string AttrText(const TNetMsg& msg) {
+    std::string text;
+    for (const TAttrName& attr : kAttrNames)
+        if ((msg.Attr & attr.Bits) != 0)
+            text += attr.Text;
+    for (const std::string& kludge : msg.Kludges) {
+        std::string upper = kludge;
+        for (char& c : upper)
+            c = UpperAscii(c);
+        if (upper.compare(0, 6, "\x01" "FLAGS") != 0)
+            continue;
+        for (const char* word : kFlagWords)
+            if (upper.find(word) != std::string::npos)
+                text += std::string(word) + " ";
+        break;
+    }
+    return text;
+}

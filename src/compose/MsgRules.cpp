@@ -1,0 +1,336 @@
+#include "compose/MsgRules.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "addressbook/AddressBook.h"
+#include "config/Config.h"
+#include "model/Errors.h"
+#include "model/FtnDates.h"
+#include "model/MsgBase.h"
+#include "nodelist/NodeIndex.h"
+
+const char* const kTearline = "--- Runel v0.15b/Win33";
+const char* const kDefaultOrigin = "You want the Best FTN editor? - Use Runel!";
+const char* const kProgramId = "Runel v0.15b/Win33";
+const char* const kForwardCaptionPrefix = "Forward message to area ";
+const char* const kInvalidAddressText = "Invalid Address!!!  Reenter address, Please!";
+const char* const kBlockCutFrom = "[==== Cut from here ====]";
+const char* const kBlockCutTo = "[===== Cut to here =====]";
+
+namespace {
+
+/// CP1251 lower case of one byte: ASCII and the Cyrillic letters of the page.
+unsigned char LowerAnsi(unsigned char c) {
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A' + 'a';
+    if (c >= 0xC0 && c <= 0xDF)
+        return c + 0x20;
+    switch (c) {
+    case 0x80: return 0x90;
+    case 0x81: return 0x83;
+    case 0x8A: return 0x9A;
+    case 0x8C: return 0x9C;
+    case 0x8D: return 0x9D;
+    case 0x8E: return 0x9E;
+    case 0x8F: return 0x9F;
+    case 0xA1: return 0xA2;
+    case 0xA3: return 0xBC;
+    case 0xA5: return 0xB4;
+    case 0xA8: return 0xB8;
+    case 0xAA: return 0xBA;
+    case 0xAF: return 0xBF;
+    case 0xB2: return 0xB3;
+    case 0xBD: return 0xBE;
+    default: return c;
+    }
+}
+
+bool SameTextAnsi(const std::string& a, const std::string& b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (LowerAnsi((unsigned char)a[i]) != LowerAnsi((unsigned char)b[i]))
+            return false;
+    return true;
+}
+
+std::string Kludge(const std::string& text) { return "\x01" + text; }
+
+std::string SystemError() { return std::strerror(errno); }
+
+/// Reads a run of decimal digits at `pos` into `value`; false when the run does not fit 16
+/// bits. `pos` moves past the run; `found` tells whether there was one.
+bool ReadNumber(const std::string& text, size_t& pos, uint16_t& value, bool& found) {
+    found = false;
+    unsigned long n = 0;
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+        n = n * 10 + unsigned(text[pos] - '0');
+        if (n > 0xFFFF)
+            return false;
+        found = true;
+        ++pos;
+    }
+    if (found)
+        value = uint16_t(n);
+    return true;
+}
+
+} // namespace
+
+std::string MsgSerial(TDateTime t) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%08x", unsigned(DateTimeToUnix(t)));
+    return buf;
+}
+
+void AddSendKludges(TNetMsg& msg, TDateTime now) {
+    TStringList& k = msg.Kludges;
+    if (msg.FromAddr.point != 0)
+        k.push_back(Kludge("FMPT " + std::to_string(msg.FromAddr.point)));
+    if (msg.ToAddr.point != 0)
+        k.push_back(Kludge("TOPT " + std::to_string(msg.ToAddr.point)));
+    k.push_back(Kludge("INTL " + AddrToStr3D(msg.ToAddr) + " " + AddrToStr3D(msg.FromAddr)));
+    k.push_back(Kludge("MSGID: " + AddrToStr(msg.FromAddr) + " " + MsgSerial(msg.DateWritten)));
+    k.push_back(Kludge("REPLY: " + AddrToStr(msg.ToAddr) + " " + MsgSerial(now)));
+    k.push_back(Kludge("CHRS: CP866"));
+    k.push_back(Kludge(std::string("PID: ") + kProgramId));
+}
+
+void AddSendKludges(TNetMsg& msg) { AddSendKludges(msg, Now()); }
+
+std::string OriginText(const TEcho& area, const TStringList& origins,
+                       const TRandomSource& random) {
+    std::string text = area.Origin.empty() ? std::string(kDefaultOrigin) : area.Origin;
+    if ((area.AreaFlags & kFlagRandomOrigin) != 0 && !origins.empty()) {
+        const int count = int(origins.size());
+        int index = random ? random(count) : Random(count);
+        if (index < 0 || index >= count)
+            index = 0;
+        text = origins[size_t(index)];
+    }
+    return text;
+}
+
+std::string OriginLine(const std::string& text, const FtnAddr& fromAddr) {
+    return " * Origin: " + text + " (" + AddrToStr4D(fromAddr) + ")";
+}
+
+void AppendTearAndOrigin(TStringList& lines, const TEcho& area, const FtnAddr& fromAddr,
+                         const TStringList& origins, const TRandomSource& random) {
+    lines.emplace_back();
+    lines.emplace_back(kTearline);
+    if ((area.AreaFlags & kFlagAddOrigin) != 0)
+        lines.push_back(OriginLine(OriginText(area, origins, random), fromAddr));
+}
+
+void InitComposerMessage(TNetMsg& msg, const TUser* user) {
+    if (msg.FromName.empty() && user != nullptr)
+        msg.SetFromName(user->UserName);
+    const TEcho* area = msg.Base != nullptr ? msg.Base->Echo : nullptr;
+    if (area == nullptr)
+        return;
+    if (area->Aka != nullptr)
+        msg.FromAddr = *area->Aka;
+    if (msg.ToName.empty() && area->AreaType == kAreaEchomail)
+        msg.SetToName("All");
+}
+
+std::string ComposerCaption(const std::string& prefix, const TEcho& area) {
+    return prefix + area.Name + " - (" + area.Area + ")";
+}
+
+void StoreFields(TNetMsg& msg, const TComposerFields& fields, bool addSendKludges,
+                 TDateTime now) {
+    msg.SetFromName(fields.FromName);
+    msg.SetToName(fields.ToName);
+    // Parse into a fresh record: a failed parse must not leave a half-read sender address.
+    FtnAddr from;
+    StrToAddr(fields.FromAddr, from);
+    msg.FromAddr = from;
+    FtnAddr to;
+    try {
+        StrToAddr(fields.ToAddr, to);
+    } catch (const EConvertError&) {
+        to.zone = UnknownZone;
+    }
+    msg.ToAddr = to.zone == UnknownZone ? msg.FromAddr : to;
+    msg.SetSubject(fields.Subject);
+    msg.Body = fields.Lines;
+    if (addSendKludges)
+        AddSendKludges(msg, now);
+}
+
+void StoreFields(TNetMsg& msg, const TComposerFields& fields, bool addSendKludges) {
+    StoreFields(msg, fields, addSendKludges, Now());
+}
+
+bool LookupNickName(const std::string& text, const std::vector<std::unique_ptr<TAddrRec>>& book,
+                    TRecipient& result) {
+    if (text.empty())
+        return false;
+    const TAddrRec* found = nullptr;
+    for (const auto& rec : book)
+        if (rec && SameTextAnsi(rec->NikName, text))
+            found = rec.get();
+    if (found == nullptr)
+        return false;
+    result.Name = found->FirstName + " " + found->LastName;
+    result.Addr = AddrToStr(found->FidoAddr);
+    return true;
+}
+
+bool IsShortAddress(const std::string& text) {
+    return !text.empty() && (text[0] == '.' || (text[0] >= '0' && text[0] <= '9'));
+}
+
+bool ExpandShortAddress(const std::string& text, const std::string& fromAddr, FtnAddr& result) {
+    FtnAddr a;
+    try {
+        StrToAddr(fromAddr, a);
+    } catch (const EConvertError&) {
+        return false;
+    }
+    if (a.zone == UnknownZone)
+        return false;
+    a.domain.clear();
+    size_t pos = 0;
+    bool found = false;
+    if (!ReadNumber(text, pos, a.node, found))
+        return false;
+    if (pos < text.size() && text[pos] == '.')
+        ++pos;
+    uint16_t point = 0;
+    if (!ReadNumber(text, pos, point, found))
+        return false;
+    a.point = found ? point : 0;
+    result = a;
+    return true;
+}
+
+bool RecipientAddressList(const std::string& ansiName, const TNodeIndex& index,
+                          TStringList& addrs) {
+    if (index.empty())
+        return false;
+    addrs.clear();
+    for (size_t pos : index.FindByNameHash(NodeNameHash(ansiName))) {
+        const NodeIndexEntry& e = index[pos];
+        addrs.push_back(AddrToStr(MakeAddr(e.zone, e.net, e.node, e.point)));
+    }
+    return true;
+}
+
+bool CompleteRecipient(const std::string& whomName, const std::string& fromAddr,
+                       const TNodeIndex& index, const std::string& nodelistDir,
+                       const std::vector<std::unique_ptr<TAddrRec>>& book, bool checkNickName,
+                       TRecipient& result) {
+    if (IsShortAddress(whomName)) {
+        FtnAddr a;
+        if (!ExpandShortAddress(whomName, fromAddr, a))
+            return false;
+        std::string sysop;
+        const size_t pos = index.FindByAddr(a.zone, a.net, a.node, a.point);
+        if (pos != TNodeIndex::npos) {
+            try {
+                sysop = NodeSysop(nodelistDir, index[pos]);
+            } catch (const Exception&) {
+                // A nodelist changed or gone since the compile: leave the fields alone.
+                return false;
+            }
+        }
+        result.Name = ShortStr(sysop);
+        result.Addr = AddrToStr(a);
+        return true;
+    }
+    if (!checkNickName)
+        return false;
+    return LookupNickName(whomName, book, result);
+}
+
+bool CompleteRecipient(const std::string& whomName, const std::string& fromAddr,
+                       TRecipient& result) {
+    return CompleteRecipient(whomName, fromAddr, NodeIndex, NodelistDir, AddressBook,
+                             CheckNickName, result);
+}
+
+void DefuseTextLine(std::string& line) {
+    if (!line.empty() && line[0] == '\x01')
+        line[0] = '@';
+    if (line.compare(0, 4, "--- ") == 0)
+        line[1] = '+';
+    if (line.compare(0, 3, " * ") == 0)
+        line[1] = '+';
+}
+
+TStringList ReadBlockLines(const TStringList& oemLines) {
+    TStringList lines;
+    lines.reserve(oemLines.size() + 2);
+    lines.emplace_back(kBlockCutFrom);
+    for (const std::string& oem : oemLines) {
+        std::string line = OemToAnsiText(oem);
+        DefuseTextLine(line);
+        lines.push_back(std::move(line));
+    }
+    lines.emplace_back(kBlockCutTo);
+    return lines;
+}
+
+TStringList WriteBlockLines(const TStringList& ansiLines) {
+    TStringList lines;
+    lines.reserve(ansiLines.size());
+    for (const std::string& ansi : ansiLines) {
+        std::string line = AnsiToOemText(ansi);
+        DefuseTextLine(line);
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+TStringList ReadTextFileLines(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        throw EFOpenError("Cannot open file \"" + path + "\". " + SystemError());
+    std::string data;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        data.append(buf, n);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed)
+        throw EReadError("Cannot read file \"" + path + "\"");
+
+    TStringList lines;
+    size_t start = 0;
+    size_t i = 0;
+    while (i < data.size()) {
+        const char c = data[i];
+        if (c == '\r' || c == '\n') {
+            lines.push_back(data.substr(start, i - start));
+            if (c == '\r' && i + 1 < data.size() && data[i + 1] == '\n')
+                ++i;
+            start = ++i;
+        } else {
+            ++i;
+        }
+    }
+    if (start < data.size())
+        lines.push_back(data.substr(start));
+    return lines;
+}
+
+void WriteTextFileLines(const std::string& path, const TStringList& lines) {
+    std::string data;
+    for (const std::string& line : lines) {
+        data += line;
+        data += "\r\n";
+    }
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr)
+        throw EFCreateError("Cannot create file \"" + path + "\". " + SystemError());
+    const bool written = std::fwrite(data.data(), 1, data.size(), f) == data.size();
+    const bool closed = std::fclose(f) == 0;
+    if (!written || !closed)
+        throw EWriteError("Cannot write file \"" + path + "\"");
+}

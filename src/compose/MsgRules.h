@@ -1,0 +1,142 @@
+// What the composer adds to a message and reads from its fields, without any window: the
+// send kludges, the tearline and origin line, the header defaults of the first activation,
+// StoreFields, the recipient completion (node index, address book) and the line conversions
+// of "Read block" and "Write block".
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "compose/Template.h"
+#include "model/DateTime.h"
+#include "model/FtnAddr.h"
+#include "model/NetMsg.h"
+#include "model/TextUtils.h"
+
+class TEcho;
+class TNodeIndex;
+class TUser;
+struct TAddrRec;
+
+/// The tearline every new message gets.
+extern const char* const kTearline;
+/// The origin text of an area whose Origin is empty.
+extern const char* const kDefaultOrigin;
+/// The program identifier of the PID kludge.
+extern const char* const kProgramId;
+/// The caption prefix of a composer that forwards a message.
+extern const char* const kForwardCaptionPrefix;
+/// The error text shown when the sender address cannot be read.
+extern const char* const kInvalidAddressText;
+/// The frame lines of a block read from a file.
+extern const char* const kBlockCutFrom;
+extern const char* const kBlockCutTo;
+
+/// `t` as the serial of a MSGID or REPLY kludge: DateTimeToUnix(t) in exactly 8 lower-case
+/// hexadecimal digits.
+std::string MsgSerial(TDateTime t);
+
+/// Appends FMPT (sender point not 0), TOPT (recipient point not 0), INTL, MSGID, REPLY, CHRS
+/// and PID, in this order, to the end of `msg.Kludges`. MSGID carries the serial of
+/// DateWritten, REPLY the serial of `now`. A FLAGS line already in Kludges stays before them.
+void AddSendKludges(TNetMsg& msg, TDateTime now);
+/// The same with `now` the current date and time.
+void AddSendKludges(TNetMsg& msg);
+
+/// The text of the origin line for `area`: the area's Origin, kDefaultOrigin when that is
+/// empty, or, when the area picks its origin at random and `origins` is not empty, an entry
+/// of `origins` chosen by `random` (the program's generator when empty).
+std::string OriginText(const TEcho& area, const TStringList& origins,
+                       const TRandomSource& random = TRandomSource());
+/// " * Origin: " + text + " (" + AddrToStr4D(fromAddr) + ")".
+std::string OriginLine(const std::string& text, const FtnAddr& fromAddr);
+/// What the composer appends below a new message's text at its first activation: an empty
+/// line, the tearline and, when the area adds an origin line (AreaFlags bit 1), the origin
+/// line with `fromAddr`. `origins` is the list for random origins (normally `Origins`).
+void AppendTearAndOrigin(TStringList& lines, const TEcho& area, const FtnAddr& fromAddr,
+                         const TStringList& origins,
+                         const TRandomSource& random = TRandomSource());
+
+/// The header defaults of the composer's first activation: an empty FromName becomes the
+/// profile's UserName (when `user` is not null); the area's Aka, when set, becomes FromAddr
+/// (also when editing); an empty ToName becomes "All" in an echomail area. The area is
+/// `msg.Base->Echo`; without one only the name rule applies.
+void InitComposerMessage(TNetMsg& msg, const TUser* user);
+/// The composer's caption: prefix + the area's Name + " - (" + its Area + ")".
+std::string ComposerCaption(const std::string& prefix, const TEcho& area);
+
+/// The texts of the composer's fields at Send.
+struct TComposerFields {
+    std::string FromName;
+    std::string FromAddr;
+    std::string ToName;
+    std::string ToAddr;
+    std::string Subject;
+    TStringList Lines;
+};
+
+/// Copies the fields into `msg`: names and subject cut to 255 characters, FromAddr parsed
+/// (raises EConvertError when it cannot be read, after the names were stored: the caller
+/// then shows kInvalidAddressText and stores nothing), ToAddr parsed or, when unreadable or
+/// empty, the sender address; Body the lines; then, when `addSendKludges`, AddSendKludges
+/// with `now`. The composer passes false in edit mode and when a failed store already added
+/// them.
+void StoreFields(TNetMsg& msg, const TComposerFields& fields, bool addSendKludges,
+                 TDateTime now);
+/// The same with `now` the current date and time.
+void StoreFields(TNetMsg& msg, const TComposerFields& fields, bool addSendKludges);
+
+/// A recipient name and address text, as the composer's fields take them.
+struct TRecipient {
+    std::string Name;
+    std::string Addr;
+};
+
+/// The address-book look-up by nickname: the last entry whose NikName equals `text`
+/// (CP1251 letters compared without regard to case) gives FirstName + " " + LastName and
+/// AddrToStr(FidoAddr). False, `result` untouched, when `text` is empty or nothing matches.
+bool LookupNickName(const std::string& text, const std::vector<std::unique_ptr<TAddrRec>>& book,
+                    TRecipient& result);
+/// True when `text` is written as a short address (it starts with "." or a digit).
+bool IsShortAddress(const std::string& text);
+/// The address a short address `text` (".3", "150", "150.7") stands for, relative to the
+/// sender address text `fromAddr` (domain dropped): the digits before the "." replace the
+/// node, those after it are the point (0 when there are none). False when the sender
+/// address cannot be read or is unknown, or a number does not fit 16 bits.
+bool ExpandShortAddress(const std::string& text, const std::string& fromAddr, FtnAddr& result);
+
+/// "Recipient name changed": when `index` holds entries, fills `addrs` with AddrToStr of every
+/// entry whose name hash is that of `ansiName` (in index order; the composer selects the
+/// last) and returns true; the composer then replaces its address list and text. Returns
+/// false, `addrs` untouched, for an empty index.
+bool RecipientAddressList(const std::string& ansiName, const TNodeIndex& index,
+                          TStringList& addrs);
+/// "Leaving the recipient name" with `whomName` typed and `fromAddr` the sender address
+/// text. A short address is completed (ExpandShortAddress) and named after the sysop of the
+/// first index entry with that address (NodeSysop, nodelist files in `nodelistDir`), or
+/// empty when none; otherwise, when `checkNickName`, the address book is searched by
+/// nickname (LookupNickName). True when the fields must change to `result`; false (fields
+/// left as they are) when nothing applies or anything fails on the way.
+bool CompleteRecipient(const std::string& whomName, const std::string& fromAddr,
+                       const TNodeIndex& index, const std::string& nodelistDir,
+                       const std::vector<std::unique_ptr<TAddrRec>>& book, bool checkNickName,
+                       TRecipient& result);
+/// The same over the run's NodeIndex, NodelistDir, AddressBook and CheckNickName.
+bool CompleteRecipient(const std::string& whomName, const std::string& fromAddr,
+                       TRecipient& result);
+
+/// Defuses a line of a block file or of a Write text: a leading ^A becomes "@"; a line that
+/// begins exactly with "--- " or " * " gets "+" as its 2nd character.
+void DefuseTextLine(std::string& line);
+/// "Read block": the OEM lines of a file converted to ANSI, defused, framed by kBlockCutFrom
+/// and kBlockCutTo.
+TStringList ReadBlockLines(const TStringList& oemLines);
+/// "Write block": the selected ANSI lines converted to OEM and defused.
+TStringList WriteBlockLines(const TStringList& ansiLines);
+/// The lines of a text file (ended by CR LF, LF or CR; no terminator kept). Raises
+/// EFOpenError when the file cannot be opened, EReadError when it cannot be read.
+TStringList ReadTextFileLines(const std::string& path);
+/// Writes `lines`, each ended by CR LF, to `path`, creating or replacing it. Raises
+/// EFCreateError when it cannot be created, EWriteError when a write fails.
+void WriteTextFileLines(const std::string& path, const TStringList& lines);

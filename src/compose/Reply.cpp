@@ -1,0 +1,197 @@
+#include "compose/Reply.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+#include "bases/Streams.h"
+#include "compose/MsgRules.h"
+#include "config/Config.h"
+#include "model/FtnAddr.h"
+#include "model/MsgBase.h"
+
+namespace {
+
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+bool SameTextAscii(const std::string& a, const char* b) {
+    size_t i = 0;
+    for (; b[i] != '\0'; ++i)
+        if (i >= a.size() || UpperAscii(a[i]) != UpperAscii(b[i]))
+            return false;
+    return i == a.size();
+}
+
+std::string TrimBlanks(const std::string& s) {
+    size_t first = 0;
+    size_t last = s.size();
+    while (first < last && (unsigned char)s[first] <= 32)
+        ++first;
+    while (last > first && (unsigned char)s[last - 1] <= 32)
+        --last;
+    return s.substr(first, last - first);
+}
+
+void HandleGatewayLine(const std::string& line, size_t space, TNetMsg& reply) {
+    const std::string v = TrimBlanks(line.substr(space + 1));
+    const size_t lastSpace = v.rfind(' ');
+    if (lastSpace == std::string::npos)
+        return;
+    std::string a = v.substr(lastSpace + 1);
+    if (a.size() < 3)
+        return;
+    if (a[0] == '<') {
+        a.erase(0, 1);
+        if (!a.empty() && a.back() == '>')
+            a.pop_back();
+    }
+    reply.SetToName("UUCP");
+    reply.Body.insert(reply.Body.begin(), {"To: " + a, std::string()});
+}
+
+/// NewMessage of the area's base with the sender of the profile and of the area.
+std::unique_ptr<TNetMsg> NewMessageFor(TEcho& area, const TUser* user) {
+    TNetMsgBase* base = area.GetBase();
+    if (base == nullptr)
+        throw std::invalid_argument("area \"" + area.Name + "\" has no message base");
+    std::unique_ptr<TNetMsg> msg = base->NewMessage();
+    if (user != nullptr)
+        msg->SetFromName(user->UserName);
+    if (area.Aka != nullptr)
+        msg->FromAddr = *area.Aka;
+    return msg;
+}
+
+const std::string kBoxLine = "+" + std::string(78, '-') + "+";
+
+} // namespace
+
+TPreparedMessage PrepareNewMessage(TEcho& area, const TUser* user, const TRandomSource& random) {
+    TPreparedMessage result;
+    result.Message = NewMessageFor(area, user);
+    if (area.AreaType == kAreaEchomail)
+        result.Message->SetToName("All");
+    ExpandTemplate(area, nullptr, *result.Message, user ? user->NewTemplate : nullptr, false,
+                   random);
+    return result;
+}
+
+TPreparedMessage PrepareReply(TReplyKind kind, const TNetMsg& source, TEcho& target,
+                              const TUser* user, bool hiddenInfo, const TRandomSource& random) {
+    TPreparedMessage result;
+    result.Message = NewMessageFor(target, user);
+    TNetMsg& reply = *result.Message;
+    const TTemplate* tpl = nullptr;
+    bool viaGateway = false;
+    switch (kind) {
+    case TReplyKind::ToSender:
+    case TReplyKind::ToSenderInArea:
+        reply.SetToName(source.FromName);
+        reply.ToAddr = source.FromAddr;
+        reply.DateArrived = source.DateWritten;
+        viaGateway = true;
+        break;
+    case TReplyKind::ToRecipient:
+        reply.SetToName(source.ToName);
+        reply.ToAddr = source.ToAddr;
+        reply.DateArrived = source.DateWritten;
+        break;
+    case TReplyKind::ToRecipientInArea:
+        reply.SetToName(source.ToName);
+        reply.ToAddr = source.ToAddr;
+        reply.DateArrived = source.DateArrived;
+        break;
+    case TReplyKind::Forward:
+        result.CaptionPrefix = kForwardCaptionPrefix;
+        break;
+    }
+    if (user != nullptr) {
+        switch (kind) {
+        case TReplyKind::ToSender:
+        case TReplyKind::ToRecipient: tpl = user->ReplyTemplate; break;
+        case TReplyKind::ToSenderInArea:
+        case TReplyKind::ToRecipientInArea: tpl = user->ReplyInTemplate; break;
+        case TReplyKind::Forward: tpl = user->ForwardTemplate; break;
+        }
+    }
+    reply.SetSubject(source.Subject);
+    ExpandTemplate(target, &source, reply, tpl, hiddenInfo, random);
+    if (viaGateway)
+        ApplyReplyTo(source, reply);
+    return result;
+}
+
+void ApplyReplyTo(const TNetMsg& source, TNetMsg& reply) {
+    for (const std::string& line : source.Body) {
+        const size_t space = line.find(' ');
+        if (space == std::string::npos || space < 1 || line[space - 1] != ':')
+            break;
+        const std::string key = line.substr(0, space);
+        if (SameTextAscii(key, "From:")) {
+            HandleGatewayLine(line, space, reply);
+        } else if (SameTextAscii(key, "Reply-To:")) {
+            HandleGatewayLine(line, space, reply);
+            break;
+        }
+    }
+}
+
+std::string PadField(const std::string& text, size_t width) {
+    std::string field = text;
+    field.resize(width, ' ');
+    return AnsiToOemText(field);
+}
+
+std::string ConvertWriteLine(const std::string& ansiLine) {
+    std::string line = AnsiToOemText(ansiLine);
+    DefuseTextLine(line);
+    return line;
+}
+
+std::string MessageWriteText(const TNetMsg& msg, bool hiddenInfo) {
+    const TEcho* area = msg.Base != nullptr ? msg.Base->Echo : nullptr;
+    const std::string areaText =
+        area != nullptr ? ShortStr(area->Name + " (" + area->Area + ")") : std::string();
+
+    TStringList lines;
+    lines.push_back(kBoxLine);
+    lines.push_back("|EchoArea: " + PadField(areaText, 68) + "|");
+    lines.push_back("|From:" + PadField(msg.FromName, 36) + PadField(AddrToStr4D(msg.FromAddr), 19) +
+                    " " + PadField(DateTimeText(msg.DateWritten), 17) + "|");
+    lines.push_back("|To  :" + PadField(msg.ToName, 36) + PadField(AddrToStr4D(msg.ToAddr), 19) +
+                    " " + PadField(DateTimeText(msg.DateArrived), 17) + "|");
+    lines.push_back("|Subj:" + PadField(msg.Subject, 73) + "|");
+    lines.push_back(kBoxLine);
+    if (hiddenInfo)
+        for (const std::string& line : msg.Kludges)
+            lines.push_back(ConvertWriteLine(line));
+    TStringList body;
+    body.reserve(msg.Body.size());
+    for (const std::string& line : msg.Body)
+        body.push_back(ConvertWriteLine(line));
+    WrapLines(lines, body, 78);
+    if (hiddenInfo)
+        for (const std::string& line : msg.Tail)
+            lines.push_back(ConvertWriteLine(line));
+    lines.emplace_back();
+
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line;
+        text += "\r\n";
+    }
+    return text;
+}
+
+void WriteMessageText(const TNetMsg& msg, TStream& stream, bool hiddenInfo) {
+    stream.WriteString(MessageWriteText(msg, hiddenInfo));
+}
+
+void WriteMessageToFile(const std::string& path, const TNetMsg& msg, bool hiddenInfo,
+                        bool append) {
+    std::error_code ec;
+    const bool exists = std::filesystem::exists(path, ec);
+    TFileStream file(path, append && exists ? fmOpenReadWrite : fmCreate);
+    if (append && exists)
+        file.Seek(0, TSeekOrigin::End);
+    WriteMessageText(msg, file, hiddenInfo);
+}

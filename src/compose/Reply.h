@@ -1,0 +1,68 @@
+// The rules of the message commands that need no window: the preparation of new messages,
+// replies and forwards (the reply table), the readdressing of replies to mail gateways
+// (ApplyReplyTo) and the framed text of the Write command (WriteMessageText).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "compose/Template.h"
+#include "model/NetMsg.h"
+#include "model/Stream.h"
+
+class TEcho;
+class TUser;
+
+/// The four replies and the forward of the message commands.
+enum class TReplyKind {
+    ToSender,          ///< "Reply to Sender", in the current area
+    ToRecipient,       ///< "Reply to Recipient", in the current area
+    ToSenderInArea,    ///< "Reply to Sender in Area", in a picked area
+    ToRecipientInArea, ///< "Reply to Recipient in Area", in a picked area
+    Forward,           ///< "Forward Message", to a picked area
+};
+
+/// A message ready for a composer window, and the composer's caption prefix.
+struct TPreparedMessage {
+    std::unique_ptr<TNetMsg> Message; ///< owned by the caller until a composer takes it
+    std::string CaptionPrefix;        ///< kForwardCaptionPrefix for forwards, else empty
+};
+
+/// The message of the New command in `area`: NewMessage of the area's base (GetBase; raises
+/// std::invalid_argument for an area of an unknown base type), FromName the profile's UserName (when `user` is not
+/// null), FromAddr the area's Aka (when set), ToName "All" in an echomail area, then the
+/// profile's NewTemplate expanded without a source.
+TPreparedMessage PrepareNewMessage(TEcho& area, const TUser* user,
+                                   const TRandomSource& random = TRandomSource());
+
+/// A reply or forward of `source` (loaded to level 2) to be stored in `target` (the current
+/// area or the picked one; its base is taken as for PrepareNewMessage). Takes from `source` what the reply table
+/// says: ToName, ToAddr and DateArrived (the source's DateWritten, or its DateArrived for a
+/// reply to the recipient in another area; nothing of these for a forward) and the Subject;
+/// expands ReplyTemplate (replies in the current area), ReplyInTemplate (replies in another
+/// area) or ForwardTemplate of `user` with `hiddenInfo`; and readdresses replies to the sender
+/// through ApplyReplyTo. The reply keeps the DateWritten NewMessage gave it.
+TPreparedMessage PrepareReply(TReplyKind kind, const TNetMsg& source, TEcho& target,
+                              const TUser* user, bool hiddenInfo,
+                              const TRandomSource& random = TRandomSource());
+
+/// Readdresses `reply` to a mail gateway when `source`'s text starts with "From:" or
+/// "Reply-To:" header lines that carry a name and an address: ToName becomes "UUCP" and a
+/// line "To: " + address and an empty line are inserted at the top of the reply's Body, once
+/// per such header line (the last handled one ends up first).
+void ApplyReplyTo(const TNetMsg& source, TNetMsg& reply);
+
+/// `text` padded with spaces to `width`, cut to `width`, then converted to OEM.
+std::string PadField(const std::string& text, size_t width);
+/// A text line of the Write command: converted to OEM, then defused (DefuseTextLine).
+std::string ConvertWriteLine(const std::string& ansiLine);
+/// The whole framed text of the Write command for `msg` (OEM, CR LF line ends): the 6-line
+/// header box, with `hiddenInfo` the Kludges, the Body wrapped at 78, with `hiddenInfo` the
+/// Tail, and an empty line.
+std::string MessageWriteText(const TNetMsg& msg, bool hiddenInfo);
+/// Writes MessageWriteText in one piece at the stream's current position.
+void WriteMessageText(const TNetMsg& msg, TStream& stream, bool hiddenInfo);
+/// The Write command's file handling: `append` opens the existing file and writes at its end,
+/// otherwise the file is created anew (empty). Raises the stream's file errors.
+void WriteMessageToFile(const std::string& path, const TNetMsg& msg, bool hiddenInfo,
+                        bool append);

@@ -1,0 +1,257 @@
+#include "compose/Template.h"
+
+#include <chrono>
+#include <random>
+
+#include "config/Config.h"
+#include "model/FtnAddr.h"
+#include "model/MsgBase.h"
+
+namespace {
+
+std::mt19937& Generator() {
+    static std::mt19937 engine(5489u);
+    return engine;
+}
+
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+std::string UpperAsciiText(std::string s) {
+    for (char& c : s)
+        c = UpperAscii(c);
+    return s;
+}
+
+/// True when `line` starts with `prefix`, ASCII letters compared without regard to case.
+bool StartsWithNoCase(const std::string& line, const char* prefix) {
+    size_t i = 0;
+    for (; prefix[i] != '\0'; ++i) {
+        if (i >= line.size() || UpperAscii(line[i]) != UpperAscii(prefix[i]))
+            return false;
+    }
+    return true;
+}
+
+std::string FirstWord(const std::string& name) {
+    size_t start = name.find_first_not_of(' ');
+    if (start == std::string::npos)
+        return std::string();
+    size_t end = name.find(' ', start);
+    return name.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+std::string DateText(TDateTime value) { return DateFormatter().ShortDate(value); }
+std::string TimeText(TDateTime value) { return DateFormatter().LongTime(value); }
+
+/// The value of a field macro (plain name, upper case) taken from `msg`; false when the name
+/// is no field macro.
+bool FieldValue(const std::string& name, const TNetMsg& msg, std::string& value) {
+    const FtnAddr& from = msg.FromAddr;
+    const FtnAddr& to = msg.ToAddr;
+    if (name == "FROM") value = msg.FromName;
+    else if (name == "FROMNAME") value = FirstWord(msg.FromName);
+    else if (name == "TO") value = msg.ToName;
+    else if (name == "TONAME") value = FirstWord(msg.ToName);
+    else if (name == "FROMADDR") value = AddrToStr(from);
+    else if (name == "FROMZONE") value = std::to_string(from.zone);
+    else if (name == "FROMNET") value = std::to_string(from.net);
+    else if (name == "FROMNODE") value = std::to_string(from.node);
+    else if (name == "FROMPOINT") value = std::to_string(from.point);
+    else if (name == "FROMDOMAIN") value = from.domain;
+    else if (name == "TOADDR") value = AddrToStr(to);
+    else if (name == "TOZONE") value = std::to_string(to.zone);
+    else if (name == "TONET") value = std::to_string(to.net);
+    else if (name == "TONODE") value = std::to_string(to.node);
+    else if (name == "TOPOINT") value = std::to_string(to.point);
+    else if (name == "TODOMAIN") value = to.domain;
+    else if (name == "FROMDATE") value = DateText(msg.DateWritten);
+    else if (name == "FROMTIME") value = TimeText(msg.DateWritten);
+    else if (name == "FROMDATETIME") value = DateTimeText(msg.DateWritten);
+    else if (name == "TODATE") value = DateText(msg.DateArrived);
+    else if (name == "TOTIME") value = TimeText(msg.DateArrived);
+    else if (name == "TODATETIME") value = DateTimeText(msg.DateArrived);
+    else if (name == "SUBJ") value = msg.Subject;
+    else return false;
+    return true;
+}
+
+/// The lines QUOTE and MSGBODY work on: the Body, framed by Kludges and Tail when hidden
+/// lines are included.
+TStringList SourceLines(const TNetMsg& source, bool includeHidden) {
+    TStringList lines;
+    if (includeHidden)
+        lines.insert(lines.end(), source.Kludges.begin(), source.Kludges.end());
+    lines.insert(lines.end(), source.Body.begin(), source.Body.end());
+    if (includeHidden)
+        lines.insert(lines.end(), source.Tail.begin(), source.Tail.end());
+    return lines;
+}
+
+void AppendQuote(const TNetMsg& source, TNetMsg& message, bool includeHidden) {
+    const std::string marker = QuoteMarker(source.FromName);
+    TStringList lines = SourceLines(source, includeHidden);
+    for (std::string& line : lines) {
+        NeutraliseLine(line);
+        line = QuoteLine(line, marker);
+    }
+    WrapLines(message.Body, lines, 80);
+}
+
+void AppendBody(const TNetMsg& source, TNetMsg& message, bool includeHidden) {
+    TStringList lines = SourceLines(source, includeHidden);
+    for (std::string& line : lines)
+        NeutraliseLine(line);
+    WrapLines(message.Body, lines, 80);
+}
+
+/// RANDOMWORD's list: `pos` is the position right after the name and moves past the list.
+std::string RandomWord(const std::string& line, size_t& pos, const TRandomSource& random) {
+    if (pos >= line.size() || line[pos] != '(')
+        return std::string();
+    ++pos;
+    TStringList words;
+    std::string word;
+    while (pos < line.size() && line[pos] != ')') {
+        if (line[pos] == ',') {
+            if (!word.empty())
+                words.push_back(word);
+            word.clear();
+        } else {
+            word += line[pos];
+        }
+        ++pos;
+    }
+    if (!word.empty())
+        words.push_back(word);
+    if (pos < line.size())
+        ++pos; // the closing ")"
+    if (words.empty())
+        return std::string();
+    const int count = int(words.size());
+    int index = random ? random(count) : Random(count);
+    // A source that answers out of range must not pick past the list.
+    if (index < 0 || index >= count)
+        index = 0;
+    return words[size_t(index)];
+}
+
+} // namespace
+
+void Randomize() {
+    const auto ticks = std::chrono::system_clock::now().time_since_epoch().count();
+    Generator().seed(uint32_t(ticks) ^ uint32_t(uint64_t(ticks) >> 32));
+}
+
+void Randomize(uint32_t seed) { Generator().seed(seed); }
+
+int Random(int count) {
+    if (count < 1)
+        return 0;
+    std::uniform_int_distribution<int> pick(0, count - 1);
+    return pick(Generator());
+}
+
+std::string DateTimeText(TDateTime value) {
+    const TDateParts parts = DecodeDateTime(value);
+    std::string text = DateText(value);
+    if (parts.Hour != 0 || parts.Minute != 0 || parts.Second != 0 || parts.MSec != 0)
+        text += " " + TimeText(value);
+    return text;
+}
+
+std::string QuoteMarker(const std::string& fromName) {
+    size_t first = 0;
+    size_t last = fromName.size();
+    while (first < last && (unsigned char)fromName[first] <= 32)
+        ++first;
+    while (last > first && (unsigned char)fromName[last - 1] <= 32)
+        --last;
+    const std::string name = fromName.substr(first, last - first);
+    std::string initials;
+    if (!name.empty()) {
+        initials += name[0];
+        size_t pos = 0;
+        for (;;) {
+            size_t space = name.find(' ', pos);
+            if (space == std::string::npos)
+                break;
+            pos = space + 1;
+            while (pos < name.size() && (unsigned char)name[pos] <= 32)
+                ++pos;
+            if (pos >= name.size())
+                break;
+            initials += name[pos];
+        }
+    }
+    return " " + initials + "> ";
+}
+
+void NeutraliseLine(std::string& line) {
+    if (!line.empty() && line[0] == '\x01')
+        line[0] = '@';
+    if (StartsWithNoCase(line, "--- "))
+        line[1] = '+';
+    else if (StartsWithNoCase(line, " * Origin:"))
+        line[1] = '+';
+    else if (StartsWithNoCase(line, "SEEN-BY:"))
+        line[4] = '+';
+}
+
+std::string QuoteLine(const std::string& line, const std::string& marker) {
+    const size_t firstGt = line.find('>');
+    if (firstGt != std::string::npos && QuotePrefixLength(line) > 0) {
+        std::string deeper = line;
+        deeper.insert(firstGt, 1, '>');
+        return deeper;
+    }
+    return marker + line;
+}
+
+void ExpandTemplate(const TEcho& area, const TNetMsg* source, TNetMsg& message,
+                    const TTemplate* tpl, bool includeHidden, const TRandomSource& random) {
+    if (tpl == nullptr || (area.AreaFlags & kFlagUseTemplate) == 0)
+        return;
+    for (const std::string& line : tpl->Lines) {
+        std::string out;
+        size_t pos = 0;
+        for (;;) {
+            const size_t percent = line.find('%', pos);
+            if (percent == std::string::npos) {
+                out.append(line, pos, std::string::npos);
+                break;
+            }
+            out.append(line, pos, percent - pos);
+            size_t end = percent + 1;
+            while (end < line.size() && IsAsciiLetter(line[end]))
+                ++end;
+            const std::string name = UpperAsciiText(line.substr(percent + 1, end - percent - 1));
+            pos = end;
+
+            std::string value;
+            if (name == "QUOTE") {
+                if (source != nullptr)
+                    AppendQuote(*source, message, includeHidden);
+            } else if (name == "MSGBODY") {
+                if (source != nullptr)
+                    AppendBody(*source, message, includeHidden);
+            } else if (name == "QUOTEAREA") {
+                if (source != nullptr && source->Base != nullptr && source->Base->Echo != nullptr)
+                    out += source->Base->Echo->Name;
+            } else if (name == "RANDOMWORD") {
+                out += RandomWord(line, pos, random);
+            } else if (FieldValue(name, message, value)) {
+                out += value;
+            } else if (name.size() > 1 && name[0] == 'Q' &&
+                       FieldValue(name.substr(1), message, value)) {
+                // A Q form is known by its plain name; without a source it gives nothing.
+                if (source != nullptr && FieldValue(name.substr(1), *source, value))
+                    out += value;
+            } else {
+                out += "%" + name;
+            }
+        }
+        message.Body.push_back(out);
+    }
+}

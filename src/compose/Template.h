@@ -1,0 +1,57 @@
+// The template engine: fills the start of a new message's text from a template, with the
+// field macros, a random word, and the quoted or copied text of the message answered.
+//
+// Files of this folder:
+//   Template     the engine (ExpandTemplate), the quoting style, the program's random choice
+//   MsgRules     what the composer adds and reads: send kludges, tearline and origin, the
+//                recipient completion, the Read block / Write block conversions, StoreFields
+//   Reply        the message commands' rules: the reply table, ApplyReplyTo, the Write text
+//   FTNParser    the line styling of message text and the attribute abbreviations
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "model/DateTime.h"
+#include "model/NetMsg.h"
+#include "model/TextUtils.h"
+
+class TEcho;
+class TTemplate;
+
+/// A source of random choices: given count >= 1, returns an index in [0, count).
+using TRandomSource = std::function<int(int count)>;
+
+/// Seeds the program's random generator from the clock; the program entry calls it once.
+void Randomize();
+/// Seeds the program's random generator with a fixed value.
+void Randomize(uint32_t seed);
+/// An index in [0, count) from the program's random generator, each with equal probability;
+/// 0 when count < 1.
+int Random(int count);
+
+/// The date of `value` in the short date form, one space and the time in the long time form,
+/// both from DateFormatter(); the time is left out when it is exactly 00:00:00.
+std::string DateTimeText(TDateTime value);
+
+/// The quote marker built from an author's name: " ", the initials, "> ". "Ivan Petrov" gives
+/// " IP> ", an empty name " > ".
+std::string QuoteMarker(const std::string& fromName);
+/// Defuses a line of quoted or copied text in place: a leading ^A becomes "@"; a tearline
+/// ("--- ") and an origin line (" * Origin:") get "+" as their 2nd character, a SEEN-BY line
+/// as its 5th (all compared without regard to case).
+void NeutraliseLine(std::string& line);
+/// `line` (already neutralised) quoted with `marker`: an existing quote gets one more ">"
+/// in front of its first ">", any other line (an empty one too) the marker in front.
+std::string QuoteLine(const std::string& line, const std::string& marker);
+
+/// Expands `tpl` into lines appended to `message.Body`, for a message to be stored in `area`.
+/// Does nothing when `tpl` is null or the area does not use templates (AreaFlags bit 0).
+/// `source` is the message answered or forwarded (null for a new message); it must be loaded
+/// and is only read. `includeHidden` makes quoting and body copying take the source's
+/// Kludges and Tail as well as its Body. `random` chooses the RANDOMWORD words; when empty,
+/// the program's generator (Random) is used.
+void ExpandTemplate(const TEcho& area, const TNetMsg* source, TNetMsg& message,
+                    const TTemplate* tpl, bool includeHidden,
+                    const TRandomSource& random = TRandomSource());

@@ -1,0 +1,574 @@
+#include "config/ConfigFiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "addressbook/AddressBook.h"
+#include "config/Config.h"
+#include "config/Home.h"
+#include "model/Errors.h"
+#include "nodelist/NodeIndex.h"
+
+namespace {
+
+// Smallest stored sizes, used to check a count from the file against the bytes left before
+// anything is allocated.
+constexpr size_t kMinStringSize = 4;
+constexpr size_t kMinTemplateSize = 8;
+constexpr size_t kMinAddrSize = 12;
+constexpr size_t kMinAreaSize = 31;
+constexpr size_t kMinUserSize = 143;
+constexpr size_t kMinTreeNodeSize = 5;
+constexpr size_t kMinContactSize = 124;
+constexpr size_t kColourBlockSize = 52;
+constexpr size_t kHotKeyCount = 8;
+
+std::string Hex(size_t offset) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "0x%zx", offset);
+    return buf;
+}
+
+/// Little-endian reader over a byte image; every read checks the bytes left first.
+class TConfigReader {
+public:
+    TConfigReader(const std::string& bytes, const std::string& fileName)
+        : Begin_(reinterpret_cast<const uint8_t*>(bytes.data())), P_(Begin_),
+          End_(Begin_ + bytes.size()), FileName_(fileName) {}
+
+    [[noreturn]] void Fail(const std::string& what, size_t at) const {
+        throw EReadError(FileName_ + ": " + what + " at " + Hex(at));
+    }
+
+    size_t Left() const { return static_cast<size_t>(End_ - P_); }
+    size_t Offset() const { return static_cast<size_t>(P_ - Begin_); }
+
+    void Need(size_t n, const char* what) const {
+        if (Left() < n) Fail(std::string(what) + " runs past end of file", Offset());
+    }
+
+    uint8_t Byte(const char* what) {
+        Need(1, what);
+        return *P_++;
+    }
+    bool Bool(const char* what) { return Byte(what) != 0; }
+    uint16_t UInt16(const char* what) {
+        Need(2, what);
+        uint16_t v = uint16_t(P_[0] | P_[1] << 8);
+        P_ += 2;
+        return v;
+    }
+    uint32_t UInt32(const char* what) {
+        Need(4, what);
+        uint32_t v = uint32_t(P_[0]) | uint32_t(P_[1]) << 8 | uint32_t(P_[2]) << 16 |
+                     uint32_t(P_[3]) << 24;
+        P_ += 4;
+        return v;
+    }
+    int32_t Int32(const char* what) { return static_cast<int32_t>(UInt32(what)); }
+    double Double(const char* what) {
+        Need(8, what);
+        uint64_t bits = 0;
+        for (int i = 7; i >= 0; --i) bits = bits << 8 | P_[i];
+        P_ += 8;
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        return v;
+    }
+    /// A count of items of at least `minItemSize` bytes each, checked against the bytes left.
+    size_t Count(size_t minItemSize, const char* what) {
+        const size_t at = Offset();
+        int32_t n = Int32(what);
+        if (n < 0) Fail(std::string("negative count of ") + what, at);
+        if (size_t(n) > Left() / minItemSize)
+            Fail(std::to_string(n) + " " + what + " cannot fit in the rest of the file", at);
+        return size_t(n);
+    }
+    /// A text; a short string keeps its first 255 bytes.
+    std::string String(const char* what, bool shortString) {
+        const size_t at = Offset();
+        int32_t n = Int32(what);
+        if (n < 0) Fail(std::string("negative length of ") + what, at);
+        if (size_t(n) > Left()) Fail(std::string(what) + " runs past end of file", at);
+        std::string s(reinterpret_cast<const char*>(P_),
+                      shortString ? std::min<size_t>(size_t(n), kShortStringMax) : size_t(n));
+        P_ += n;
+        return s;
+    }
+    std::string Short(const char* what) { return String(what, true); }
+    std::string Long(const char* what) { return String(what, false); }
+    TStringList List(const char* what) {
+        size_t n = Count(kMinStringSize, what);
+        TStringList list;
+        list.reserve(n);
+        for (size_t i = 0; i < n; ++i) list.push_back(Long(what));
+        return list;
+    }
+    FtnAddr Addr(const char* what) {
+        FtnAddr a;
+        a.zone = UInt16(what);
+        a.net = UInt16(what);
+        a.node = UInt16(what);
+        a.point = UInt16(what);
+        a.domain = Short(what);
+        return a;
+    }
+    void Raw(void* dest, size_t n, const char* what) {
+        Need(n, what);
+        std::memcpy(dest, P_, n);
+        P_ += n;
+    }
+
+private:
+    const uint8_t* Begin_;
+    const uint8_t* P_;
+    const uint8_t* End_;
+    std::string FileName_;
+};
+
+/// Little-endian writer into a byte image.
+class TConfigWriter {
+public:
+    std::string Bytes;
+
+    void Byte(uint8_t v) { Bytes.push_back(char(v)); }
+    void Bool(bool v) { Byte(v ? 0xFF : 0x00); }
+    void UInt16(uint16_t v) {
+        Byte(uint8_t(v));
+        Byte(uint8_t(v >> 8));
+    }
+    void UInt32(uint32_t v) {
+        for (int i = 0; i < 4; ++i) Byte(uint8_t(v >> (8 * i)));
+    }
+    void Int32(int32_t v) { UInt32(static_cast<uint32_t>(v)); }
+    void Double(double v) {
+        uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        for (int i = 0; i < 8; ++i) Byte(uint8_t(bits >> (8 * i)));
+    }
+    void Long(const std::string& s) {
+        Int32(static_cast<int32_t>(s.size()));
+        Bytes += s;
+    }
+    void Short(const std::string& s) { Long(ShortStr(s)); }
+    void List(const TStringList& list) {
+        Int32(static_cast<int32_t>(list.size()));
+        for (const auto& s : list) Long(s);
+    }
+    void Addr(const FtnAddr& a) {
+        UInt16(a.zone);
+        UInt16(a.net);
+        UInt16(a.node);
+        UInt16(a.point);
+        Short(a.domain);
+    }
+    /// The position of `item` in `list`, -1 for none or an object the list does not hold.
+    template <typename T>
+    void Ref(const std::vector<std::unique_ptr<T>>& list, const T* item) {
+        int32_t index = -1;
+        if (item) {
+            for (size_t i = 0; i < list.size(); ++i)
+                if (list[i].get() == item) {
+                    index = static_cast<int32_t>(i);
+                    break;
+                }
+        }
+        Int32(index);
+    }
+};
+
+/// The object at a stored position, none for a position the list does not have.
+template <typename T>
+T* Resolve(const std::vector<std::unique_ptr<T>>& list, int32_t index) {
+    return index >= 0 && size_t(index) < list.size() ? list[size_t(index)].get() : nullptr;
+}
+
+void WriteArea(TConfigWriter& w, const TEcho& e) {
+    w.Short(e.Name);
+    w.Short(e.Path);
+    w.Short(e.Area);
+    w.Ref(Akas, e.Aka);
+    w.Short(e.Origin);
+    w.UInt32(e.AreaType);
+    w.UInt32(e.BaseType);
+    w.UInt16(e.DefaultAttr);
+    w.Byte(e.AreaFlags);
+}
+
+std::unique_ptr<TEcho> ReadArea(TConfigReader& r) {
+    auto e = std::make_unique<TEcho>();
+    e->Name = r.Short("area name");
+    e->Path = r.Short("area path");
+    e->Area = r.Short("area tag");
+    e->Aka = Resolve(Akas, r.Int32("area address"));
+    e->Origin = r.Short("area origin");
+    e->AreaType = uint8_t(r.UInt32("area type"));
+    e->BaseType = uint8_t(r.UInt32("area base type"));
+    e->DefaultAttr = r.UInt16("area attributes");
+    e->AreaFlags = r.Byte("area flags");
+    return e;
+}
+
+void WriteTree(TConfigWriter& w, const TAreaTree& tree) {
+    w.Int32(static_cast<int32_t>(tree.size()));
+    for (const auto& node : tree) {
+        w.Bool(node->IsFolder);
+        if (node->IsFolder) {
+            w.Short(node->FolderName);
+            WriteTree(w, node->Children);
+        } else {
+            w.Ref(Areas, node->Echo);
+        }
+    }
+}
+
+void ReadTree(TConfigReader& r, TAreaTree& tree, int depth) {
+    if (depth > kMaxFolderDepth) r.Fail("folders nested too deep", r.Offset());
+    const size_t n = r.Count(kMinTreeNodeSize, "tree nodes");
+    for (size_t i = 0; i < n; ++i) {
+        auto node = std::make_unique<AreaNode>();
+        node->IsFolder = r.Bool("tree node");
+        if (node->IsFolder) {
+            node->FolderName = r.Short("folder name");
+            ReadTree(r, node->Children, depth + 1);
+        } else {
+            node->Echo = Resolve(Areas, r.Int32("tree area"));
+            // An entry whose area is gone names nothing the tree views could show.
+            if (!node->Echo) continue;
+        }
+        tree.push_back(std::move(node));
+    }
+}
+
+bool TUser::* const kUserFlags[] = {
+    &TUser::ConfirmDelete,    &TUser::ConfirmAppend,   &TUser::ReplyAreaFolder,
+    &TUser::BackspaceUnindents, &TUser::GroupUndo,     &TUser::ForceCutCopy,
+    &TUser::AutoIndent,       &TUser::SmartTab,        &TUser::FindTextAtCursor,
+    &TUser::PersistentBlock,  &TUser::OverwriteBlocks,
+};
+
+TColor TUser::* const kUserColours[] = {
+    &TUser::BackColor,    &TUser::TextColor,       &TUser::AddressColor, &TUser::Quote1Color,
+    &TUser::Quote2Color,  &TUser::Quote3Color,     &TUser::Quote4Color,  &TUser::HiddenColor,
+    &TUser::TearOriginColor, &TUser::SelTextColor, &TUser::SelBackColor,
+};
+static_assert(sizeof kUserColours / sizeof kUserColours[0] * 4 + 8 == kColourBlockSize);
+
+void WriteUser(TConfigWriter& w, const TUser& u) {
+    w.Short(u.UserName);
+    w.Short(u.RealName);
+    w.Int32(u.UserId);
+    w.Ref(Templates, u.NewTemplate);
+    w.Ref(Templates, u.ReplyTemplate);
+    w.Ref(Templates, u.ReplyInTemplate);
+    w.Ref(Templates, u.ForwardTemplate);
+    for (const auto& key : u.HotKeys) w.Short(key);
+    for (auto flag : kUserFlags) w.Bool(u.*flag);
+    w.Int32(u.SpacesInTab);
+    w.Int32(u.BlockIndent);
+    WriteTree(w, u.AreaTree);
+    for (auto colour : kUserColours) w.UInt32(u.*colour);
+    for (uint8_t style : u.TextStyles) w.Byte(style);
+    w.Short(u.FontName);
+    w.Int32(u.FontSize);
+}
+
+std::unique_ptr<TUser> ReadUser(TConfigReader& r) {
+    auto u = std::make_unique<TUser>();
+    u->UserName = r.Short("user name");
+    u->RealName = r.Short("real name");
+    u->UserId = r.Int32("user number");
+    u->NewTemplate = Resolve(Templates, r.Int32("template reference"));
+    u->ReplyTemplate = Resolve(Templates, r.Int32("template reference"));
+    u->ReplyInTemplate = Resolve(Templates, r.Int32("template reference"));
+    u->ForwardTemplate = Resolve(Templates, r.Int32("template reference"));
+    for (auto& key : u->HotKeys) key = r.Short("hot key");
+    for (auto flag : kUserFlags) u.get()->*flag = r.Bool("user option");
+    u->SpacesInTab = r.Int32("tab width");
+    u->BlockIndent = r.Int32("block indent");
+    ReadTree(r, u->AreaTree, 0);
+    r.Need(kColourBlockSize, "colour block");
+    for (auto colour : kUserColours) u.get()->*colour = r.UInt32("colour block");
+    r.Raw(u->TextStyles.data(), u->TextStyles.size(), "colour block");
+    u->FontName = r.Short("font name");
+    u->FontSize = r.Int32("font size");
+    return u;
+}
+
+std::string SystemError(int err) { return std::strerror(err); }
+
+/// Reads a whole regular file. Raises EFOpenError (errno kept in `openErrno`) when it cannot
+/// be opened, EReadError when it is not a regular file or a read fails.
+std::string ReadWholeFile(const std::string& path, int& openErrno) {
+    openErrno = 0;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        openErrno = errno;
+        throw EFOpenError(path + ": " + SystemError(openErrno));
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw EReadError(path + ": not a regular file");
+    }
+    std::string bytes;
+    bytes.reserve(size_t(st.st_size));
+    char buf[65536];
+    for (;;) {
+        ssize_t got = ::read(fd, buf, sizeof buf);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            int err = errno;
+            ::close(fd);
+            throw EReadError(path + ": " + SystemError(err));
+        }
+        if (got == 0) break;
+        bytes.append(buf, size_t(got));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+bool PathExists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+/// Moves `path` to the first free name of path + ".damaged", ".damaged.1", ... without ever
+/// replacing an existing file. Failures are ignored: the file then simply stays.
+void KeepAside(const std::string& path) {
+    if (!PathExists(path)) return;
+    for (int n = 0; n < 1000; ++n) {
+        std::string target = path + kDamagedSuffix;
+        if (n > 0) target += "." + std::to_string(n);
+        // link() fails instead of replacing; a file system without hard links falls back
+        // to a rename checked just before.
+        if (::link(path.c_str(), target.c_str()) == 0) {
+            ::unlink(path.c_str());
+            return;
+        }
+        if (errno == EEXIST) continue;
+        if (PathExists(target)) continue;
+        ::rename(path.c_str(), target.c_str());
+        return;
+    }
+}
+
+void ReleaseConfig() {
+    CurrentUser = nullptr;
+    // Profiles first: their trees refer to areas.
+    Users.clear();
+    NetmailOut.reset();
+    Areas.clear();
+    Akas.clear();
+    Templates.clear();
+    AddressBook.clear();
+    Origins.clear();
+    NodelistMasks.clear();
+    TosserType = 0;
+    TosserConfig.clear();
+    NodelistDir.clear();
+    NodeIndex.clear();
+}
+
+} // namespace
+
+std::string EncodeMainConfig() {
+    TConfigWriter w;
+    w.UInt32(TosserType);
+    w.Short(TosserConfig);
+    w.Short(NodelistDir);
+    w.List(NodelistMasks);
+    w.List(Origins);
+    w.Short(NetmailFlag);
+    w.Short(EchoLog);
+    w.Int32(AutoRescan);
+    w.Bool(ConfirmExit);
+    w.Bool(CheckNickName);
+    w.Int32(static_cast<int32_t>(Templates.size()));
+    for (const auto& t : Templates) {
+        w.Short(t->Name);
+        w.List(t->Lines);
+    }
+    w.Int32(static_cast<int32_t>(Akas.size()));
+    for (const auto& a : Akas) w.Addr(*a);
+    w.Int32(static_cast<int32_t>(Areas.size()));
+    for (const auto& e : Areas) WriteArea(w, *e);
+    w.Int32(static_cast<int32_t>(Users.size()));
+    for (const auto& u : Users) WriteUser(w, *u);
+    w.Bool(NetmailOut != nullptr);
+    if (NetmailOut) WriteArea(w, *NetmailOut);
+    return std::move(w.Bytes);
+}
+
+void DecodeMainConfig(const std::string& bytes, const std::string& fileName) {
+    TConfigReader r(bytes, fileName);
+    TosserType = uint8_t(r.UInt32("tosser type"));
+    TosserConfig = r.Short("tosser configuration");
+    NodelistDir = r.Short("nodelist directory");
+    NodelistMasks = r.List("nodelist masks");
+    Origins = r.List("origins");
+    NetmailFlag = r.Short("netmail flag");
+    EchoLog = r.Short("echo-scan log");
+    AutoRescan = r.Int32("rescan interval");
+    ConfirmExit = r.Bool("exit confirmation");
+    CheckNickName = r.Bool("nickname check");
+    for (size_t n = r.Count(kMinTemplateSize, "templates"); n > 0; --n) {
+        auto t = std::make_unique<TTemplate>();
+        t->Name = r.Short("template name");
+        t->Lines = r.List("template lines");
+        Templates.push_back(std::move(t));
+    }
+    for (size_t n = r.Count(kMinAddrSize, "addresses"); n > 0; --n)
+        Akas.push_back(std::make_unique<FtnAddr>(r.Addr("address")));
+    for (size_t n = r.Count(kMinAreaSize, "areas"); n > 0; --n) Areas.push_back(ReadArea(r));
+    for (size_t n = r.Count(kMinUserSize, "users"); n > 0; --n) Users.push_back(ReadUser(r));
+    if (r.Bool("netmail outbound")) NetmailOut = ReadArea(r);
+}
+
+std::string EncodeAddressBook() {
+    TConfigWriter w;
+    w.Int32(static_cast<int32_t>(AddressBook.size()));
+    for (const auto& c : AddressBook) {
+        w.Addr(c->FidoAddr);
+        for (auto* s : {&c->FirstName, &c->MiddleName, &c->LastName, &c->NikName}) w.Long(*s);
+        w.List(c->EMails);
+        w.Double(c->BirthDay);
+        for (auto* s : {&c->VoicePhone, &c->FaxPhone, &c->DataPhone, &c->BBSName, &c->WebPage})
+            w.Long(*s);
+        w.List(c->StreetAddr);
+        for (auto* s : {&c->City, &c->State, &c->ZIP, &c->Country, &c->CompName, &c->JobTitle,
+                        &c->Dep, &c->CompVoice, &c->CompFax})
+            w.Long(*s);
+        w.List(c->CompStrAddr);
+        for (auto* s : {&c->CompCity, &c->CompState, &c->CompZIP, &c->CompCountry, &c->CompWeb})
+            w.Long(*s);
+    }
+    return std::move(w.Bytes);
+}
+
+void DecodeAddressBook(const std::string& bytes, const std::string& fileName) {
+    TConfigReader r(bytes, fileName);
+    for (size_t n = r.Count(kMinContactSize, "contacts"); n > 0; --n) {
+        auto c = std::make_unique<TAddrRec>();
+        c->FidoAddr = r.Addr("contact address");
+        for (auto* s : {&c->FirstName, &c->MiddleName, &c->LastName, &c->NikName})
+            *s = r.Long("contact name");
+        c->EMails = r.List("contact e-mails");
+        c->BirthDay = r.Double("contact birthday");
+        for (auto* s : {&c->VoicePhone, &c->FaxPhone, &c->DataPhone, &c->BBSName, &c->WebPage})
+            *s = r.Long("contact text");
+        c->StreetAddr = r.List("contact street");
+        for (auto* s : {&c->City, &c->State, &c->ZIP, &c->Country, &c->CompName, &c->JobTitle,
+                        &c->Dep, &c->CompVoice, &c->CompFax})
+            *s = r.Long("contact text");
+        c->CompStrAddr = r.List("company street");
+        for (auto* s : {&c->CompCity, &c->CompState, &c->CompZIP, &c->CompCountry, &c->CompWeb})
+            *s = r.Long("contact text");
+        AddressBook.push_back(std::move(c));
+    }
+}
+
+void ResetConfig() { ReleaseConfig(); }
+
+void FreeConfig() {
+    ReleaseConfig();
+    Users.shrink_to_fit();
+    Areas.shrink_to_fit();
+    Akas.shrink_to_fit();
+    Templates.shrink_to_fit();
+    AddressBook.shrink_to_fit();
+}
+
+void LoadConfig() {
+    const std::string mainPath = HomeFile(kMainConfigName);
+    const std::string bookPath = HomeFile(kAddressBookName);
+    try {
+        int openErrno = 0;
+        try {
+            DecodeMainConfig(ReadWholeFile(mainPath, openErrno), kMainConfigName);
+        } catch (const EFOpenError&) {
+            // A missing file is the first start; one that exists but does not open is not.
+            if (openErrno != ENOENT) KeepAside(mainPath);
+            throw;
+        } catch (const EFileError&) {
+            KeepAside(mainPath);
+            throw;
+        }
+    } catch (const EFileError&) {
+        // The caller resets and the program starts empty; the save at its end would then
+        // replace the address book with an empty one.
+        KeepAside(bookPath);
+        ReleaseConfig();
+        throw;
+    } catch (...) {
+        ReleaseConfig();
+        throw;
+    }
+
+    try {
+        int openErrno = 0;
+        std::string bytes;
+        try {
+            bytes = ReadWholeFile(bookPath, openErrno);
+        } catch (const EFOpenError&) {
+            if (openErrno != ENOENT) throw;
+        }
+        if (openErrno != ENOENT) DecodeAddressBook(bytes, kAddressBookName);
+    } catch (const EFileError&) {
+        AddressBook.clear();
+        KeepAside(bookPath);
+    }
+
+    LoadNodeIndex(NodelistDir);
+}
+
+void WriteFileAtomically(const std::string& path, const std::string& bytes) {
+    std::string tmp = path + ".XXXXXX";
+    int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0) throw EFCreateError(path + ": cannot create a temporary file: " +
+                                    SystemError(errno));
+    auto fail = [&](const std::string& what, int err) {
+        if (fd >= 0) ::close(fd);
+        ::unlink(tmp.c_str());
+        throw EWriteError(path + ": " + what + ": " + SystemError(err));
+    };
+    struct stat old {};
+    if (::stat(path.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0) fail("write failed", errno);
+        done += size_t(put);
+    }
+    if (::fsync(fd) != 0) fail("flush failed", errno);
+    int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0) fail("close failed", errno);
+    if (::rename(tmp.c_str(), path.c_str()) != 0) fail("rename failed", errno);
+    // The rename itself reaches the disk with the directory.
+    std::string dir = path.substr(0, path.find_last_of('/') == std::string::npos
+                                         ? 0
+                                         : path.find_last_of('/') + 1);
+    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
+
+void SaveConfig() {
+    EnsureRunelHome();
+    WriteFileAtomically(HomeFile(kMainConfigName), EncodeMainConfig());
+    WriteFileAtomically(HomeFile(kAddressBookName), EncodeAddressBook());
+}

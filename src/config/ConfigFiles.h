@@ -1,0 +1,95 @@
+// The two configuration files of the Runel home and the life cycle of the whole
+// configuration: reset, load, save, release.
+//
+// Both files are little-endian, with no signature, no version and no padding:
+//   string       int32 n, then n bytes of text (no terminator)
+//   string list  int32 count, then that many strings
+//   bool         one byte, 0x00 false, 0xFF true (any non-zero byte reads as true)
+//   ref          int32 position in a list the file delivered before, -1 for none
+//   address      4 x uint16 zone, net, node, point, then the domain as a string
+//
+// "runelit.cfg" (everything except the address book):
+//   int32 TosserType, string TosserConfig, string NodelistDir, list NodelistMasks,
+//   list Origins, string NetmailFlag, string EchoLog, int32 AutoRescan, bool ConfirmExit,
+//   bool CheckNickName, int32 n + n templates {string Name, list Lines},
+//   int32 n + n addresses, int32 n + n area records, int32 n + n user records,
+//   bool NetmailOut present [+ one area record]
+// An empty configuration is 51 zero bytes.
+//
+// Area record: string Name, string Path, string Area, ref Aka (into Akas), string Origin,
+//   int32 AreaType, int32 BaseType, uint16 DefaultAttr, uint8 AreaFlags      (>= 31 bytes)
+//
+// User record: string UserName, string RealName, int32 UserId, 4 refs into Templates (New,
+//   Reply, ReplyIn, Forward), 8 strings HotKeys F5..F12, 11 bools (ConfirmDelete,
+//   ConfirmAppend, ReplyAreaFolder, BackspaceUnindents, GroupUndo, ForceCutCopy, AutoIndent,
+//   SmartTab, FindTextAtCursor, PersistentBlock, OverwriteBlocks), int32 SpacesInTab,
+//   int32 BlockIndent, area tree, 52 bytes (11 x uint32 colours in declaration order, then
+//   the 8 TextStyles bytes), string FontName, int32 FontSize                 (>= 143 bytes)
+//
+// Area tree: int32 n, then per node bool IsFolder; a folder continues with string
+//   FolderName and its children as an area tree, an area entry with a ref into Areas.
+//
+// "ftnaddrs.cfg": int32 n, then per contact: address FidoAddr; strings FirstName,
+//   MiddleName, LastName, NikName; list EMails; double BirthDay; strings VoicePhone,
+//   FaxPhone, DataPhone, BBSName, WebPage; list StreetAddr; strings City, State, ZIP,
+//   Country, CompName, JobTitle, Dep, CompVoice, CompFax; list CompStrAddr; strings
+//   CompCity, CompState, CompZIP, CompCountry, CompWeb                      (>= 124 bytes)
+// An empty address book is 4 zero bytes.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+inline constexpr const char* kMainConfigName = "runelit.cfg";
+inline constexpr const char* kAddressBookName = "ftnaddrs.cfg";
+/// Appended to the name of a configuration file that could not be loaded when it is kept
+/// aside; a later one gets ".damaged.1", ".damaged.2" and so on, never replacing one.
+inline constexpr const char* kDamagedSuffix = ".damaged";
+/// Folders nested deeper than this in a stored area tree mark the file as damaged.
+constexpr int kMaxFolderDepth = 256;
+
+/// Empties Users, Akas, Areas, AddressBook, Origins, Templates, NodelistMasks and NodeIndex,
+/// releases NetmailOut, sets TosserType 0 and TosserConfig, NodelistDir empty, and sets
+/// CurrentUser to none (its profile is gone). NetmailFlag, EchoLog, AutoRescan, ConfirmExit
+/// and CheckNickName keep their values.
+void ResetConfig();
+
+/// Reads "runelit.cfg", then "ftnaddrs.cfg", from the Runel home into the empty
+/// configuration, then loads the node index of NodelistDir.
+/// - "runelit.cfg" missing: raises EFOpenError.
+/// - "runelit.cfg" unreadable or damaged: the file is kept aside (kDamagedSuffix), then
+///   EReadError (or EFOpenError) is raised.
+/// In both cases an existing "ftnaddrs.cfg" is kept aside the same way, since the save at
+/// program end would replace it with an empty book, and the configuration is left empty.
+/// - "ftnaddrs.cfg" missing: the address book stays empty; nothing is raised.
+/// - "ftnaddrs.cfg" damaged: it is kept aside, the address book stays empty; nothing raised.
+void LoadConfig();
+
+/// Writes "runelit.cfg", then "ftnaddrs.cfg", into the Runel home (created when missing).
+/// Each file is written to a temporary file beside it, flushed to disk and renamed over the
+/// old one, so a failure leaves the old file whole. Raises EFCreateError or EWriteError.
+void SaveConfig();
+
+/// Releases every configuration object: what ResetConfig empties, with NodeIndex.
+void FreeConfig();
+
+/// The bytes of "runelit.cfg" for the configuration in memory. A reference to an object
+/// that is not in its list is written as -1; short strings are written cut to 255 bytes.
+std::string EncodeMainConfig();
+/// Loads the bytes of "runelit.cfg" into the (empty) configuration, appending every object
+/// to its list as soon as it is complete. Short strings are cut to 255 bytes; references
+/// that do not resolve become none; area entries of trees without an area are dropped.
+/// Raises EReadError naming `fileName` and the offset when the bytes end early or hold a
+/// negative or impossible count or length; what was appended before stays.
+void DecodeMainConfig(const std::string& bytes, const std::string& fileName = kMainConfigName);
+
+/// The bytes of "ftnaddrs.cfg" for AddressBook.
+std::string EncodeAddressBook();
+/// Appends the contacts of the bytes of "ftnaddrs.cfg" to AddressBook. Texts keep their
+/// full length (domains excepted: 255). Raises EReadError as DecodeMainConfig does.
+void DecodeAddressBook(const std::string& bytes, const std::string& fileName = kAddressBookName);
+
+/// Replaces `path` by a file holding `bytes`: a temporary file in the same directory is
+/// written, flushed to disk and renamed over it. The old file's permissions are kept (a new
+/// file gets 0600). Raises EFCreateError or EWriteError; the old file is then unchanged.
+void WriteFileAtomically(const std::string& path, const std::string& bytes);

@@ -1,0 +1,16 @@
+// The rules of adding and editing profiles that need no window.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class TUser;
+
+/// One more than the highest UserId in Users; 1 when there is none or all are below 1.
+int32_t NextFreeUserId();
+/// The first profile of Users other than `except` whose UserId is `id`, or null.
+TUser* FindOtherUserWithId(int32_t id, const TUser* except);
+/// The refusal of the profile editor's checks for `user` (not yet, or already, in Users):
+/// "User name needed." for a blank name, "UserId is not a unique value." when another profile
+/// has its number; empty when it passes.
+std::string CheckUserProfile(const TUser& user);

@@ -1,0 +1,538 @@
+#include "config/TosserImport.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "model/Errors.h"
+#include "model/FtnAddr.h"
+#include "model/TextUtils.h"
+
+namespace {
+
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+bool EqualNoCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+    return true;
+}
+
+bool StartsNoCase(const std::string& text, const char* prefix) {
+    const size_t n = std::strlen(prefix);
+    return text.size() >= n && EqualNoCase(text.substr(0, n), prefix);
+}
+
+std::string BaseName(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string DirName(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+/// Lines split at CR LF, CR or LF, without their ends.
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n') continue;
+        lines.push_back(text.substr(start, i - start));
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+}
+
+enum class TReadOutcome { Ok, Missing, Failed };
+
+/// Reads a whole regular file; `error` says why when it could not.
+TReadOutcome ReadTextFile(const std::string& path, std::string& text, std::string& error) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        error = std::strerror(errno);
+        return errno == ENOENT || errno == ENOTDIR ? TReadOutcome::Missing : TReadOutcome::Failed;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        error = "is a directory";
+        return TReadOutcome::Missing;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = "not a regular file";
+        return TReadOutcome::Failed;
+    }
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return TReadOutcome::Failed;
+    }
+    text.clear();
+    char buf[65536];
+    for (;;) {
+        ssize_t got = ::read(fd, buf, sizeof buf);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            error = std::strerror(errno);
+            ::close(fd);
+            return TReadOutcome::Failed;
+        }
+        if (got == 0) break;
+        text.append(buf, size_t(got));
+    }
+    ::close(fd);
+    return TReadOutcome::Ok;
+}
+
+/// An own address parsed from an option, or none. An address without a zone is none too:
+/// it has no text form and cannot be an own address.
+bool ParseAka(const std::string& text, FtnAddr& addr) {
+    try {
+        StrToAddr(text, addr);
+    } catch (const EConvertError&) {
+        return false;
+    }
+    return addr.zone != UnknownZone;
+}
+
+/// The entry of Akas equal in zone, net, node and point, appended when there is none.
+FtnAddr* MatchAka(const FtnAddr& addr) {
+    for (const auto& aka : Akas)
+        if (aka->zone == addr.zone && aka->net == addr.net && aka->node == addr.node &&
+            aka->point == addr.point)
+            return aka.get();
+    Akas.push_back(std::make_unique<FtnAddr>(addr));
+    return Akas.back().get();
+}
+
+std::string MsgDirectory(std::string path) {
+    if (path.empty() || path.back() != '/') path += '/';
+    return ShortStr(path);
+}
+
+/// One area as a line of the file defines it.
+struct TAreaDef {
+    std::string Tag;
+    std::string Path; ///< finished: ".sqd" or the trailing '/' added
+    uint8_t AreaType = kAreaLocal;
+    uint8_t BaseType = kBaseFido;
+    FtnAddr* Aka = nullptr;
+    /// Squish netmail lines set only Path and AreaType of an existing area and leave its
+    /// base object alone.
+    bool PathAndTypeOnly = false;
+};
+
+/// Applies area definitions to Areas and keeps the leftover list and the result.
+class TAreaSync {
+public:
+    explicit TAreaSync(TImportResult& result) : Result_(result) {
+        for (const auto& e : Areas) Leftover_.push_back(e.get());
+    }
+
+    void Apply(const TAreaDef& def) {
+        TEcho* echo = FindAreaByName(def.Tag);
+        if (echo) {
+            echo->Path = def.Path;
+            echo->AreaType = def.AreaType;
+            if (!def.PathAndTypeOnly) {
+                echo->BaseType = def.BaseType;
+                if (def.Aka) echo->Aka = def.Aka;
+            }
+            auto it = std::find(Leftover_.begin(), Leftover_.end(), echo);
+            if (it != Leftover_.end()) Leftover_.erase(it);
+            if (std::find(Result_.Created.begin(), Result_.Created.end(), echo) ==
+                    Result_.Created.end() &&
+                std::find(Result_.Updated.begin(), Result_.Updated.end(), echo) ==
+                    Result_.Updated.end())
+                Result_.Updated.push_back(echo);
+        } else {
+            auto created = std::make_unique<TEcho>();
+            echo = created.get();
+            echo->Name = ShortStr(def.Tag);
+            echo->Area = ShortStr(def.Tag);
+            echo->Path = def.Path;
+            echo->AreaType = def.AreaType;
+            echo->BaseType = def.BaseType;
+            echo->Aka = def.Aka;
+            echo->DefaultAttr = def.AreaType == kAreaNetmail
+                                    ? uint16_t(kAttrPrivate | kAttrKillSent | kAttrLocal)
+                                    : uint16_t(kAttrLocal);
+            echo->AreaFlags = kFlagUseTemplate | kFlagAddOrigin;
+            echo->Origin = DefaultOrigin;
+            Areas.push_back(std::move(created));
+            Result_.Created.push_back(echo);
+            // A new netmail area of a Squish configuration gets its base on first use.
+            if (def.PathAndTypeOnly) return;
+        }
+        if (!def.PathAndTypeOnly) echo->CreateBase();
+    }
+
+    void RemoveLeftovers() {
+        if (!Result_.RemovedLeftovers) {
+            if (!Leftover_.empty())
+                Result_.Notes.push_back(
+                    "Areas not named in the configuration were kept, because part of it "
+                    "could not be read.");
+            return;
+        }
+        for (TEcho* echo : Leftover_) {
+            std::string name = echo->Name;
+            if (RemoveArea(echo)) Result_.Removed.push_back(name);
+        }
+    }
+
+private:
+    TImportResult& Result_;
+    std::vector<TEcho*> Leftover_;
+};
+
+// The classic Squish configuration.
+
+/// Position after the blanks from `i`, and the token that follows.
+std::string NextToken(const std::string& line, size_t& i) {
+    while (i < line.size() && IsBlank(line[i])) ++i;
+    const size_t start = i;
+    while (i < line.size() && !IsBlank(line[i])) ++i;
+    return line.substr(start, i - start);
+}
+
+void ImportSquishLines(const std::string& fileName, const std::string& text, TAreaSync& sync,
+                       TImportResult& result) {
+    const std::vector<std::string> lines = SplitLines(text);
+    for (size_t n = 0; n < lines.size(); ++n) {
+        const std::string& line = lines[n];
+        const int lineNo = int(n) + 1;
+        auto skip = [&](const std::string& tag, const std::string& reason) {
+            result.Skipped.push_back({fileName, lineNo, tag, reason});
+        };
+        const bool netArea = StartsNoCase(line, "NetArea");
+        const bool areaLine = !netArea && (StartsNoCase(line, "BadArea") ||
+                                           StartsNoCase(line, "DupeArea") ||
+                                           StartsNoCase(line, "LocalArea") ||
+                                           StartsNoCase(line, "EchoArea"));
+        if (!netArea && !areaLine) continue;
+
+        size_t i = 7;
+        if (areaLine) {
+            i = 0;
+            while (i < line.size() && !IsBlank(line[i])) ++i;
+        }
+        const std::string tag = NextToken(line, i);
+        std::string path = NextToken(line, i);
+        if (tag.empty()) {
+            skip(tag, "no area tag");
+            continue;
+        }
+        if (path.empty()) {
+            skip(tag, "no path");
+            continue;
+        }
+
+        TAreaDef def;
+        def.Tag = tag;
+        if (netArea) {
+            def.Path = MsgDirectory(path);
+            def.AreaType = kAreaNetmail;
+            def.BaseType = kBaseFido;
+            def.PathAndTypeOnly = true;
+            sync.Apply(def);
+            continue;
+        }
+
+        std::string options = line;
+        for (char& c : options)
+            if (static_cast<unsigned char>(c) < 32) c = ' ';
+        if (options.find(" -0") != std::string::npos) {
+            skip(tag, "pass-through area");
+            continue;
+        }
+        const bool squish = options.find(" -$ ") != std::string::npos;
+        const size_t p = options.find(" -p");
+        if (p != std::string::npos) {
+            size_t end = p + 3;
+            while (end < options.size() && !IsBlank(options[end])) ++end;
+            const std::string addrText = options.substr(p + 3, end - p - 3);
+            FtnAddr addr;
+            if (ParseAka(addrText, addr))
+                def.Aka = MatchAka(addr);
+            else
+                result.Notes.push_back(fileName + ":" + std::to_string(lineNo) + ": " + tag +
+                                       ": the address \"" + addrText + "\" is not valid");
+        }
+        def.Path = squish ? ShortStr(path + ".sqd") : MsgDirectory(path);
+        def.AreaType = squish ? kAreaEchomail : kAreaLocal;
+        def.BaseType = squish ? kBaseSquish : kBaseFido;
+        sync.Apply(def);
+    }
+}
+
+// The Husky fidoconfig.
+
+class TFidoconfigReader {
+public:
+    TFidoconfigReader(TAreaSync& sync, TImportResult& result) : Sync_(sync), Result_(result) {}
+
+    /// Reads one file; false when it could not be read (`error` says why).
+    bool ReadFile(const std::string& path, std::string& error) {
+        std::string text;
+        if (ReadTextFile(path, text, error) != TReadOutcome::Ok) return false;
+        std::error_code ec;
+        std::string key = std::filesystem::weakly_canonical(path, ec).string();
+        if (ec) key = path;
+        Open_.push_back(key);
+        const std::vector<std::string> lines = SplitLines(text);
+        for (size_t n = 0; n < lines.size(); ++n) Line(path, int(n) + 1, lines[n]);
+        Open_.pop_back();
+        return true;
+    }
+
+private:
+    TAreaSync& Sync_;
+    TImportResult& Result_;
+    std::vector<std::string> Open_; ///< the files being read, outermost first
+    std::map<std::string, std::string> Vars_;
+    std::vector<std::string> Defaults_; ///< the EchoAreaDefaults options
+
+    void Note(const std::string& file, int line, const std::string& text) {
+        Result_.Notes.push_back(file + ":" + std::to_string(line) + ": " + text);
+    }
+
+    static std::string StripComment(const std::string& line) {
+        for (size_t i = 0; i < line.size(); ++i)
+            if (line[i] == '#' && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t'))
+                return line.substr(0, i);
+        return line;
+    }
+
+    static std::string Trim(const std::string& s) {
+        size_t b = 0, e = s.size();
+        while (b < e && IsBlank(s[b])) ++b;
+        while (e > b && IsBlank(s[e - 1])) --e;
+        return s.substr(b, e - b);
+    }
+
+    static std::string Unquote(const std::string& s) {
+        if (s.size() >= 2 && s.front() == '"' && s.back() == '"') return s.substr(1, s.size() - 2);
+        return s;
+    }
+
+    /// Every [NAME] replaced by the value of `set NAME=...`, else of the environment
+    /// variable NAME; an unknown name gives an empty text and a note.
+    std::string Substitute(const std::string& file, int lineNo, const std::string& line) {
+        std::string out;
+        size_t i = 0;
+        while (i < line.size()) {
+            const size_t open = line.find('[', i);
+            if (open == std::string::npos) break;
+            const size_t close = line.find(']', open + 1);
+            if (close == std::string::npos) break;
+            const std::string name = line.substr(open + 1, close - open - 1);
+            out += line.substr(i, open - i);
+            if (name.empty() || name.find_first_of(" \t[") != std::string::npos) {
+                out += line.substr(open, close - open + 1);
+            } else if (auto it = Vars_.find(name); it != Vars_.end()) {
+                out += it->second;
+            } else if (const char* env = std::getenv(name.c_str())) {
+                out += env;
+            } else {
+                Note(file, lineNo, "unknown variable [" + name + "]");
+            }
+            i = close + 1;
+        }
+        return out + line.substr(std::min(i, line.size()));
+    }
+
+    /// Blank-separated words; a double-quoted word may hold blanks (quotes removed).
+    static std::vector<std::string> Words(const std::string& text) {
+        std::vector<std::string> words;
+        size_t i = 0;
+        while (i < text.size()) {
+            while (i < text.size() && IsBlank(text[i])) ++i;
+            if (i >= text.size()) break;
+            std::string word;
+            if (text[i] == '"') {
+                const size_t close = text.find('"', i + 1);
+                const size_t end = close == std::string::npos ? text.size() : close;
+                word = text.substr(i + 1, end - i - 1);
+                i = close == std::string::npos ? text.size() : close + 1;
+            } else {
+                const size_t start = i;
+                while (i < text.size() && !IsBlank(text[i])) ++i;
+                word = text.substr(start, i - start);
+            }
+            words.push_back(word);
+        }
+        return words;
+    }
+
+    void Line(const std::string& file, int lineNo, const std::string& raw) {
+        const std::string line = Trim(Substitute(file, lineNo, StripComment(raw)));
+        if (line.empty()) return;
+        size_t kwEnd = 0;
+        while (kwEnd < line.size() && !IsBlank(line[kwEnd])) ++kwEnd;
+        const std::string keyword = line.substr(0, kwEnd);
+        const std::string rest = Trim(line.substr(kwEnd));
+
+        if (EqualNoCase(keyword, "include")) {
+            Include(file, lineNo, Unquote(rest));
+        } else if (EqualNoCase(keyword, "set")) {
+            const size_t eq = rest.find('=');
+            const std::string name = Trim(rest.substr(0, eq));
+            if (name.empty()) return;
+            if (eq == std::string::npos)
+                Vars_.erase(name);
+            else
+                Vars_[name] = Unquote(Trim(rest.substr(eq + 1)));
+        } else if (EqualNoCase(keyword, "EchoAreaDefaults")) {
+            Defaults_ = Words(rest);
+            if (Defaults_.size() == 1 && EqualNoCase(Defaults_[0], "off")) Defaults_.clear();
+        } else if (EqualNoCase(keyword, "EchoArea")) {
+            Area(file, lineNo, kAreaEchomail, Words(rest));
+        } else if (EqualNoCase(keyword, "NetmailArea")) {
+            Area(file, lineNo, kAreaNetmail, Words(rest));
+        } else if (EqualNoCase(keyword, "LocalArea") || EqualNoCase(keyword, "BadArea") ||
+                   EqualNoCase(keyword, "DupeArea")) {
+            Area(file, lineNo, kAreaLocal, Words(rest));
+        }
+    }
+
+    void Include(const std::string& file, int lineNo, std::string path) {
+        if (path.empty()) return;
+        if (path[0] != '/') path = DirName(file) + path;
+        std::error_code ec;
+        std::string key = std::filesystem::weakly_canonical(path, ec).string();
+        if (ec) key = path;
+        if (std::find(Open_.begin(), Open_.end(), key) != Open_.end()) {
+            Note(file, lineNo, "include \"" + path + "\" skipped: it includes itself");
+            return;
+        }
+        std::string error;
+        if (!ReadFile(path, error)) {
+            Note(file, lineNo, "include \"" + path + "\" cannot be read: " + error);
+            Result_.RemovedLeftovers = false;
+        }
+    }
+
+    void Area(const std::string& file, int lineNo, uint8_t areaType,
+              const std::vector<std::string>& words) {
+        auto skip = [&](const std::string& tag, const std::string& reason) {
+            Result_.Skipped.push_back({file, lineNo, tag, reason});
+        };
+        if (words.empty()) {
+            skip("", "no area tag");
+            return;
+        }
+        const std::string& tag = words[0];
+        if (words.size() < 2) {
+            skip(tag, "no path");
+            return;
+        }
+        const std::string& path = words[1];
+        bool pass = EqualNoCase(path, "passthrough");
+        std::string base = "squish";
+        std::string akaText;
+
+        // The defaults come first, so that the line's own options override them.
+        std::vector<std::string> options = Defaults_;
+        options.insert(options.end(), words.begin() + 2, words.end());
+        for (size_t i = 0; i < options.size(); ++i) {
+            const std::string& opt = options[i];
+            const bool hasValue = i + 1 < options.size();
+            if (EqualNoCase(opt, "-pass")) {
+                pass = true;
+            } else if (EqualNoCase(opt, "-b") && hasValue) {
+                base = options[++i];
+            } else if (EqualNoCase(opt, "-a") && hasValue) {
+                akaText = options[++i];
+            } else if ((EqualNoCase(opt, "-d") || EqualNoCase(opt, "-g") ||
+                        EqualNoCase(opt, "-p") || EqualNoCase(opt, "-$m") ||
+                        EqualNoCase(opt, "-dupeCheck") || EqualNoCase(opt, "-dupeHistory")) &&
+                       hasValue) {
+                ++i; // an option with a separate value: the value is no option of its own
+            }
+        }
+        if (pass) {
+            skip(tag, "pass-through area");
+            return;
+        }
+        TAreaDef def;
+        def.Tag = tag;
+        def.AreaType = areaType;
+        if (EqualNoCase(base, "squish")) {
+            def.BaseType = kBaseSquish;
+            def.Path = ShortStr(path + ".sqd");
+        } else if (EqualNoCase(base, "msg")) {
+            def.BaseType = kBaseFido;
+            def.Path = MsgDirectory(path);
+        } else if (EqualNoCase(base, "jam")) {
+            skip(tag, "JAM bases are not supported");
+            return;
+        } else {
+            skip(tag, "unknown base type \"" + base + "\"");
+            return;
+        }
+        if (!akaText.empty()) {
+            FtnAddr addr;
+            if (ParseAka(akaText, addr))
+                def.Aka = MatchAka(addr);
+            else
+                Note(file, lineNo, tag + ": the address \"" + akaText + "\" is not valid");
+        }
+        Sync_.Apply(def);
+    }
+};
+
+} // namespace
+
+TEcho* FindAreaByName(const std::string& name) {
+    for (const auto& e : Areas)
+        if (EqualNoCase(e->Name, name)) return e.get();
+    return nullptr;
+}
+
+TImportResult ImportTosserAreas(uint8_t tosserType, const std::string& fileName) {
+    TImportResult result;
+    std::string text, error;
+    const TReadOutcome outcome = ReadTextFile(fileName, text, error);
+    if (outcome == TReadOutcome::Missing) {
+        result.Status = TImportStatus::FileMissing;
+        result.Message = " File \"" + BaseName(fileName) + "\" NOT exist!";
+        return result;
+    }
+    if (tosserType != kTosserSquish && tosserType != kTosserFidoconfig) {
+        result.Status = TImportStatus::NotSupported;
+        result.Message = " Not yet ";
+        return result;
+    }
+    if (outcome == TReadOutcome::Failed) {
+        result.Status = TImportStatus::ReadFailed;
+        result.Message = " File \"" + BaseName(fileName) + "\" cannot be read: " + error;
+        return result;
+    }
+
+    TAreaSync sync(result);
+    if (tosserType == kTosserSquish) {
+        ImportSquishLines(fileName, text, sync, result);
+    } else {
+        TFidoconfigReader reader(sync, result);
+        if (!reader.ReadFile(fileName, error)) {
+            // Read a moment ago; gone or locked since. Nothing has been applied yet.
+            result.Status = TImportStatus::ReadFailed;
+            result.Message = " File \"" + BaseName(fileName) + "\" cannot be read: " + error;
+            return result;
+        }
+    }
+    sync.RemoveLeftovers();
+    return result;
+}

@@ -1,0 +1,54 @@
+// Import of the area definitions of a tosser's configuration file into Areas: the classic
+// Squish configuration (TosserType 0) and the Husky fidoconfig (TosserType 2).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "config/Config.h"
+
+enum : uint8_t { kTosserSquish = 0, kTosserFastEcho = 1, kTosserFidoconfig = 2 };
+
+enum class TImportStatus {
+    Done,         ///< the file was read and Areas synchronised with it
+    FileMissing,  ///< no file of that name; nothing changed
+    NotSupported, ///< a tosser type without an import; nothing changed
+    ReadFailed,   ///< the file exists but could not be read; nothing changed
+};
+
+/// One area line of the file that did not become an area.
+struct TImportSkip {
+    std::string File; ///< the file that holds the line (an included one for fidoconfig)
+    int Line = 0;     ///< 1-based
+    std::string Tag;  ///< the area tag, empty when the line has none
+    std::string Reason;
+};
+
+struct TImportResult {
+    TImportStatus Status = TImportStatus::Done;
+    /// For every status but Done: the text of the message box (" File "NAME" NOT exist!"
+    /// with an error icon, " Not yet " with an information icon, the read failure with an
+    /// error icon).
+    std::string Message;
+    std::vector<TEcho*> Created;      ///< areas appended to Areas, in file order
+    std::vector<TEcho*> Updated;      ///< existing areas the file named, each once
+    std::vector<std::string> Removed; ///< Names of the areas removed (already released)
+    std::vector<TImportSkip> Skipped; ///< area lines that were not imported
+    /// Other remarks, one per line: includes that could not be read, unknown variables,
+    /// addresses that did not parse, and why nothing was removed when so.
+    std::vector<std::string> Notes;
+    /// False when areas the file does not name were kept because part of the configuration
+    /// (an include) could not be read.
+    bool RemovedLeftovers = true;
+};
+
+/// Synchronises Areas with the tosser configuration `fileName` of kind `tosserType`:
+/// the areas it names are created or updated (their base objects re-created), the own
+/// addresses it gives are added to Akas when new, and every other area of Areas is removed
+/// as RemoveArea does (out of every profile tree). Status FileMissing, NotSupported or
+/// ReadFailed change nothing. TosserType and TosserConfig are not touched.
+TImportResult ImportTosserAreas(uint8_t tosserType, const std::string& fileName);
+
+/// The first area of Areas whose Name equals `name`, letter case ignored for A to Z; null.
+TEcho* FindAreaByName(const std::string& name);

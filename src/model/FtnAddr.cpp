@@ -1,0 +1,91 @@
+#include "model/FtnAddr.h"
+
+#include "model/TextUtils.h"
+
+namespace {
+
+uint16_t AddrPart(const std::string& text) {
+    // Kept modulo 65536, so that "-1" as a zone gives UnknownZone.
+    return static_cast<uint16_t>(static_cast<uint32_t>(StrToInt(text)));
+}
+
+} // namespace
+
+void StrToAddr(const std::string& text, FtnAddr& result) {
+    result.zone = UnknownZone;
+    result.net = 0;
+    result.node = 0;
+    result.point = 0;
+    result.domain.clear();
+    std::string r = ShortStr(text);
+
+    size_t p = r.find(':');
+    if (p != std::string::npos) {
+        result.zone = AddrPart(r.substr(0, p));
+        r.erase(0, p + 1);
+    }
+    p = r.find('/');
+    if (p != std::string::npos) {
+        result.net = AddrPart(r.substr(0, p));
+        r.erase(0, p + 1);
+    }
+    const size_t dot = r.find('.');
+    const size_t at = r.find('@');
+    // A dot after the at sign belongs to the domain, not to a point number.
+    const bool hasPoint = dot != std::string::npos && (at == std::string::npos || at > dot);
+    if (hasPoint) {
+        result.node = AddrPart(r.substr(0, dot));
+        r.erase(0, dot + 1);
+    }
+    size_t end = r.find('@');
+    if (end == std::string::npos) {
+        if (r.empty())
+            r = "0";
+        end = r.size();
+    }
+    if (hasPoint)
+        result.point = AddrPart(r.substr(0, end));
+    else
+        result.node = AddrPart(r.substr(0, end));
+    if (end < r.size()) {
+        const std::string rest = r.substr(end + 1);
+        result.domain = rest.substr(0, rest.find(' '));
+    }
+}
+
+FtnAddr StrToAddr(const std::string& text) {
+    FtnAddr a;
+    StrToAddr(text, a);
+    return a;
+}
+
+std::string AddrToStr3D(const FtnAddr& addr) {
+    if (addr.zone == UnknownZone)
+        return std::string();
+    return std::to_string(addr.zone) + ":" + std::to_string(addr.net) + "/" +
+           std::to_string(addr.node);
+}
+
+std::string AddrToStr4D(const FtnAddr& addr) {
+    if (addr.zone == UnknownZone)
+        return std::string();
+    return AddrToStr3D(addr) + "." + std::to_string(addr.point);
+}
+
+std::string AddrToStr(const FtnAddr& addr) {
+    std::string s = AddrToStr4D(addr);
+    if (!s.empty() && !addr.domain.empty())
+        s += "@" + addr.domain;
+    return ShortStr(s);
+}
+
+FtnAddr MakeAddr(uint16_t zone, uint16_t net, uint16_t node, uint16_t point,
+                 const std::string& domain) {
+    FtnAddr a;
+    a.zone = zone;
+    a.net = net;
+    a.node = node;
+    a.point = point;
+    a.domain = domain;
+    return a;
+}

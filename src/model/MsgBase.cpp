@@ -1,0 +1,111 @@
+#include "model/MsgBase.h"
+
+#include <cstdio>
+
+#include "config/Config.h"
+#include "model/Errors.h"
+
+TScanThread::~TScanThread() {
+    Terminate();
+    WaitFor();
+}
+
+void TScanThread::Start() {
+    if (Thread_.joinable())
+        return;
+    Thread_ = std::thread([this] { Execute(); });
+}
+
+void TScanThread::WaitFor() {
+    if (Thread_.joinable() && Thread_.get_id() != std::this_thread::get_id())
+        Thread_.join();
+}
+
+void TScanThread::Execute() {
+    try {
+        if (Base != nullptr) {
+            const int n = Base->Count();
+            for (int i = 0; i < n && !Terminated_; ++i) {
+                // The list may have shrunk since the count was taken.
+                if (i >= Base->Count())
+                    break;
+                TNetMsg* msg = Base->GetMessage(i);
+                if (msg == nullptr)
+                    break;
+                msg->Load(2);
+            }
+        }
+    } catch (const std::exception&) {
+        // A message that cannot even be opened ends the scan; the rest loads on demand.
+    }
+    Finished_ = true;
+}
+
+TNetMsgBase::~TNetMsgBase() { StopScanThread(); }
+
+void TNetMsgBase::LoadAll(int level) {
+    if (!Scanned)
+        Rescan();
+    if (level == LoadedLevel)
+        return;
+    const int n = Count();
+    for (int i = 0; i < n; ++i) {
+        TNetMsg* msg = GetMessage(i);
+        if (msg != nullptr)
+            msg->Load(level);
+    }
+    LoadedLevel = static_cast<uint8_t>(level);
+}
+
+void TNetMsgBase::AddMessage(TNetMsg* /*msg*/) { WriteEchoScanLog(); }
+
+int TNetMsgBase::IndexOf(const TNetMsg* msg) {
+    const int n = Count();
+    for (int i = 0; i < n; ++i)
+        if (GetMessage(i) == msg)
+            return i;
+    return -1;
+}
+
+void TNetMsgBase::ResetScanned() {
+    Scanned = false;
+    LoadedLevel = 0;
+}
+
+void TNetMsgBase::StopScanThread() {
+    if (!ScanThread)
+        return;
+    ScanThread->Terminate();
+    ScanThread->WaitFor();
+    ScanThread.reset();
+}
+
+void TNetMsgBase::WriteEchoScanLog() {
+    if (Echo == nullptr || Echo->AreaType == kAreaNetmail)
+        return;
+    if (Trim(EchoLog).empty())
+        return;
+    // The tosser only needs the name; a log that cannot be written costs a manual scan.
+    std::FILE* f = std::fopen(EchoLog.c_str(), "ab");
+    if (f == nullptr)
+        return;
+    const std::string line = Echo->Name + "\r\n";
+    std::fwrite(line.data(), 1, line.size(), f);
+    std::fclose(f);
+}
+
+void SaveNewMessage(std::unique_ptr<TNetMsg> msg) {
+    if (!msg)
+        return;
+    TNetMsgBase* base = msg->Base;
+    try {
+        msg->Save();
+    } catch (...) {
+        // A base that adopted the object before failing owns it now.
+        if (base != nullptr && base->IndexOf(msg.get()) >= 0)
+            msg.release();
+        throw;
+    }
+    if (base->IndexOf(msg.get()) >= 0)
+        msg.release();
+}

@@ -1,0 +1,211 @@
+#include "model/NetMsg.h"
+
+#include "config/Config.h"
+#include "model/Errors.h"
+#include "model/MsgBase.h"
+#include "model/Stream.h"
+
+namespace {
+
+// Holds a message's lock through its virtual Lock/Unlock for one scope.
+class TMsgLock {
+public:
+    explicit TMsgLock(TNetMsg& msg) : Msg_(msg) { Msg_.Lock(); }
+    ~TMsgLock() { Msg_.Unlock(); }
+    TMsgLock(const TMsgLock&) = delete;
+    TMsgLock& operator=(const TMsgLock&) = delete;
+
+private:
+    TNetMsg& Msg_;
+};
+
+// The value up to its first space, the whole value when it has none.
+std::string FirstWord(const std::string& s) { return s.substr(0, s.find(' ')); }
+
+bool StartsWithNoCase(const std::string& s, size_t from, const std::string& prefix) {
+    if (s.size() < from + prefix.size())
+        return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (LowerAscii(s[from + i]) != LowerAscii(prefix[i]))
+            return false;
+    return true;
+}
+
+bool IsBlankLine(const std::string& s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) > ' ')
+            return false;
+    return true;
+}
+
+} // namespace
+
+TNetMsg::TNetMsg(TNetMsgBase* base) : Base(base) {
+    if (base != nullptr && base->Echo != nullptr)
+        Attr = base->Echo->DefaultAttr;
+}
+
+std::string TNetMsg::GetKludge(const std::string& name) const {
+    for (const std::string& line : Kludges) {
+        const std::string l = ShortStr(line);
+        // The name is compared from the second byte on, just after the 0x01.
+        if (StartsWithNoCase(l, 1, name))
+            return Trim(l.substr(1 + name.size()));
+    }
+    return std::string();
+}
+
+void TNetMsg::DecodeAddresses() {
+    try {
+        FtnAddr tmp;
+        const std::string replyTo = GetKludge("REPLYTO:");
+        const std::string intl = GetKludge("INTL");
+        if (!replyTo.empty()) {
+            StrToAddr(FirstWord(replyTo), tmp);
+            FromAddr = tmp;
+        } else if (!intl.empty() && intl.find(' ') != std::string::npos) {
+            // INTL <destination> <origin>: the sender is the second address.
+            StrToAddr(intl.substr(intl.find(' ') + 1), tmp);
+            FromAddr = tmp;
+            const std::string fmpt = GetKludge("FMPT");
+            if (!fmpt.empty())
+                FromAddr.point = static_cast<uint16_t>(StrToInt(fmpt));
+        } else {
+            const std::string msgid = GetKludge("MSGID:");
+            if (msgid.empty())
+                throw EDecodeError("Cannot decode FROM address");
+            StrToAddr(FirstWord(msgid), tmp);
+            FromAddr = tmp;
+        }
+    } catch (const EDecodeError&) {
+        FromAddr.zone = UnknownZone;
+    } catch (const EConvertError&) {
+        FromAddr.zone = UnknownZone;
+    }
+
+    try {
+        FtnAddr tmp;
+        const std::string reply = GetKludge("REPLY:");
+        if (!reply.empty()) {
+            StrToAddr(FirstWord(reply), tmp);
+            ToAddr = tmp;
+        } else {
+            const std::string intl = GetKludge("INTL");
+            if (!intl.empty()) {
+                StrToAddr(FirstWord(intl), tmp);
+                ToAddr = tmp;
+            } else if (Attr & kAttrLocal) {
+                // Written here: net and node are the stored header's, only the zone is missing.
+                ToAddr.zone = FromAddr.zone;
+            } else {
+                throw EDecodeError("Cannot decode TO address");
+            }
+            const std::string topt = GetKludge("TOPT");
+            if (!topt.empty())
+                ToAddr.point = static_cast<uint16_t>(StrToInt(FirstWord(topt)));
+        }
+    } catch (const EDecodeError&) {
+        ToAddr.zone = UnknownZone;
+    } catch (const EConvertError&) {
+        ToAddr.zone = UnknownZone;
+    }
+
+    if (FromAddr.zone != UnknownZone)
+        return;
+    for (const std::string& line : Body) {
+        if (!StartsWithNoCase(line, 0, " * Origin:"))
+            continue;
+        const std::string l = ShortStr(line);
+        const size_t close = l.rfind(')');
+        if (close == std::string::npos || close == 0)
+            break;
+        const size_t open = l.rfind('(', close - 1);
+        if (open == std::string::npos)
+            break;
+        try {
+            FtnAddr tmp;
+            StrToAddr(l.substr(open + 1, close - open - 1), tmp);
+            FromAddr = tmp;
+        } catch (const EConvertError&) {
+            FromAddr.zone = UnknownZone;
+        }
+        break;
+    }
+}
+
+void TNetMsg::Assign(const TNetMsg& source) {
+    if (&source == this)
+        return;
+    FromName = source.FromName;
+    ToName = source.ToName;
+    FromAddr = source.FromAddr;
+    ToAddr = source.ToAddr;
+    Subject = source.Subject;
+    DateWritten = source.DateWritten;
+    DateArrived = source.DateArrived;
+    Kludges = source.Kludges;
+    Attr = source.Attr;
+    Body = source.Body;
+    Tail = source.Tail;
+}
+
+void TNetMsg::Save() {
+    if (Base == nullptr)
+        throw EWriteError("The message belongs to no message base");
+    Base->AddMessage(this);
+}
+
+void TNetMsg::LoadFrom(int level, size_t headerSize) {
+    TMsgLock lock(*this);
+    if (LoadLevel >= level)
+        return;
+    if (Base == nullptr)
+        throw EFOpenError("The message belongs to no message base");
+    TStream* stream = Base->OpenMessageStream(this);
+    if (stream == nullptr)
+        throw EFOpenError("The message is not stored in its message base");
+    try {
+        if (LoadLevel == 0)
+            ReadHeader(*stream);
+        else
+            stream->Seek(static_cast<int64_t>(headerSize), TSeekOrigin::Current);
+        if (level == 2)
+            ReadText(*stream);
+        LoadLevel = static_cast<uint8_t>(level);
+    } catch (const std::exception&) {
+        // An unreadable message stays unloaded; the next Load starts again from the header.
+        LoadLevel = 0;
+    }
+    Base->CloseMessageStream(stream);
+}
+
+void TNetMsg::BeginText() {
+    Kludges.clear();
+    Body.clear();
+    Tail.clear();
+    TextStarted_ = false;
+}
+
+void TNetMsg::AddTextLine(const std::string& oemLine) {
+    std::string line = OemToAnsiText(oemLine);
+    if (!line.empty() && line[0] == '\x01') {
+        (TextStarted_ ? Tail : Kludges).push_back(std::move(line));
+        return;
+    }
+    TextStarted_ = true;
+    if (StartsWithNoCase(line, 0, "SEEN-BY:"))
+        Tail.push_back(std::move(line));
+    else
+        Body.push_back(std::move(line));
+}
+
+TStringList TNetMsg::PrepareLinesForWriting() {
+    while (!Body.empty() && IsBlankLine(Body.back()))
+        Body.pop_back();
+    TStringList lines;
+    lines.reserve(Kludges.size() + Body.size() + Tail.size());
+    for (const TStringList* list : {&Kludges, &Body, &Tail})
+        for (const std::string& line : *list)
+            lines.push_back(AnsiToOemText(FixLookalikes(line)));
+    return lines;
+}

@@ -1,0 +1,305 @@
+#include "model/TextUtils.h"
+
+#include <array>
+#include <cstring>
+
+#include "model/Errors.h"
+
+namespace {
+
+using ByteTable = std::array<unsigned char, 256>;
+
+// Windows' best-fit results for CP866 -> CP1251: letters map straight, the box-drawing
+// characters become look-alikes ('-', '¦', '+', '¬', 'L', 'T', '=').
+ByteTable MakeOemToAnsi() {
+    static const unsigned char kB0[16] = {0x2D, 0x2D, 0x2D, 0xA6, 0x2B, 0xA6, 0xA6, 0xAC,
+                                          0xAC, 0xA6, 0xA6, 0xAC, 0x2D, 0x2D, 0x2D, 0xAC};
+    static const unsigned char kC0[16] = {0x4C, 0x2B, 0x54, 0x2B, 0x2D, 0x2B, 0xA6, 0xA6,
+                                          0x4C, 0xE3, 0xA6, 0x54, 0xA6, 0x3D, 0x2B, 0xA6};
+    static const unsigned char kD0[16] = {0xA6, 0x54, 0x54, 0x4C, 0x4C, 0x2D, 0xE3, 0x2B,
+                                          0x2B, 0x2D, 0x2D, 0x2D, 0x2D, 0xA6, 0xA6, 0x2D};
+    static const unsigned char kF0[16] = {0xA8, 0xB8, 0xAA, 0xBA, 0xAF, 0xBF, 0xA1, 0xA2,
+                                          0xB0, 0x95, 0xB7, 0x76, 0xB9, 0xA4, 0xA6, 0xA0};
+    ByteTable t{};
+    for (int i = 0; i < 0x80; ++i)
+        t[i] = static_cast<unsigned char>(i);
+    for (int i = 0x80; i <= 0xAF; ++i)
+        t[i] = static_cast<unsigned char>(i - 0x80 + 0xC0);
+    for (int i = 0xE0; i <= 0xEF; ++i)
+        t[i] = static_cast<unsigned char>(i - 0xE0 + 0xF0);
+    for (int i = 0; i < 16; ++i) {
+        t[0xB0 + i] = kB0[i];
+        t[0xC0 + i] = kC0[i];
+        t[0xD0 + i] = kD0[i];
+        t[0xF0 + i] = kF0[i];
+    }
+    return t;
+}
+
+// Windows' best-fit results for CP1251 -> CP866: what 866 lacks becomes '?' or a look-alike.
+ByteTable MakeAnsiToOem() {
+    static const unsigned char k80[64] = {
+        0x3F, 0x3F, 0x27, 0x3F, 0x22, 0x3A, 0xC5, 0xD8, 0x3F, 0x25, 0x3F, 0x3C, 0x3F,
+        0x3F, 0x3F, 0x3F, 0x3F, 0x27, 0x27, 0x22, 0x22, 0x07, 0x2D, 0x2D, 0x3F, 0x54,
+        0x3F, 0x3E, 0x3F, 0x3F, 0x3F, 0x3F, 0xFF, 0xF6, 0xF7, 0x3F, 0xFD, 0x3F, 0xB3,
+        0x15, 0xF0, 0x63, 0xF2, 0x3C, 0xBF, 0x2D, 0x52, 0xF4, 0xF8, 0x2B, 0x3F, 0x3F,
+        0x3F, 0xE7, 0x14, 0xFA, 0xF1, 0xFC, 0xF3, 0x3E, 0x3F, 0x3F, 0x3F, 0xF5};
+    ByteTable t{};
+    for (int i = 0; i < 0x80; ++i)
+        t[i] = static_cast<unsigned char>(i);
+    for (int i = 0; i < 64; ++i)
+        t[0x80 + i] = k80[i];
+    for (int i = 0xC0; i <= 0xDF; ++i)
+        t[i] = static_cast<unsigned char>(i - 0xC0 + 0x80);
+    for (int i = 0xE0; i <= 0xEF; ++i)
+        t[i] = static_cast<unsigned char>(i - 0xE0 + 0xA0);
+    for (int i = 0xF0; i <= 0xFF; ++i)
+        t[i] = static_cast<unsigned char>(i - 0xF0 + 0xE0);
+    return t;
+}
+
+const ByteTable kOemToAnsi = MakeOemToAnsi();
+const ByteTable kAnsiToOem = MakeAnsiToOem();
+
+std::string MapBytes(const std::string& s, const ByteTable& table) {
+    std::string out(s);
+    for (char& c : out)
+        c = static_cast<char>(table[static_cast<unsigned char>(c)]);
+    return out;
+}
+
+constexpr char32_t kReplacementChar = 0xFFFD;
+
+// CP1251 0x80 to 0xBF; 0x98 is the one byte the page leaves undefined.
+constexpr char32_t kAnsiHigh[64] = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409,
+    0x2039, 0x040A, 0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, kReplacementChar, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,
+    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7, 0x0401, 0x00A9, 0x0404,
+    0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5,
+    0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457};
+
+void AppendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// Decodes one UTF-8 sequence at s[i]; returns its length, or 0 when the byte at i does not
+// start a well-formed sequence.
+size_t DecodeUtf8(const std::string& s, size_t i, char32_t& cp) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    size_t len;
+    char32_t min;
+    if (b0 < 0x80) {
+        cp = b0;
+        return 1;
+    } else if (b0 >= 0xC2 && b0 <= 0xDF) {
+        len = 2;
+        cp = b0 & 0x1F;
+        min = 0x80;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        len = 3;
+        cp = b0 & 0x0F;
+        min = 0x800;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        len = 4;
+        cp = b0 & 0x07;
+        min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + len > s.size())
+        return 0;
+    for (size_t k = 1; k < len; ++k) {
+        const auto b = static_cast<unsigned char>(s[i + k]);
+        if ((b & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return len;
+}
+
+bool IsBreakChar(unsigned char c) {
+    switch (c) {
+    case ' ': case '!': case '"': case '\'': case ')': case ',': case '.':
+    case ':': case ';': case '>': case '?': case ']': case '}':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsQuoteLetter(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0xC0;
+}
+
+} // namespace
+
+std::string ShortStr(const std::string& s) {
+    return s.size() > kShortStringMax ? s.substr(0, kShortStringMax) : s;
+}
+
+int32_t StrToInt(const std::string& s) {
+    size_t i = 0;
+    while (i < s.size() && s[i] == ' ')
+        ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        negative = s[i] == '-';
+        ++i;
+    }
+    const size_t digits = i;
+    int64_t value = 0;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+        value = value * 10 + (s[i] - '0');
+        if (value > 2147483648LL)
+            break;
+    }
+    if (i == digits || i != s.size() || value > (negative ? 2147483648LL : 2147483647LL))
+        throw EConvertError("'" + s + "' is not a valid integer value");
+    return static_cast<int32_t>(negative ? -value : value);
+}
+
+std::string Trim(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
+        ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
+        --e;
+    return s.substr(b, e - b);
+}
+
+std::string OemToAnsiText(const std::string& oem) { return MapBytes(oem, kOemToAnsi); }
+
+std::string AnsiToOemText(const std::string& ansi) { return MapBytes(ansi, kAnsiToOem); }
+
+std::string FixLookalikes(const std::string& ansi) {
+    std::string out(ansi);
+    for (char& c : out) {
+        if (static_cast<unsigned char>(c) == 0xCD)
+            c = 'H';
+        else if (static_cast<unsigned char>(c) == 0xF0)
+            c = 'p';
+    }
+    return out;
+}
+
+char32_t AnsiByteToUnicode(unsigned char b) {
+    if (b < 0x80)
+        return b;
+    if (b >= 0xC0)
+        return 0x0410 + (b - 0xC0);
+    return kAnsiHigh[b - 0x80];
+}
+
+int UnicodeToAnsiByte(char32_t cp) {
+    if (cp < 0x80)
+        return static_cast<int>(cp);
+    if (cp >= 0x0410 && cp <= 0x044F)
+        return static_cast<int>(cp - 0x0410 + 0xC0);
+    if (cp == kReplacementChar)
+        return -1;
+    for (int i = 0; i < 64; ++i)
+        if (kAnsiHigh[i] == cp)
+            return 0x80 + i;
+    return -1;
+}
+
+std::string AnsiToUtf8(const std::string& ansi) {
+    std::string out;
+    out.reserve(ansi.size() * 2);
+    for (char c : ansi)
+        AppendUtf8(out, AnsiByteToUnicode(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string Utf8ToAnsi(const std::string& utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+        char32_t cp = 0;
+        const size_t len = DecodeUtf8(utf8, i, cp);
+        if (len == 0) {
+            out += '?';
+            ++i;
+            continue;
+        }
+        const int b = UnicodeToAnsiByte(cp);
+        out += b < 0 ? '?' : static_cast<char>(b);
+        i += len;
+    }
+    return out;
+}
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+size_t CharPosFrom(char c, const std::string& text, size_t start) {
+    for (size_t i = start < 1 ? 1 : start; i <= text.size(); ++i)
+        if (text[i - 1] == c)
+            return i;
+    return 0;
+}
+
+std::string TwoDigits(int n) {
+    std::string s = std::to_string(n);
+    return s.size() < 2 ? "0" + s : s;
+}
+
+size_t QuotePrefixLength(const std::string& line) {
+    const size_t len = line.size();
+    // 1-based positions, as the rule is stated; at(i) is the byte at position i.
+    auto at = [&line](size_t i) { return static_cast<unsigned char>(line[i - 1]); };
+    size_t i = 1;
+    while (i <= len && i <= 10 && at(i) <= 0x20)
+        ++i;
+    const size_t s = i;
+    while (i <= len && i <= 10 && i - s < 4 && IsQuoteLetter(at(i)))
+        ++i;
+    if (i > len || at(i) != '>')
+        return 0;
+    ++i;
+    while (i <= len && at(i) == '>')
+        ++i;
+    if (i <= len && at(i) == ' ')
+        ++i;
+    return i - 1;
+}
+
+void WrapLines(TStringList& dest, const TStringList& source, size_t width) {
+    // A width of 0 could never cut a piece off; one byte per piece still ends.
+    if (width == 0)
+        width = 1;
+    for (const std::string& line : source) {
+        std::string t = line;
+        while (t.size() > width) {
+            size_t j = width + 1;
+            while (j > 0 && !IsBreakChar(static_cast<unsigned char>(t[j - 1])))
+                --j;
+            size_t q = QuotePrefixLength(t);
+            // A prefix as long as the width leaves no room for text after it: repeating it
+            // would make no progress, so such a line continues without a prefix.
+            if (q >= width)
+                q = 0;
+            if (j == 0 || j == q)
+                j = width;
+            dest.push_back(t.substr(0, j));
+            t = t.substr(0, q) + t.substr(j);
+        }
+        dest.push_back(t);
+    }
+}

@@ -1,0 +1,383 @@
+#include "nodelist/NLC.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "bases/SquishHash.h"
+#include "bases/Streams.h"
+#include "model/Errors.h"
+#include "model/FtnAddr.h"
+
+namespace {
+
+constexpr uint32_t kNodelistReadBuffer = 16384;
+constexpr uint32_t kIndexWriteBuffer = 4096;
+constexpr const char* kTempSuffix = ".tmp";
+
+/// Splits a nodelist into lines straight from large blocks of its stream. A line ends at CR
+/// (an LF right after it is skipped) or at a lone LF; after the last line end comes one more,
+/// possibly empty, line that ends at the end of the file.
+class TNodelistLineReader {
+public:
+    explicit TNodelistLineReader(TStream& in) : In_(in), Buf_(2 * kNodelistReadBuffer) {}
+
+    /// The next line and the file offset of its first byte; false after the last line. The
+    /// view is valid until the next call.
+    bool Next(std::string_view& line, int64_t& offset) {
+        if (Done_)
+            return false;
+        offset = BufOffset_ + static_cast<int64_t>(Begin_);
+        size_t scan = Begin_;
+        for (;;) {
+            size_t i = scan;
+            while (i < End_ && Buf_[i] != '\r' && Buf_[i] != '\n')
+                ++i;
+            if (i < End_) {
+                // A CR at the end of the data read so far: whether an LF follows is still
+                // unknown.
+                if (Buf_[i] == '\r' && i + 1 == End_ && !Eof_) {
+                    scan = i;
+                    Fill(scan);
+                    continue;
+                }
+                line = std::string_view(Buf_.data() + Begin_, i - Begin_);
+                size_t next = i + 1;
+                if (Buf_[i] == '\r' && next < End_ && Buf_[next] == '\n')
+                    ++next;
+                Begin_ = next;
+                return true;
+            }
+            if (Eof_) {
+                line = std::string_view(Buf_.data() + Begin_, End_ - Begin_);
+                Begin_ = End_;
+                Done_ = true;
+                return true;
+            }
+            scan = End_;
+            Fill(scan);
+        }
+    }
+
+private:
+    /// Moves the unread bytes to the front and appends the next block; `scan` follows the
+    /// move.
+    void Fill(size_t& scan) {
+        if (Begin_ > 0) {
+            std::memmove(Buf_.data(), Buf_.data() + Begin_, End_ - Begin_);
+            BufOffset_ += static_cast<int64_t>(Begin_);
+            End_ -= Begin_;
+            scan -= Begin_;
+            Begin_ = 0;
+        }
+        if (Buf_.size() < End_ + kNodelistReadBuffer)
+            Buf_.resize(2 * Buf_.size());
+        const size_t got = In_.Read(Buf_.data() + End_, kNodelistReadBuffer);
+        End_ += got;
+        Eof_ = got == 0;
+    }
+
+    TStream& In_;
+    std::vector<char> Buf_;
+    size_t Begin_ = 0;
+    size_t End_ = 0;
+    int64_t BufOffset_ = 0; ///< file offset of Buf_[0]
+    bool Eof_ = false;
+    bool Done_ = false;
+};
+
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+bool StartsWithNoCase(std::string_view line, std::string_view keyword) {
+    if (line.size() < keyword.size())
+        return false;
+    for (size_t i = 0; i < keyword.size(); ++i)
+        if (LowerAscii(line[i]) != LowerAscii(keyword[i]))
+            return false;
+    return true;
+}
+
+/// The number from `start` to the next comma (or the end), kept modulo 65536.
+uint16_t NumberAt(std::string_view line, size_t start) {
+    std::string text;
+    if (start < line.size()) {
+        const size_t comma = line.find(',', start);
+        text.assign(line.substr(start, comma == std::string_view::npos ? comma : comma - start));
+    }
+    return static_cast<uint16_t>(static_cast<uint32_t>(StrToInt(text)));
+}
+
+/// SquishHash of the field after the 4th comma with "_" read as a space.
+uint32_t SysopHash(std::string_view line) {
+    size_t start = 0;
+    for (int i = 0; i < 4; ++i) {
+        const size_t comma = line.find(',', start);
+        if (comma == std::string_view::npos)
+            return SquishHash(std::string_view());
+        start = comma + 1;
+    }
+    const size_t comma = line.find(',', start);
+    const std::string_view field =
+        line.substr(start, comma == std::string_view::npos ? comma : comma - start);
+    char local[256];
+    std::string longer;
+    char* out = local;
+    if (field.size() > sizeof local) {
+        longer.resize(field.size());
+        out = longer.data();
+    }
+    for (size_t i = 0; i < field.size(); ++i)
+        out[i] = field[i] == '_' ? ' ' : field[i];
+    return SquishHash(std::string_view(out, field.size()));
+}
+
+enum class TKeyword { Node, Zone, Region, Host, Hub, Hold, Pvt, Down, Boss, Point };
+
+struct TKeywordRow {
+    std::string_view text;
+    TKeyword keyword;
+};
+
+// Searched in this order; the first keyword the line starts with decides.
+constexpr TKeywordRow kKeywords[] = {
+    {",", TKeyword::Node},       {"Zone", TKeyword::Zone}, {"Region", TKeyword::Region},
+    {"Host", TKeyword::Host},    {"Hub", TKeyword::Hub},   {"Hold", TKeyword::Hold},
+    {"PVT", TKeyword::Pvt},      {"Down", TKeyword::Down}, {"Boss", TKeyword::Boss},
+    {"Point", TKeyword::Point},
+};
+
+int Percent(int64_t position, int64_t size) {
+    if (size <= 0)
+        return 0;
+    return static_cast<int>((position * 200 + size) / (2 * size));
+}
+
+bool LessNoCase(const std::string& a, const std::string& b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const char x = LowerAscii(a[i]);
+        const char y = LowerAscii(b[i]);
+        if (x != y)
+            return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    }
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
+/// Names of the regular, not hidden files of `dir` that match `pattern`, in name order.
+std::vector<std::string> ListMatchingFiles(const std::string& dir, const std::string& pattern) {
+    std::vector<std::string> names;
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d)
+        return names;
+    while (const dirent* de = ::readdir(d)) {
+        const std::string name = de->d_name;
+        if (name.empty() || name[0] == '.' || !MatchNodelistMask(pattern, name))
+            continue;
+        struct stat st {};
+        if (::stat((dir + name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            names.push_back(name);
+    }
+    ::closedir(d);
+    // The directory's own order is arbitrary here; name order keeps file numbers stable.
+    std::sort(names.begin(), names.end(), LessNoCase);
+    return names;
+}
+
+bool MatchFrom(std::string_view mask, std::string_view name) {
+    size_t m = 0, n = 0;
+    size_t starM = std::string_view::npos, starN = 0;
+    while (n < name.size()) {
+        if (m < mask.size() && mask[m] == '*') {
+            starM = m++;
+            starN = n;
+        } else if (m < mask.size() &&
+                   (mask[m] == '?' || LowerAscii(mask[m]) == LowerAscii(name[n]))) {
+            ++m;
+            ++n;
+        } else if (starM != std::string_view::npos) {
+            m = starM + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (m < mask.size() && mask[m] == '*')
+        ++m;
+    return m == mask.size();
+}
+
+void RemoveQuietly(const std::string& path) { ::unlink(path.c_str()); }
+
+void RenameInto(const std::string& from, const std::string& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        throw EFCreateError("Cannot create file \"" + to + "\": " + std::strerror(errno));
+}
+
+} // namespace
+
+bool MatchNodelistMask(std::string_view mask, std::string_view name) {
+    if (MatchFrom(mask, name))
+        return true;
+    // As on the system the masks come from, "NODELIST.*" also takes a bare "NODELIST".
+    return mask.size() >= 2 && mask.substr(mask.size() - 2) == ".*" &&
+           name.find('.') == std::string_view::npos &&
+           MatchFrom(mask.substr(0, mask.size() - 2), name);
+}
+
+bool ParseNodelistLine(std::string_view line, NodeIndexEntry& entry) {
+    size_t b = 0, e = line.size();
+    while (b < e && IsBlank(line[b]))
+        ++b;
+    while (e > b && IsBlank(line[e - 1]))
+        --e;
+    if (b == e || line[0] == ';')
+        return false;
+
+    bool system = false;
+    for (const TKeywordRow& row : kKeywords) {
+        if (!StartsWithNoCase(line, row.text))
+            continue;
+        // The number follows the keyword and its comma; the "," row is its own comma.
+        const size_t start = row.keyword == TKeyword::Node ? 1 : row.text.size() + 1;
+        switch (row.keyword) {
+        case TKeyword::Zone:
+            entry.zone = NumberAt(line, start);
+            entry.net = entry.zone;
+            entry.node = 0;
+            entry.point = 0;
+            system = true;
+            break;
+        case TKeyword::Region:
+        case TKeyword::Host:
+            entry.net = NumberAt(line, start);
+            entry.node = 0;
+            entry.point = 0;
+            system = true;
+            break;
+        case TKeyword::Node:
+        case TKeyword::Hub:
+        case TKeyword::Hold:
+        case TKeyword::Pvt:
+        case TKeyword::Down:
+            entry.node = NumberAt(line, start);
+            entry.point = 0;
+            system = true;
+            break;
+        case TKeyword::Boss: {
+            // Pointlists in the wild follow the address with a ";" comment (and some with
+            // more fields); the address is what comes before either, blanks removed.
+            std::string_view text = start < line.size() ? line.substr(start) : std::string_view();
+            text = text.substr(0, text.find_first_of(",;"));
+            FtnAddr boss;
+            StrToAddr(Trim(std::string(text)), boss);
+            entry.zone = boss.zone;
+            entry.net = boss.net;
+            entry.node = boss.node;
+            entry.point = boss.point;
+            system = false;
+            break;
+        }
+        case TKeyword::Point:
+            entry.point = NumberAt(line, start);
+            system = true;
+            break;
+        }
+        break;
+    }
+    entry.nameHash = SysopHash(line);
+    return system;
+}
+
+size_t CompileNodelistFile(const std::string& path, TStream& index, uint16_t fileNumber,
+                           const TNodelistProgress& progress) {
+    TBufStream in(path, kNodelistReadBuffer, fmOpenRead);
+    const int64_t size = in.Size();
+    NodeIndexEntry entry;
+    TNodelistLineReader reader(in);
+    std::string_view line;
+    int64_t offset = 0;
+    size_t lineNumber = 0;
+    size_t written = 0;
+    uint8_t record[kNodeIndexEntrySize];
+    while (reader.Next(line, offset)) {
+        ++lineNumber;
+        entry.lineOffset = static_cast<uint32_t>(offset);
+        entry.fileNumber = fileNumber;
+        if (progress)
+            progress(Percent(offset, size), path);
+        bool system;
+        try {
+            system = ParseNodelistLine(line, entry);
+        } catch (const EConvertError& error) {
+            throw EConvertError(path + ", line " + std::to_string(lineNumber) + ": " +
+                                error.what());
+        }
+        if (system && entry.zone != 0 && entry.net != 0) {
+            EncodeNodeIndexEntry(entry, record);
+            index.Write(record, sizeof record);
+            ++written;
+        }
+    }
+    return written;
+}
+
+TNodelistCompileResult CompileNodelist(std::string directory, const TStringList& masks,
+                                       const TNodelistProgress& progress) {
+    if (directory.empty() || directory.back() != '/')
+        directory += '/';
+    const std::string listPath = directory + kNodeListFileName;
+    const std::string indexPath = directory + kNodeIndexFileName;
+    const std::string listTemp = listPath + kTempSuffix;
+    const std::string indexTemp = indexPath + kTempSuffix;
+    const std::string ownFiles[] = {
+        kNodeListFileName, kNodeIndexFileName,
+        std::string(kNodeListFileName) + kTempSuffix,
+        std::string(kNodeIndexFileName) + kTempSuffix,
+    };
+
+    TNodelistCompileResult result;
+    try {
+        {
+            TBufStream list(listTemp, kIndexWriteBuffer, fmCreate);
+            TBufStream index(indexTemp, kIndexWriteBuffer, fmCreate);
+            for (const std::string& rawMask : masks) {
+                const std::string mask = Trim(rawMask);
+                if (mask.empty())
+                    continue;
+                const size_t slash = mask.rfind('/');
+                const std::string subdir =
+                    slash == std::string::npos ? std::string() : mask.substr(0, slash + 1);
+                const std::string pattern =
+                    slash == std::string::npos ? mask : mask.substr(slash + 1);
+                for (const std::string& name : ListMatchingFiles(directory + subdir, pattern)) {
+                    const std::string relative = subdir + name;
+                    if (std::find(std::begin(ownFiles), std::end(ownFiles), relative) !=
+                        std::end(ownFiles))
+                        throw EFOpenError("Cannot open file \"" + directory + relative +
+                                          "\": it is the node index being written");
+                    result.Entries += CompileNodelistFile(
+                        directory + relative, index, static_cast<uint16_t>(result.Files),
+                        progress);
+                    list.WriteString(relative + "\r\n");
+                    ++result.Files;
+                }
+            }
+            // The destructors swallow write errors; flushing here lets them stop the compile.
+            index.Flush();
+            list.Flush();
+        }
+        RenameInto(listTemp, listPath);
+        RenameInto(indexTemp, indexPath);
+    } catch (...) {
+        RemoveQuietly(listTemp);
+        RemoveQuietly(indexTemp);
+        throw;
+    }
+    return result;
+}

@@ -1,0 +1,57 @@
+// The nodelist compiler: reads nodelists and pointlists and writes the node index files
+// "Runel.nls" and "Runel.ndx" (see NodeIndex.h for both formats).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "model/TextUtils.h"
+#include "nodelist/NodeIndex.h"
+
+class TStream;
+
+/// Told before every line: how far through the file the compile is (0 to 100, rounded; 0 for
+/// an empty file) and the full path of the file.
+using TNodelistProgress = std::function<void(int percent, const std::string& path)>;
+
+/// What one compile wrote.
+struct TNodelistCompileResult {
+    size_t Files = 0;   ///< lines of "Runel.nls"
+    size_t Entries = 0; ///< entries of "Runel.ndx"
+};
+
+/// Compiles every file of `directory` (a "/" is appended when missing) matching one of
+/// `masks` into "Runel.nls" and "Runel.ndx" there. Masks are file-name patterns relative to
+/// the directory, matched without regard to ASCII case ("*" any run, "?" one character; a
+/// trailing ".*" also matches a name without extension); surrounding blanks are removed and
+/// empty masks skipped. A mask may name a subdirectory ("points/*.pvt"); the wildcard part is
+/// its last component. Files are compiled mask by mask, the files of one mask in name order;
+/// a file matched by two masks is compiled twice. Dot files and anything but regular files
+/// are not listed.
+///
+/// Both files are written under temporary names and renamed into place only when the whole
+/// compile succeeded, so a failed compile leaves the previous index untouched. Raises
+/// EConvertError when a line cannot be read ("path, line N: ..."), EFOpenError when a listed
+/// file cannot be opened (also when a mask matches one of the index files themselves),
+/// EFCreateError or EWriteError when the index cannot be written.
+TNodelistCompileResult CompileNodelist(std::string directory, const TStringList& masks,
+                                       const TNodelistProgress& progress = {});
+
+/// Appends the entries of the nodelist file `path` to `index`, each carrying `fileNumber`.
+/// Returns the number of entries written. Raises EFOpenError when the file cannot be opened
+/// and EConvertError naming the path and the 1-based line number of an unreadable line.
+size_t CompileNodelistFile(const std::string& path, TStream& index, uint16_t fileNumber,
+                           const TNodelistProgress& progress = {});
+
+/// Updates the running entry from one nodelist line; true when the line describes a system
+/// (which the caller writes when zone and net are not 0). Sets the sysop name hash for every
+/// line that is neither blank nor a comment. Raises EConvertError when the keyword's number
+/// or a "Boss" address cannot be read.
+bool ParseNodelistLine(std::string_view line, NodeIndexEntry& entry);
+
+/// True when `name` matches the wildcard `mask`, ASCII case ignored (as CompileNodelist
+/// matches file names).
+bool MatchNodelistMask(std::string_view mask, std::string_view name);

@@ -1,0 +1,291 @@
+#include "nodelist/NodeIndex.h"
+
+#include <algorithm>
+
+#include "bases/SquishHash.h"
+#include "bases/Streams.h"
+#include "model/Errors.h"
+#include "model/TextUtils.h"
+
+TNodeIndex NodeIndex;
+
+namespace {
+
+constexpr uint32_t kIndexReadBuffer = 65536;
+constexpr uint32_t kNameListBuffer = 4096;
+constexpr uint32_t kLineReadBuffer = 256;
+
+uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+uint32_t Get32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+void Put16(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+void Put32(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+    p[2] = static_cast<uint8_t>(v >> 16);
+    p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+uint64_t PackAddr(uint16_t zone, uint16_t net, uint16_t node, uint16_t point) {
+    return (static_cast<uint64_t>(zone) << 48) | (static_cast<uint64_t>(net) << 32) |
+           (static_cast<uint64_t>(node) << 16) | point;
+}
+
+/// Reads the lines of a small text file up to line `wanted` (0-based); CR LF, CR or LF end a
+/// line. False when the file has fewer lines.
+bool ReadTextLine(TBufStream& in, size_t wanted, std::string& line) {
+    size_t number = 0;
+    line.clear();
+    for (;;) {
+        char c;
+        if (in.Read(&c, 1) == 0)
+            // A last line without a line end still counts; an empty tail after the last line
+            // end is no line.
+            return number == wanted && !line.empty();
+        if (c == '\r' || c == '\n') {
+            if (c == '\r') {
+                char next;
+                if (in.Read(&next, 1) == 1 && next != '\n')
+                    in.Seek(-1, TSeekOrigin::Current);
+            }
+            if (number == wanted)
+                return true;
+            ++number;
+            line.clear();
+            continue;
+        }
+        if (number == wanted)
+            line += c;
+    }
+}
+
+std::string FieldOfLine(const std::string& directory, const NodeIndexEntry& entry, int n) {
+    return NodeLineField(ReadNodeLine(directory, entry), n);
+}
+
+} // namespace
+
+void EncodeNodeIndexEntry(const NodeIndexEntry& entry, uint8_t* out) {
+    Put16(out + 0, entry.zone);
+    Put16(out + 2, entry.net);
+    Put16(out + 4, entry.node);
+    Put16(out + 6, entry.point);
+    Put32(out + 8, entry.nameHash);
+    Put32(out + 12, entry.lineOffset);
+    Put16(out + 16, entry.fileNumber);
+}
+
+NodeIndexEntry DecodeNodeIndexEntry(const uint8_t* p, const uint8_t* end) {
+    if (end - p < static_cast<std::ptrdiff_t>(kNodeIndexEntrySize))
+        throw EReadError("node index entry runs past the end of the data");
+    NodeIndexEntry e;
+    e.zone = Get16(p + 0);
+    e.net = Get16(p + 2);
+    e.node = Get16(p + 4);
+    e.point = Get16(p + 6);
+    e.nameHash = Get32(p + 8);
+    e.lineOffset = Get32(p + 12);
+    e.fileNumber = Get16(p + 16);
+    return e;
+}
+
+void TNodeIndex::clear() {
+    std::vector<NodeIndexEntry>().swap(Entries_);
+    std::vector<uint64_t>().swap(ByHash_);
+    std::vector<AddrKey>().swap(ByAddr_);
+}
+
+void TNodeIndex::Assign(std::vector<NodeIndexEntry> entries) {
+    clear();
+    Entries_ = std::move(entries);
+    const size_t n = Entries_.size();
+    ByHash_.resize(n);
+    ByAddr_.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const NodeIndexEntry& e = Entries_[i];
+        ByHash_[i] = (static_cast<uint64_t>(e.nameHash) << 32) | i;
+        ByAddr_[i] = {PackAddr(e.zone, e.net, e.node, e.point), static_cast<uint32_t>(i)};
+    }
+    std::sort(ByHash_.begin(), ByHash_.end());
+    // Positions break ties, so equal keys stay in index order and "first" and "last before"
+    // mean what they mean in a scan.
+    std::sort(ByAddr_.begin(), ByAddr_.end(), [](const AddrKey& a, const AddrKey& b) {
+        return a.addr != b.addr ? a.addr < b.addr : a.pos < b.pos;
+    });
+}
+
+std::vector<size_t> TNodeIndex::FindByNameHash(uint32_t hash) const {
+    std::vector<size_t> result;
+    const uint64_t low = static_cast<uint64_t>(hash) << 32;
+    for (auto it = std::lower_bound(ByHash_.begin(), ByHash_.end(), low);
+         it != ByHash_.end() && (*it >> 32) == hash; ++it)
+        result.push_back(static_cast<size_t>(*it & 0xFFFFFFFFu));
+    return result;
+}
+
+std::pair<std::vector<TNodeIndex::AddrKey>::const_iterator,
+          std::vector<TNodeIndex::AddrKey>::const_iterator>
+TNodeIndex::AddrRange(uint16_t zone, uint16_t net, uint16_t node, uint16_t point) const {
+    const uint64_t key = PackAddr(zone, net, node, point);
+    return std::equal_range(ByAddr_.begin(), ByAddr_.end(), AddrKey{key, 0},
+                            [](const AddrKey& a, const AddrKey& b) { return a.addr < b.addr; });
+}
+
+size_t TNodeIndex::FindByAddr(uint16_t zone, uint16_t net, uint16_t node,
+                              uint16_t point) const {
+    auto [first, last] = AddrRange(zone, net, node, point);
+    return first == last ? npos : first->pos;
+}
+
+size_t TNodeIndex::FindLastByAddrBefore(uint16_t zone, uint16_t net, uint16_t node,
+                                        uint16_t point, size_t before) const {
+    auto [first, last] = AddrRange(zone, net, node, point);
+    auto it = std::lower_bound(first, last, before, [](const AddrKey& a, size_t limit) {
+        return a.pos < limit;
+    });
+    return it == first ? npos : std::prev(it)->pos;
+}
+
+void LoadNodeIndex(const std::string& directory) { LoadNodeIndex(directory, NodeIndex); }
+
+void LoadNodeIndex(const std::string& directory, TNodeIndex& index) {
+    index.clear();
+    std::vector<NodeIndexEntry> entries;
+    try {
+        TBufStream in(directory + kNodeIndexFileName, kIndexReadBuffer, fmOpenRead);
+        const int64_t size = in.Size();
+        const size_t count = static_cast<size_t>(size / kNodeIndexEntrySize);
+        std::vector<uint8_t> bytes(count * kNodeIndexEntrySize);
+        // The file may have shrunk since its size was taken; only whole entries count.
+        const size_t got = in.Read(bytes.data(), bytes.size());
+        const size_t whole = got / kNodeIndexEntrySize;
+        entries.reserve(whole);
+        const uint8_t* end = bytes.data() + whole * kNodeIndexEntrySize;
+        for (const uint8_t* p = bytes.data(); p < end; p += kNodeIndexEntrySize)
+            entries.push_back(DecodeNodeIndexEntry(p, end));
+    } catch (const EFileError&) {
+        // A missing or unreadable index is an empty one; the program works without it.
+        return;
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    index.Assign(std::move(entries));
+}
+
+std::string ReadNodeLine(const std::string& directory, const NodeIndexEntry& entry) {
+    std::string fileName;
+    {
+        const std::string listPath = directory + kNodeListFileName;
+        TBufStream list(listPath, kNameListBuffer, fmOpenRead);
+        if (!ReadTextLine(list, entry.fileNumber, fileName))
+            throw EReadError("\"" + listPath + "\" has no line for file number " +
+                             std::to_string(entry.fileNumber));
+    }
+
+    const std::string path = directory + fileName;
+    TBufStream in(path, kLineReadBuffer, fmOpenRead);
+    const int64_t size = in.Size();
+    const int64_t offset = entry.lineOffset;
+    const auto changed = [&](const std::string& why) {
+        return EReadError("\"" + path + "\": no nodelist line at offset " +
+                          std::to_string(offset) + " (" + why +
+                          "); the nodelist changed since the index was compiled");
+    };
+    if (offset >= size)
+        throw changed("past the end of the file");
+    // The entry's line must still start where the compile found it: at the file's start or
+    // right after a line end.
+    if (offset > 0) {
+        in.Seek(offset - 1, TSeekOrigin::Beginning);
+        char before = 0;
+        if (in.Read(&before, 1) != 1 || (before != '\r' && before != '\n'))
+            throw changed("not at the start of a line");
+    } else {
+        in.Seek(0, TSeekOrigin::Beginning);
+    }
+
+    std::string line;
+    char chunk[kLineReadBuffer];
+    for (;;) {
+        const size_t got = in.Read(chunk, sizeof chunk);
+        const char* begin = chunk;
+        const char* end = chunk + got;
+        const char* stop = std::find_if(begin, end, [](char c) { return c == '\r' || c == '\n'; });
+        line.append(begin, stop);
+        if (line.size() > kMaxNodeLineLength)
+            throw changed("no line end within " + std::to_string(kMaxNodeLineLength) +
+                          " bytes");
+        if (stop != end || got < sizeof chunk)
+            break;
+    }
+    std::replace(line.begin(), line.end(), '_', ' ');
+    return OemToAnsiText(line);
+}
+
+std::string NodeLineField(const std::string& line, int n) {
+    size_t start = 0;
+    for (int i = 0; i < n; ++i) {
+        const size_t comma = line.find(',', start);
+        if (comma == std::string::npos)
+            return std::string();
+        start = comma + 1;
+    }
+    const size_t end = line.find(',', start);
+    return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+std::string NodeSystemName(const std::string& directory, const NodeIndexEntry& entry) {
+    return FieldOfLine(directory, entry, 2);
+}
+
+std::string NodeLocation(const std::string& directory, const NodeIndexEntry& entry) {
+    return FieldOfLine(directory, entry, 3);
+}
+
+std::string NodeSysop(const std::string& directory, const NodeIndexEntry& entry) {
+    return FieldOfLine(directory, entry, 4);
+}
+
+std::string NodePhone(const std::string& directory, const NodeIndexEntry& entry) {
+    return FieldOfLine(directory, entry, 5);
+}
+
+uint32_t NodeNameHash(const std::string& ansiName) { return SquishHash(AnsiToOemText(ansiName)); }
+
+std::vector<FtnAddr> FindNodesByName(const std::string& ansiName) {
+    std::vector<FtnAddr> result;
+    for (size_t pos : NodeIndex.FindByNameHash(NodeNameHash(ansiName))) {
+        const NodeIndexEntry& e = NodeIndex[pos];
+        result.push_back(MakeAddr(e.zone, e.net, e.node, e.point));
+    }
+    return result;
+}
+
+const NodeIndexEntry* FindNodeByAddr(const FtnAddr& addr) {
+    const size_t pos = NodeIndex.FindByAddr(addr.zone, addr.net, addr.node, addr.point);
+    return pos == TNodeIndex::npos ? nullptr : &NodeIndex[pos];
+}
+
+std::string FindNodeSysop(const std::string& directory, const FtnAddr& addr) {
+    const NodeIndexEntry* e = FindNodeByAddr(addr);
+    return e ? NodeSysop(directory, *e) : std::string();
+}
+
+TNodeRegionMatch FindNodeAndRegion(const FtnAddr& addr, uint16_t region) {
+    TNodeRegionMatch match;
+    const size_t node = NodeIndex.FindByAddr(addr.zone, addr.net, addr.node, addr.point);
+    const size_t reg = NodeIndex.FindLastByAddrBefore(addr.zone, region, 0, 0, node);
+    if (node != TNodeIndex::npos)
+        match.Node = &NodeIndex[node];
+    if (reg != TNodeIndex::npos)
+        match.Region = &NodeIndex[reg];
+    return match;
+}

@@ -1,0 +1,22 @@
+// The edge between the core's CP1251 bytes and Qt's Unicode text, and the core's colour
+// values as Qt colours. Every text the UI takes from or gives to the core passes here.
+#pragma once
+
+#include <string>
+
+#include <QColor>
+#include <QString>
+
+#include "config/Config.h"
+
+/// A CP1251 text of the core as Unicode.
+QString AnsiToQString(const std::string& ansi);
+/// Unicode text as the core's CP1251; a character CP1251 lacks becomes '?'.
+std::string QStringToAnsi(const QString& text);
+/// The CP1251 byte of a typed character, or -1 when CP1251 has none.
+int CharToAnsiByte(QChar ch);
+
+/// A colour stored as 0x00BBGGRR.
+QColor TColorToQColor(TColor color);
+/// The stored form 0x00BBGGRR of a colour (alpha dropped).
+TColor QColorToTColor(const QColor& color);

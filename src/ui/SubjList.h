@@ -1,0 +1,83 @@
+// The subject list: a model over the open area's message list (one row per message, nothing
+// copied), its row painter and the list view that carries the keys of the list.
+#pragma once
+
+#include <functional>
+
+#include <QAbstractListModel>
+#include <QListView>
+#include <QStyledItemDelegate>
+
+class TNetMsg;
+class TNetMsgBase;
+
+/// Rows of the open base, in the base's order. The base must stay open (it does not rescan
+/// then) for as long as the model shows it; SetBase(nullptr) before it closes.
+class TSubjListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum { MessageRole = Qt::UserRole + 1 };
+
+    explicit TSubjListModel(QObject* parent = nullptr);
+
+    /// Shows the messages of `base` (not owned; null empties the list).
+    void SetBase(TNetMsgBase* base);
+    TNetMsgBase* Base() const { return Base_; }
+    /// The message of a row; null when out of range.
+    TNetMsg* Message(int row) const;
+    /// The row of a message; -1 when it is not listed.
+    int RowOf(const TNetMsg* message) const;
+    /// Runs `removeFromBase`, which takes the message of `row` out of the base, inside the
+    /// model's removal notification.
+    void RemoveRow(int row, const std::function<void()>& removeFromBase);
+    /// Tells the views that the message of `row` changed.
+    void RowChanged(int row);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+
+private:
+    TNetMsgBase* Base_ = nullptr;
+    int Count_ = 0;
+};
+
+/// Draws a row: the icon on the list's normal background, the subject highlighted when the
+/// row is selected.
+class TSubjListDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    /// Row height: 16 pixels, or the font's height when that is larger.
+    static int RowHeight(const QFontMetrics& metrics);
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+/// The list view of the subject list. Single selection; keys go to the hooks first.
+class TSubjList : public QListView {
+    Q_OBJECT
+public:
+    explicit TSubjList(QWidget* parent = nullptr);
+
+    TSubjListModel* Model() const { return Model_; }
+    /// The selected row, -1 when none.
+    int SelectedRow() const;
+    /// Selects `row` (or nothing for -1) and scrolls it into view.
+    void SelectRow(int row);
+    int Count() const { return Model_->rowCount(); }
+
+    /// Hooks of the owning window, called before the list's own key handling; true consumes.
+    std::function<bool(QKeyEvent*)> OnKeyDown;
+    std::function<bool(QChar)> OnKeyPress;
+
+signals:
+    /// The selected row changed (mouse or keyboard).
+    void SelectionChanged();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    TSubjListModel* Model_;
+};

@@ -1,0 +1,125 @@
+// Choosing the active profile.
+#include "ui/UserSelect.h"
+
+#include <QFontDatabase>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <memory>
+
+#include "config/Config.h"
+#include "ui/AddUser.h"
+#include "ui/QtText.h"
+
+TUserSelectForm* UserSelectForm = nullptr;
+
+namespace {
+
+constexpr int kUserRole = Qt::UserRole + 1;
+
+} // namespace
+
+TUserSelectForm::TUserSelectForm(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("UserSelectForm"));
+    setWindowTitle(QStringLiteral("Select User"));
+    // No border icons: there is no close box, only OK.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+
+    auto* layout = new QVBoxLayout(this);
+    UserListSelect = new QListWidget(this);
+    UserListSelect->setObjectName(QStringLiteral("UserListSelect"));
+    UserListSelect->setSortingEnabled(false);
+    UserListSelect->setSelectionMode(QAbstractItemView::SingleSelection);
+    UserListSelect->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    UserListSelect->setUniformItemSizes(true);
+    layout->addWidget(UserListSelect);
+
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("BitBtn1"));
+    ok->setDefault(true);
+    layout->addWidget(ok);
+    resize(240, 220);
+
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(UserListSelect, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
+}
+
+TUserSelectForm::~TUserSelectForm() {
+    if (UserSelectForm == this)
+        UserSelectForm = nullptr;
+}
+
+void TUserSelectForm::FormActivate() {
+    UserListSelect->setUpdatesEnabled(false);
+    UserListSelect->clear();
+    for (const auto& user : Users) {
+        auto* item = new QListWidgetItem(AnsiToQString(user->UserName), UserListSelect);
+        item->setData(kUserRole, QVariant::fromValue(static_cast<void*>(user.get())));
+        // A line as high as the fixed-pitch font needs, at least the classic 15 pixels.
+        item->setSizeHint(QSize(0, std::max(15, UserListSelect->fontMetrics().height() + 2)));
+    }
+    UserListSelect->setUpdatesEnabled(true);
+    if (UserListSelect->count() > 0)
+        UserListSelect->setCurrentRow(0);
+}
+
+bool TUserSelectForm::FormCloseQuery() {
+    const QListWidgetItem* item = UserListSelect->currentItem();
+    if (!item || !item->isSelected())
+        return false;
+    auto* user = static_cast<TUser*>(item->data(kUserRole).value<void*>());
+    // The list was filled at activation; take the profile only if it still exists.
+    for (const auto& u : Users)
+        if (u.get() == user) {
+            CurrentUser = user;
+            return true;
+        }
+    return false;
+}
+
+void TUserSelectForm::done(int result) {
+    // Every way of closing (OK, Esc, a double click) chooses; without a selection the
+    // dialog stays.
+    if (!FormCloseQuery())
+        return;
+    QDialog::done(result == Rejected ? Accepted : result);
+}
+
+void TUserSelectForm::showEvent(QShowEvent* event) {
+    FormActivate();
+    QDialog::showEvent(event);
+}
+
+bool SelectUser(QWidget* parent) {
+    if (Users.empty()) {
+        // A first start: a profile must exist before the main window can be used.
+        std::unique_ptr<TEditUserForm> own;
+        if (!EditUserForm)
+            own = std::make_unique<TEditUserForm>(parent);
+        TEditUserForm& editor = EditUserForm ? *EditUserForm : *own;
+        while (Users.empty()) {
+            if (AddUserProfile(editor))
+                break;
+            // The loop repeats only for an answered Cancel; a modal loop that ended because
+            // the application is quitting would otherwise spin for ever.
+            if (!editor.Answered())
+                break;
+        }
+        if (Users.empty())
+            return false;
+        CurrentUser = Users.front().get();
+        return true;
+    }
+    if (Users.size() == 1) {
+        CurrentUser = Users.front().get();
+        return true;
+    }
+    if (UserSelectForm) {
+        UserSelectForm->exec();
+    } else {
+        TUserSelectForm dialog(parent);
+        dialog.exec();
+    }
+    return CurrentUser != nullptr;
+}

@@ -1,0 +1,515 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "bases/FidoMsg.h"
+#include "config/Config.h"
+#include "model/Errors.h"
+#include "model/FtnDates.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Slurp(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void Spit(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+uint16_t Get16(const std::string& h, size_t ofs)
+{
+    return uint16_t(uint8_t(h[ofs]) | (uint8_t(h[ofs + 1]) << 8));
+}
+
+/// A stored message file: header with the names and an FTS date text, then the text and NUL.
+std::string MsgFile(const std::string& from, const std::string& text, uint16_t replyTo = 0)
+{
+    std::string h(kFidoHeaderSize, '\0');
+    h.replace(0, from.size(), from);
+    h.replace(36, 3, "All");
+    h.replace(72, 4, "Subj");
+    h.replace(144, 19, "01 Jan 01  01:01:01");
+    h[184] = char(replyTo & 0xFF);
+    h[185] = char(replyTo >> 8);
+    return h + text + std::string(1, '\0');
+}
+
+/// A temporary *.MSG area with its area record and base, and the global settings the base
+/// reads, restored afterwards.
+class FidoBaseTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::random_device rd;
+        dir_ = fs::temp_directory_path() / ("runel-fido-" + std::to_string(rd()));
+        fs::create_directories(dir_);
+        echo_.Name = "TEST.ECHO";
+        echo_.Path = dir_.string() + "/";
+        echo_.AreaType = kAreaLocal;
+        user_.UserId = 0;
+        savedUser_ = CurrentUser;
+        CurrentUser = &user_;
+        EchoLog.clear();
+        NetmailFlag.clear();
+    }
+    void TearDown() override
+    {
+        base_.reset();
+        CurrentUser = savedUser_;
+        EchoLog.clear();
+        NetmailFlag.clear();
+        fs::remove_all(dir_);
+    }
+
+    TFidoBase& Base()
+    {
+        if (!base_)
+            base_ = std::make_unique<TFidoBase>(&echo_);
+        return *base_;
+    }
+
+    /// Stops the scan thread so that the test reads a quiet base.
+    void Settle() { Base().ScanThread.reset(); }
+
+    std::vector<std::string> Names()
+    {
+        std::vector<std::string> names;
+        for (const auto& e : Base().Files.Items)
+            names.push_back(e.Name);
+        return names;
+    }
+
+    /// A new message as the composer leaves it, stored through the base.
+    TFidoMsg* Store(const std::string& body, uint16_t attr = kAttrLocal)
+    {
+        std::unique_ptr<TNetMsg> m = Base().NewMessage();
+        m->FromName = "Tester";
+        m->ToName = "All";
+        m->Subject = "subject";
+        m->Attr = attr;
+        m->Body = {body};
+        TNetMsg* raw = m.get();
+        SaveNewMessage(std::move(m));
+        return dynamic_cast<TFidoMsg*>(raw);
+    }
+
+    fs::path dir_;
+    TEcho echo_;
+    TUser user_;
+    TUser* savedUser_ = nullptr;
+    std::unique_ptr<TFidoBase> base_;
+};
+
+}  // namespace
+
+TEST_F(FidoBaseTest, MissingDirectoryIsAnEmptyArea)
+{
+    echo_.Path = (dir_ / "nowhere").string() + "/";
+    Base().Rescan();
+    EXPECT_TRUE(Base().Scanned);
+    EXPECT_EQ(Base().Count(), 0);
+    EXPECT_EQ(Base().GetMessage(0), nullptr);
+}
+
+TEST_F(FidoBaseTest, ListsMsgFilesInNumericOrderIgnoringCase)
+{
+    for (const char* n : {"10.msg", "2.msg", "1.msg", "7.MSG", "3.Msg"})
+        Spit(dir_ / n, MsgFile("x", "t"));
+    Spit(dir_ / "notes.txt", "x");
+    Spit(dir_ / "LASTREAD", "");
+    Spit(dir_ / ".9.msg", MsgFile("hidden", "t"));
+    fs::create_directory(dir_ / "5.msg");
+    Base().Rescan();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"1.msg", "2.msg", "3.Msg", "7.MSG", "10.msg"}));
+}
+
+TEST_F(FidoBaseTest, NameOrderPadsWithZerosToTwelveCharacters)
+{
+    EXPECT_LT(TMStringList::CompareNames("2.msg", "10.msg"), 0);
+    EXPECT_LT(TMStringList::CompareNames("9999999.msg", "10000000.msg"), 0);
+    EXPECT_EQ(TMStringList::CompareNames("7.MSG", "7.MSG"), 0);
+    // Equal ignoring case, still two distinct entries with a stable order.
+    EXPECT_NE(TMStringList::CompareNames("7.MSG", "7.msg"), 0);
+    TMStringList list;
+    list.Add("10.msg", nullptr);
+    list.Add("2.msg", nullptr);
+    list.Add("1.msg", nullptr);
+    int index = -1;
+    EXPECT_FALSE(list.Find("2.MSG", index));
+    EXPECT_EQ(index, 1);  // next to "2.msg"
+    EXPECT_TRUE(list.Find("10.msg", index));
+    EXPECT_EQ(index, 2);
+}
+
+TEST_F(FidoBaseTest, RescanKeepsSurvivorsDropsVanishedAndAddsNew)
+{
+    Spit(dir_ / "2.msg", MsgFile("two", "t"));
+    Spit(dir_ / "3.msg", MsgFile("three", "t"));
+    Base().Rescan();
+    Settle();
+    TNetMsg* two = Base().GetMessage(0);
+    two->Load(1);
+    fs::remove(dir_ / "3.msg");
+    Spit(dir_ / "4.msg", MsgFile("four", "t"));
+    Base().Rescan();
+    Settle();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"2.msg", "4.msg"}));
+    EXPECT_EQ(Base().GetMessage(0), two);
+    EXPECT_EQ(two->LoadLevel, 1);  // kept, not read again
+    EXPECT_EQ(Base().GetMessage(1)->LoadLevel, 0);
+}
+
+TEST_F(FidoBaseTest, RescanWhileOpenOnlyClearsScanned)
+{
+    Spit(dir_ / "2.msg", MsgFile("two", "t"));
+    Base().LoadAll(1);
+    Base().Opened = true;
+    Spit(dir_ / "3.msg", MsgFile("three", "t"));
+    Base().Rescan();
+    EXPECT_FALSE(Base().Scanned);
+    EXPECT_EQ(Base().Count(), 1);
+    Base().Opened = false;
+    Base().LoadAll(1);
+    EXPECT_EQ(Base().Count(), 2);
+}
+
+TEST_F(FidoBaseTest, LoadAllReadsHeadersAndTheScanThreadTheTexts)
+{
+    for (int i = 2; i <= 30; ++i)
+        Spit(dir_ / (std::to_string(i) + ".msg"),
+             MsgFile("from" + std::to_string(i), "\x01MSGID: 2:5020/" + std::to_string(i) +
+                                                      " 1\rbody " + std::to_string(i) + "\r"));
+    Base().LoadAll(1);
+    EXPECT_EQ(Base().LoadedLevel, 1);
+    for (int i = 0; i < Base().Count(); ++i)
+        EXPECT_EQ(Base().GetMessage(i)->FromName, "from" + std::to_string(i + 2));
+    ASSERT_NE(Base().ScanThread, nullptr);
+    Base().ScanThread->WaitFor();
+    for (int i = 0; i < Base().Count(); ++i) {
+        TNetMsg* m = Base().GetMessage(i);
+        EXPECT_EQ(m->LoadLevel, 2);
+        EXPECT_EQ(m->Body[0], "body " + std::to_string(i + 2));
+        EXPECT_EQ(m->FromAddr, MakeAddr(2, 5020, uint16_t(i + 2), 0));
+    }
+}
+
+TEST_F(FidoBaseTest, EmptyAreaStartsAtTwoNeverOne)
+{
+    Base().Rescan();
+    TFidoMsg* m = Store("first");
+    EXPECT_FALSE(fs::exists(dir_ / "1.msg"));
+    EXPECT_TRUE(fs::exists(dir_ / "2.msg"));
+    EXPECT_EQ(Base().IndexOf(m), 0);
+    EXPECT_EQ(Names(), std::vector<std::string>{"2.msg"});
+}
+
+TEST_F(FidoBaseTest, NumberFollowsTheHighestListedFile)
+{
+    for (const char* n : {"1.msg", "2.msg", "10.msg"})
+        Spit(dir_ / n, MsgFile("x", "t"));
+    Base().Rescan();
+    Store("new");
+    EXPECT_TRUE(fs::exists(dir_ / "11.msg"));
+    EXPECT_EQ(Names().back(), "11.msg");
+}
+
+TEST_F(FidoBaseTest, NumberGoesAboveTheHighWaterMarkInOneMsg)
+{
+    Spit(dir_ / "1.msg", MsgFile("-=|smapi internal|=-", "", 300));
+    Spit(dir_ / "12.msg", MsgFile("x", "t"));
+    Base().Rescan();
+    Store("new");
+    EXPECT_TRUE(fs::exists(dir_ / "301.msg"));
+    EXPECT_FALSE(fs::exists(dir_ / "13.msg"));
+}
+
+TEST_F(FidoBaseTest, DeletedByAnotherProgramNumberIsReusedAfterRescan)
+{
+    for (int i = 2; i <= 11; ++i)
+        Spit(dir_ / (std::to_string(i) + ".msg"), MsgFile("x", "t"));
+    Base().Rescan();
+    fs::remove(dir_ / "11.msg");
+    Base().Rescan();
+    Store("again");
+    EXPECT_TRUE(fs::exists(dir_ / "11.msg"));
+}
+
+TEST_F(FidoBaseTest, StoringInAnUnscannedAreaNeverReplacesAFile)
+{
+    const std::string two = MsgFile("two", "keep me");
+    const std::string three = MsgFile("three", "keep me too");
+    Spit(dir_ / "2.msg", two);
+    Spit(dir_ / "3.msg", three);
+    TFidoMsg* m = Store("new");  // no Rescan in this run
+    EXPECT_EQ(Slurp(dir_ / "2.msg"), two);
+    EXPECT_EQ(Slurp(dir_ / "3.msg"), three);
+    EXPECT_TRUE(fs::exists(dir_ / "4.msg"));
+    EXPECT_EQ(Base().IndexOf(m), 0);
+}
+
+TEST_F(FidoBaseTest, FileCreatedSinceTheScanIsSkipped)
+{
+    Spit(dir_ / "2.msg", MsgFile("x", "t"));
+    Base().Rescan();
+    const std::string intruder = MsgFile("other program", "mine");
+    Spit(dir_ / "3.msg", intruder);
+    Store("new");
+    EXPECT_EQ(Slurp(dir_ / "3.msg"), intruder);
+    EXPECT_TRUE(fs::exists(dir_ / "4.msg"));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"2.msg", "4.msg"}));
+}
+
+TEST_F(FidoBaseTest, FailedStoreListsNothingAndLeavesNoFile)
+{
+    echo_.Path = (dir_ / "nowhere").string() + "/";
+    std::unique_ptr<TNetMsg> m = Base().NewMessage();
+    EXPECT_THROW(SaveNewMessage(std::move(m)), EFCreateError);
+    EXPECT_EQ(Base().Count(), 0);
+}
+
+TEST_F(FidoBaseTest, StoredMessageReadsBack)
+{
+    Base().Rescan();
+    TFidoMsg* m = Store("Hello there", kAttrPrivate | kAttrLocal);
+    Settle();
+    auto fresh = std::make_unique<TFidoBase>(&echo_);
+    fresh->LoadAll(1);
+    ASSERT_EQ(fresh->Count(), 1);
+    TNetMsg* r = fresh->GetMessage(0);
+    r->Load(2);
+    EXPECT_EQ(r->LoadLevel, 2);
+    EXPECT_EQ(r->FromName, "Tester");
+    EXPECT_EQ(r->Subject, "subject");
+    EXPECT_EQ(r->Attr, kAttrPrivate | kAttrLocal);
+    EXPECT_EQ(r->Body, (TStringList{"Hello there", ""}));
+    EXPECT_EQ(m->LoadLevel, 2);
+}
+
+TEST_F(FidoBaseTest, EchomailIsStoredLocalUnsentAndLogged)
+{
+    echo_.AreaType = kAreaEchomail;
+    EchoLog = (dir_ / "echotoss.log").string();
+    Base().Rescan();
+    Store("one", kAttrSent);  // a copy of a sent message, local bit missing
+    Store("two", kAttrLocal);
+    const std::string stored = Slurp(dir_ / "2.msg");
+    EXPECT_EQ(Get16(stored, 186) & 0x0100, 0x0100);  // local
+    EXPECT_EQ(Get16(stored, 186) & 0x0008, 0);       // not sent
+    EXPECT_EQ(Slurp(dir_ / "echotoss.log"), "TEST.ECHO\r\nTEST.ECHO\r\n");
+}
+
+TEST_F(FidoBaseTest, NetmailWritesNoLogLineButRaisesTheFlag)
+{
+    echo_.AreaType = kAreaNetmail;
+    EchoLog = (dir_ / "echotoss.log").string();
+    NetmailFlag = (dir_ / "netmail.flg").string();
+    Base().Rescan();
+    Store("net", kAttrLocal | kAttrSent);
+    EXPECT_FALSE(fs::exists(dir_ / "echotoss.log"));
+    EXPECT_TRUE(fs::exists(dir_ / "netmail.flg"));
+    EXPECT_EQ(Get16(Slurp(dir_ / "2.msg"), 186) & 0x0008, 0x0008);  // netmail keeps its bits
+}
+
+TEST_F(FidoBaseTest, ExistingNetmailFlagIsLeftAlone)
+{
+    NetmailFlag = (dir_ / "netmail.flg").string();
+    Spit(dir_ / "netmail.flg", "busy");
+    Store("x");
+    EXPECT_EQ(Slurp(dir_ / "netmail.flg"), "busy");
+}
+
+TEST_F(FidoBaseTest, BlankEchoLogSettingWritesNothing)
+{
+    echo_.AreaType = kAreaEchomail;
+    EchoLog = "   ";
+    Store("x");
+    EXPECT_FALSE(fs::exists(dir_ / "   "));
+}
+
+TEST_F(FidoBaseTest, DeleteUnlistsRemovesFileAndHandsObjectOver)
+{
+    for (const char* n : {"2.msg", "3.msg"})
+        Spit(dir_ / n, MsgFile("x", "t"));
+    Base().Rescan();
+    std::unique_ptr<TNetMsg> gone(Base().GetMessage(0));
+    Base().DeleteMessage(gone.get());
+    EXPECT_FALSE(fs::exists(dir_ / "2.msg"));
+    EXPECT_EQ(Names(), std::vector<std::string>{"3.msg"});
+    EXPECT_EQ(Base().IndexOf(gone.get()), -1);
+    Base().LastReadNumber = 9;
+    Base().SetLastRead(gone.get());
+    EXPECT_EQ(Base().LastReadNumber, 9);
+    EXPECT_EQ(Base().OpenMessageStream(gone.get()), nullptr);
+    Base().DeleteMessage(gone.get());  // not listed: nothing happens
+    EXPECT_TRUE(fs::exists(dir_ / "3.msg"));
+}
+
+TEST_F(FidoBaseTest, LastReadSlotsPerUser)
+{
+    user_.UserId = 3;
+    Base().LastReadNumber = 0x1234;
+    Base().WriteLastRead();
+    EXPECT_EQ(Slurp(dir_ / "LASTREAD"), std::string("\0\0\0\0\0\0\x34\x12", 8));
+
+    user_.UserId = 1;
+    Base().LastReadNumber = 7;
+    Base().WriteLastRead();
+    EXPECT_EQ(Slurp(dir_ / "LASTREAD"), std::string("\0\0\x07\0\0\0\x34\x12", 8));
+
+    user_.UserId = 3;
+    Base().ReadLastRead();
+    EXPECT_EQ(Base().LastReadNumber, 0x1234);
+    user_.UserId = 5;  // beyond the file
+    Base().ReadLastRead();
+    EXPECT_EQ(Base().LastReadNumber, 0);
+}
+
+TEST_F(FidoBaseTest, LastReadFileIsFoundInAnyCase)
+{
+    Spit(dir_ / "lastread", std::string("\x05\0\x06\0", 4));
+    user_.UserId = 1;
+    Base().ReadLastRead();
+    EXPECT_EQ(Base().LastReadNumber, 6);
+    Base().LastReadNumber = 8;
+    Base().WriteLastRead();
+    EXPECT_FALSE(fs::exists(dir_ / "LASTREAD"));
+    EXPECT_EQ(Slurp(dir_ / "lastread"), std::string("\x05\0\x08\0", 4));
+}
+
+TEST_F(FidoBaseTest, NoCurrentUserNoLastRead)
+{
+    Spit(dir_ / "LASTREAD", std::string("\x05\0", 2));
+    CurrentUser = nullptr;
+    Base().LastReadNumber = 9;
+    Base().ReadLastRead();
+    EXPECT_EQ(Base().LastReadNumber, 0);
+    Base().LastReadNumber = 4;
+    Base().WriteLastRead();
+    EXPECT_EQ(Slurp(dir_ / "LASTREAD"), std::string("\x05\0", 2));
+}
+
+TEST_F(FidoBaseTest, GetLastReadFindsTheFirstAtOrAboveTheMark)
+{
+    for (const char* n : {"2.msg", "5.msg", "9.msg"})
+        Spit(dir_ / n, MsgFile("x", "t"));
+    Base().Rescan();
+    Base().LastReadNumber = 3;
+    EXPECT_EQ(Base().GetLastRead(), Base().GetMessage(1));
+    EXPECT_EQ(Base().LastReadNumber, 5);
+    Base().LastReadNumber = 10;
+    EXPECT_EQ(Base().GetLastRead(), nullptr);
+    EXPECT_EQ(Base().LastReadNumber, 10);
+    Base().SetLastRead(Base().GetMessage(2));
+    EXPECT_EQ(Base().LastReadNumber, 9);
+}
+
+TEST_F(FidoBaseTest, DamagedFilesLoadQuietlyAndChangeNothing)
+{
+    const std::string good = MsgFile("good", "fine\r");
+    Spit(dir_ / "2.msg", "");
+    Spit(dir_ / "3.msg", std::string(100, '\x01'));
+    Spit(dir_ / "4.msg", good);
+    Spit(dir_ / "5.msg", std::string(kFidoHeaderSize, '\0'));  // no date at all
+    Spit(dir_ / "6.msg", MsgFile("header only", "").substr(0, kFidoHeaderSize));
+    std::string binary(5000, '\0');
+    for (size_t i = 0; i < binary.size(); ++i)
+        binary[i] = char(i * 131 + 7);
+    Spit(dir_ / "7.msg", MsgFile("binary", binary));
+    struct stat before {};
+    ::stat((dir_ / "3.msg").c_str(), &before);
+
+    Base().LoadAll(1);
+    Base().ScanThread->WaitFor();
+    std::vector<int> levels;
+    for (int i = 0; i < Base().Count(); ++i) {
+        Base().GetMessage(i)->Load(2);
+        levels.push_back(Base().GetMessage(i)->LoadLevel);
+    }
+    EXPECT_EQ(levels, (std::vector<int>{0, 0, 2, 0, 2, 2}));
+    EXPECT_EQ(Base().GetMessage(2)->Body, (TStringList{"fine", ""}));
+    EXPECT_EQ(Base().GetMessage(4)->FromName, "header only");
+    EXPECT_EQ(Base().GetMessage(4)->Body, TStringList{""});
+    EXPECT_EQ(Slurp(dir_ / "4.msg"), good);
+    struct stat after {};
+    ::stat((dir_ / "3.msg").c_str(), &after);
+    EXPECT_EQ(before.st_mtime, after.st_mtime);
+    EXPECT_EQ(Slurp(dir_ / "3.msg"), std::string(100, '\x01'));
+}
+
+TEST_F(FidoBaseTest, MessageFileRemovedBehindTheBaseIsAnOpenError)
+{
+    Spit(dir_ / "2.msg", MsgFile("x", "t"));
+    Base().Rescan();
+    Settle();
+    fs::remove(dir_ / "2.msg");
+    TNetMsg* m = Base().GetMessage(0);
+    EXPECT_THROW(m->Load(1), EFOpenError);
+    EXPECT_EQ(m->LoadLevel, 0);
+}
+
+TEST_F(FidoBaseTest, OtherKindOfMessageIsRefused)
+{
+    class TOther : public TNetMsg {
+    public:
+        void Load(int) override {}
+        void ReadHeader(TStream&) override {}
+        void ReadText(TStream&) override {}
+        void WriteTo(TStream&) override {}
+    } other;
+    EXPECT_THROW(Base().AddMessage(&other), std::bad_cast);
+    EXPECT_EQ(Base().Count(), 0);
+}
+
+// The scan thread reads every text while the main thread loads messages at random and adds
+// and deletes: every message must come out whole, and nothing may hang.
+TEST_F(FidoBaseTest, ScanThreadAgainstRandomLoadsAddsAndDeletes)
+{
+    constexpr int kCount = 2000;
+    auto bodyOf = [](const std::string& from) { return "text of " + from; };
+    for (int i = 2; i < kCount + 2; ++i) {
+        std::string from = "m" + std::to_string(i);
+        Spit(dir_ / (std::to_string(i) + ".msg"), MsgFile(from, bodyOf(from) + "\r"));
+    }
+    Base().LoadAll(1);
+    std::mt19937 rng(12345);
+    std::vector<std::unique_ptr<TNetMsg>> deleted;
+    for (int step = 0; step < 400; ++step) {
+        int n = Base().Count();
+        TNetMsg* m = Base().GetMessage(int(rng() % unsigned(n)));
+        m->Load(2);
+        ASSERT_EQ(m->LoadLevel, 2);
+        ASSERT_EQ(m->Body.at(0), bodyOf(m->FromName));
+        if (step % 10 == 3) {
+            deleted.emplace_back(Base().GetMessage(int(rng() % unsigned(n))));
+            Base().DeleteMessage(deleted.back().get());
+        } else if (step % 10 == 7) {
+            std::unique_ptr<TNetMsg> add = Base().NewMessage();
+            add->FromName = "added" + std::to_string(step);
+            add->Body = {bodyOf(add->FromName)};
+            SaveNewMessage(std::move(add));
+        }
+    }
+    if (Base().ScanThread)  // gone when it had finished before the last change
+        Base().ScanThread->WaitFor();
+    EXPECT_EQ(Base().Count(), kCount);  // 40 deleted, 40 added
+    for (int i = 0; i < Base().Count(); ++i) {
+        TNetMsg* m = Base().GetMessage(i);
+        ASSERT_EQ(m->LoadLevel, 2) << i;
+        ASSERT_EQ(m->Body.at(0), bodyOf(m->FromName)) << i;
+    }
+    for (const auto& d : deleted)
+        EXPECT_EQ(Base().IndexOf(d.get()), -1);
+}

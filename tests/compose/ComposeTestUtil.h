@@ -1,0 +1,78 @@
+// Small stand-ins for the compose tests: a message and a base that store nothing, and a date
+// formatter with fixed forms ("05.03.24", "07:04:09") independent of the machine's locale.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/Config.h"
+#include "model/DateTime.h"
+#include "model/MsgBase.h"
+#include "model/NetMsg.h"
+
+class TTestMsg : public TNetMsg {
+public:
+    explicit TTestMsg(TNetMsgBase* base = nullptr) : TNetMsg(base) {}
+    void Load(int) override {}
+    void ReadHeader(TStream&) override {}
+    void ReadText(TStream&) override {}
+    void WriteTo(TStream&) override {}
+};
+
+/// A base that only hands out new messages (dates fixed by the test) and keeps what is added.
+class TTestBase : public TNetMsgBase {
+public:
+    explicit TTestBase(TEcho* echo) : TNetMsgBase(echo) {}
+    TDateTime NewDate = 0;
+
+    TNetMsg* GetMessage(int index) override {
+        return index >= 0 && index < int(Added.size()) ? Added[size_t(index)].get() : nullptr;
+    }
+    void SetLastRead(TNetMsg*) override {}
+    TNetMsg* GetLastRead() override { return nullptr; }
+    void AddMessage(TNetMsg*) override {}
+    void Rescan() override {}
+    std::unique_ptr<TNetMsg> NewMessage() override {
+        auto msg = std::make_unique<TTestMsg>(this);
+        msg->DateWritten = NewDate;
+        msg->DateArrived = NewDate;
+        return msg;
+    }
+    TStream* OpenMessageStream(TNetMsg*) override { return nullptr; }
+    void CloseMessageStream(TStream*) override {}
+    int Count() override { return int(Added.size()); }
+    void ReadLastRead() override {}
+    void WriteLastRead() override {}
+    void DeleteMessage(TNetMsg*) override {}
+
+    std::vector<std::unique_ptr<TNetMsg>> Added;
+};
+
+/// "dd.mm.yy" and "hh:mm:ss".
+class TFixedDateFormatter : public TDateFormatter {
+public:
+    std::string ShortDate(TDateTime value) const override {
+        const TDateParts p = DecodeDateTime(value);
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%02d.%02d.%02d", p.Day, p.Month, p.Year % 100);
+        return buf;
+    }
+    std::string LongTime(TDateTime value) const override {
+        const TDateParts p = DecodeDateTime(value);
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", p.Hour, p.Minute, p.Second);
+        return buf;
+    }
+};
+
+/// Installs the fixed formatter for the lifetime of the object.
+class TFixedDatesScope {
+public:
+    TFixedDatesScope() { SetDateFormatter(&Formatter_); }
+    ~TFixedDatesScope() { SetDateFormatter(nullptr); }
+
+private:
+    TFixedDateFormatter Formatter_;
+};

@@ -1,0 +1,446 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ComposeTestUtil.h"
+#include "addressbook/AddressBook.h"
+#include "compose/MsgRules.h"
+#include "config/Config.h"
+#include "model/DateTime.h"
+#include "model/Errors.h"
+#include "model/FtnAddr.h"
+#include "bases/SquishHash.h"
+#include "nodelist/NodeIndex.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// 2001-09-09 01:46:40 is 1000000000 seconds after 1970-01-01.
+const TDateTime kBillennium = EncodeDateTime(2001, 9, 9, 1, 46, 40);
+const TDateTime kTenSeconds = EncodeDateTime(1970, 1, 1, 0, 0, 10);
+
+std::string K(const std::string& s) { return "\x01" + s; }
+
+TEST(SendKludges, SerialIsEightLowerCaseHexDigits) {
+    EXPECT_EQ(MsgSerial(kBillennium), "3b9aca00");
+    EXPECT_EQ(MsgSerial(kTenSeconds), "0000000a");
+}
+
+TEST(SendKludges, PointSenderToNode) {
+    TTestMsg msg;
+    msg.FromAddr = MakeAddr(2, 5020, 100, 5);
+    msg.ToAddr = MakeAddr(2, 5020, 200, 0);
+    msg.DateWritten = kBillennium;
+    AddSendKludges(msg, kTenSeconds);
+    EXPECT_EQ(msg.Kludges,
+              (TStringList{K("FMPT 5"), K("INTL 2:5020/200 2:5020/100"),
+                           K("MSGID: 2:5020/100.5 3b9aca00"), K("REPLY: 2:5020/200.0 0000000a"),
+                           K("CHRS: CP866"), K("PID: Runel v0.15b/Win33")}));
+}
+
+TEST(SendKludges, RecipientPointDomainAndFlagsLineFirst) {
+    TTestMsg msg;
+    msg.Kludges = {K("FLAGS DIR")};
+    msg.FromAddr = MakeAddr(2, 5020, 100, 0, "fidonet");
+    msg.ToAddr = MakeAddr(1, 234, 5, 7);
+    msg.DateWritten = kTenSeconds;
+    AddSendKludges(msg, kBillennium);
+    EXPECT_EQ(msg.Kludges,
+              (TStringList{K("FLAGS DIR"), K("TOPT 7"), K("INTL 1:234/5 2:5020/100"),
+                           K("MSGID: 2:5020/100.0@fidonet 0000000a"),
+                           K("REPLY: 1:234/5.7 3b9aca00"), K("CHRS: CP866"),
+                           K("PID: Runel v0.15b/Win33")}));
+}
+
+TEST(SendKludges, UnknownSenderGivesEmptyAddressTexts) {
+    TTestMsg msg;
+    msg.ToAddr = MakeAddr(2, 5020, 200, 0);
+    msg.DateWritten = kBillennium;
+    AddSendKludges(msg, kBillennium);
+    ASSERT_EQ(msg.Kludges.size(), 5u);
+    EXPECT_EQ(msg.Kludges[0], K("INTL 2:5020/200 "));
+    EXPECT_EQ(msg.Kludges[1], K("MSGID:  3b9aca00"));
+}
+
+TEST(SendKludges, SameSecondGivesSameMsgidSerial) {
+    TTestMsg a, b;
+    a.FromAddr = b.FromAddr = MakeAddr(2, 5020, 100, 0);
+    a.DateWritten = kBillennium + 0.1 / 86400;
+    b.DateWritten = kBillennium + 0.4 / 86400;
+    AddSendKludges(a, kBillennium);
+    AddSendKludges(b, kBillennium);
+    EXPECT_EQ(a.Kludges[1], b.Kludges[1]);
+}
+
+struct TOriginCase {
+    uint8_t Flags;
+    const char* Origin;
+    TStringList Origins;
+    int Pick;
+    TStringList Expected;
+};
+
+const char* const kTear = "--- Runel v0.15b/Win33";
+
+const std::vector<TOriginCase> kOriginCases = {
+    {0, "My BBS", {}, 0, {"", kTear}},
+    {kFlagAddOrigin, "", {}, 0,
+     {"", kTear, " * Origin: You want the Best FTN editor? - Use Runel! (2:5020/100.5)"}},
+    {kFlagAddOrigin, "My BBS", {"A", "B"}, 1, {"", kTear, " * Origin: My BBS (2:5020/100.5)"}},
+    {kFlagAddOrigin | kFlagRandomOrigin, "My BBS", {"A", "B"}, 1,
+     {"", kTear, " * Origin: B (2:5020/100.5)"}},
+    {kFlagAddOrigin | kFlagRandomOrigin, "", {}, 0,
+     {"", kTear, " * Origin: You want the Best FTN editor? - Use Runel! (2:5020/100.5)"}},
+    {kFlagRandomOrigin, "My BBS", {"A"}, 0, {"", kTear}},
+};
+
+class TearOriginTest : public ::testing::TestWithParam<TOriginCase> {};
+
+TEST_P(TearOriginTest, AppendsEmptyLineTearlineAndOrigin) {
+    const TOriginCase& c = GetParam();
+    TEcho area;
+    area.AreaFlags = c.Flags;
+    area.Origin = c.Origin;
+    TStringList lines = {"text"};
+    TStringList expected = {"text"};
+    expected.insert(expected.end(), c.Expected.begin(), c.Expected.end());
+    // The domain never reaches the origin line.
+    AppendTearAndOrigin(lines, area, MakeAddr(2, 5020, 100, 5, "fidonet"), c.Origins,
+                        [&](int) { return c.Pick; });
+    EXPECT_EQ(lines, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(MsgRules, TearOriginTest, ::testing::ValuesIn(kOriginCases));
+
+TEST(MsgRules, RandomOriginUsesProgramGeneratorByDefault) {
+    TEcho area;
+    area.AreaFlags = kFlagAddOrigin | kFlagRandomOrigin;
+    const TStringList origins = {"A", "B", "C"};
+    for (int i = 0; i < 10; ++i) {
+        const std::string text = OriginText(area, origins);
+        EXPECT_TRUE(text == "A" || text == "B" || text == "C") << text;
+    }
+}
+
+class ComposerMessageTest : public ::testing::Test {
+protected:
+    ComposerMessageTest() : Base(&Area) {
+        User.UserName = "Sergey Ivanov";
+        Area.Aka = &Aka;
+        Msg.Base = &Base;
+    }
+    FtnAddr Aka = MakeAddr(2, 5020, 100, 5);
+    TUser User;
+    TEcho Area;
+    TTestBase Base;
+    TTestMsg Msg;
+};
+
+TEST_F(ComposerMessageTest, EchomailGetsProfileNameAkaAndAll) {
+    Area.AreaType = kAreaEchomail;
+    Msg.FromAddr = MakeAddr(1, 1, 1, 1);
+    InitComposerMessage(Msg, &User);
+    EXPECT_EQ(Msg.FromName, "Sergey Ivanov");
+    EXPECT_EQ(Msg.FromAddr, Aka);
+    EXPECT_EQ(Msg.ToName, "All");
+}
+
+TEST_F(ComposerMessageTest, NetmailKeepsGivenNamesAndEmptyRecipient) {
+    Area.AreaType = kAreaNetmail;
+    Area.Aka = nullptr;
+    Msg.FromName = "Other";
+    Msg.FromAddr = MakeAddr(1, 1, 1, 1);
+    InitComposerMessage(Msg, &User);
+    EXPECT_EQ(Msg.FromName, "Other");
+    EXPECT_EQ(Msg.FromAddr, MakeAddr(1, 1, 1, 1));
+    EXPECT_EQ(Msg.ToName, "");
+
+    Area.AreaType = kAreaEchomail;
+    Msg.ToName = "Ivan";
+    InitComposerMessage(Msg, nullptr);
+    EXPECT_EQ(Msg.ToName, "Ivan");
+}
+
+TEST_F(ComposerMessageTest, CaptionNamesTheArea) {
+    Area.Name = "Local chat";
+    Area.Area = "LOCAL.CHAT";
+    EXPECT_EQ(ComposerCaption(kForwardCaptionPrefix, Area),
+              "Forward message to area Local chat - (LOCAL.CHAT)");
+    EXPECT_EQ(ComposerCaption("", Area), "Local chat - (LOCAL.CHAT)");
+}
+
+TEST_F(ComposerMessageTest, StoreFieldsCopiesAndAddsKludges) {
+    TComposerFields f;
+    f.FromName = "Sergey Ivanov";
+    f.FromAddr = "2:5020/100.5";
+    f.ToName = std::string(300, 'n');
+    f.ToAddr = "2:5020/200";
+    f.Subject = std::string(300, 's');
+    f.Lines = {"text", "", kTear};
+    Msg.DateWritten = kBillennium;
+    StoreFields(Msg, f, true, kTenSeconds);
+    EXPECT_EQ(Msg.FromAddr, MakeAddr(2, 5020, 100, 5));
+    EXPECT_EQ(Msg.ToAddr, MakeAddr(2, 5020, 200, 0));
+    EXPECT_EQ(Msg.ToName, std::string(255, 'n'));
+    EXPECT_EQ(Msg.Subject, std::string(255, 's'));
+    EXPECT_EQ(Msg.Body, f.Lines);
+    EXPECT_EQ(Msg.Kludges.size(), 6u);
+}
+
+struct TToAddrCase {
+    const char* Text;
+    FtnAddr Expected;
+};
+
+class StoreToAddrTest : public ComposerMessageTest,
+                        public ::testing::WithParamInterface<TToAddrCase> {};
+
+TEST_P(StoreToAddrTest, UnreadableOrEmptyRecipientBecomesSender) {
+    TComposerFields f;
+    f.FromAddr = "2:5020/100";
+    f.ToAddr = GetParam().Text;
+    StoreFields(Msg, f, true, kTenSeconds);
+    EXPECT_EQ(Msg.ToAddr, GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(MsgRules, StoreToAddrTest,
+                         ::testing::Values(TToAddrCase{"", MakeAddr(2, 5020, 100, 0)},
+                                           TToAddrCase{"2:5020/x", MakeAddr(2, 5020, 100, 0)},
+                                           TToAddrCase{"1:2/3.4", MakeAddr(1, 2, 3, 4)}));
+
+TEST_F(ComposerMessageTest, EchomailRecipientAddressDefaultsToSenderInIntl) {
+    TComposerFields f;
+    f.FromAddr = "2:5020/100";
+    StoreFields(Msg, f, true, kTenSeconds);
+    EXPECT_EQ(Msg.Kludges[0], K("INTL 2:5020/100 2:5020/100"));
+}
+
+TEST_F(ComposerMessageTest, UnreadableSenderRaisesAndKeepsAddress) {
+    Msg.FromAddr = MakeAddr(1, 1, 1, 1);
+    TComposerFields f;
+    f.FromName = "Sergey";
+    f.FromAddr = "2:5020/1oo";
+    f.Lines = {"new"};
+    EXPECT_THROW(StoreFields(Msg, f, true, kTenSeconds), EConvertError);
+    EXPECT_EQ(Msg.FromAddr, MakeAddr(1, 1, 1, 1));
+    EXPECT_TRUE(Msg.Body.empty());
+    EXPECT_TRUE(Msg.Kludges.empty());
+}
+
+TEST_F(ComposerMessageTest, EmptySenderIsAcceptedAsUnknown) {
+    TComposerFields f;
+    f.ToAddr = "2:5020/200";
+    StoreFields(Msg, f, true, kTenSeconds);
+    EXPECT_EQ(Msg.FromAddr.zone, UnknownZone);
+    EXPECT_EQ(Msg.Kludges[0], K("INTL 2:5020/200 "));
+}
+
+TEST_F(ComposerMessageTest, EditModeAddsNoKludges) {
+    TComposerFields f;
+    f.FromAddr = "2:5020/100";
+    StoreFields(Msg, f, false, kTenSeconds);
+    EXPECT_TRUE(Msg.Kludges.empty());
+}
+
+std::unique_ptr<TAddrRec> Rec(const char* nick, const char* first, const char* last,
+                              FtnAddr addr) {
+    auto rec = std::make_unique<TAddrRec>();
+    rec->NikName = nick;
+    rec->FirstName = first;
+    rec->MiddleName = "Middle";
+    rec->LastName = last;
+    rec->FidoAddr = addr;
+    return rec;
+}
+
+TEST(NickName, MatchesWithoutRegardToCaseLastWins) {
+    std::vector<std::unique_ptr<TAddrRec>> book;
+    book.push_back(Rec("vp", "Vasily", "Pupkin", MakeAddr(2, 5020, 1, 0)));
+    book.push_back(Rec("other", "O", "X", MakeAddr(2, 5020, 2, 0)));
+    book.push_back(Rec("Vp", "Victor", "Popov", MakeAddr(2, 5020, 3, 4, "fidonet")));
+    // CP1251: upper-case VE PE against lower-case ve pe.
+    book.push_back(Rec("\xE2\xEF", "Cyr", "Illic", MakeAddr(2, 5020, 5, 0)));
+
+    TRecipient r;
+    ASSERT_TRUE(LookupNickName("VP", book, r));
+    EXPECT_EQ(r.Name, "Victor Popov");
+    EXPECT_EQ(r.Addr, "2:5020/3.4@fidonet");
+    ASSERT_TRUE(LookupNickName("\xC2\xCF", book, r));
+    EXPECT_EQ(r.Name, "Cyr Illic");
+
+    TRecipient untouched{"keep", "me"};
+    EXPECT_FALSE(LookupNickName("", book, untouched));
+    EXPECT_FALSE(LookupNickName("v", book, untouched));
+    EXPECT_EQ(untouched.Name, "keep");
+}
+
+struct TShortCase {
+    const char* Text;
+    const char* From;
+    bool Ok;
+    const char* Expected;
+};
+
+const TShortCase kShortCases[] = {
+    {"150", "2:5020/100", true, "2:5020/150.0"},
+    {".3", "2:5020/100", true, "2:5020/100.3"},
+    {"150.7", "2:5020/100.5", true, "2:5020/150.7"},
+    {"150.", "2:5020/100.5", true, "2:5020/150.0"},
+    {"150", "2:5020/100.5", true, "2:5020/150.0"},
+    {".3", "2:5020/100@fidonet", true, "2:5020/100.3"},
+    {"0", "2:5020/100", true, "2:5020/0.0"},
+    {"150", "", false, ""},
+    {"150", "2:5020/1oo", false, ""},
+    {"99999", "2:5020/100", false, ""},
+    {".70000", "2:5020/100", false, ""},
+};
+
+class ShortAddressTest : public ::testing::TestWithParam<TShortCase> {};
+
+TEST_P(ShortAddressTest, CompletesRelativeToSender) {
+    const TShortCase& c = GetParam();
+    EXPECT_TRUE(IsShortAddress(c.Text));
+    FtnAddr a = MakeAddr(9, 9, 9, 9);
+    EXPECT_EQ(ExpandShortAddress(c.Text, c.From, a), c.Ok);
+    if (c.Ok)
+        EXPECT_EQ(AddrToStr(a), c.Expected);
+    else
+        EXPECT_EQ(a, MakeAddr(9, 9, 9, 9));
+}
+
+INSTANTIATE_TEST_SUITE_P(MsgRules, ShortAddressTest, ::testing::ValuesIn(kShortCases));
+
+TEST(MsgRules, NamesAreNoShortAddresses) {
+    EXPECT_FALSE(IsShortAddress(""));
+    EXPECT_FALSE(IsShortAddress("Ivan"));
+    EXPECT_FALSE(IsShortAddress(" 150"));
+}
+
+TEST(Blocks, ReadBlockConvertsDefusesAndFrames) {
+    EXPECT_EQ(ReadBlockLines({" * Origin: x", "--- y", "\x01MSGID: 1", "---x", " *x", "\x80\xE0"}),
+              (TStringList{"[==== Cut from here ====]", " + Origin: x", "-+- y", "@MSGID: 1",
+                           "---x", " *x", "\xC0\xF0", "[===== Cut to here =====]"}));
+    EXPECT_EQ(ReadBlockLines({}),
+              (TStringList{"[==== Cut from here ====]", "[===== Cut to here =====]"}));
+}
+
+TEST(Blocks, WriteBlockConvertsAndDefuses) {
+    EXPECT_EQ(WriteBlockLines({"\xC0\xF0", " * origin", "--- ", "-- x", "\x01X"}),
+              (TStringList{"\x80\xE0", " + origin", "-+- ", "-- x", "@X"}));
+}
+
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+/// A node index over one nodelist file with two systems of the same sysop, and an entry
+/// whose nodelist file is missing.
+class TempDir {
+public:
+    TempDir() {
+        Path = fs::temp_directory_path() /
+               ("runel-compose-" +
+                std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+        fs::create_directories(Path);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(Path, ec);
+    }
+    fs::path Path;
+};
+
+class RecipientTest : public ::testing::Test {
+protected:
+    RecipientTest() {
+        std::ofstream(Dir.Path / "Runel.nls", std::ios::binary) << "nodelist.001\r\n";
+        const std::string line1 = ",150,Moscow_Station,Moscow,Ivan_Petrov,7-095-000-0000,9600,CM";
+        const std::string line2 = ",151,Other,Tver,Ivan_Petrov,-Unpublished-,300,";
+        std::ofstream(Dir.Path / "nodelist.001", std::ios::binary)
+            << line1 << "\r\n" << line2 << "\r\n";
+        const uint32_t hash = SquishHash("Ivan Petrov");
+        Index.Assign({{2, 5020, 150, 0, hash, 0, 0},
+                      {2, 5020, 151, 0, hash, uint32_t(line1.size() + 2), 0},
+                      {2, 5020, 152, 0, SquishHash("Nobody"), 0, 5}});
+        Book.push_back(Rec("vp", "Vasily", "Pupkin", MakeAddr(2, 5020, 1, 0)));
+    }
+
+    bool Complete(const std::string& name, bool checkNick = true) {
+        return CompleteRecipient(name, "2:5020/100", Index, Dir.Path.string() + "/", Book,
+                                 checkNick, Result);
+    }
+
+    TempDir Dir;
+    TNodeIndex Index;
+    std::vector<std::unique_ptr<TAddrRec>> Book;
+    TRecipient Result{"untouched", "untouched"};
+};
+
+TEST_F(RecipientTest, NameListsEveryAddressOfTheSysop) {
+    TStringList addrs = {"old"};
+    ASSERT_TRUE(RecipientAddressList("ivan petrov", Index, addrs));
+    EXPECT_EQ(addrs, (TStringList{"2:5020/150.0", "2:5020/151.0"}));
+    ASSERT_TRUE(RecipientAddressList("Somebody Else", Index, addrs));
+    EXPECT_TRUE(addrs.empty());
+
+    TStringList untouched = {"old"};
+    EXPECT_FALSE(RecipientAddressList("Ivan Petrov", TNodeIndex(), untouched));
+    EXPECT_EQ(untouched, TStringList{"old"});
+}
+
+TEST_F(RecipientTest, ShortAddressTakesSysopFromIndex) {
+    ASSERT_TRUE(Complete("150"));
+    EXPECT_EQ(Result.Name, "Ivan Petrov");
+    EXPECT_EQ(Result.Addr, "2:5020/150.0");
+    ASSERT_TRUE(Complete("153"));
+    EXPECT_EQ(Result.Name, "");
+    EXPECT_EQ(Result.Addr, "2:5020/153.0");
+    ASSERT_TRUE(Complete(".3"));
+    EXPECT_EQ(Result.Addr, "2:5020/100.3");
+}
+
+TEST_F(RecipientTest, FailuresLeaveFieldsAlone) {
+    EXPECT_FALSE(Complete("152")); // its nodelist file is gone
+    EXPECT_FALSE(Complete("99999"));
+    EXPECT_FALSE(CompleteRecipient("150", "", Index, "", Book, true, Result));
+    EXPECT_EQ(Result.Name, "untouched");
+    EXPECT_EQ(Result.Addr, "untouched");
+}
+
+TEST_F(RecipientTest, NicknameOnlyWhenCheckIsOn) {
+    EXPECT_FALSE(Complete("VP", false));
+    EXPECT_FALSE(Complete("", true));
+    ASSERT_TRUE(Complete("VP", true));
+    EXPECT_EQ(Result.Name, "Vasily Pupkin");
+    EXPECT_EQ(Result.Addr, "2:5020/1.0");
+}
+
+TEST(Blocks, TextFilesUseCrLfAndReadAnyLineEnd) {
+    TempDir dir;
+    const std::string file = (dir.Path / "block.txt").string();
+    WriteTextFileLines(file, {"one", "", "three"});
+    EXPECT_EQ(ReadAll(file), "one\r\n\r\nthree\r\n");
+    EXPECT_EQ(ReadTextFileLines(file), (TStringList{"one", "", "three"}));
+    WriteTextFileLines(file, {"x"});
+    EXPECT_EQ(ReadAll(file), "x\r\n");
+
+    std::ofstream(dir.Path / "mixed.txt", std::ios::binary) << "a\nb\rc\r\n\r\nd";
+    EXPECT_EQ(ReadTextFileLines((dir.Path / "mixed.txt").string()),
+              (TStringList{"a", "b", "c", "", "d"}));
+}
+
+TEST(Blocks, FileErrorsRaise) {
+    TempDir dir;
+    EXPECT_THROW(ReadTextFileLines((dir.Path / "missing.txt").string()), EFOpenError);
+    EXPECT_THROW(WriteTextFileLines((dir.Path / "no" / "such.txt").string(), {"x"}),
+                 EFCreateError);
+}
+
+} // namespace

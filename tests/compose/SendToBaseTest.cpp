@@ -1,0 +1,130 @@
+// A message built the way the composer builds it (new message, template, first activation,
+// StoreFields, Save) is stored in each base kind and read back from a fresh base object.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "bases/FidoMsg.h"
+#include "bases/SquishCreate.h"
+#include "bases/SquishMsg.h"
+#include "compose/MsgRules.h"
+#include "compose/Reply.h"
+#include "config/Config.h"
+#include "model/DateTime.h"
+#include "model/FtnAddr.h"
+#include "model/MsgBase.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string K(const std::string& s) { return "\x01" + s; }
+
+class SendToBaseTest : public ::testing::TestWithParam<uint8_t> {
+protected:
+    SendToBaseTest() {
+        Dir = fs::temp_directory_path() /
+              ("runel-send-" +
+               std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+        fs::create_directories(Dir);
+        SavedEchoLog = EchoLog;
+        SavedNetmailFlag = NetmailFlag;
+        EchoLog.clear();
+        NetmailFlag.clear();
+
+        User.UserName = "Sergey Ivanov";
+        User.NewTemplate = &Tpl;
+        Tpl.Lines = {"Hello, %TO!", "\xCF\xF0\xE8\xE2\xE5\xF2 \xC2\xE0\xF1\xFF"};
+    }
+    ~SendToBaseTest() override {
+        EchoLog = SavedEchoLog;
+        NetmailFlag = SavedNetmailFlag;
+        std::error_code ec;
+        fs::remove_all(Dir, ec);
+    }
+
+    /// An echomail area of the parameter's base kind, with an origin line.
+    void SetUpArea(TEcho& area) {
+        area.Name = "Test area";
+        area.Area = "TEST.AREA";
+        area.AreaType = kAreaEchomail;
+        area.BaseType = GetParam();
+        area.AreaFlags = kFlagUseTemplate | kFlagAddOrigin;
+        area.Origin = "Test station";
+        area.Aka = &Aka;
+        if (area.BaseType == kBaseFido) {
+            area.Path = Dir.string() + "/";
+            area.Base = std::make_unique<TFidoBase>(&area);
+        } else {
+            area.Path = (Dir / "test.sqd").string();
+            if (!fs::exists(area.Path))
+                CreateSquishBase(area.Path);
+            area.Base = std::make_unique<TSqBase>(&area);
+        }
+    }
+
+    fs::path Dir;
+    std::string SavedEchoLog, SavedNetmailFlag;
+    FtnAddr Aka = MakeAddr(2, 5020, 100, 5);
+    TTemplate Tpl;
+    TUser User;
+};
+
+TEST_P(SendToBaseTest, StoredMessageReadsBackWithKludgesTearlineAndOrigin) {
+    TEcho area;
+    SetUpArea(area);
+
+    // The New command, then the composer's first activation and Send.
+    TPreparedMessage prepared = PrepareNewMessage(area, &User);
+    TNetMsg& msg = *prepared.Message;
+    msg.DateWritten = EncodeDateTime(2001, 9, 9, 1, 46, 40);
+    InitComposerMessage(msg, &User);
+    TStringList lines = msg.Body;
+    AppendTearAndOrigin(lines, area, msg.FromAddr, Origins);
+
+    TComposerFields fields;
+    fields.FromName = msg.FromName;
+    fields.FromAddr = AddrToStr(msg.FromAddr);
+    fields.ToName = msg.ToName;
+    fields.Subject = "\xD2\xE5\xF1\xF2"; // "Test" in CP1251
+    fields.Lines = lines;
+    StoreFields(msg, fields, true, EncodeDateTime(1970, 1, 1, 0, 0, 10));
+    SaveNewMessage(std::move(prepared.Message));
+
+    TEcho reread;
+    SetUpArea(reread);
+    TNetMsgBase* base = reread.GetBase();
+    base->Rescan();
+    ASSERT_EQ(base->Count(), 1);
+    TNetMsg* stored = base->GetMessage(0);
+    stored->Load(2);
+    ASSERT_EQ(stored->LoadLevel, 2);
+
+    EXPECT_EQ(stored->FromName, "Sergey Ivanov");
+    EXPECT_EQ(stored->ToName, "All");
+    EXPECT_EQ(stored->Subject, "\xD2\xE5\xF1\xF2");
+    // No recipient address was typed, so the recipient is the sender (point 5 included).
+    EXPECT_EQ(stored->Kludges,
+              (TStringList{K("FMPT 5"), K("TOPT 5"), K("INTL 2:5020/100 2:5020/100"),
+                           K("MSGID: 2:5020/100.5 3b9aca00"), K("REPLY: 2:5020/100.5 0000000a"),
+                           K("CHRS: CP866"), K("PID: Runel v0.15b/Win33")}));
+    // The bases store CP1251 "r" (0xF0) as its Latin look-alike.
+    TStringList body = {"Hello, All!", "\xCFp\xE8\xE2\xE5\xF2 \xC2\xE0\xF1\xFF", "",
+                        "--- Runel v0.15b/Win33", " * Origin: Test station (2:5020/100.5)"};
+    // A *.MSG text ends with CR and NUL, which its reader gives back as one more empty line.
+    if (GetParam() == kBaseFido)
+        body.push_back("");
+    EXPECT_EQ(stored->Body, body);
+    EXPECT_TRUE(stored->Tail.empty());
+    EXPECT_EQ(AddrToStr(stored->FromAddr), "2:5020/100.5");
+}
+
+INSTANTIATE_TEST_SUITE_P(Compose, SendToBaseTest, ::testing::Values(kBaseFido, kBaseSquish),
+                         [](const ::testing::TestParamInfo<uint8_t>& info) {
+                             return std::string(info.param == kBaseFido ? "Fido" : "Squish");
+                         });
+
+} // namespace

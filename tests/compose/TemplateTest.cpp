@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ComposeTestUtil.h"
+#include "compose/Template.h"
+#include "config/Config.h"
+#include "model/DateTime.h"
+#include "model/FtnAddr.h"
+
+namespace {
+
+/// A new message, a source message in a named area, and a target area that uses templates.
+class TemplateTest : public ::testing::Test {
+protected:
+    TemplateTest() : SourceBase(&SourceArea) {
+        Area.AreaFlags = kFlagUseTemplate;
+        SourceArea.Name = "SU.GENERAL";
+
+        Msg.FromName = "Sergey Ivanov";
+        Msg.FromAddr = MakeAddr(2, 5020, 100, 5);
+        Msg.ToName = "Ivan Petrov";
+        Msg.ToAddr = MakeAddr(2, 5020, 200, 0);
+        Msg.Subject = "Hi";
+        Msg.DateWritten = EncodeDateTime(2024, 3, 5, 7, 4, 9);
+        Msg.DateArrived = EncodeDateTime(2024, 3, 6);
+
+        Source.Base = &SourceBase;
+        Source.FromName = "Ivan Petrov";
+        Source.FromAddr = MakeAddr(2, 5020, 1, 0, "fidonet");
+        Source.ToName = "All";
+        Source.Subject = "Question";
+        Source.DateWritten = EncodeDateTime(2023, 12, 31, 23, 59, 58);
+        Source.DateArrived = EncodeDateTime(2024, 1, 1, 0, 0, 1);
+    }
+
+    TStringList Expand(const TStringList& lines, bool withSource = true, bool hidden = false,
+                       const TRandomSource& random = TRandomSource()) {
+        Tpl.Lines = lines;
+        ExpandTemplate(Area, withSource ? &Source : nullptr, Msg, &Tpl, hidden, random);
+        return Msg.Body;
+    }
+
+    TFixedDatesScope Dates;
+    TEcho Area;
+    TEcho SourceArea;
+    TTestBase SourceBase;
+    TTemplate Tpl;
+    TTestMsg Msg;
+    TTestMsg Source;
+};
+
+struct TMacroCase {
+    const char* Line;
+    const char* Expected;
+};
+
+// Field macros, the macro syntax and unknown names, expanded with a source message.
+const TMacroCase kMacroCases[] = {
+    {"Hello, %TONAME!", "Hello, Ivan!"},
+    {"%from|%From|%FROM", "Sergey Ivanov|Sergey Ivanov|Sergey Ivanov"},
+    {"100%", "100%"},
+    {"%", "%"},
+    {"%%FROM", "%Sergey Ivanov"},
+    {"%Foo bar", "%FOO bar"},
+    {"%FROMNAMEX", "%FROMNAMEX"},
+    {"%FROM2", "Sergey Ivanov2"},
+    {"%FROM_x", "Sergey Ivanov_x"},
+    {"%FROMNAME.%TO", "Sergey.Ivan Petrov"},
+    {"%Q", "%Q"},
+    {"%QQFROM", "%QQFROM"},
+    {"%FROMADDR", "2:5020/100.5"},
+    {"%FROMZONE:%FROMNET/%FROMNODE.%FROMPOINT@%FROMDOMAIN", "2:5020/100.5@"},
+    {"%TOADDR %TOZONE %TONET %TONODE %TOPOINT", "2:5020/200.0 2 5020 200 0"},
+    {"%QFROMADDR", "2:5020/1.0@fidonet"},
+    {"%QFROMDOMAIN", "fidonet"},
+    {"[%QTOADDR] %QTOZONE %QTONET %QTONODE %QTOPOINT [%QTODOMAIN]", "[] 65535 0 0 0 []"},
+    {"%FROMDATE %FROMTIME", "05.03.24 07:04:09"},
+    {"%FROMDATETIME", "05.03.24 07:04:09"},
+    {"%TODATETIME|%TODATE|%TOTIME", "06.03.24|06.03.24|00:00:00"},
+    {"%QFROMDATETIME / %QTODATETIME", "31.12.23 23:59:58 / 01.01.24 00:00:01"},
+    {"%QFROMDATE %QFROMTIME %QTODATE %QTOTIME", "31.12.23 23:59:58 01.01.24 00:00:01"},
+    {"%SUBJ/%QSUBJ/%qsubj", "Hi/Question/Question"},
+    {"%QFROM wrote to %QTO", "Ivan Petrov wrote to All"},
+    {"%QFROMNAME %QTONAME", "Ivan All"},
+    {"In %QUOTEAREA:", "In SU.GENERAL:"},
+    {"%RANDOMWORD", ""},
+    {"", ""},
+};
+
+class MacroTest : public TemplateTest, public ::testing::WithParamInterface<TMacroCase> {};
+
+TEST_P(MacroTest, ExpandsLineAsExpected) {
+    EXPECT_EQ(Expand({GetParam().Line}), TStringList{GetParam().Expected});
+}
+
+INSTANTIATE_TEST_SUITE_P(Template, MacroTest, ::testing::ValuesIn(kMacroCases));
+
+TEST_F(TemplateTest, FirstWordSkipsLeadingSpaces) {
+    Msg.ToName = "   Ivan";
+    Source.FromName = "  Ivan  Petrov";
+    EXPECT_EQ(Expand({"[%TONAME|%QFROMNAME]"}), TStringList{"[Ivan|Ivan]"});
+}
+
+TEST_F(TemplateTest, WithoutSourceQFormsAndSourceMacrosGiveNothing) {
+    EXPECT_EQ(Expand({"[%QFROM]", "%QSUBJ%QFROMADDR%QTOZONE%QUOTEAREA.", "%QUOTE", "x%MSGBODY"},
+                     false),
+              (TStringList{"[]", ".", "", "x"}));
+}
+
+TEST_F(TemplateTest, NoTemplateOrAreaWithoutTemplatesKeepsBody) {
+    Msg.Body = {"kept"};
+    ExpandTemplate(Area, &Source, Msg, nullptr, false);
+    EXPECT_EQ(Msg.Body, TStringList{"kept"});
+
+    Area.AreaFlags = kFlagAddOrigin | kFlagRandomOrigin;
+    Tpl.Lines = {"%FROM"};
+    ExpandTemplate(Area, &Source, Msg, &Tpl, false);
+    EXPECT_EQ(Msg.Body, TStringList{"kept"});
+}
+
+TEST_F(TemplateTest, OutputIsAppendedToExistingBody) {
+    Msg.Body = {"first"};
+    EXPECT_EQ(Expand({"%TONAME"}), (TStringList{"first", "Ivan"}));
+}
+
+struct TRandomCase {
+    const char* Line;
+    int Pick;
+    std::vector<int> Counts; ///< the counts the random source was asked for
+    const char* Expected;
+};
+
+const TRandomCase kRandomCases[] = {
+    {"x%RANDOMWORD!y", 0, {}, "x!y"},
+    {"x%RANDOMWORDy(a)", 0, {}, "x%RANDOMWORDY(a)"},
+    {"%RANDOMWORD2(a)", 0, {}, "2(a)"},
+    {"%RANDOMWORD(,,)", 0, {}, ""},
+    {"[%RANDOMWORD()]", 0, {}, "[]"},
+    {"%RANDOMWORD(a, b)", 0, {2}, "a"},
+    {"%RANDOMWORD(a, b)", 1, {2}, " b"},
+    {"%RANDOMWORD(,a,,b,)!", 1, {2}, "b!"},
+    {"[%RANDOMWORD(a,b", 0, {2}, "[a"},
+    {"[%RANDOMWORD(a,b %FROM", 1, {2}, "[b %FROM"},
+    {"%RANDOMWORD (a,b)", 0, {}, " (a,b)"},
+    {"%randomword(one)%TONAME", 0, {1}, "oneIvan"},
+    {"%RANDOMWORD(a)%RANDOMWORD(b,c)", 1, {1, 2}, "ac"},
+    {"%RANDOMWORD(a,b)", 7, {2}, "a"}, // an out-of-range answer falls back to the first word
+};
+
+class RandomWordTest : public TemplateTest, public ::testing::WithParamInterface<TRandomCase> {};
+
+TEST_P(RandomWordTest, OffersTheListedWords) {
+    const TRandomCase& c = GetParam();
+    std::vector<int> counts;
+    auto random = [&](int count) {
+        counts.push_back(count);
+        return c.Pick < count || c.Pick == 7 ? c.Pick : count - 1;
+    };
+    EXPECT_EQ(Expand({c.Line}, true, false, random), TStringList{c.Expected});
+    EXPECT_EQ(counts, c.Counts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Template, RandomWordTest, ::testing::ValuesIn(kRandomCases));
+
+TEST_F(TemplateTest, ProgramGeneratorIsRepeatableFromItsSeed) {
+    auto draw = [this] {
+        std::string seq;
+        for (int i = 0; i < 30; ++i) {
+            Msg.Body.clear();
+            seq += Expand({"%RANDOMWORD(a,b,c)"})[0];
+        }
+        return seq;
+    };
+    Randomize(42);
+    const std::string first = draw();
+    Randomize(42);
+    EXPECT_EQ(draw(), first);
+    for (char w : std::string("abc"))
+        EXPECT_NE(first.find(w), std::string::npos) << w;
+    EXPECT_EQ(first.find_first_not_of("abc"), std::string::npos);
+}
+
+struct TMarkerCase {
+    const char* Name;
+    const char* Marker;
+};
+
+const TMarkerCase kMarkerCases[] = {
+    {"Ivan Petrov", " IP> "}, {"Ivan", " I> "},         {"  Ivan   de  Vries ", " IdV> "},
+    {"", " > "},              {"   ", " > "},           {"\tIvan Petrov\x01", " IP> "},
+    {"Ivan \t Petrov", " IP> "}, {"A B C D E", " ABCDE> "},
+};
+
+class QuoteMarkerTest : public ::testing::TestWithParam<TMarkerCase> {};
+
+TEST_P(QuoteMarkerTest, BuildsMarkerFromInitials) {
+    EXPECT_EQ(QuoteMarker(GetParam().Name), GetParam().Marker);
+}
+
+INSTANTIATE_TEST_SUITE_P(Template, QuoteMarkerTest, ::testing::ValuesIn(kMarkerCases));
+
+struct TLineCase {
+    const char* Line;
+    const char* Expected;
+};
+
+const TLineCase kNeutraliseCases[] = {
+    {"--- tosser 1.0", "-+- tosser 1.0"},
+    {"--- ", "-+- "},
+    {"---", "---"},
+    {"---x", "---x"},
+    {" * Origin: home (2:5020/1)", " + Origin: home (2:5020/1)"},
+    {" * ORIGIN: x", " + ORIGIN: x"},
+    {" * Origin", " * Origin"},
+    {"SEEN-BY: 5020/1", "SEEN+BY: 5020/1"},
+    {"seen-by: 1", "seen+by: 1"},
+    {"SEEN-BY", "SEEN-BY"},
+    {"\x01MSGID: 2:5020/1 1a2b3c4d", "@MSGID: 2:5020/1 1a2b3c4d"},
+    {"\x01", "@"},
+    {"\x01--- x", "@--- x"},
+    {"Hello \x01", "Hello \x01"},
+    {"", ""},
+};
+
+class NeutraliseTest : public ::testing::TestWithParam<TLineCase> {};
+
+TEST_P(NeutraliseTest, DefusesControlTearOriginAndSeenBy) {
+    std::string line = GetParam().Line;
+    NeutraliseLine(line);
+    EXPECT_EQ(line, GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Template, NeutraliseTest, ::testing::ValuesIn(kNeutraliseCases));
+
+const TLineCase kQuoteLineCases[] = {
+    {"Hello", " IP> Hello"},
+    {" AB> old", " AB>> old"},
+    {"AB>> older", "AB>>> older"},
+    {">> x", ">>> x"},
+    {"", " IP> "},
+    {"a > b", " IP> a > b"},
+    {"ABCDE> five initials", " IP> ABCDE> five initials"},
+    {"          AB> too far right", " IP>           AB> too far right"},
+    {"-+- tosser", " IP> -+- tosser"},
+};
+
+class QuoteLineTest : public ::testing::TestWithParam<TLineCase> {};
+
+TEST_P(QuoteLineTest, MarksOrDeepens) {
+    EXPECT_EQ(QuoteLine(GetParam().Line, " IP> "), GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Template, QuoteLineTest, ::testing::ValuesIn(kQuoteLineCases));
+
+class QuoteTest : public TemplateTest {
+protected:
+    QuoteTest() {
+        Source.Kludges = {"\x01MSGID: 2:5020/1 1a2b3c4d"};
+        Source.Body = {"Hello",          " AB> old", "AB>> older", "",
+                       "--- tosser 1.0", " * Origin: home (2:5020/1)"};
+        Source.Tail = {"SEEN-BY: 5020/1", "\x01PATH: 5020/1"};
+    }
+    const TStringList Quoted = {" IP> Hello",         " AB>> old", "AB>>> older", " IP> ",
+                                " IP> -+- tosser 1.0", " IP>  + Origin: home (2:5020/1)"};
+};
+
+TEST_F(QuoteTest, QuoteAloneGivesBlockThenEmptyLine) {
+    TStringList expected = Quoted;
+    expected.push_back("");
+    EXPECT_EQ(Expand({"%QUOTE"}), expected);
+}
+
+TEST_F(QuoteTest, QuotedBlockStandsBeforeItsLine) {
+    TStringList expected = {"Hi All"};
+    expected.insert(expected.end(), Quoted.begin(), Quoted.end());
+    expected.push_back(">  <");
+    expected.push_back("Bye");
+    EXPECT_EQ(Expand({"Hi %QTONAME", "> %QUOTE <", "Bye"}), expected);
+}
+
+TEST_F(QuoteTest, HiddenLinesAreQuotedNeutralised) {
+    TStringList expected = {" IP> @MSGID: 2:5020/1 1a2b3c4d"};
+    expected.insert(expected.end(), Quoted.begin(), Quoted.end());
+    expected.push_back(" IP> SEEN+BY: 5020/1");
+    expected.push_back(" IP> @PATH: 5020/1");
+    expected.push_back("");
+    EXPECT_EQ(Expand({"%QUOTE"}, true, true), expected);
+}
+
+TEST_F(QuoteTest, MsgBodyCopiesNeutralisedWithoutMarker) {
+    EXPECT_EQ(Expand({"%MSGBODY"}, true, true),
+              (TStringList{"@MSGID: 2:5020/1 1a2b3c4d", "Hello", " AB> old", "AB>> older", "",
+                           "-+- tosser 1.0", " + Origin: home (2:5020/1)", "SEEN+BY: 5020/1",
+                           "@PATH: 5020/1", ""}));
+}
+
+TEST_F(QuoteTest, SourceIsNotChanged) {
+    const TStringList body = Source.Body;
+    const TStringList kludges = Source.Kludges;
+    Expand({"%QUOTE", "%MSGBODY"}, true, true);
+    EXPECT_EQ(Source.Body, body);
+    EXPECT_EQ(Source.Kludges, kludges);
+}
+
+TEST_F(QuoteTest, LongQuotedLinesWrapWithTheirPrefix) {
+    Source.Kludges.clear();
+    Source.Tail.clear();
+    Source.Body = {std::string(100, 'y'), "AB>> " + std::string(100, 'x')};
+    const TStringList body = Expand({"%QUOTE"});
+    const std::string first = " IP> " + std::string(100, 'y');
+    const std::string second = "AB>>> " + std::string(100, 'x');
+    EXPECT_EQ(body, (TStringList{first.substr(0, 80), " IP> " + first.substr(80),
+                                 second.substr(0, 80), "AB>>> " + second.substr(80), ""}));
+}
+
+} // namespace

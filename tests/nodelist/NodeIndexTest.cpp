@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "NodelistTestSupport.h"
+#include "bases/SquishHash.h"
+#include "model/Errors.h"
+#include "model/TextUtils.h"
+#include "nodelist/NodeIndex.h"
+
+namespace {
+
+NodeIndexEntry Entry(uint16_t zone, uint16_t net, uint16_t node, uint16_t point,
+                     uint32_t hash = 0, uint32_t offset = 0, uint16_t file = 0) {
+    NodeIndexEntry e;
+    e.zone = zone;
+    e.net = net;
+    e.node = node;
+    e.point = point;
+    e.nameHash = hash;
+    e.lineOffset = offset;
+    e.fileNumber = file;
+    return e;
+}
+
+std::string Encoded(const std::vector<NodeIndexEntry>& entries) {
+    std::string bytes;
+    for (const NodeIndexEntry& e : entries) {
+        uint8_t record[kNodeIndexEntrySize];
+        EncodeNodeIndexEntry(e, record);
+        bytes.append(reinterpret_cast<const char*>(record), sizeof record);
+    }
+    return bytes;
+}
+
+/// Restores the global index after a test that loads into it.
+class NodeIndexGlobal : public ::testing::Test {
+protected:
+    void TearDown() override { NodeIndex.clear(); }
+    TTempDir Temp;
+};
+
+} // namespace
+
+TEST(NodeIndexEntry, EncodesLittleEndianFieldsAtTheirOffsets) {
+    uint8_t record[kNodeIndexEntrySize];
+    EncodeNodeIndexEntry(Entry(0x0102, 0x0304, 0x0506, 0x0708, 0x090A0B0C, 0x0D0E0F10, 0x1112),
+                         record);
+    const uint8_t expected[kNodeIndexEntrySize] = {0x02, 0x01, 0x04, 0x03, 0x06, 0x05,
+                                                   0x08, 0x07, 0x0C, 0x0B, 0x0A, 0x09,
+                                                   0x10, 0x0F, 0x0E, 0x0D, 0x12, 0x11};
+    EXPECT_EQ(0, std::memcmp(record, expected, sizeof record));
+    EXPECT_EQ(Entry(0x0102, 0x0304, 0x0506, 0x0708, 0x090A0B0C, 0x0D0E0F10, 0x1112),
+              DecodeNodeIndexEntry(record, record + sizeof record));
+}
+
+TEST(NodeIndexEntry, DecodeOfAShortRecordFails) {
+    uint8_t record[kNodeIndexEntrySize] = {};
+    EXPECT_THROW(DecodeNodeIndexEntry(record, record + kNodeIndexEntrySize - 1), EReadError);
+}
+
+TEST_F(NodeIndexGlobal, MissingIndexFileGivesEmptyIndex) {
+    NodeIndex.Assign({Entry(2, 5020, 1, 0)});
+    LoadNodeIndex(Temp.Dir());
+    EXPECT_TRUE(NodeIndex.empty());
+    EXPECT_EQ(nullptr, FindNodeByAddr(MakeAddr(2, 5020, 1, 0)));
+}
+
+TEST_F(NodeIndexGlobal, IndexThatIsADirectoryGivesEmptyIndex) {
+    std::filesystem::create_directory(Temp.File("Runel.ndx"));
+    LoadNodeIndex(Temp.Dir());
+    EXPECT_TRUE(NodeIndex.empty());
+}
+
+TEST_F(NodeIndexGlobal, TrailingPartialEntryIsIgnored) {
+    // 37 bytes: two entries and one stray byte.
+    WriteFile(Temp.File("Runel.ndx"),
+              Encoded({Entry(2, 5020, 1, 0, 7, 100, 0), Entry(2, 5020, 2, 3, 8, 200, 1)}) + "x");
+    LoadNodeIndex(Temp.Dir());
+    ASSERT_EQ(2u, NodeIndex.size());
+    EXPECT_EQ(Entry(2, 5020, 1, 0, 7, 100, 0), NodeIndex[0]);
+    EXPECT_EQ(Entry(2, 5020, 2, 3, 8, 200, 1), NodeIndex[1]);
+}
+
+TEST_F(NodeIndexGlobal, DirectoryIsConcatenatedWithoutSeparator) {
+    WriteFile(Temp.File("pfxRunel.ndx"), Encoded({Entry(1, 2, 3, 4)}));
+    LoadNodeIndex(Temp.Dir() + "pfx");
+    EXPECT_EQ(1u, NodeIndex.size());
+}
+
+TEST(NodeIndexLookup, NameHashFindsEveryMatchInIndexOrder) {
+    TNodeIndex index;
+    index.Assign({Entry(2, 1, 1, 0, 50), Entry(2, 1, 2, 0, 7), Entry(1, 9, 9, 0, 50),
+                  Entry(2, 1, 3, 0, 49), Entry(3, 1, 1, 0, 50)});
+    EXPECT_EQ((std::vector<size_t>{0, 2, 4}), index.FindByNameHash(50));
+    EXPECT_EQ((std::vector<size_t>{1}), index.FindByNameHash(7));
+    EXPECT_TRUE(index.FindByNameHash(51).empty());
+    EXPECT_TRUE(TNodeIndex().FindByNameHash(50).empty());
+}
+
+TEST(NodeIndexLookup, AddressFindsTheFirstOfEqualEntries) {
+    TNodeIndex index;
+    index.Assign({Entry(2, 5020, 100, 0, 1), Entry(2, 5020, 100, 1, 2), Entry(2, 5020, 100, 0, 3),
+                  Entry(1, 5020, 100, 0, 4)});
+    EXPECT_EQ(0u, index.FindByAddr(2, 5020, 100, 0));
+    EXPECT_EQ(1u, index.FindByAddr(2, 5020, 100, 1));
+    EXPECT_EQ(3u, index.FindByAddr(1, 5020, 100, 0));
+    EXPECT_EQ(TNodeIndex::npos, index.FindByAddr(2, 5020, 101, 0));
+}
+
+TEST(NodeIndexLookup, LastBeforeHonoursTheLimit) {
+    TNodeIndex index;
+    index.Assign({Entry(2, 50, 0, 0), Entry(2, 5020, 1, 0), Entry(2, 50, 0, 0),
+                  Entry(2, 5020, 2, 0), Entry(2, 50, 0, 0)});
+    EXPECT_EQ(TNodeIndex::npos, index.FindLastByAddrBefore(2, 50, 0, 0, 0));
+    EXPECT_EQ(0u, index.FindLastByAddrBefore(2, 50, 0, 0, 1));
+    EXPECT_EQ(2u, index.FindLastByAddrBefore(2, 50, 0, 0, 3));
+    EXPECT_EQ(4u, index.FindLastByAddrBefore(2, 50, 0, 0, TNodeIndex::npos));
+}
+
+TEST_F(NodeIndexGlobal, RegionIsTheLastRegionEntrySeenBeforeTheNode) {
+    NodeIndex.Assign({Entry(2, 50, 0, 0, 0, 10), Entry(2, 50, 0, 0, 0, 20),
+                      Entry(2, 5020, 41, 0, 0, 30), Entry(2, 50, 0, 0, 0, 40),
+                      Entry(3, 50, 0, 0, 0, 50)});
+    TNodeRegionMatch m = FindNodeAndRegion(MakeAddr(2, 5020, 41, 0), 50);
+    ASSERT_NE(nullptr, m.Node);
+    EXPECT_EQ(30u, m.Node->lineOffset);
+    ASSERT_NE(nullptr, m.Region);
+    EXPECT_EQ(20u, m.Region->lineOffset);
+
+    // Without the node the scan runs to the end, so the last region entry wins.
+    m = FindNodeAndRegion(MakeAddr(2, 5020, 42, 0), 50);
+    EXPECT_EQ(nullptr, m.Node);
+    ASSERT_NE(nullptr, m.Region);
+    EXPECT_EQ(40u, m.Region->lineOffset);
+
+    // The region's own address stops the scan at its first entry, before any region match.
+    m = FindNodeAndRegion(MakeAddr(2, 50, 0, 0), 50);
+    ASSERT_NE(nullptr, m.Node);
+    EXPECT_EQ(10u, m.Node->lineOffset);
+    EXPECT_EQ(nullptr, m.Region);
+
+    m = FindNodeAndRegion(MakeAddr(4, 5020, 41, 0), 50);
+    EXPECT_EQ(nullptr, m.Node);
+    EXPECT_EQ(nullptr, m.Region);
+}
+
+TEST(NodeIndexLookup, ClearEmptiesEntriesAndTables) {
+    TNodeIndex index;
+    index.Assign({Entry(2, 1, 1, 0, 5)});
+    index.clear();
+    EXPECT_TRUE(index.empty());
+    EXPECT_TRUE(index.FindByNameHash(5).empty());
+    EXPECT_EQ(TNodeIndex::npos, index.FindByAddr(2, 1, 1, 0));
+}
+
+TEST(NodeLineField, SplitsAtCommas) {
+    const std::string line = ",100,Moscow Station,Moscow,Ivan Petrov,7-095-000-0000,9600,CM";
+    struct {
+        int n;
+        const char* field;
+    } cases[] = {{0, ""}, {1, "100"}, {2, "Moscow Station"}, {3, "Moscow"}, {4, "Ivan Petrov"},
+                 {5, "7-095-000-0000"}, {7, "CM"}, {8, ""}, {20, ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c.field, NodeLineField(line, c.n)) << c.n;
+    EXPECT_EQ("", NodeLineField("", 0));
+    EXPECT_EQ("abc", NodeLineField("abc", 0));
+}
+
+// A directory with a "Runel.nls" naming two nodelists and entries pointing into them.
+class NodeLineRead : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteFile(Temp.File("Runel.nls"), "first.lst\r\nsecond.lst\r\n");
+        WriteFile(Temp.File("first.lst"), "Zone,2,Europe,Belgium,Ward_D,1-1,300\r\n");
+        WriteFile(Temp.File("second.lst"),
+                  ";S comment\r\n"
+                  ",100,Moscow_Station,Moscow,Ivan_Petrov,7-095-000-0000,9600,CM\r\n"
+                  ",101,\x8C\xAE\xE1\xAA\xA2\xA0,\x8C\xAE\xE1\xAA\xA2\xA0,Sergey_\x88,-,300\r\n"
+                  ",102,Last,Tver,Oleg_Last,-,300");
+    }
+    NodeIndexEntry At(uint32_t offset, uint16_t file) { return Entry(2, 5020, 1, 0, 0, offset, file); }
+    TTempDir Temp;
+};
+
+TEST_F(NodeLineRead, FieldsOfALineInTheSecondFile) {
+    const NodeIndexEntry e = At(12, 1);
+    EXPECT_EQ(",100,Moscow Station,Moscow,Ivan Petrov,7-095-000-0000,9600,CM",
+              ReadNodeLine(Temp.Dir(), e));
+    EXPECT_EQ("Moscow Station", NodeSystemName(Temp.Dir(), e));
+    EXPECT_EQ("Moscow", NodeLocation(Temp.Dir(), e));
+    EXPECT_EQ("Ivan Petrov", NodeSysop(Temp.Dir(), e));
+    EXPECT_EQ("7-095-000-0000", NodePhone(Temp.Dir(), e));
+    EXPECT_EQ("Europe", NodeSystemName(Temp.Dir(), At(0, 0)));
+}
+
+TEST_F(NodeLineRead, LineIsConvertedFromOemToAnsi) {
+    const auto offset = static_cast<uint32_t>(ReadFile(Temp.File("second.lst")).find(",101,"));
+    EXPECT_EQ("\xCC\xEE\xF1\xEA\xE2\xE0", NodeLocation(Temp.Dir(), At(offset, 1)));
+    EXPECT_EQ("Sergey \xC8", NodeSysop(Temp.Dir(), At(offset, 1)));
+}
+
+TEST_F(NodeLineRead, LastLineWithoutLineEndIsReadToTheEnd) {
+    const std::string text = ReadFile(Temp.File("second.lst"));
+    const auto offset = static_cast<uint32_t>(text.find(",102,"));
+    EXPECT_EQ(",102,Last,Tver,Oleg Last,-,300", ReadNodeLine(Temp.Dir(), At(offset, 1)));
+}
+
+TEST_F(NodeLineRead, MissingFilesAreOpenErrors) {
+    EXPECT_THROW(ReadNodeLine(Temp.File("nowhere/"), At(0, 0)), EFOpenError);
+    std::filesystem::remove(Temp.File("second.lst"));
+    EXPECT_THROW(ReadNodeLine(Temp.Dir(), At(12, 1)), EFOpenError);
+}
+
+TEST_F(NodeLineRead, FileNumberWithoutNameIsAReadError) {
+    EXPECT_THROW(ReadNodeLine(Temp.Dir(), At(0, 2)), EReadError);
+    EXPECT_THROW(ReadNodeLine(Temp.Dir(), At(0, 65535)), EReadError);
+}
+
+TEST_F(NodeLineRead, ReplacedNodelistIsAReadErrorNotAnotherLine) {
+    // Past the end of what the file holds now.
+    EXPECT_THROW(ReadNodeLine(Temp.Dir(), At(5000, 1)), EReadError);
+    // Not at the start of a line.
+    EXPECT_THROW(ReadNodeLine(Temp.Dir(), At(13, 1)), EReadError);
+    // A file without line ends where the line was: the read stops instead of taking it all.
+    WriteFile(Temp.File("second.lst"), ";\r\n" + std::string(kMaxNodeLineLength * 3, 'x'));
+    try {
+        ReadNodeLine(Temp.Dir(), At(3, 1));
+        FAIL() << "read a line without end";
+    } catch (const EReadError& e) {
+        EXPECT_NE(std::string::npos, std::string(e.what()).find("second.lst"));
+    }
+}
+
+TEST_F(NodeLineRead, LineEndsAtLoneLineFeedToo) {
+    WriteFile(Temp.File("second.lst"), ";\n,1,Sys,Loc,A_B,1-2\n,2,Next,Loc,C_D,3-4\n");
+    EXPECT_EQ(",1,Sys,Loc,A B,1-2", ReadNodeLine(Temp.Dir(), At(2, 1)));
+}
+
+TEST_F(NodeIndexGlobal, ComposerFindsSysopByTypedName) {
+    // "Ivan_Petrov" is stored as the hash of "Ivan Petrov"; the hash folds A to Z only.
+    NodeIndex.Assign({Entry(2, 5020, 100, 0, SquishHash("Ivan Petrov")),
+                      Entry(2, 5020, 7, 0, SquishHash("Oleg")),
+                      Entry(2, 5030, 1, 2, SquishHash("ivan petrov")),
+                      Entry(2, 5020, 9, 0, SquishHash("\x88\xA2\xA0\xAD"))});
+    const std::vector<FtnAddr> expected = {MakeAddr(2, 5020, 100, 0), MakeAddr(2, 5030, 1, 2)};
+    EXPECT_EQ(expected, FindNodesByName("Ivan Petrov"));
+    EXPECT_EQ(expected, FindNodesByName("ivan petrov"));
+    EXPECT_TRUE(FindNodesByName("Ivan  Petrov").empty());
+    // Cyrillic: typed in ANSI, hashed over OEM, case not folded.
+    EXPECT_EQ(std::vector<FtnAddr>{MakeAddr(2, 5020, 9, 0)}, FindNodesByName("\xC8\xE2\xE0\xED"));
+    EXPECT_TRUE(FindNodesByName("\xE8\xE2\xE0\xED").empty());
+}
+
+TEST_F(NodeIndexGlobal, ComposerFindsSysopOfShortAddress) {
+    WriteFile(Temp.File("Runel.nls"), "net.lst\r\n");
+    WriteFile(Temp.File("net.lst"), "Host,5020,Moscow,Moscow,Host_Sysop,1\r\n,1,A,B,Node_One,2\r\n");
+    NodeIndex.Assign({Entry(2, 5020, 0, 0, 0, 0), Entry(2, 5020, 1, 0, 0, 38)});
+    EXPECT_EQ("Node One", FindNodeSysop(Temp.Dir(), MakeAddr(2, 5020, 1, 0, "fidonet")));
+    EXPECT_EQ("", FindNodeSysop(Temp.Dir(), MakeAddr(2, 5020, 1, 1)));
+    std::filesystem::remove(Temp.File("net.lst"));
+    EXPECT_THROW(FindNodeSysop(Temp.Dir(), MakeAddr(2, 5020, 1, 0)), EFOpenError);
+}

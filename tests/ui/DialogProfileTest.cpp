@@ -1,0 +1,468 @@
+// The profile editor, the add action and the user selection.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QToolButton>
+#include <sstream>
+
+#include "DialogTestUtil.h"
+#include "ui/AddUser.h"
+#include "ui/RxCtrls.h"
+#include "ui/UserSelect.h"
+
+namespace {
+
+// Every stored member of a profile as one text, to compare before and after.
+std::string Snapshot(const TUser& u) {
+    std::ostringstream s;
+    s << u.UserName << '|' << u.RealName << '|' << u.UserId << '|' << u.NewTemplate << '|'
+      << u.ReplyTemplate << '|' << u.ReplyInTemplate << '|' << u.ForwardTemplate << '|'
+      << u.FontName << '|' << u.FontSize;
+    for (TColor c : {u.BackColor, u.TextColor, u.AddressColor, u.Quote1Color, u.Quote2Color,
+                     u.Quote3Color, u.Quote4Color, u.HiddenColor, u.TearOriginColor,
+                     u.SelTextColor, u.SelBackColor})
+        s << '|' << c;
+    for (uint8_t b : u.TextStyles)
+        s << '|' << int(b);
+    for (const std::string& h : u.HotKeys)
+        s << '|' << h;
+    for (bool f : {u.ConfirmDelete, u.ConfirmAppend, u.ReplyAreaFolder, u.BackspaceUnindents,
+                   u.GroupUndo, u.ForceCutCopy, u.AutoIndent, u.SmartTab, u.FindTextAtCursor,
+                   u.PersistentBlock, u.OverwriteBlocks})
+        s << '|' << f;
+    s << '|' << u.SpacesInTab << '|' << u.BlockIndent;
+    return s.str();
+}
+
+TTemplate* AddTemplate(const std::string& name) {
+    Templates.push_back(std::make_unique<TTemplate>());
+    Templates.back()->Name = name;
+    return Templates.back().get();
+}
+
+void Click(QWidget* dialog, const char* button) {
+    Find<QPushButton>(dialog, button)->click();
+}
+
+// An action that records the text of a message box and closes it.
+TModalAnswerer::TAction CloseMessage(QString* text) {
+    return [text](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        *text = box->text();
+        EXPECT_EQ(box->icon(), QMessageBox::Critical);
+        box->accept();
+    };
+}
+
+class ProfileEditorTest : public ConfigFixture {};
+
+} // namespace
+
+TEST_F(ProfileEditorTest, ProposedNumberIsOneAboveTheHighestAndAtLeastOne) {
+    EXPECT_EQ(ProposeUserId(), 1);
+    AddUser("a", -5);
+    AddUser("b", 0);
+    EXPECT_EQ(ProposeUserId(), 1);
+    AddUser("c", 5);
+    AddUser("d", 2);
+    EXPECT_EQ(ProposeUserId(), 6);
+    AddUser("e", INT32_MAX);
+    EXPECT_EQ(ProposeUserId(), INT32_MAX) << "no wrap to a negative number";
+}
+
+TEST_F(ProfileEditorTest, AddShowsCaptionAndProposalAndAppendsOnOk) {
+    AddUser("first", 3);
+    TEditUserForm form;
+    TModalAnswerer answer;
+    answer.Then([](QWidget* w) {
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Add New User"));
+        EXPECT_EQ(Find<QSpinBox>(w, "UserIDSpin")->value(), 4);
+        Find<QLineEdit>(w, "UserFld")->setText(QStringLiteral("  Ivan Petrov"));
+        Find<QLineEdit>(w, "RealFld")->setText(QStringLiteral("  Ivan  "));
+        Click(w, "BitBtn1");
+    });
+    TUser* added = AddUserProfile(form);
+    ASSERT_NE(added, nullptr);
+    ASSERT_EQ(Users.size(), 2u);
+    EXPECT_EQ(Users.back().get(), added);
+    EXPECT_EQ(added->UserName, "  Ivan Petrov") << "leading blanks are kept";
+    EXPECT_EQ(added->RealName, "Ivan") << "the real name is trimmed";
+    EXPECT_EQ(added->UserId, 4);
+    EXPECT_EQ(added->FontName, "Courier New");
+    EXPECT_EQ(added->FontSize, 10);
+    EXPECT_EQ(added->BackColor, 0x00FFFFFFu);
+    EXPECT_EQ(answer.Pending(), 0u);
+}
+
+TEST_F(ProfileEditorTest, CancelAddsNothing) {
+    TEditUserForm form;
+    TModalAnswerer answer;
+    answer.Then([](QWidget* w) {
+        Find<QLineEdit>(w, "UserFld")->setText(QStringLiteral("Somebody"));
+        Click(w, "BitBtn2");
+    });
+    EXPECT_EQ(AddUserProfile(form), nullptr);
+    EXPECT_TRUE(Users.empty());
+}
+
+TEST_F(ProfileEditorTest, BlankNameIsRefusedAndDialogStaysOpen) {
+    TEditUserForm form;
+    TModalAnswerer answer;
+    QString message;
+    bool stillOpen = false;
+    answer.Then([&](QWidget* w) {
+        Find<QLineEdit>(w, "UserFld")->setText(QStringLiteral("  \t "));
+        Click(w, "BitBtn1");
+        stillOpen = w->isVisible();
+        Click(w, "BitBtn2");
+    });
+    answer.Then(CloseMessage(&message));
+    EXPECT_EQ(AddUserProfile(form), nullptr);
+    EXPECT_EQ(message, QStringLiteral("User name needed."));
+    EXPECT_TRUE(stillOpen);
+    EXPECT_TRUE(Users.empty());
+}
+
+TEST_F(ProfileEditorTest, DuplicateNumberIsRefusedAndSpinGetsAFreeNumber) {
+    AddUser("two", 2);
+    AddUser("five", 5);
+    TEditUserForm form;
+    TModalAnswerer answer;
+    QString message;
+    int spinAfter = -1;
+    answer.Then([&](QWidget* w) {
+        Find<QLineEdit>(w, "UserFld")->setText(QStringLiteral("third"));
+        auto* spin = Find<QSpinBox>(w, "UserIDSpin");
+        spin->setValue(5);
+        Click(w, "BitBtn1");
+        // The refusal happened inside the click; the dialog is still up.
+        spinAfter = spin->value();
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(Users.size(), 2u);
+        Click(w, "BitBtn1");
+    });
+    answer.Then(CloseMessage(&message));
+    TUser* added = AddUserProfile(form);
+    EXPECT_EQ(message, QStringLiteral("UserId is not a unique value."));
+    EXPECT_EQ(spinAfter, 6);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->UserId, 6);
+    EXPECT_EQ(added->UserName, "third");
+}
+
+TEST_F(ProfileEditorTest, EditingWithoutChangingTheNumberPasses) {
+    TUser* u = AddUser("me", 7);
+    AddUser("other", 8);
+    TEditUserForm form;
+    TModalAnswerer answer;
+    answer.Then([](QWidget* w) {
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Edit User"));
+        Find<QLineEdit>(w, "UserFld")->setText(QStringLiteral("renamed"));
+        Click(w, "BitBtn1");
+    });
+    EditUserForm = &form;
+    EXPECT_TRUE(EditUserProfile(nullptr, u));
+    EditUserForm = nullptr;
+    EXPECT_EQ(u->UserName, "renamed");
+    EXPECT_EQ(u->UserId, 7);
+}
+
+TEST_F(ProfileEditorTest, ControlsShowTheProfileAndOkWritesEveryPageBack) {
+    TTemplate* t1 = AddTemplate("Standard");
+    TTemplate* t2 = AddTemplate("\xCF\xF0\xE8\xE2\xE5\xF2"); // "Привет" in CP1251
+    TUser* u = AddUser("\xC8\xE2\xE0\xED", 3);           // "Иван"
+    u->RealName = "Ivan";
+    u->ReplyTemplate = t2;
+    u->ForwardTemplate = t1;
+    u->FontSize = 12;
+    u->Quote2Color = 0x00123456;
+    u->TextStyles = {1, 2, 4, 7, 0, 0, 0, 0xF8};
+    u->HotKeys[0] = "hello";
+    u->HotKeys[7] = "bye";
+    u->ConfirmDelete = true;
+    u->ReplyAreaFolder = true;
+    u->SmartTab = true;
+    u->SpacesInTab = 8;
+    u->BlockIndent = 2;
+
+    TEditUserForm form;
+    TModalAnswerer answer;
+    answer.Then([&](QWidget* w) {
+        // Loaded.
+        EXPECT_EQ(Find<QLineEdit>(w, "UserFld")->text(), QString::fromUtf8("Иван"));
+        EXPECT_EQ(Find<QLineEdit>(w, "RealFld")->text(), QStringLiteral("Ivan"));
+        EXPECT_EQ(Find<QSpinBox>(w, "UserIDSpin")->value(), 3);
+        auto* tplNew = Find<QComboBox>(w, "TplNew");
+        auto* tplReply = Find<QComboBox>(w, "TplReply");
+        ASSERT_EQ(tplNew->count(), 2);
+        EXPECT_EQ(tplNew->itemText(1), QString::fromUtf8("Привет"));
+        EXPECT_EQ(tplNew->currentIndex(), -1);
+        EXPECT_EQ(tplReply->currentIndex(), 1);
+        EXPECT_EQ(Find<QComboBox>(w, "TplForward")->currentIndex(), 0);
+        EXPECT_EQ(Find<TColorCombo>(w, "ColorQ2")->Color(), 0x00123456u);
+        EXPECT_EQ(Find<TColorCombo>(w, "ColorBG")->Color(), 0x00FFFFFFu);
+        EXPECT_TRUE(Find<QToolButton>(w, "B1")->isChecked());
+        EXPECT_FALSE(Find<QToolButton>(w, "I1")->isChecked());
+        EXPECT_TRUE(Find<QToolButton>(w, "U3")->isChecked());
+        EXPECT_TRUE(Find<QToolButton>(w, "I4")->isChecked());
+        EXPECT_FALSE(Find<QToolButton>(w, "B2")->isEnabled()) << "style buttons are disabled";
+        EXPECT_EQ(Find<QToolButton>(w, "B1")->toolTip(), QStringLiteral("This feature not work!!!"));
+        EXPECT_TRUE(Find<QToolButton>(w, "U2")->toolTip().isEmpty());
+        EXPECT_TRUE(Find<QToolButton>(w, "B8")->toolTip().isEmpty());
+        EXPECT_EQ(Find<QSpinBox>(w, "FontSize")->value(), 12);
+        EXPECT_EQ(Find<QLineEdit>(w, "F5edit")->text(), QStringLiteral("hello"));
+        EXPECT_EQ(Find<QLineEdit>(w, "F12edit")->text(), QStringLiteral("bye"));
+        EXPECT_TRUE(Find<QCheckBox>(w, "CB_CMD")->isChecked());
+        EXPECT_TRUE(Find<QCheckBox>(w, "CB_RAK")->isChecked());
+        EXPECT_FALSE(Find<QCheckBox>(w, "CB_RAK")->isEnabled());
+        EXPECT_TRUE(Find<QCheckBox>(w, "CB_ST")->isChecked());
+        EXPECT_FALSE(Find<QCheckBox>(w, "CB_AI")->isChecked());
+        EXPECT_EQ(Find<QSpinBox>(w, "SP_ST")->value(), 8);
+        EXPECT_EQ(Find<QSpinBox>(w, "SP_BI")->value(), 2);
+        auto* tabs = Find<QTabWidget>(w, "UserTC");
+        ASSERT_EQ(tabs->count(), 5);
+        EXPECT_EQ(tabs->tabText(3), QStringLiteral("Con&firmations"));
+
+        // Changed on every page.
+        Find<QLineEdit>(w, "UserFld")->setText(QString::fromUtf8("Пётр"));
+        Find<QSpinBox>(w, "UserIDSpin")->setValue(9);
+        tplNew->setCurrentIndex(0);
+        tplReply->setCurrentIndex(-1);
+        Find<TColorCombo>(w, "ColorSB")->SetColor(0x00FF0000);
+        Find<QSpinBox>(w, "FontSize")->setValue(14);
+        Find<QLineEdit>(w, "F9edit")->setText(QStringLiteral("nine"));
+        Find<QCheckBox>(w, "CB_App")->setChecked(true);
+        Find<QCheckBox>(w, "CB_CMD")->setChecked(false);
+        Find<QCheckBox>(w, "CB_OB")->setChecked(true);
+        Find<QSpinBox>(w, "SP_BI")->setValue(4);
+        Click(w, "BitBtn1");
+    });
+    EditUserForm = &form;
+    EXPECT_TRUE(EditUserProfile(nullptr, u));
+    EditUserForm = nullptr;
+    EXPECT_EQ(u->UserName, "\xCF\xB8\xF2\xF0");
+    EXPECT_EQ(u->UserId, 9);
+    EXPECT_EQ(u->NewTemplate, t1);
+    EXPECT_EQ(u->ReplyTemplate, nullptr);
+    EXPECT_EQ(u->ForwardTemplate, t1);
+    EXPECT_EQ(u->SelBackColor, 0x00FF0000u);
+    EXPECT_EQ(u->Quote2Color, 0x00123456u);
+    EXPECT_EQ(u->FontSize, 14);
+    EXPECT_EQ(u->FontName, "Courier New") << "an untouched font keeps its name";
+    EXPECT_EQ(u->HotKeys[4], "nine");
+    EXPECT_EQ(u->HotKeys[0], "hello");
+    EXPECT_TRUE(u->ConfirmAppend);
+    EXPECT_FALSE(u->ConfirmDelete);
+    EXPECT_TRUE(u->ReplyAreaFolder);
+    EXPECT_TRUE(u->OverwriteBlocks);
+    EXPECT_TRUE(u->SmartTab);
+    EXPECT_EQ(u->BlockIndent, 4);
+    EXPECT_EQ(u->SpacesInTab, 8);
+    const std::array<uint8_t, 8> styles = {1, 2, 4, 7, 0, 0, 0, 0xF8};
+    EXPECT_EQ(u->TextStyles, styles) << "style bytes are written back unchanged";
+}
+
+TEST_F(ProfileEditorTest, CancelLeavesTheProfileUntouched) {
+    AddTemplate("T");
+    TUser* u = AddUser("keep", 1);
+    u->HotKeys[2] = "x";
+    const std::string before = Snapshot(*u);
+    TEditUserForm form;
+    TModalAnswerer answer;
+    answer.Then([](QWidget* w) {
+        Find<QLineEdit>(w, "UserFld")->setText(QStringLiteral("changed"));
+        Find<QComboBox>(w, "TplNew")->setCurrentIndex(0);
+        Find<QCheckBox>(w, "CB_GU")->setChecked(true);
+        Find<QLineEdit>(w, "F7edit")->clear();
+        Click(w, "BitBtn2");
+    });
+    EditUserForm = &form;
+    EXPECT_FALSE(EditUserProfile(nullptr, u));
+    EditUserForm = nullptr;
+    EXPECT_EQ(Snapshot(*u), before);
+}
+
+TEST_F(ProfileEditorTest, ReopenedDialogShowsTheStoredValuesNotTheLastEdits) {
+    TUser* u = AddUser("stored", 1);
+    TEditUserForm form;
+    EditUserForm = &form;
+    TModalAnswerer answer;
+    answer.Then([](QWidget* w) {
+        Find<QLineEdit>(w, "UserFld")->setText(QStringLiteral("typed"));
+        Click(w, "BitBtn2");
+    });
+    answer.Then([](QWidget* w) {
+        EXPECT_EQ(Find<QLineEdit>(w, "UserFld")->text(), QStringLiteral("stored"));
+        Click(w, "BitBtn2");
+    });
+    EditUserProfile(nullptr, u);
+    EditUserProfile(nullptr, u);
+    EditUserForm = nullptr;
+    EXPECT_EQ(answer.Pending(), 0u);
+}
+
+TEST_F(ProfileEditorTest, MissingOrDeletedTemplatesShowNoSelectionAndStoreNone) {
+    TUser* u = AddUser("u", 1);
+    TTemplate gone; // not in Templates
+    u->NewTemplate = &gone;
+    TEditUserForm form;
+    TModalAnswerer answer;
+    answer.Then([](QWidget* w) {
+        for (const char* name : {"TplNew", "TplReply", "TplReplyIn", "TplForward"})
+            EXPECT_EQ(Find<QComboBox>(w, name)->count(), 0) << name;
+        Click(w, "BitBtn1");
+    });
+    EditUserForm = &form;
+    EXPECT_TRUE(EditUserProfile(nullptr, u));
+    EditUserForm = nullptr;
+    EXPECT_EQ(u->NewTemplate, nullptr);
+}
+
+TEST_F(ProfileEditorTest, NumberOutsideTheSpinRangeSurvivesUnchanged) {
+    TUser* u = AddUser("big", 12345);
+    TEditUserForm form;
+    TModalAnswerer answer;
+    answer.Then([](QWidget* w) {
+        EXPECT_EQ(Find<QSpinBox>(w, "UserIDSpin")->value(), 12345);
+        Click(w, "BitBtn1");
+    });
+    EditUserForm = &form;
+    EXPECT_TRUE(EditUserProfile(nullptr, u));
+    EditUserForm = nullptr;
+    EXPECT_EQ(u->UserId, 12345);
+}
+
+TEST_F(ProfileEditorTest, FaceCyclesThroughFourFacesAndKeepsItsPhase) {
+    TEditUserForm form;
+    auto* face = Find<QLabel>(&form, "Face");
+    const QString expected[4] = {QString(QChar(0x263A)), QString::fromUcs4(U"\U0001F610", 1),
+                                 QString(QChar(0x2639)), QString::fromUcs4(U"\U0001F610", 1)};
+    for (int tick = 0; tick < 6; ++tick) {
+        EXPECT_EQ(form.FacePhase(), tick % 4);
+        form.FaceTimerTimer();
+        EXPECT_EQ(face->text(), expected[tick % 4]) << tick;
+    }
+    TUser u;
+    form.EditedUser = &u;
+    TModalAnswerer answer;
+    answer.Then([&](QWidget* w) {
+        EXPECT_TRUE(form.FaceRunning());
+        Click(w, "BitBtn2");
+    });
+    form.exec();
+    EXPECT_FALSE(form.FaceRunning());
+    EXPECT_EQ(form.FacePhase(), 2) << "the phase is kept between showings";
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+class SelectUserTest : public ConfigFixture {};
+} // namespace
+
+TEST_F(SelectUserTest, NoProfilesForcesTheEditorUntilOneIsAdded) {
+    TEditUserForm editor;
+    TUserSelectForm selector;
+    EditUserForm = &editor;
+    UserSelectForm = &selector;
+    TModalAnswerer answer;
+    answer.Then([](QWidget* w) {
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Add New User"));
+        EXPECT_EQ(Find<QSpinBox>(w, "UserIDSpin")->value(), 1);
+        Click(w, "BitBtn2");
+    });
+    answer.Then([](QWidget* w) {
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Add New User"));
+        Click(w, "BitBtn2");
+    });
+    answer.Then([](QWidget* w) {
+        Find<QLineEdit>(w, "UserFld")->setText(QStringLiteral("Newcomer"));
+        Click(w, "BitBtn1");
+    });
+    EXPECT_TRUE(SelectUser(nullptr));
+    EditUserForm = nullptr;
+    UserSelectForm = nullptr;
+    ASSERT_EQ(Users.size(), 1u);
+    EXPECT_EQ(CurrentUser, Users.front().get());
+    EXPECT_EQ(CurrentUser->UserName, "Newcomer");
+    ASSERT_EQ(answer.Seen().size(), 3u) << "the selection dialog is not shown";
+    for (const auto& w : answer.Seen())
+        EXPECT_EQ(w.data(), &editor);
+}
+
+TEST_F(SelectUserTest, OneProfileBecomesActiveWithoutADialog) {
+    TUser* only = AddUser("only", 4);
+    TModalAnswerer answer;
+    answer.Then([](QWidget* w) {
+        ADD_FAILURE() << "unexpected dialog " << w->windowTitle().toStdString();
+        w->close();
+    });
+    EXPECT_TRUE(SelectUser(nullptr));
+    EXPECT_EQ(CurrentUser, only);
+    CurrentUser = only;
+    EXPECT_TRUE(SelectUser(nullptr));
+    EXPECT_EQ(CurrentUser, only);
+}
+
+TEST_F(SelectUserTest, SeveralProfilesAreListedInCreationOrderWithTheFirstSelected) {
+    AddUser("Zed", 1);
+    TUser* second = AddUser("Anna", 2);
+    AddUser("Mike", 3);
+    TUserSelectForm selector;
+    UserSelectForm = &selector;
+    TModalAnswerer answer;
+    answer.Then([](QWidget* w) {
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Select User"));
+        auto* list = Find<QListWidget>(w, "UserListSelect");
+        ASSERT_EQ(list->count(), 3);
+        EXPECT_EQ(list->item(0)->text(), QStringLiteral("Zed"));
+        EXPECT_EQ(list->item(1)->text(), QStringLiteral("Anna"));
+        EXPECT_EQ(list->item(2)->text(), QStringLiteral("Mike"));
+        EXPECT_EQ(list->currentRow(), 0);
+        list->setCurrentRow(1);
+        Click(w, "BitBtn1");
+    });
+    EXPECT_TRUE(SelectUser(nullptr));
+    EXPECT_EQ(CurrentUser, second);
+
+    // Reshown: refilled from Users, the first line preselected again; Esc also chooses.
+    Users.erase(Users.begin() + 1);
+    CurrentUser = nullptr;
+    answer.Then([](QWidget* w) {
+        auto* list = Find<QListWidget>(w, "UserListSelect");
+        EXPECT_EQ(list->count(), 2);
+        EXPECT_EQ(list->currentRow(), 0);
+        static_cast<QDialog*>(w)->reject();
+    });
+    EXPECT_TRUE(SelectUser(nullptr));
+    UserSelectForm = nullptr;
+    EXPECT_EQ(CurrentUser, Users.front().get());
+}
+
+TEST_F(SelectUserTest, SelectionDialogRefusesToCloseWithoutASelectedLine) {
+    AddUser("a", 1);
+    AddUser("b", 2);
+    TUserSelectForm selector;
+    TModalAnswerer answer;
+    bool stayed = false;
+    answer.Then([&](QWidget* w) {
+        auto* list = Find<QListWidget>(w, "UserListSelect");
+        list->clearSelection();
+        list->setCurrentRow(-1);
+        Click(w, "BitBtn1");
+        stayed = w->isVisible();
+        list->setCurrentRow(1);
+        Click(w, "BitBtn1");
+    });
+    selector.exec();
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(CurrentUser, Users[1].get());
+}
