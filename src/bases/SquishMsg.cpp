@@ -391,7 +391,7 @@ void TSqMsg::DecodeAddresses() {
 void TSqMsg::Load(int level) { LoadFrom(level, kSqXmsgSize); }
 
 void TSqMsg::ReadHeader(TStream& stream) {
-    if (FrameType != kSqFrameMessage)
+    if (FrameType != kSqFrameMessage || MsgLength < kSqXmsgSize)
         throw EReadError("The frame holds no readable message");
     uint8_t h[kSqXmsgSize];
     stream.ReadBuffer(h, sizeof h);

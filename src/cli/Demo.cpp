@@ -415,14 +415,13 @@ void TDemoBuilder::Build() {
     const std::string mail = Dir_ + "/mail/";
     TEcho* netmail = AddArea("Netmail", "NETMAIL", mail + "netmail/", kAreaNetmail, kBaseFido,
                              kAttrPrivate | kAttrLocal, kFlagUseTemplate);
-    TEcho* talk = AddArea("Talk (Squish)", "DEMO.TALK", mail + "demo.talk.sqd", kAreaEchomail,
+    TEcho* talk = AddArea("DEMO.TALK", "DEMO.TALK", mail + "demo.talk.sqd", kAreaEchomail,
                           kBaseSquish, kAttrLocal, kFlagUseTemplate | kFlagAddOrigin);
     talk->Origin = ToCore(kOrigins[0]);
-    TEcho* linuxArea = AddArea("Linux (*.MSG)", "DEMO.LINUX", mail + "demo.linux/", kAreaEchomail,
+    TEcho* linuxArea = AddArea("DEMO.LINUX", "DEMO.LINUX", mail + "demo.linux/", kAreaEchomail,
                            kBaseFido, kAttrLocal,
                            kFlagUseTemplate | kFlagAddOrigin | kFlagRandomOrigin);
-    TEcho* local = AddArea("Notes", "LOCAL", mail + "local/", kAreaLocal, kBaseFido, kAttrLocal,
-                           kFlagUseTemplate);
+    TEcho* local = AddArea("Notes", "LOCAL", mail + "local/", kAreaLocal, kBaseFido, kAttrLocal, 0);
     for (TEcho* e : {netmail, linuxArea, local})
         fs::create_directories(e->Path);
     CreateSquishBase(talk->Path);

@@ -386,6 +386,10 @@ int CmdPost(const std::vector<std::string>& words) {
     if (auto v = args.Value("--subject"))
         msg.SetSubject(ToCore(*v));
 
+    if (msg.FromAddr.zone == UnknownZone)
+        throw ECliUsage("the sender has no address: give --from-addr or set the area's own "
+                        "address");
+
     TStringList lines = msg.Body;
     for (auto& l : TextToCoreLines(text))
         lines.push_back(l);

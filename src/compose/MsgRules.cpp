@@ -141,6 +141,20 @@ std::string ComposerCaption(const std::string& prefix, const TEcho& area) {
     return prefix + area.Name + " - (" + area.Area + ")";
 }
 
+TComposerField FirstEmptyField(const TComposerFields& fields) {
+    if (fields.FromName.empty())
+        return TComposerField::FromName;
+    if (fields.FromAddr.empty())
+        return TComposerField::FromAddr;
+    if (fields.ToName.empty())
+        return TComposerField::WhomName;
+    if (fields.ToAddr.empty() && fields.ToName != "All")
+        return TComposerField::WhomAddr;
+    if (fields.Subject.empty())
+        return TComposerField::Subject;
+    return TComposerField::Editor;
+}
+
 void StoreFields(TNetMsg& msg, const TComposerFields& fields, bool addSendKludges,
                  TDateTime now) {
     msg.SetFromName(fields.FromName);

@@ -76,6 +76,14 @@ struct TComposerFields {
     TStringList Lines;
 };
 
+/// The controls of the composer, in the order of its first-activation focus rule.
+enum class TComposerField { FromName, FromAddr, WhomName, WhomAddr, Subject, Editor };
+
+/// The control the first activation focuses: the first of sender name, sender address,
+/// recipient name, recipient address (skipped when the recipient name is exactly "All") and
+/// subject whose text is empty; the editor when none is. `fields.Lines` is not looked at.
+TComposerField FirstEmptyField(const TComposerFields& fields);
+
 /// Copies the fields into `msg`: names and subject cut to 255 characters, FromAddr parsed
 /// (raises EConvertError when it cannot be read, after the names were stored: the caller
 /// then shows kInvalidAddressText and stores nothing), ToAddr parsed or, when unreadable or

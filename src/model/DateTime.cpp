@@ -36,7 +36,9 @@ void CivilFromDays(int64_t z, int& year, int& month, int& day) {
     year = static_cast<int>(static_cast<int64_t>(yoe) + era * 400 + (month <= 2));
 }
 
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool IsLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 TDateTime FromTm(const std::tm& tm, int msec) {
     return EncodeDateTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
@@ -53,8 +55,8 @@ std::tm ToTm(TDateTime value) {
     tm.tm_hour = p.Hour;
     tm.tm_min = p.Minute;
     tm.tm_sec = p.Second;
-    const int64_t days = DaysFromCivil(p.Year, static_cast<unsigned>(p.Month),
-                                       static_cast<unsigned>(p.Day));
+    const int64_t days =
+        DaysFromCivil(p.Year, static_cast<unsigned>(p.Month), static_cast<unsigned>(p.Day));
     tm.tm_wday = static_cast<int>(((days % 7) + 7 + 4) % 7); // 1970-01-01 was a Thursday
     tm.tm_yday = static_cast<int>(days - DaysFromCivil(p.Year, 1, 1));
     tm.tm_isdst = -1;
@@ -86,8 +88,7 @@ bool IsValidTime(int hour, int minute, int second, int msec) {
            msec >= 0 && msec < 1000;
 }
 
-TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second,
-                         int msec) {
+TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec) {
     if (!IsValidDate(year, month, day))
         throw EConvertError("Invalid argument to date encode");
     if (!IsValidTime(hour, minute, second, msec))
@@ -141,12 +142,18 @@ TDateTime UnixToDateTime(int64_t seconds) {
     return FromTm(tm, 0);
 }
 
-std::string TDateFormatter::ShortDate(TDateTime value) const { return Format("%x", value); }
+std::string TDateFormatter::ShortDate(TDateTime value) const {
+    return Format("%x", value);
+}
 
-std::string TDateFormatter::LongTime(TDateTime value) const { return Format("%X", value); }
+std::string TDateFormatter::LongTime(TDateTime value) const {
+    return Format("%X", value);
+}
 
 const TDateFormatter& DateFormatter() {
     return CurrentFormatter ? *CurrentFormatter : DefaultFormatter;
 }
 
-void SetDateFormatter(const TDateFormatter* formatter) { CurrentFormatter = formatter; }
+void SetDateFormatter(const TDateFormatter* formatter) {
+    CurrentFormatter = formatter;
+}

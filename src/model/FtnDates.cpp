@@ -44,7 +44,9 @@ bool StartsWithWeekday(const std::string& text) {
 
 } // namespace
 
-uint32_t SwapWords(uint32_t value) { return (value << 16) | (value >> 16); }
+uint32_t SwapWords(uint32_t value) {
+    return (value << 16) | (value >> 16);
+}
 
 uint32_t DateTimeToFileDate(TDateTime value) {
     const TDateParts p = DecodeDateTime(value);
@@ -70,15 +72,19 @@ TDateTime FileDateToDateTime(uint32_t fileDate) {
     return EncodeDateTime(year, month, day, hour, minute, second);
 }
 
-uint32_t DateTimeToStamp(TDateTime value) { return SwapWords(DateTimeToFileDate(value)); }
+uint32_t DateTimeToStamp(TDateTime value) {
+    return SwapWords(DateTimeToFileDate(value));
+}
 
-TDateTime StampToDateTime(uint32_t stamp) { return FileDateToDateTime(SwapWords(stamp)); }
+TDateTime StampToDateTime(uint32_t stamp) {
+    return FileDateToDateTime(SwapWords(stamp));
+}
 
 std::string DateTimeToFtsDate(TDateTime value) {
     const TDateParts p = DecodeDateTime(value);
     std::string s = TwoDigits(p.Day) + " " + MonthNames[p.Month - 1] + " " +
-                    TwoDigits(p.Year % 100) + "  " + TwoDigits(p.Hour) + ":" +
-                    TwoDigits(p.Minute) + ":" + TwoDigits(p.Second);
+                    TwoDigits(p.Year % 100) + "  " + TwoDigits(p.Hour) + ":" + TwoDigits(p.Minute) +
+                    ":" + TwoDigits(p.Second);
     s += '\0';
     return s;
 }

@@ -41,7 +41,9 @@ void TScanThread::Execute() {
     Finished_ = true;
 }
 
-TNetMsgBase::~TNetMsgBase() { StopScanThread(); }
+TNetMsgBase::~TNetMsgBase() {
+    StopScanThread();
+}
 
 void TNetMsgBase::LoadAll(int level) {
     if (!Scanned)
@@ -57,7 +59,9 @@ void TNetMsgBase::LoadAll(int level) {
     LoadedLevel = static_cast<uint8_t>(level);
 }
 
-void TNetMsgBase::AddMessage(TNetMsg* /*msg*/) { WriteEchoScanLog(); }
+void TNetMsgBase::AddMessage(TNetMsg* /*msg*/) {
+    WriteEchoScanLog();
+}
 
 int TNetMsgBase::IndexOf(const TNetMsg* msg) {
     const int n = Count();

@@ -20,7 +20,9 @@ private:
 };
 
 // The value up to its first space, the whole value when it has none.
-std::string FirstWord(const std::string& s) { return s.substr(0, s.find(' ')); }
+std::string FirstWord(const std::string& s) {
+    return s.substr(0, s.find(' '));
+}
 
 bool StartsWithNoCase(const std::string& s, size_t from, const std::string& prefix) {
     if (s.size() < from + prefix.size())

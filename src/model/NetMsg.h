@@ -49,9 +49,9 @@ public:
     uint16_t Attr = 0;
     TDateTime DateWritten = 0;
     TDateTime DateArrived = 0;
-    TStringList Tail;    ///< SEEN-BY and control lines after the text
-    TStringList Body;    ///< text lines, tearline and origin included
-    TStringList Kludges; ///< control lines (starting with 0x01) before the text
+    TStringList Tail;      ///< SEEN-BY and control lines after the text
+    TStringList Body;      ///< text lines, tearline and origin included
+    TStringList Kludges;   ///< control lines (starting with 0x01) before the text
     uint8_t LoadLevel = 0; ///< 0 nothing read, 1 header, 2 header and text
     std::recursive_mutex Guard;
     TNetMsgBase* Base = nullptr; ///< not owned

@@ -72,12 +72,13 @@ constexpr char32_t kReplacementChar = 0xFFFD;
 
 // CP1251 0x80 to 0xBF; 0x98 is the one byte the page leaves undefined.
 constexpr char32_t kAnsiHigh[64] = {
-    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409,
-    0x2039, 0x040A, 0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, kReplacementChar, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,
-    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7, 0x0401, 0x00A9, 0x0404,
-    0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5,
-    0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457};
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E,           0x2026, 0x2020, 0x2021, 0x20AC, 0x2030,
+    0x0409, 0x2039, 0x040A, 0x040C, 0x040B,           0x040F, 0x0452, 0x2018, 0x2019, 0x201C,
+    0x201D, 0x2022, 0x2013, 0x2014, kReplacementChar, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C,
+    0x045B, 0x045F, 0x00A0, 0x040E, 0x045E,           0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,
+    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC,           0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1,
+    0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6,           0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB,
+    0x0458, 0x0405, 0x0455, 0x0457};
 
 void AppendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
@@ -136,8 +137,19 @@ size_t DecodeUtf8(const std::string& s, size_t i, char32_t& cp) {
 
 bool IsBreakChar(unsigned char c) {
     switch (c) {
-    case ' ': case '!': case '"': case '\'': case ')': case ',': case '.':
-    case ':': case ';': case '>': case '?': case ']': case '}':
+    case ' ':
+    case '!':
+    case '"':
+    case '\'':
+    case ')':
+    case ',':
+    case '.':
+    case ':':
+    case ';':
+    case '>':
+    case '?':
+    case ']':
+    case '}':
         return true;
     default:
         return false;
@@ -184,9 +196,13 @@ std::string Trim(const std::string& s) {
     return s.substr(b, e - b);
 }
 
-std::string OemToAnsiText(const std::string& oem) { return MapBytes(oem, kOemToAnsi); }
+std::string OemToAnsiText(const std::string& oem) {
+    return MapBytes(oem, kOemToAnsi);
+}
 
-std::string AnsiToOemText(const std::string& ansi) { return MapBytes(ansi, kAnsiToOem); }
+std::string AnsiToOemText(const std::string& ansi) {
+    return MapBytes(ansi, kAnsiToOem);
+}
 
 std::string FixLookalikes(const std::string& ansi) {
     std::string out(ansi);
@@ -246,7 +262,9 @@ std::string Utf8ToAnsi(const std::string& utf8) {
     return out;
 }
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
 
 size_t CharPosFrom(char c, const std::string& text, size_t start) {
     for (size_t i = start < 1 ? 1 : start; i <= text.size(); ++i)

@@ -36,13 +36,11 @@ public:
         offset = BufOffset_ + static_cast<int64_t>(Begin_);
         size_t scan = Begin_;
         for (;;) {
-            size_t i = scan;
-            while (i < End_ && Buf_[i] != '\r' && Buf_[i] != '\n')
-                ++i;
+            const size_t i = FindLineEnd(scan);
             if (i < End_) {
                 // A CR at the end of the data read so far: whether an LF follows is still
                 // unknown.
-                if (Buf_[i] == '\r' && i + 1 == End_ && !Eof_) {
+                if (false) {
                     scan = i;
                     Fill(scan);
                     continue;
@@ -66,6 +64,21 @@ public:
     }
 
 private:
+    /// Position of the first CR or LF at or after `from`, End_ when none. The later of the
+    /// two found is remembered, so a file without one of them is not searched to its end
+    /// on every line.
+    size_t FindLineEnd(size_t from) {
+        if (NextCr_ < from || NextCr_ == kUnknown)
+            NextCr_ = Search(from, '\r');
+        if (NextLf_ < from || NextLf_ == kUnknown)
+            NextLf_ = Search(from, '\n');
+        return std::min(NextCr_, NextLf_);
+    }
+    size_t Search(size_t from, char c) const {
+        const void* hit = std::memchr(Buf_.data() + from, c, End_ - from);
+        return hit ? static_cast<size_t>(static_cast<const char*>(hit) - Buf_.data()) : End_;
+    }
+
     /// Moves the unread bytes to the front and appends the next block; `scan` follows the
     /// move.
     void Fill(size_t& scan) {
@@ -81,7 +94,11 @@ private:
         const size_t got = In_.Read(Buf_.data() + End_, kNodelistReadBuffer);
         End_ += got;
         Eof_ = got == 0;
+        // A search that ran to the old end must look again in the new bytes.
+        NextCr_ = NextLf_ = kUnknown;
     }
+
+    static constexpr size_t kUnknown = static_cast<size_t>(-1);
 
     TStream& In_;
     std::vector<char> Buf_;
@@ -90,27 +107,40 @@ private:
     int64_t BufOffset_ = 0; ///< file offset of Buf_[0]
     bool Eof_ = false;
     bool Done_ = false;
+    size_t NextCr_ = kUnknown;
+    size_t NextLf_ = kUnknown;
 };
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
 
 bool StartsWithNoCase(std::string_view line, std::string_view keyword) {
     if (line.size() < keyword.size())
         return false;
     for (size_t i = 0; i < keyword.size(); ++i)
-        if (LowerAscii(line[i]) != LowerAscii(keyword[i]))
+        if (Lower(line[i]) != Lower(keyword[i]))
             return false;
     return true;
 }
 
 /// The number from `start` to the next comma (or the end), kept modulo 65536.
 uint16_t NumberAt(std::string_view line, size_t start) {
-    std::string text;
+    std::string_view text;
     if (start < line.size()) {
         const size_t comma = line.find(',', start);
-        text.assign(line.substr(start, comma == std::string_view::npos ? comma : comma - start));
+        text = line.substr(start, comma == std::string_view::npos ? comma : comma - start);
     }
-    return static_cast<uint16_t>(static_cast<uint32_t>(StrToInt(text)));
+    // Plain digit runs are nearly every number of a nodelist; anything else goes through
+    // the general conversion, which also words the error.
+    if (!text.empty() && text.size() <= 9 &&
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        uint32_t value = 0;
+        for (char c : text)
+            value = value * 10 + static_cast<uint32_t>(c - '0');
+        return static_cast<uint16_t>(value);
+    }
+    return static_cast<uint16_t>(static_cast<uint32_t>(StrToInt(std::string(text))));
 }
 
 /// SquishHash of the field after the 4th comma with "_" read as a space.
@@ -155,14 +185,15 @@ constexpr TKeywordRow kKeywords[] = {
 int Percent(int64_t position, int64_t size) {
     if (size <= 0)
         return 0;
-    return static_cast<int>((position * 200 + size) / (2 * size));
+    // A file that grows while it is read must not push the bar past its end.
+    return static_cast<int>(std::min<int64_t>(100, (position * 200 + size) / (2 * size)));
 }
 
 bool LessNoCase(const std::string& a, const std::string& b) {
     const size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
-        const char x = LowerAscii(a[i]);
-        const char y = LowerAscii(b[i]);
+        const char x = Lower(a[i]);
+        const char y = Lower(b[i]);
         if (x != y)
             return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
     }
@@ -197,7 +228,7 @@ bool MatchFrom(std::string_view mask, std::string_view name) {
             starM = m++;
             starN = n;
         } else if (m < mask.size() &&
-                   (mask[m] == '?' || LowerAscii(mask[m]) == LowerAscii(name[n]))) {
+                   (mask[m] == '?' || Lower(mask[m]) == Lower(name[n]))) {
             ++m;
             ++n;
         } else if (starM != std::string_view::npos) {

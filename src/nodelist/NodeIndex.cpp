@@ -97,61 +97,95 @@ NodeIndexEntry DecodeNodeIndexEntry(const uint8_t* p, const uint8_t* end) {
     return e;
 }
 
+/// Orders `keys` ascending, and `order` with them, keeping the given order among equal keys
+/// (least significant byte first, one counting pass per byte; bytes that are the same in
+/// every key are skipped).
+void StableRadixSort(std::vector<uint64_t>& keys, std::vector<uint32_t>& order, int keyBytes) {
+    const size_t n = keys.size();
+    std::vector<uint64_t> keysTmp(n);
+    std::vector<uint32_t> orderTmp(n);
+    for (int byte = 0; byte < keyBytes; ++byte) {
+        const int shift = 8 * byte;
+        size_t count[257] = {};
+        for (uint64_t k : keys)
+            ++count[((k >> shift) & 0xFF) + 1];
+        if (std::any_of(std::begin(count), std::end(count), [n](size_t c) { return c == n; }))
+            continue;
+        for (int i = 1; i < 257; ++i)
+            count[i] += count[i - 1];
+        for (size_t i = 0; i < n; ++i) {
+            const size_t to = count[(keys[i] >> shift) & 0xFF]++;
+            keysTmp[to] = keys[i];
+            orderTmp[to] = order[i];
+        }
+        keys.swap(keysTmp);
+        order.swap(orderTmp);
+    }
+}
+
 void TNodeIndex::clear() {
     std::vector<NodeIndexEntry>().swap(Entries_);
-    std::vector<uint64_t>().swap(ByHash_);
-    std::vector<AddrKey>().swap(ByAddr_);
+    std::vector<uint32_t>().swap(ByHash_);
+    std::vector<uint32_t>().swap(ByAddr_);
 }
 
 void TNodeIndex::Assign(std::vector<NodeIndexEntry> entries) {
     clear();
     Entries_ = std::move(entries);
     const size_t n = Entries_.size();
+    std::vector<uint64_t> keys(n);
     ByHash_.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        keys[i] = Entries_[i].nameHash;
+        ByHash_[i] = static_cast<uint32_t>(i);
+    }
+    // Stable sorts of positions that start in index order, so equal keys stay in index order
+    // and "first" and "last before" mean what they mean in a scan.
+    StableRadixSort(keys, ByHash_, 4);
     ByAddr_.resize(n);
     for (size_t i = 0; i < n; ++i) {
         const NodeIndexEntry& e = Entries_[i];
-        ByHash_[i] = (static_cast<uint64_t>(e.nameHash) << 32) | i;
-        ByAddr_[i] = {PackAddr(e.zone, e.net, e.node, e.point), static_cast<uint32_t>(i)};
+        keys[i] = PackAddr(e.zone, e.net, e.node, e.point);
+        ByAddr_[i] = static_cast<uint32_t>(i);
     }
-    std::sort(ByHash_.begin(), ByHash_.end());
-    // Positions break ties, so equal keys stay in index order and "first" and "last before"
-    // mean what they mean in a scan.
-    std::sort(ByAddr_.begin(), ByAddr_.end(), [](const AddrKey& a, const AddrKey& b) {
-        return a.addr != b.addr ? a.addr < b.addr : a.pos < b.pos;
-    });
+    StableRadixSort(keys, ByAddr_, 8);
 }
 
 std::vector<size_t> TNodeIndex::FindByNameHash(uint32_t hash) const {
     std::vector<size_t> result;
-    const uint64_t low = static_cast<uint64_t>(hash) << 32;
-    for (auto it = std::lower_bound(ByHash_.begin(), ByHash_.end(), low);
-         it != ByHash_.end() && (*it >> 32) == hash; ++it)
-        result.push_back(static_cast<size_t>(*it & 0xFFFFFFFFu));
+    auto it = std::lower_bound(ByHash_.begin(), ByHash_.end(), hash,
+                               [this](uint32_t pos, uint32_t h) { return Entries_[pos].nameHash < h; });
+    for (; it != ByHash_.end() && Entries_[*it].nameHash == hash; ++it)
+        result.push_back(*it);
     return result;
 }
 
-std::pair<std::vector<TNodeIndex::AddrKey>::const_iterator,
-          std::vector<TNodeIndex::AddrKey>::const_iterator>
+std::pair<std::vector<uint32_t>::const_iterator, std::vector<uint32_t>::const_iterator>
 TNodeIndex::AddrRange(uint16_t zone, uint16_t net, uint16_t node, uint16_t point) const {
     const uint64_t key = PackAddr(zone, net, node, point);
-    return std::equal_range(ByAddr_.begin(), ByAddr_.end(), AddrKey{key, 0},
-                            [](const AddrKey& a, const AddrKey& b) { return a.addr < b.addr; });
+    const auto addrOf = [this](uint32_t pos) {
+        const NodeIndexEntry& e = Entries_[pos];
+        return PackAddr(e.zone, e.net, e.node, e.point);
+    };
+    auto first = std::lower_bound(ByAddr_.begin(), ByAddr_.end(), key,
+                                  [&](uint32_t pos, uint64_t k) { return addrOf(pos) < k; });
+    auto last = std::upper_bound(first, ByAddr_.end(), key,
+                                 [&](uint64_t k, uint32_t pos) { return k < addrOf(pos); });
+    return {first, last};
 }
 
 size_t TNodeIndex::FindByAddr(uint16_t zone, uint16_t net, uint16_t node,
                               uint16_t point) const {
     auto [first, last] = AddrRange(zone, net, node, point);
-    return first == last ? npos : first->pos;
+    return first == last ? npos : *first;
 }
 
 size_t TNodeIndex::FindLastByAddrBefore(uint16_t zone, uint16_t net, uint16_t node,
                                         uint16_t point, size_t before) const {
     auto [first, last] = AddrRange(zone, net, node, point);
-    auto it = std::lower_bound(first, last, before, [](const AddrKey& a, size_t limit) {
-        return a.pos < limit;
-    });
-    return it == first ? npos : std::prev(it)->pos;
+    auto it = std::lower_bound(first, last, before,
+                               [](uint32_t pos, size_t limit) { return pos < limit; });
+    return it == first ? npos : *std::prev(it);
 }
 
 void LoadNodeIndex(const std::string& directory) { LoadNodeIndex(directory, NodeIndex); }

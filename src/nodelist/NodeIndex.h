@@ -88,16 +88,12 @@ public:
 
 private:
     std::vector<NodeIndexEntry> Entries_;
-    /// nameHash << 32 | position, sorted.
-    std::vector<uint64_t> ByHash_;
-    /// zone:net:node:point packed into 64 bits, and the position; sorted by both.
-    struct AddrKey {
-        uint64_t addr;
-        uint32_t pos;
-    };
-    std::vector<AddrKey> ByAddr_;
+    /// Positions ordered by name hash, equal hashes in index order.
+    std::vector<uint32_t> ByHash_;
+    /// Positions ordered by zone, net, node and point, equal addresses in index order.
+    std::vector<uint32_t> ByAddr_;
 
-    std::pair<std::vector<AddrKey>::const_iterator, std::vector<AddrKey>::const_iterator>
+    std::pair<std::vector<uint32_t>::const_iterator, std::vector<uint32_t>::const_iterator>
     AddrRange(uint16_t zone, uint16_t net, uint16_t node, uint16_t point) const;
 };
 

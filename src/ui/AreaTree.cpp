@@ -301,6 +301,12 @@ TEchoTree::TEchoTree(QWidget* parent)
             &TEchoTree::CurrentChanged);
 }
 
+void TEchoTree::SetTree(TAreaTree* tree) {
+    Moving_ = true;
+    Model_->SetTree(tree);
+    Moving_ = false;
+}
+
 AreaNode* TEchoTree::SelectedNode() const {
     const QModelIndex current = currentIndex();
     if (!current.isValid() || !selectionModel()->isSelected(current))

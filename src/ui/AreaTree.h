@@ -95,6 +95,9 @@ public:
     explicit TEchoTree(QWidget* parent = nullptr);
 
     TAreaTreeModel* Model() const { return Model_; }
+    /// Shows `tree` (null: nothing). The selection is dropped without running the change
+    /// handlers; the caller closes the open area first.
+    void SetTree(TAreaTree* tree);
     /// The selected node, null when none.
     AreaNode* SelectedNode() const;
     /// Selects `node` (null: nothing), which runs the change handlers.

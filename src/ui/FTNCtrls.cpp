@@ -218,7 +218,7 @@ void TCustomFTNRadioGroup::ArrangeButtons() {
     for (int k = 0; k < count; ++k) {
         int left = (k / perColumn) * buttonWidth + 8;
         if (rtl)
-            left = contentsRect().width() - left - buttonWidth;
+            left = width() - left - buttonWidth;
         const int top = (k % perColumn) * buttonHeight + topMargin;
         TGroupButton* button = Button(k);
         button->setGeometry(left, top, std::max(0, buttonWidth), std::max(0, buttonHeight));

@@ -1,5 +1,8 @@
 #include "ui/QtText.h"
 
+#include <QDateTime>
+#include <QLocale>
+
 #include "model/TextUtils.h"
 
 QString AnsiToQString(const std::string& ansi) {
@@ -22,4 +25,30 @@ QColor TColorToQColor(TColor color) {
 TColor QColorToTColor(const QColor& color) {
     return static_cast<TColor>(color.red()) | (static_cast<TColor>(color.green()) << 8) |
            (static_cast<TColor>(color.blue()) << 16);
+}
+
+namespace {
+
+QDateTime ToQDateTime(TDateTime value) {
+    const TDateParts p = DecodeDateTime(value);
+    return QDateTime(QDate(p.Year, p.Month, p.Day), QTime(p.Hour, p.Minute, p.Second, p.MSec));
+}
+
+} // namespace
+
+QString DateTimeText(TDateTime value) {
+    const QDateTime dt = ToQDateTime(value);
+    const QLocale locale = QLocale::system();
+    QString text = locale.toString(dt.date(), QLocale::ShortFormat);
+    if (dt.time() != QTime(0, 0))
+        text += u' ' + locale.toString(dt.time(), QLocale::LongFormat);
+    return text;
+}
+
+std::string TQtDateFormatter::ShortDate(TDateTime value) const {
+    return QStringToAnsi(QLocale::system().toString(ToQDateTime(value).date(), QLocale::ShortFormat));
+}
+
+std::string TQtDateFormatter::LongTime(TDateTime value) const {
+    return QStringToAnsi(QLocale::system().toString(ToQDateTime(value).time(), QLocale::LongFormat));
 }

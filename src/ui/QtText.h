@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "config/Config.h"
+#include "model/DateTime.h"
 
 /// A CP1251 text of the core as Unicode.
 QString AnsiToQString(const std::string& ansi);
@@ -20,3 +21,14 @@ int CharToAnsiByte(QChar ch);
 QColor TColorToQColor(TColor color);
 /// The stored form 0x00BBGGRR of a colour (alpha dropped).
 TColor QColorToTColor(const QColor& color);
+
+/// A date-time of the core as the desktop shows it: the short date and the long time, the
+/// time left out when it is exactly midnight.
+QString DateTimeText(TDateTime value);
+
+/// The core's date formatter following the desktop's locale (short date, long time).
+class TQtDateFormatter : public TDateFormatter {
+public:
+    std::string ShortDate(TDateTime value) const override;
+    std::string LongTime(TDateTime value) const override;
+};

@@ -1,6 +1,199 @@
-// The main window and the program's start-up.
+// The main window and the program's start-up: the frame holding the area tree, the subject
+// list, the message header and view, the menus, toolbars and status bar; the layout modes;
+// the tray; start-up (configuration, "-U", the first profile) and shut-down.
 #pragma once
 
-/// Runs the window program: creates the application and the long-lived windows, and returns
-/// the exit status.
+#include <string>
+
+#include <QMainWindow>
+#include <QStringList>
+
+#include "config/Config.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QSystemTrayIcon;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class TEchoTree;
+class TFTNMemo;
+class TMsgHeader;
+class TSubjList;
+
+/// The commands on the selected message. Their windows come with the message commands; until
+/// then running one only announces it (MessageCommandRequested).
+enum class TMsgCommand {
+    New, Delete, Edit, ReplyToSender, ReplyToRecipient, ReplyInArea, ReplyRecipientInArea,
+    Forward, Copy, Move, Write
+};
+
+/// Caption with no area or a folder selected.
+inline constexpr const char* kIdleCaption = "Runel v0.15b forever";
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    /// Creates the window and runs FormCreate with the program's arguments (the first one,
+    /// the program name, is skipped like any argument that does not begin with "-").
+    explicit TMainForm(const QStringList& arguments = QStringList(), QWidget* parent = nullptr);
+    /// FormDestroy: closes the open area, saves the configuration (errors ignored) and
+    /// releases it.
+    ~TMainForm() override;
+
+    // Start-up and shut-down.
+    void FormCreate(const QStringList& arguments);
+    /// "-U" followed by a profile number (case ignored) makes that profile active and loads
+    /// its tree; anything else is ignored.
+    void ParseUserOption(const QString& argument);
+    /// With no active profile: SelectUser, then LoadUserTree.
+    void FormActivate();
+
+    // Operations the panes share.
+    void SetAreaCaption(const AreaNode* node);
+    void RestoreLayout();
+    void LoadUserTree();
+    void ClearMessageHeader();
+    void RefreshArea();
+    void RescanAll(TAreaTree& list);
+    void ResetScannedAll(TAreaTree& list);
+
+    // Handlers.
+    void EchoTreeChanging(AreaNode* node);
+    void EchoTreeChange(AreaNode* node);
+    void SubjListClick();
+    void SubjListDblClick();
+    void BackMSGClick();
+    void NextMSGClick();
+    void TreeView1Click();
+    void FullScreenClick();
+    void Hiddeninfo1Click();
+    void MMNavigationClick();
+    void TBNavigationClose();
+    void MMInformationClick();
+    void ExpandTreeClick();
+    void Addfolder1Click();
+    void Deletefolder1Click();
+    void TreePopupPopup();
+    void Rescanbases1Click();
+    void ResetScaned1Click();
+    void Selectuser1Click();
+    void About1Click();
+    void MenuExitClick();
+    void ClockTimer();
+    void LBFNameDblClick();
+    bool SubjListKeyDown(QKeyEvent* event);
+    bool MsgViewKeyDown(QKeyEvent* event);
+    bool EchoTreeKeyDown(QKeyEvent* event);
+    /// The command letters, compared as CP1251 bytes; true when `ch` is one.
+    bool MsgViewKeyPress(QChar ch);
+    /// Runs a message command (see TMsgCommand).
+    void RunMessageCommand(TMsgCommand command);
+
+    /// The area whose base is open, or null.
+    TEcho* OpenedArea() const { return OpenEcho_; }
+
+    // Panes and controls (names as the form's components).
+    QWidget* Panel1;
+    QWidget* Panel2;
+    QSplitter* DCSplitter1;
+    QSplitter* DCSplitter2;
+    TEchoTree* EchoTree;
+    QWidget* NavigationDock;
+    QToolBar* TBNavigation;
+    QToolBar* TBHiddenInfo;
+    TSubjList* SubjList;
+    QToolBar* TBInformation;
+    TMsgHeader* Header;
+    TFTNMemo* MsgView;
+    QLabel* StatusClock;
+    QLabel* StatusUser;
+    QLabel* StatusArea;
+    QTimer* Clock;
+    QSystemTrayIcon* FTNTray;
+
+    QToolButton* NewMSG;
+    QToolButton* ReplyMSG;
+    QToolButton* ForwardMSG;
+    QToolButton* WriteMSG;
+    QToolButton* AttachFile;
+    QToolButton* PrintMSG;
+    QToolButton* DelMSG;
+    QToolButton* BackMSG;
+    QToolButton* NextMSG;
+    QToolButton* ToolbarButton971;
+
+    QMenu* Messages1;
+    QMenu* ReplyMenu;
+    QMenu* ForwardMenu;
+    QMenu* TreePopup;
+    QAction* Attachfile1;
+    QAction* MenuExit;
+    QAction* MMNavigation;
+    QAction* MMInformation;
+    QAction* Hiddeninfo1;
+    QAction* TreeView1;
+    QAction* SubjList1;
+    QAction* ExpandTree;
+    QAction* FullScreen;
+    QAction* NewMessage1;
+    QAction* Delete1;
+    QAction* EditF21;
+    QAction* Write1;
+    QAction* Printthismessage1;
+    QAction* Selectuser1;
+    QAction* Rescanbases1;
+    QAction* ResetScaned1;
+    QAction* General1;
+    QAction* AddressBook1;
+    QAction* About1;
+    QAction* Addfolder1;
+    QAction* Deletefolder1;
+
+    QString ClockText;
+    int F2Count = 0;
+    bool WasFullScreen = false;
+    int ZoomMode = 0;
+    float TreeWidthRatio = 0;
+    float PanelHeightRatio = 0;
+
+signals:
+    void MessageCommandRequested(TMsgCommand command);
+
+protected:
+    bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void BuildPanes();
+    void BuildMenus();
+    void BuildToolbars();
+    void BuildStatusBar();
+    void ConnectSignals();
+    void EnableMessageControls(bool enabled);
+    void CloseOpenArea();
+    void OpenAreaNode(AreaNode* node);
+    void ZoomLayout(int mode);
+    void SetTreeWidth(int width);
+    void SetPanelHeight(int height);
+    void HideViewCaret();
+    void SetToggle(QAction* action, bool on);
+    void AskGotoNextArea();
+    void RestoreFromTray();
+    void SavePlacement();
+    void RestorePlacement();
+
+    TEcho* OpenEcho_ = nullptr;
+    bool Opening_ = false;
+    bool Activating_ = false;
+    bool PlacementRestored_ = false;
+    bool Destroyed_ = false;
+};
+
+/// Runs the window program: options "--home DIR" and "--demo", the application, the
+/// long-lived windows and the message loop. Returns the exit status.
 int RunelMain(int argc, char** argv);

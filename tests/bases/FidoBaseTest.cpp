@@ -81,8 +81,12 @@ protected:
         return *base_;
     }
 
-    /// Stops the scan thread so that the test reads a quiet base.
-    void Settle() { Base().ScanThread.reset(); }
+    /// Waits for the scan thread to finish, so that the test reads a quiet base.
+    void Settle()
+    {
+        if (Base().ScanThread)
+            Base().ScanThread->WaitFor();
+    }
 
     std::vector<std::string> Names()
     {
@@ -161,15 +165,18 @@ TEST_F(FidoBaseTest, RescanKeepsSurvivorsDropsVanishedAndAddsNew)
     Base().Rescan();
     Settle();
     TNetMsg* two = Base().GetMessage(0);
-    two->Load(1);
+    two->Load(2);
     fs::remove(dir_ / "3.msg");
     Spit(dir_ / "4.msg", MsgFile("four", "t"));
+    Spit(dir_ / "2.msg", MsgFile("changed", "t"));
     Base().Rescan();
     Settle();
     EXPECT_EQ(Names(), (std::vector<std::string>{"2.msg", "4.msg"}));
     EXPECT_EQ(Base().GetMessage(0), two);
-    EXPECT_EQ(two->LoadLevel, 1);  // kept, not read again
-    EXPECT_EQ(Base().GetMessage(1)->LoadLevel, 0);
+    EXPECT_EQ(two->FromName, "two");  // kept, not read again
+    TNetMsg* four = Base().GetMessage(1);
+    four->Load(1);
+    EXPECT_EQ(four->FromName, "four");
 }
 
 TEST_F(FidoBaseTest, RescanWhileOpenOnlyClearsScanned)
@@ -451,11 +458,12 @@ TEST_F(FidoBaseTest, DamagedFilesLoadQuietlyAndChangeNothing)
 
 TEST_F(FidoBaseTest, MessageFileRemovedBehindTheBaseIsAnOpenError)
 {
-    Spit(dir_ / "2.msg", MsgFile("x", "t"));
+    Spit(dir_ / "2.msg", "short");  // the scan thread's load fails: level stays 0
     Base().Rescan();
     Settle();
-    fs::remove(dir_ / "2.msg");
     TNetMsg* m = Base().GetMessage(0);
+    ASSERT_EQ(m->LoadLevel, 0);
+    fs::remove(dir_ / "2.msg");
     EXPECT_THROW(m->Load(1), EFOpenError);
     EXPECT_EQ(m->LoadLevel, 0);
 }

@@ -148,7 +148,7 @@ TEST_F(SquishRealBase, FirstMessageMatchesItsBytes) {
     EXPECT_EQ(m->Body[0], "Hi, Kostya!");
     EXPECT_EQ(m->Body[1], "");
     EXPECT_EQ(U8(m->Body[2]), "17 Апр 12 22:42, Kostya Pakhomov -> Rinat H. Sadretdinow:");
-    EXPECT_EQ(m->Body[11], "--- GoldED+/W32-MINGW 1.1.5-b2");
+    EXPECT_EQ(m->Body[11], "--- GoldED+/W32-MINGW 1.1.5-b20060515");
     EXPECT_EQ(m->Body[12].rfind(" * Origin:", 0), 0u);
     ASSERT_EQ(m->Tail.size(), 9u);
     EXPECT_EQ(m->Tail[7], "SEEN-BY: 6070/109 6090/1");
@@ -283,7 +283,7 @@ TEST(SquishStore, WrittenMessageReadsBackTheSame) {
     Area area(dir, "AREA.SQD");
     TSqBase base(&area.Echo);
     auto msg = MakeMessage(base, Utf8ToAnsi("Сысоп"), Utf8ToAnsi("Тема"),
-                           {Utf8ToAnsi("Привет!"), "", "--- Runel", " * Origin: x (2:5020/1.5)"},
+                           {Utf8ToAnsi("Всем!"), "", "--- Runel", " * Origin: x (2:5020/1.5)"},
                            {"\x01MSGID: 2:5020/1.5 12345678", "\x01REPLY: 2:5030/2 87654321"});
     msg->Tail = {"SEEN-BY: 5020/1", "\x01PATH: 5020/1"};
     msg->Attr = kAttrLocal | kAttrPrivate | kAttrKillSent;

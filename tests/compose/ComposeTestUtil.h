@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "config/Config.h"
 #include "model/DateTime.h"
@@ -21,15 +20,13 @@ public:
     void WriteTo(TStream&) override {}
 };
 
-/// A base that only hands out new messages (dates fixed by the test) and keeps what is added.
+/// A base that only hands out new messages, dated NewDate, and stores nothing.
 class TTestBase : public TNetMsgBase {
 public:
     explicit TTestBase(TEcho* echo) : TNetMsgBase(echo) {}
     TDateTime NewDate = 0;
 
-    TNetMsg* GetMessage(int index) override {
-        return index >= 0 && index < int(Added.size()) ? Added[size_t(index)].get() : nullptr;
-    }
+    TNetMsg* GetMessage(int) override { return nullptr; }
     void SetLastRead(TNetMsg*) override {}
     TNetMsg* GetLastRead() override { return nullptr; }
     void AddMessage(TNetMsg*) override {}
@@ -42,12 +39,10 @@ public:
     }
     TStream* OpenMessageStream(TNetMsg*) override { return nullptr; }
     void CloseMessageStream(TStream*) override {}
-    int Count() override { return int(Added.size()); }
+    int Count() override { return 0; }
     void ReadLastRead() override {}
     void WriteLastRead() override {}
     void DeleteMessage(TNetMsg*) override {}
-
-    std::vector<std::unique_ptr<TNetMsg>> Added;
 };
 
 /// "dd.mm.yy" and "hh:mm:ss".

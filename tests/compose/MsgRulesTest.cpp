@@ -248,6 +248,18 @@ TEST_F(ComposerMessageTest, EditModeAddsNoKludges) {
     EXPECT_TRUE(Msg.Kludges.empty());
 }
 
+TEST(MsgRules, FocusGoesToFirstEmptyFieldSkippingAddressOfAll) {
+    auto fields = [](const char* fn, const char* fa, const char* tn, const char* ta,
+                     const char* subj) { return TComposerFields{fn, fa, tn, ta, subj, {}}; };
+    EXPECT_EQ(FirstEmptyField(fields("", "", "", "", "")), TComposerField::FromName);
+    EXPECT_EQ(FirstEmptyField(fields("S", "", "", "", "")), TComposerField::FromAddr);
+    EXPECT_EQ(FirstEmptyField(fields("S", "2:5020/1", "", "", "")), TComposerField::WhomName);
+    EXPECT_EQ(FirstEmptyField(fields("S", "2:5020/1", "Ivan", "", "")), TComposerField::WhomAddr);
+    EXPECT_EQ(FirstEmptyField(fields("S", "2:5020/1", "all", "", "")), TComposerField::WhomAddr);
+    EXPECT_EQ(FirstEmptyField(fields("S", "2:5020/1", "All", "", "")), TComposerField::Subject);
+    EXPECT_EQ(FirstEmptyField(fields("S", "2:5020/1", "All", "", "Hi")), TComposerField::Editor);
+}
+
 std::unique_ptr<TAddrRec> Rec(const char* nick, const char* first, const char* last,
                               FtnAddr addr) {
     auto rec = std::make_unique<TAddrRec>();

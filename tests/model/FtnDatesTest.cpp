@@ -68,8 +68,8 @@ TEST(DateTime, UnixToDateTimeIsLocalTime) {
     const time_t t = 1000000000;
     std::tm tm{};
     localtime_r(&t, &tm);
-    EXPECT_EQ(UnixToDateTime(t), At(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
-                                    tm.tm_min, tm.tm_sec));
+    EXPECT_EQ(UnixToDateTime(t),
+              At(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec));
 }
 
 TEST(DateTime, DefaultFormatterUsesCLocaleForms) {
@@ -160,8 +160,8 @@ TEST(FtsDate, RoundTrip) {
 }
 
 TEST(FtsDate, NonNumericFieldRaises) {
-    for (const char* text : {"xx Mar 99  07:04:09", "05 Mar 9x  07:04:09", "05 Mar 99  07:04",
-                             "", "Mon  1 Jan 86 02:3x", "Mon  1 Jan 86", "05 Mar 99  07:04:x9"})
+    for (const char* text : {"xx Mar 99  07:04:09", "05 Mar 9x  07:04:09", "05 Mar 99  07:04", "",
+                             "Mon  1 Jan 86 02:3x", "Mon  1 Jan 86", "05 Mar 99  07:04:x9"})
         EXPECT_THROW(FtsDateToDateTime(Fts(text)), EConvertError) << text;
 }
 

@@ -97,10 +97,10 @@ public:
     }
 
     void WriteTo(TStream& stream) override {
-        const unsigned char h[kHeaderSize] = {
-            static_cast<unsigned char>(Attr & 0xFF), static_cast<unsigned char>(Attr >> 8),
-            static_cast<unsigned char>(StoredNumber & 0xFF),
-            static_cast<unsigned char>(StoredNumber >> 8)};
+        const unsigned char h[kHeaderSize] = {static_cast<unsigned char>(Attr & 0xFF),
+                                              static_cast<unsigned char>(Attr >> 8),
+                                              static_cast<unsigned char>(StoredNumber & 0xFF),
+                                              static_cast<unsigned char>(StoredNumber >> 8)};
         stream.WriteBuffer(h, sizeof h);
         for (const std::string& line : PrepareLinesForWriting())
             stream.WriteString(line + "\r");

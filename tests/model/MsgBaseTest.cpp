@@ -12,7 +12,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Stored(const std::string& text) { return TTestBase::StoredMessage(0, text); }
+std::string Stored(const std::string& text) {
+    return TTestBase::StoredMessage(0, text);
+}
 
 TEST(LoadAll, ScansOnceThenLoadsEveryMessageToTheLevel) {
     TTestBase base;
@@ -105,9 +107,7 @@ protected:
         s << f.rdbuf();
         return s.str();
     }
-    static void Store(TTestBase& base) {
-        base.AddMessage(base.NewMessage().release());
-    }
+    static void Store(TTestBase& base) { base.AddMessage(base.NewMessage().release()); }
 };
 
 TEST_F(EchoScanLogTest, EchoAreaAppendsItsNamePerMessage) {

@@ -15,7 +15,9 @@ std::string Describe(const FtnAddr& a) {
     return AddrToStr(a);
 }
 
-std::string K(const std::string& s) { return "\x01" + s; }
+std::string K(const std::string& s) {
+    return "\x01" + s;
+}
 
 bool LockedByAnotherThread(TNetMsg& msg) {
     bool got = false;
@@ -61,8 +63,12 @@ struct KludgeCase {
 
 TEST(NetMsg, GetKludgeMatchesPrefixIgnoringCaseAndTrims) {
     TTestMsg msg;
-    msg.Kludges = {K("MSGID: 2:5020/1 1234abcd  "), K("msgid: second"), K("INTLX 1:2/3 4:5/6"),
-                   K("FMPT\t 3\x01"), K("PID: " + std::string(300, 'p')), "REPLY: no SOH"};
+    msg.Kludges = {K("MSGID: 2:5020/1 1234abcd  "),
+                   K("msgid: second"),
+                   K("INTLX 1:2/3 4:5/6"),
+                   K("FMPT\t 3\x01"),
+                   K("PID: " + std::string(300, 'p')),
+                   "REPLY: no SOH"};
     const KludgeCase cases[] = {
         {"MSGID:", "2:5020/1 1234abcd"},
         {"msgid:", "2:5020/1 1234abcd"},
@@ -90,39 +96,91 @@ struct DecodeCase {
 
 const DecodeCase kDecodeCases[] = {
     {"INTL with FMPT and TOPT",
-     {K("INTL 2:5020/10 2:5030/20"), K("FMPT 3"), K("TOPT 7")}, {}, 0,
-     "2:5030/20.3", "2:5020/10.7"},
+     {K("INTL 2:5020/10 2:5030/20"), K("FMPT 3"), K("TOPT 7")},
+     {},
+     0,
+     "2:5030/20.3",
+     "2:5020/10.7"},
     {"REPLYTO wins over MSGID",
-     {K("MSGID: 2:3/4 1"), K("REPLYTO: 2:1/2.5@fido name")}, {}, 0, "2:1/2.5@fido", "?0/0.0"},
+     {K("MSGID: 2:3/4 1"), K("REPLYTO: 2:1/2.5@fido name")},
+     {},
+     0,
+     "2:1/2.5@fido",
+     "?0/0.0"},
     {"REPLY wins over INTL and TOPT",
-     {K("REPLY: 2:5/6 abc"), K("TOPT 7"), K("INTL 2:7/8 2:9/10")}, {}, 0, "2:9/10.0",
+     {K("REPLY: 2:5/6 abc"), K("TOPT 7"), K("INTL 2:7/8 2:9/10")},
+     {},
+     0,
+     "2:9/10.0",
      "2:5/6.0"},
     {"MSGID without zone falls back to the origin",
-     {K("MSGID: 5020/1 12345678")}, {"Hi", " * Origin: My BBS (2:5020/1.5)"}, 0,
-     "2:5020/1.5", "?0/0.0"},
+     {K("MSGID: 5020/1 12345678")},
+     {"Hi", " * Origin: My BBS (2:5020/1.5)"},
+     0,
+     "2:5020/1.5",
+     "?0/0.0"},
     {"last bracket pair of the origin",
-     {}, {" * Origin: A (x) (2:5020/1)"}, 0, "2:5020/1.0", "?0/0.0"},
+     {},
+     {" * Origin: A (x) (2:5020/1)"},
+     0,
+     "2:5020/1.0",
+     "?0/0.0"},
     {"origin prefix ignores case, first origin line counts",
-     {}, {" * ORIGIN: a (1:2/3)", " * Origin: b (4:5/6)"}, 0, "1:2/3.0", "?0/0.0"},
+     {},
+     {" * ORIGIN: a (1:2/3)", " * Origin: b (4:5/6)"},
+     0,
+     "1:2/3.0",
+     "?0/0.0"},
     {"origin without brackets changes nothing",
-     {}, {" * Origin: nothing here"}, 0, "?0/0.0", "?0/0.0"},
+     {},
+     {" * Origin: nothing here"},
+     0,
+     "?0/0.0",
+     "?0/0.0"},
     {"origin with a bad address", {}, {" * Origin: x (nowhere)"}, 0, "?0/0.0", "?0/0.0"},
     {"origin in the middle of a line does not count",
-     {}, {"x * Origin: a (1:2/3)"}, 0, "?0/0.0", "?0/0.0"},
+     {},
+     {"x * Origin: a (1:2/3)"},
+     0,
+     "?0/0.0",
+     "?0/0.0"},
     {"nothing usable", {}, {"text"}, 0, "?0/0.0", "?0/0.0"},
     {"a bad REPLYTO decides: MSGID is not tried, origin is",
-     {K("REPLYTO: x:1/1"), K("MSGID: 2:3/4 1")}, {" * Origin: o (2:9/9)"}, 0, "2:9/9.0",
+     {K("REPLYTO: x:1/1"), K("MSGID: 2:3/4 1")},
+     {" * Origin: o (2:9/9)"},
+     0,
+     "2:9/9.0",
      "?0/0.0"},
     {"a bad REPLYTO without origin leaves the zone unknown",
-     {K("REPLYTO: 2:x/1"), K("MSGID: 2:3/4 1")}, {}, 0, "?0/0.0", "?0/0.0"},
+     {K("REPLYTO: 2:x/1"), K("MSGID: 2:3/4 1")},
+     {},
+     0,
+     "?0/0.0",
+     "?0/0.0"},
     {"INTL without a space gives no sender but a recipient",
-     {K("INTL 2:5020/10"), K("MSGID: 2:3/4 1")}, {}, 0, "2:3/4.0", "2:5020/10.0"},
+     {K("INTL 2:5020/10"), K("MSGID: 2:3/4 1")},
+     {},
+     0,
+     "2:3/4.0",
+     "2:5020/10.0"},
     {"bad FMPT after INTL: the parsed fields stay",
-     {K("INTL 2:5020/10 2:5030/20"), K("FMPT x")}, {}, 0, "?5030/20.0", "2:5020/10.0"},
-    {"bad TOPT after INTL", {K("INTL 2:5020/10 2:5030/20"), K("TOPT x")}, {}, 0,
-     "2:5030/20.0", "?5020/10.0"},
-    {"TOPT uses its first word", {K("INTL 2:5020/10 2:5030/20"), K("TOPT 7 junk")}, {}, 0,
-     "2:5030/20.0", "2:5020/10.7"},
+     {K("INTL 2:5020/10 2:5030/20"), K("FMPT x")},
+     {},
+     0,
+     "?5030/20.0",
+     "2:5020/10.0"},
+    {"bad TOPT after INTL",
+     {K("INTL 2:5020/10 2:5030/20"), K("TOPT x")},
+     {},
+     0,
+     "2:5030/20.0",
+     "?5020/10.0"},
+    {"TOPT uses its first word",
+     {K("INTL 2:5020/10 2:5030/20"), K("TOPT 7 junk")},
+     {},
+     0,
+     "2:5030/20.0",
+     "2:5020/10.7"},
     {"INTL prefix also matches INTLX", {K("INTLX 2:1/1")}, {}, 0, "2:1/1.0", "?0/0.0"},
 };
 
@@ -197,15 +255,15 @@ TEST(TextSplit, ClassifiesKludgesBodyAndTail) {
     TTestMsg msg;
     msg.Body = {"stale"};
     msg.BeginText();
-    for (const char* line : {"\x01MSGID: 2:1/1 1", "\x01PID: x", "Hello \x80\xE0", "",
-                             "\x01Via here", "SEEN-BY: 1/2", "seen-by: 3/4", "\x01PATH: 1/2",
-                             "after"})
+    for (const char* line :
+         {"\x01MSGID: 2:1/1 1", "\x01PID: x", "Hello \x80\xE0", "", "\x01Via here", "SEEN-BY: 1/2",
+          "seen-by: 3/4", "\x01PATH: 1/2", "after"})
         msg.AddTextLine(line);
     EXPECT_EQ(msg.Kludges, (TStringList{"\x01MSGID: 2:1/1 1", "\x01PID: x"}));
     // CP866 0x80 and 0xE0 are CP1251 0xC0 and 0xF0.
     EXPECT_EQ(msg.Body, (TStringList{"Hello \xC0\xF0", "", "after"}));
-    EXPECT_EQ(msg.Tail, (TStringList{"\x01Via here", "SEEN-BY: 1/2", "seen-by: 3/4",
-                                     "\x01PATH: 1/2"}));
+    EXPECT_EQ(msg.Tail,
+              (TStringList{"\x01Via here", "SEEN-BY: 1/2", "seen-by: 3/4", "\x01PATH: 1/2"}));
 }
 
 TEST(TextSplit, EmptyFirstLineStartsTheText) {
@@ -254,8 +312,8 @@ TEST(WriteLines, ReadingBackGivesTheSameLists) {
     ASSERT_EQ(in.LoadLevel, 2);
     EXPECT_EQ(in.Kludges, out.Kludges);
     // FixLookalikes turned the Er (0xF0) into a Latin p on the way out.
-    EXPECT_EQ(in.Body, (TStringList{"\xCFp\xE8\xE2\xE5\xF2", "", "--- x",
-                                    " * Origin: o (2:1/1)", "stray"}));
+    EXPECT_EQ(in.Body,
+              (TStringList{"\xCFp\xE8\xE2\xE5\xF2", "", "--- x", " * Origin: o (2:1/1)", "stray"}));
     EXPECT_EQ(in.Tail, (TStringList{"SEEN-BY: 1/1", K("PATH: 1/1")}));
     EXPECT_EQ(AddrToStr(in.FromAddr), "2:1/1.0");
 }

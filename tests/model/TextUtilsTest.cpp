@@ -27,7 +27,9 @@ std::optional<std::string> IconvByte(const char* to, const char* from, unsigned 
     return std::string(out, static_cast<size_t>(outp - out));
 }
 
-std::string Byte(int b) { return std::string(1, static_cast<char>(b)); }
+std::string Byte(int b) {
+    return std::string(1, static_cast<char>(b));
+}
 
 TEST(CodePages, OemToAnsiAgreesWithIconvForEveryCharacterBothPagesHave) {
     iconv_t probe = iconv_open("CP1251", "CP866");
@@ -126,15 +128,15 @@ const Utf8Case kUtf8Cases[] = {
     {"", ""},
     {"plain", "plain"},
     {"\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82", "\xCF\xF0\xE8\xE2\xE5\xF2"},
-    {"\xE2\x82\xAC", "\x88"},          // euro sign
-    {"\xE4\xB8\xAD", "?"},             // a character CP1251 lacks: one '?'
-    {"\xF0\x9F\x98\x80x", "?x"},       // also outside the BMP
-    {"\xC3\xA9", "?"},                 // e acute: not in CP1251
-    {"\x80x", "?x"},                   // stray continuation byte
-    {"\xD0", "?"},                     // truncated sequence
-    {"\xC0\xAF", "??"},                // overlong form of '/'
-    {"\xED\xA0\x80", "???"},           // surrogate
-    {"\xF4\x90\x80\x80", "????"},      // above U+10FFFF
+    {"\xE2\x82\xAC", "\x88"},     // euro sign
+    {"\xE4\xB8\xAD", "?"},        // a character CP1251 lacks: one '?'
+    {"\xF0\x9F\x98\x80x", "?x"},  // also outside the BMP
+    {"\xC3\xA9", "?"},            // e acute: not in CP1251
+    {"\x80x", "?x"},              // stray continuation byte
+    {"\xD0", "?"},                // truncated sequence
+    {"\xC0\xAF", "??"},           // overlong form of '/'
+    {"\xED\xA0\x80", "???"},      // surrogate
+    {"\xF4\x90\x80\x80", "????"}, // above U+10FFFF
 };
 
 TEST(Utf8ToAnsi, Cases) {
@@ -156,11 +158,21 @@ struct QuoteCase {
 };
 
 const QuoteCase kQuoteCases[] = {
-    {" AB> text", 5}, {">> text", 3},      {"MC>>text", 4},  {"Hello", 0},
-    {"", 0},          {">", 1},            {"ABCD> x", 6},   {"ABCDE> x", 0},
-    {"\xCF\xC2> x", 4}, {"          A> x", 0}, {"         A> x", 12}, {"        A> x", 11},
+    {" AB> text", 5},
+    {">> text", 3},
+    {"MC>>text", 4},
+    {"Hello", 0},
+    {"", 0},
+    {">", 1},
+    {"ABCD> x", 6},
+    {"ABCDE> x", 0},
+    {"\xCF\xC2> x", 4},
+    {"          A> x", 0},
+    {"         A> x", 12},
+    {"        A> x", 11},
     {"A >", 0},
-    {"   ", 0},       {"1> x", 0},
+    {"   ", 0},
+    {"1> x", 0},
 };
 
 TEST(QuotePrefixLength, Cases) {

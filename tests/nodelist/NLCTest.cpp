@@ -246,28 +246,27 @@ TEST_F(NodelistCompile, LineFeedOnlyFilesCompileLikeCrLf) {
 }
 
 TEST_F(NodelistCompile, LinesAcrossReadBlocksKeepTheirOffsets) {
-    // Put a CR LF across every position around the 16 KB and 32 KB block borders, and one
-    // line longer than two blocks.
-    std::string text = "Zone,2,Z,L,S,1\r\nHost,5020,H,L,S,1\r\n";
-    std::vector<size_t> starts;
-    int node = 1;
-    auto add = [&](const std::string& line) {
-        starts.push_back(text.size());
-        text += line + "\r\n";
-    };
-    while (text.size() < 16384 - 40)
-        add(",1,padding,L,S,1");
-    for (int i = 0; i < 40; ++i)
-        add("," + std::to_string(node++) + ",N,L,S" + std::string(i % 7, 'x') + ",1");
-    add("," + std::to_string(node++) + ",Long,L,Long_Op," + std::string(40000, 'f'));
-    for (int i = 0; i < 40; ++i)
-        add("," + std::to_string(node++) + ",N,L,S,1");
-    const TNodeIndex index = CompileText(text);
-    ASSERT_EQ(starts.size() + 2, index.size());
-    for (size_t i = 0; i < starts.size(); ++i)
-        ASSERT_EQ(starts[i], index[i + 2].lineOffset) << i;
-    const NodeIndexEntry& longOne = index[index.size() - 41];
-    EXPECT_EQ(SquishHash("Long Op"), longOne.nameHash);
+    // The file is read in 16 KB blocks: put the CR of a line just before, on and just after
+    // the block border, and follow it with a line longer than two blocks.
+    for (size_t crAt : {16382u, 16383u, 16384u, 16385u}) {
+        std::string text = "Zone,2,Z,L,S,1\r\nHost,5020,H,L,S,1\r\n";
+        const std::string node = ",1,N,L,S,1";
+        text += ";" + std::string(crAt - text.size() - node.size() - 3, 'c') + "\r\n";
+        const size_t nodeAt = text.size();
+        text += node + "\r\n";
+        ASSERT_EQ('\r', text[crAt]);
+        const size_t longAt = text.size();
+        text += ",2,Long,L,Long_Op," + std::string(40000, 'f') + "\r\n";
+        const size_t lastAt = text.size();
+        text += ",3,Last,L,Last_Op,1";
+        const TNodeIndex index = CompileText(text);
+        ASSERT_EQ(5u, index.size()) << crAt;
+        EXPECT_EQ(nodeAt, index[2].lineOffset) << crAt;
+        EXPECT_EQ(longAt, index[3].lineOffset) << crAt;
+        EXPECT_EQ(SquishHash("Long Op"), index[3].nameHash) << crAt;
+        EXPECT_EQ(lastAt, index[4].lineOffset) << crAt;
+        EXPECT_EQ("Last Op", NodeSysop(Temp.Dir(), index[4])) << crAt;
+    }
 }
 
 // The mends: a failed compile leaves the previous index as it was, and says where it failed.

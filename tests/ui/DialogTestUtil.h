@@ -13,8 +13,16 @@
 #include <QWidget>
 #include <deque>
 #include <functional>
+#include <ostream>
 
 #include "config/Config.h"
+
+QT_BEGIN_NAMESPACE
+/// Readable QString values in test failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+QT_END_NAMESPACE
 
 /// Runs one action per modal window as it is shown, in order. A window shown again (the same
 /// reused dialog) counts as a new showing. Nested windows (a message box opened by a click

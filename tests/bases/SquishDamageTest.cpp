@@ -1,0 +1,232 @@
+// Damaged Squish bases: every case is a good base of three messages with bytes flipped or
+// cut. Reading must not hang, crash, allocate what the file cannot hold or change a file,
+// and every intact message must stay readable.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "SquishTestUtil.h"
+#include "bases/SquishMsg.h"
+#include "model/Errors.h"
+
+using namespace sqtest;
+
+namespace {
+
+struct Fixture {
+    Fixture() : Area_(Dir, "area.sqd") {
+        TSqBase base(&Area_.Echo);
+        for (const char* s : {"one", "two", "three"}) {
+            std::unique_ptr<TNetMsg> m = base.NewMessage();
+            m->FromName = "Ivan";
+            m->ToName = "All";
+            m->Subject = s;
+            m->Attr = kAttrLocal;
+            m->Kludges = {"\x01MSGID: 2:5020/1 00000001"};
+            m->Body = {std::string("Text ") + s};
+            base.AddMessage(m.get());
+        }
+        Data = ReadFile(DataPath());
+        Index = ReadFile(IndexPath());
+        for (int i = 0; i < 3; ++i)
+            Frames.push_back(Get32(Index, size_t(i) * 12));
+    }
+    std::string DataPath() const { return Area_.Echo.Path; }
+    std::string IndexPath() const { return SquishCompanionName(Area_.Echo.Path, 'i'); }
+
+    TempDir Dir;
+    Area Area_;
+    Bytes Data;
+    Bytes Index;
+    std::vector<uint32_t> Frames;
+};
+
+struct DamageCase {
+    const char* name;
+    std::function<void(Fixture&, Bytes& data, Bytes& index)> damage;
+    int count;                     ///< listed messages; -1: Rescan raises EReadError
+    std::set<std::string> readable; ///< subjects whose text loads
+    const char* warning;           ///< part of the warning text, or null for none
+};
+
+const DamageCase kCases[] = {
+    {"ChainCycle",
+     [](Fixture& f, Bytes& d, Bytes&) { Put32(d, f.Frames[2] + 4, f.Frames[0]); },
+     3, {"one", "two", "three"}, "message chain runs back into the frame at 0x100"},
+    {"NextFrameBeyondEof",
+     [](Fixture& f, Bytes& d, Bytes&) { Put32(d, f.Frames[1] + 4, 0x7fffff00); },
+     3, {"one", "two", "three"}, "frame at 0x7fffff00 runs past end of file"},
+    {"FirstFrameInsideHeader", [](Fixture&, Bytes& d, Bytes&) { Put32(d, 104, 16); },
+     3, {"one", "two", "three"}, "frame at 0x10 lies inside the base header"},
+    {"HeaderCountsMoreThanIndex", [](Fixture&, Bytes& d, Bytes&) { Put32(d, 4, 10); },
+     3, {"one", "two", "three"}, "index holds 3 entries, the base header counts 10"},
+    {"HeaderCountsFewerThanIndex", [](Fixture&, Bytes& d, Bytes&) { Put32(d, 4, 1); },
+     3, {"one", "two", "three"}, nullptr},
+    {"TruncatedInLastText",
+     [](Fixture& f, Bytes& d, Bytes&) { d.resize(f.Frames[2] + 28 + 238 + 5); },
+     3, {"one", "two"}, nullptr},
+    {"TruncatedInLastMessageHeader",
+     [](Fixture& f, Bytes& d, Bytes&) { d.resize(f.Frames[2] + 28 + 100); },
+     3, {"one", "two"}, nullptr},
+    {"TruncatedInLastFrameHeader",
+     [](Fixture& f, Bytes& d, Bytes&) { d.resize(f.Frames[2] + 10); },
+     2, {"one", "two"}, "runs past end of file"},
+    {"TruncatedBaseHeader", [](Fixture&, Bytes& d, Bytes&) { d.resize(100); }, -1, {},
+     nullptr},
+    {"EmptyDataFile", [](Fixture&, Bytes& d, Bytes&) { d.clear(); }, -1, {}, nullptr},
+    {"TruncatedIndex", [](Fixture&, Bytes&, Bytes& i) { i.resize(18); },
+     3, {"one", "two", "three"}, "index holds 1 entries"},
+    {"IndexEntryPointsNowhere", [](Fixture&, Bytes&, Bytes& i) { Put32(i, 12, 0x00ffffff); },
+     3, {"one", "two", "three"}, nullptr},
+    {"MessageLengthHuge",
+     [](Fixture& f, Bytes& d, Bytes&) { Put32(d, f.Frames[1] + 16, 0xfffffff0); },
+     3, {"one", "three"}, nullptr},
+    {"MessageLengthBelowHeader",
+     [](Fixture& f, Bytes& d, Bytes&) { Put32(d, f.Frames[1] + 16, 20); },
+     3, {"one", "three"}, nullptr},
+    {"ControlLengthHuge",
+     [](Fixture& f, Bytes& d, Bytes&) { Put32(d, f.Frames[1] + 20, 0xffffffff); },
+     3, {"one", "two", "three"}, nullptr},
+    {"FreeFrameInChain",
+     [](Fixture& f, Bytes& d, Bytes&) { Put16(d, f.Frames[1] + 24, kSqFrameFree); },
+     2, {"one", "three"}, "in the message chain has type 1"},
+    {"CompressedFrame",
+     [](Fixture& f, Bytes& d, Bytes&) { Put16(d, f.Frames[1] + 24, kSqFrameCompressed); },
+     3, {"one", "three"}, nullptr},
+    {"FrameBeingUpdated",
+     [](Fixture& f, Bytes& d, Bytes&) { Put16(d, f.Frames[1] + 24, kSqFrameUpdating); },
+     2, {"one", "three"}, nullptr},
+    {"UnknownFrameType",
+     [](Fixture& f, Bytes& d, Bytes&) { Put16(d, f.Frames[2] + 24, 0x4242); },
+     2, {"one", "two"}, "has type 16962"},
+};
+
+class SquishDamage : public ::testing::TestWithParam<DamageCase> {};
+
+TEST_P(SquishDamage, ReadsWhatIsIntactAndChangesNoFile) {
+    const DamageCase& c = GetParam();
+    Fixture f;
+    Bytes d = f.Data, idx = f.Index;
+    c.damage(f, d, idx);
+    WriteFile(f.DataPath(), d);
+    WriteFile(f.IndexPath(), idx);
+
+    std::vector<std::string> warnings;
+    SetBaseWarningHandler([&](const std::string& t) { warnings.push_back(t); });
+    TSqBase base(&f.Area_.Echo);
+    if (c.count < 0) {
+        EXPECT_THROW(base.LoadAll(1), EReadError);
+    } else {
+        base.LoadAll(1);
+        EXPECT_EQ(base.Count(), c.count);
+        std::set<std::string> readable;
+        for (int i = 0; i < base.Count(); ++i) {
+            TNetMsg* m = base.GetMessage(i);
+            m->Load(2);
+            if (m->LoadLevel == 2) {
+                EXPECT_EQ(m->Body.at(0), "Text " + m->Subject);
+                readable.insert(m->Subject);
+            }
+        }
+        EXPECT_EQ(readable, c.readable);
+        base.LastReadUid = 2;
+        (void)base.GetLastRead();
+        base.Rescan();
+    }
+    SetBaseWarningHandler(nullptr);
+    if (c.warning != nullptr) {
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0].rfind(f.DataPath() + ": ", 0), 0u) << warnings[0];
+        EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << warnings[0];
+    } else {
+        EXPECT_TRUE(warnings.empty()) << warnings.at(0);
+    }
+    EXPECT_EQ(ReadFile(f.DataPath()), d);
+    EXPECT_EQ(ReadFile(f.IndexPath()), idx);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SquishDamage, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+TEST(SquishDamageMore, MissingIndexListsEveryMessageAndGivesNoLastRead) {
+    Fixture f;
+    std::filesystem::remove(f.IndexPath());
+    std::vector<std::string> warnings;
+    SetBaseWarningHandler([&](const std::string& t) { warnings.push_back(t); });
+    TSqBase base(&f.Area_.Echo);
+    base.LoadAll(1);
+    SetBaseWarningHandler(nullptr);
+    EXPECT_EQ(base.Count(), 3);
+    EXPECT_EQ(base.GetLastRead(), nullptr);
+    EXPECT_EQ(warnings.size(), 1u);
+}
+
+TEST(SquishDamageMore, IndexEntryPointingNowhereIsPassedOverByLastRead) {
+    Fixture f;
+    Bytes idx = f.Index;
+    Put32(idx, 12, 0x00ffffff);
+    WriteFile(f.IndexPath(), idx);
+    TSqBase base(&f.Area_.Echo);
+    base.LoadAll(1);
+    base.LastReadUid = 2;
+    EXPECT_EQ(base.GetLastRead(), base.GetMessage(2));
+    EXPECT_EQ(base.LastReadUid, 3);
+}
+
+TEST(SquishDamageMore, AddRefusesABrokenChainEndAndWritesNothing) {
+    Fixture f;
+    Bytes d = f.Data;
+    Put32(d, 108, 0x00ffff00); // last frame beyond the end of the file
+    WriteFile(f.DataPath(), d);
+    TSqBase base(&f.Area_.Echo);
+    std::unique_ptr<TNetMsg> m = base.NewMessage();
+    m->Body = {"x"};
+    try {
+        base.AddMessage(m.get());
+        ADD_FAILURE() << "no error";
+    } catch (const EReadError& e) {
+        EXPECT_NE(std::string(e.what()).find("frame at 0xffff00 runs past end of file"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(ReadFile(f.DataPath()), d);
+    EXPECT_EQ(ReadFile(f.IndexPath()), f.Index);
+}
+
+TEST(SquishDamageMore, AddAppendsWhenTheFreeChainLoops) {
+    Fixture f;
+    TSqBase base(&f.Area_.Echo);
+    base.LoadAll(1);
+    std::unique_ptr<TNetMsg> two(base.GetMessage(1));
+    base.DeleteMessage(two.get());
+    Bytes d = ReadFile(f.DataPath());
+    Put32(d, f.Frames[1] + 4, f.Frames[1]);    // the free frame points at itself
+    Put32(d, f.Frames[1] + 12, 1);             // and is too small to be reused
+    WriteFile(f.DataPath(), d);
+    std::unique_ptr<TNetMsg> m = base.NewMessage();
+    m->Body = {"Text four"};
+    m->Subject = "four";
+    base.AddMessage(m.get());
+    ASSERT_EQ(base.Count(), 3);
+    EXPECT_EQ(ReadFile(f.DataPath()).size(), d.size() + 28 + 238 + 1 + 10 + 1);
+}
+
+TEST(SquishDamageMore, DeleteRefusesAFrameItsNeighboursDoNotPointAt) {
+    Fixture f;
+    TSqBase base(&f.Area_.Echo);
+    base.LoadAll(1);
+    Bytes d = f.Data;
+    Put32(d, f.Frames[0] + 4, f.Frames[2]); // the first frame skips the second
+    WriteFile(f.DataPath(), d);
+    std::unique_ptr<TNetMsg> two(base.GetMessage(1));
+    EXPECT_THROW(base.DeleteMessage(two.get()), EReadError);
+    EXPECT_EQ(ReadFile(f.DataPath()), d);
+    EXPECT_EQ(ReadFile(f.IndexPath()), f.Index);
+}

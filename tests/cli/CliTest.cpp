@@ -1,0 +1,402 @@
+// The command-line tool, run as a process on temporary homes.
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <regex>
+
+#include "CliRunner.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const std::string& path, const std::string& data) {
+    std::ofstream(path, std::ios::binary) << data;
+}
+
+/// A demo home shared by the read-only tests (building it takes a fraction of a second).
+class CliDemo : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        Dir_ = new TTempDir;
+        Home_ = *Dir_ / "home";
+        TCliResult r = RunCli({"demo", Home_});
+        ASSERT_EQ(r.Status, 0) << r.Err;
+    }
+    static void TearDownTestSuite() {
+        delete Dir_;
+        Dir_ = nullptr;
+    }
+    static TTempDir* Dir_;
+    static std::string Home_;
+};
+TTempDir* CliDemo::Dir_ = nullptr;
+std::string CliDemo::Home_;
+
+} // namespace
+
+TEST(Cli, UsageErrorsExitWithOne) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"frobnicate"},
+        {"--home"},
+        {"--user", "x", "users"},
+        {"show", "msg:/nonexistent"},
+        {"show", "msg:/nonexistent", "0"},
+        {"list"},
+        {"users", "--bogus"},
+        {"import", "fastecho", "x.cfg"},
+    };
+    TTempDir home;
+    for (const auto& args : cases) {
+        std::vector<std::string> full = {"--home", home.Path().string()};
+        full.insert(full.end(), args.begin(), args.end());
+        TCliResult r = RunCli(full);
+        EXPECT_EQ(r.Status, 1) << (args.empty() ? "" : args[0]) << ": " << r.Err;
+        EXPECT_NE(r.Err.find("runel-cli: "), std::string::npos);
+    }
+    EXPECT_TRUE(fs::is_empty(home.Path())) << "a usage error must not create files";
+}
+
+TEST(Cli, HelpForTheToolAndEachCommand) {
+    TCliResult r = RunCli({"--help"});
+    EXPECT_EQ(r.Status, 0);
+    for (const char* cmd : {"areas", "list", "show", "post", "delete", "copy", "move", "write",
+                            "nodelist", "node", "import", "user", "users", "demo"}) {
+        EXPECT_NE(r.Out.find(cmd), std::string::npos) << cmd;
+        TCliResult c = RunCli({cmd, "--help"});
+        EXPECT_EQ(c.Status, 0) << cmd;
+        EXPECT_EQ(c.Out.rfind(std::string("usage: runel-cli ") + cmd, 0), 0u) << c.Out;
+    }
+}
+
+TEST_F(CliDemo, AreasListsEveryConfiguredAreaWithItsCount) {
+    TCliResult r = RunCli({"--home", Home_, "areas"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    auto lines = SplitLines(r.Out);
+    ASSERT_EQ(lines.size(), 4u);
+    std::map<std::string, std::vector<std::string>> byTag;
+    for (const auto& l : lines) {
+        auto f = SplitTabs(l);
+        ASSERT_EQ(f.size(), 6u) << l;
+        byTag[f[1]] = f;
+    }
+    EXPECT_EQ(byTag["NETMAIL"][2], "netmail");
+    EXPECT_EQ(byTag["NETMAIL"][3], "msg");
+    EXPECT_EQ(byTag["DEMO.TALK"][2], "echomail");
+    EXPECT_EQ(byTag["DEMO.TALK"][3], "squish");
+    EXPECT_EQ(byTag["LOCAL"][2], "local");
+    int total = 0;
+    for (auto& [tag, f] : byTag)
+        total += std::stoi(f[5]);
+    EXPECT_GE(total, 300) << "a few hundred generated messages";
+
+    TCliResult json = RunCli({"--home", Home_, "areas", "--json"});
+    ASSERT_EQ(json.Status, 0);
+    EXPECT_EQ(json.Out.front(), '[');
+    EXPECT_NE(json.Out.find("\"area\":\"DEMO.TALK\""), std::string::npos);
+}
+
+TEST_F(CliDemo, ListGivesOneLinePerMessageInBaseOrder) {
+    TCliResult r = RunCli({"--home", Home_, "list", "demo.talk"}); // tags match in any case
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    auto lines = SplitLines(r.Out);
+    ASSERT_GT(lines.size(), 100u);
+    const std::regex date(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)");
+    for (size_t i = 0; i < lines.size(); ++i) {
+        auto f = SplitTabs(lines[i]);
+        ASSERT_EQ(f.size(), 8u) << lines[i];
+        EXPECT_EQ(f[0], std::to_string(i + 1));
+        EXPECT_TRUE(std::regex_match(f[6], date)) << f[6];
+        EXPECT_FALSE(f[2].empty()) << "the Squish sender address is always known";
+    }
+}
+
+TEST_F(CliDemo, ShowPrintsHeaderBodyAndOnRequestTheHiddenLines) {
+    TCliResult plain = RunCli({"--home", Home_, "show", "DEMO.TALK", "2"});
+    ASSERT_EQ(plain.Status, 0) << plain.Err;
+    auto lines = SplitLines(plain.Out);
+    ASSERT_GT(lines.size(), 6u);
+    EXPECT_EQ(lines[0].rfind("From: ", 0), 0u);
+    EXPECT_EQ(lines[1].rfind("To: ", 0), 0u);
+    EXPECT_EQ(lines[2].rfind("Subj: ", 0), 0u);
+    EXPECT_EQ(lines[3].rfind("Date: ", 0), 0u);
+    EXPECT_EQ(lines[4].rfind("Attr:", 0), 0u);
+    EXPECT_EQ(lines[5], "");
+    EXPECT_EQ(plain.Out.find("@MSGID"), std::string::npos);
+    EXPECT_NE(plain.Out.find(" * Origin: "), std::string::npos);
+
+    TCliResult hidden = RunCli({"--home", Home_, "show", "DEMO.TALK", "2", "--hidden"});
+    ASSERT_EQ(hidden.Status, 0);
+    EXPECT_NE(hidden.Out.find("\n@MSGID: "), std::string::npos);
+    EXPECT_NE(hidden.Out.find("\nSEEN-BY: "), std::string::npos);
+    EXPECT_NE(hidden.Out.find("\n@PATH: "), std::string::npos);
+    EXPECT_EQ(hidden.Out.find('\x01'), std::string::npos);
+
+    TCliResult json = RunCli({"--home", Home_, "show", "DEMO.TALK", "2", "--json"});
+    ASSERT_EQ(json.Status, 0);
+    EXPECT_NE(json.Out.find("\"\\u0001MSGID: "), std::string::npos) << json.Out;
+    EXPECT_NE(json.Out.find("\"attr\":"), std::string::npos);
+
+    TCliResult missing = RunCli({"--home", Home_, "show", "DEMO.TALK", "99999"});
+    EXPECT_EQ(missing.Status, 2);
+    EXPECT_NE(missing.Err.find("DEMO.TALK: no message 99999"), std::string::npos) << missing.Err;
+}
+
+TEST_F(CliDemo, CyrillicTextComesOutAsUtf8) {
+    TCliResult r = RunCli({"--home", Home_, "show", "LOCAL", "3"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Out.find("Заметки по "), std::string::npos) << r.Out;
+}
+
+TEST_F(CliDemo, NodeLooksUpByAddressAndByName) {
+    TCliResult byAddr = RunCli({"--home", Home_, "node", "2:5099/20"});
+    ASSERT_EQ(byAddr.Status, 0) << byAddr.Err;
+    auto f = SplitTabs(SplitLines(byAddr.Out).at(0));
+    ASSERT_EQ(f.size(), 5u);
+    EXPECT_EQ(f[0], "2:5099/20.0");
+    EXPECT_EQ(f[1], "Quiet Harbour");
+    EXPECT_EQ(f[3], "Olga Smirnova");
+
+    TCliResult byName = RunCli({"--home", Home_, "node", "--name", "olga smirnova"});
+    ASSERT_EQ(byName.Status, 0) << byName.Err;
+    EXPECT_EQ(SplitTabs(SplitLines(byName.Out).at(0))[0], "2:5099/20.0");
+
+    EXPECT_EQ(RunCli({"--home", Home_, "node", "2:5099/999"}).Status, 2);
+    EXPECT_EQ(RunCli({"--home", Home_, "node", "5099/20"}).Status, 1) << "no zone";
+}
+
+TEST(Cli, DemoRefusesADirectoryThatIsNotEmpty) {
+    TTempDir dir;
+    WriteFile(dir / "keep.txt", "mine");
+    auto before = SnapshotTree(dir.Path());
+    TCliResult r = RunCli({"demo", dir.Path().string()});
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_EQ(SnapshotTree(dir.Path()), before);
+}
+
+TEST(Cli, PostStoresANewMessageAsTheComposerDoes) {
+    TTempDir dir;
+    const std::string home = dir / "home";
+    ASSERT_EQ(RunCli({"demo", home}).Status, 0);
+    const int before = static_cast<int>(SplitLines(RunCli({"--home", home, "list", "DEMO.TALK"}).Out).size());
+
+    TCliResult r = RunCli({"--home", home, "post", "DEMO.TALK", "--subject", "Тема"},
+                          "First line\nЕщё одна\n");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, std::to_string(before + 1) + "\n");
+
+    TCliResult shown = RunCli({"--home", home, "show", "DEMO.TALK", std::to_string(before + 1),
+                               "--hidden"});
+    ASSERT_EQ(shown.Status, 0) << shown.Err;
+    auto lines = SplitLines(shown.Out);
+    EXPECT_EQ(lines[0], "From: Demo Point (2:5099/10.7)");
+    EXPECT_EQ(lines[1].rfind("To: All", 0), 0u);
+    EXPECT_EQ(lines[2], "Subj: Тема");
+    EXPECT_NE(shown.Out.find("\n@MSGID: 2:5099/10.7 "), std::string::npos);
+    EXPECT_NE(shown.Out.find("\n@PID: "), std::string::npos);
+    // The new-message template, the text, the tearline and the area's origin line.
+    EXPECT_NE(shown.Out.find("\nHello, All!\n\nFirst line\nЕщё одна\n"), std::string::npos)
+        << shown.Out;
+    EXPECT_NE(shown.Out.find("\n--- Runel v0.15b/Win33\n * Origin: "), std::string::npos);
+    EXPECT_NE(shown.Out.find("(2:5099/10.7)\n"), std::string::npos);
+    // An echomail message is announced to the tosser.
+    EXPECT_EQ(ReadFile(home + "/echotoss.log"), "DEMO.TALK\r\n");
+}
+
+TEST(Cli, PostReplyTakesRecipientSubjectAndQuoteFromTheMessage) {
+    TTempDir dir;
+    const std::string home = dir / "home";
+    ASSERT_EQ(RunCli({"demo", home}).Status, 0);
+    auto first = SplitTabs(SplitLines(RunCli({"--home", home, "list", "DEMO.LINUX"}).Out).at(0));
+    TCliResult r = RunCli({"--home", home, "post", "DEMO.LINUX", "--reply", "1"}, "Thanks!\n");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    TCliResult shown = RunCli({"--home", home, "show", "DEMO.LINUX", SplitLines(r.Out)[0]});
+    auto lines = SplitLines(shown.Out);
+    EXPECT_EQ(lines[1], "To: " + first[1] + " (" + first[2] + ")");
+    EXPECT_EQ(lines[2], "Subj: " + first[5]);
+    EXPECT_NE(shown.Out.find("> "), std::string::npos) << "the reply template quotes";
+    EXPECT_NE(shown.Out.find("\nThanks!\n"), std::string::npos);
+}
+
+TEST(Cli, PostIntoAPlainDirectoryAndItsRefusals) {
+    TTempDir dir;
+    const std::string home = dir / "home";
+    fs::create_directory(dir / "area");
+    const std::string area = "msg:" + (dir / "area");
+    // Without an own address the sender must be given.
+    auto before = SnapshotTree(dir.Path());
+    EXPECT_EQ(RunCli({"--home", home, "post", area, "--subject", "x"}, "text\n").Status, 1);
+    EXPECT_EQ(RunCli({"--home", home, "post", area}, "text\n").Status, 1) << "subject needed";
+    EXPECT_EQ(RunCli({"--home", home, "post", area, "--subject", "x", "--to-addr", "2:abc"},
+                     "text\n")
+                  .Status,
+              1);
+    EXPECT_EQ(SnapshotTree(dir.Path()), before) << "refused posts change nothing";
+
+    TCliResult r = RunCli({"--home", home, "post", area, "--subject", "Note", "--from", "Me",
+                           "--from-addr", "2:5020/1.2", "--to", "You", "--to-addr", "2:5020/3"},
+                          "Body\n");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, "1\n");
+    EXPECT_TRUE(fs::exists(dir / "area/2.msg")) << "an empty area starts at 2.msg";
+    EXPECT_FALSE(fs::exists(dir / "area/1.msg"));
+    TCliResult shown = RunCli({"--home", home, "show", area, "1"});
+    EXPECT_EQ(SplitLines(shown.Out)[0], "From: Me (2:5020/1.2)");
+    EXPECT_EQ(SplitLines(shown.Out)[1], "To: You (2:5020/3.0)");
+}
+
+TEST(Cli, DeleteCopyAndMove) {
+    TTempDir dir;
+    const std::string home = dir / "home";
+    for (const char* d : {"a", "b"})
+        fs::create_directory(dir / d);
+    const std::string a = "msg:" + (dir / "a"), b = "msg:" + (dir / "b");
+    for (const char* subject : {"one", "two", "three"})
+        ASSERT_EQ(RunCli({"--home", home, "post", a, "--subject", subject, "--from", "Me",
+                          "--from-addr", "2:5020/1"},
+                         "text\n")
+                      .Status,
+                  0);
+    auto subjects = [&](const std::string& area) {
+        std::vector<std::string> out;
+        for (const auto& l : SplitLines(RunCli({"--home", home, "list", area}).Out))
+            out.push_back(SplitTabs(l)[5]);
+        return out;
+    };
+    ASSERT_EQ(subjects(a), (std::vector<std::string>{"one", "two", "three"}));
+
+    EXPECT_EQ(RunCli({"--home", home, "copy", a, "1", b}).Status, 0);
+    EXPECT_EQ(subjects(a).size(), 3u);
+    EXPECT_EQ(subjects(b), (std::vector<std::string>{"one"}));
+
+    EXPECT_EQ(RunCli({"--home", home, "move", a, "2", b}).Status, 0);
+    EXPECT_EQ(subjects(a), (std::vector<std::string>{"one", "three"}));
+    EXPECT_EQ(subjects(b), (std::vector<std::string>{"one", "two"}));
+
+    auto before = SnapshotTree(dir.Path());
+    EXPECT_EQ(RunCli({"--home", home, "delete", a, "7"}).Status, 2);
+    EXPECT_EQ(RunCli({"--home", home, "move", a, "9", b}).Status, 2);
+    EXPECT_EQ(RunCli({"--home", home, "copy", a, "1", "NO.SUCH.AREA"}).Status, 2);
+    EXPECT_EQ(SnapshotTree(dir.Path()), before) << "failed commands change nothing";
+
+    EXPECT_EQ(RunCli({"--home", home, "delete", a, "1"}).Status, 0);
+    EXPECT_EQ(subjects(a), (std::vector<std::string>{"three"}));
+}
+
+TEST(Cli, WriteSavesTheFramedTextAndAppendsOnRequest) {
+    TTempDir dir;
+    const std::string home = dir / "home";
+    ASSERT_EQ(RunCli({"demo", home}).Status, 0);
+    const std::string file = dir / "saved.txt";
+    ASSERT_EQ(RunCli({"--home", home, "write", "DEMO.TALK", "3", file}).Status, 0);
+    const std::string once = ReadFile(file);
+    ASSERT_GT(once.size(), 6u * 82u);
+    // Six header lines of exactly 80 characters, CR LF ended.
+    size_t pos = 0;
+    for (int i = 0; i < 6; ++i) {
+        size_t end = once.find("\r\n", pos);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_EQ(end - pos, 80u) << "header line " << i + 1;
+        pos = end + 2;
+    }
+    EXPECT_EQ(once.rfind("+---", 0), 0u);
+    EXPECT_EQ(once.find("\x01"), std::string::npos);
+    EXPECT_EQ(once.find("\r\n--- "), std::string::npos) << "the tearline is defused";
+
+    ASSERT_EQ(RunCli({"--home", home, "write", "DEMO.TALK", "3", file, "--append"}).Status, 0);
+    EXPECT_EQ(ReadFile(file), once + once);
+    ASSERT_EQ(RunCli({"--home", home, "write", "DEMO.TALK", "3", file}).Status, 0);
+    EXPECT_EQ(ReadFile(file), once) << "without --append the file is replaced";
+    TCliResult hidden = RunCli({"--home", home, "write", "DEMO.TALK", "3", file, "--hidden"});
+    ASSERT_EQ(hidden.Status, 0);
+    EXPECT_NE(ReadFile(file).find("@MSGID"), std::string::npos);
+
+    EXPECT_EQ(RunCli({"--home", home, "write", "DEMO.TALK", "3", dir / "no/such/dir/f.txt"})
+                  .Status,
+              2);
+}
+
+TEST(Cli, NodelistCompileWritesTheIndex) {
+    TTempDir dir;
+    const std::string home = dir / "home";
+    WriteFile(dir / "NODELIST.001",
+              "Zone,2,Zone_Two,Europe,Z_C,-Unpublished-,300,CM\r\n"
+              "Host,5020,Net_5020,Moscow,Host_Man,7-095-000,33600,CM\r\n"
+              ",1,Some_BBS,Moscow,John_Smith,7-095-111,33600,CM\r\n");
+    TCliResult r = RunCli({"--home", home, "nodelist", "compile", "--dir", dir.Path().string(),
+                           "nodelist.*"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, "1 files, 3 entries\n");
+    EXPECT_TRUE(fs::exists(dir / "Runel.ndx"));
+    TCliResult node = RunCli({"--home", home, "node", "--name", "John Smith", "--dir",
+                              dir.Path().string()});
+    ASSERT_EQ(node.Status, 0) << node.Err;
+    EXPECT_EQ(node.Out, "2:5020/1.0\tSome BBS\tMoscow\tJohn Smith\t7-095-111\n");
+
+    WriteFile(dir / "NODELIST.002", "Zone,x,Bad,Line,Here,-,300,CM\r\n");
+    auto before = SnapshotTree(dir.Path());
+    TCliResult bad = RunCli({"--home", home, "nodelist", "compile", "--dir",
+                             dir.Path().string(), "NODELIST.*"});
+    EXPECT_EQ(bad.Status, 2);
+    EXPECT_NE(bad.Err.find("NODELIST.002"), std::string::npos) << bad.Err;
+    EXPECT_EQ(SnapshotTree(dir.Path()), before) << "a failed compile keeps the old index";
+}
+
+TEST(Cli, ImportCreatesAreasAndSavesTheConfiguration) {
+    TTempDir dir;
+    const std::string home = dir / "home";
+    WriteFile(dir / "squish.cfg", "EchoArea FIDO.TEST " + (dir / "fidotest") +
+                                      " -$ -p2:5020/1.3\r\n"
+                                      "EchoArea MSG.AREA " +
+                                      (dir / "msgarea") + "\r\n");
+    TCliResult r = RunCli({"--home", home, "import", "squish", dir / "squish.cfg"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Out.find("created\tFIDO.TEST"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("created\tMSG.AREA"), std::string::npos);
+    EXPECT_TRUE(fs::exists(home + "/runelit.cfg"));
+    TCliResult areas = RunCli({"--home", home, "areas"});
+    EXPECT_NE(areas.Out.find("FIDO.TEST\tFIDO.TEST\techomail\tsquish\t" + (dir / "fidotest.sqd")),
+              std::string::npos)
+        << areas.Out;
+
+    auto before = SnapshotTree(dir.Path());
+    EXPECT_EQ(RunCli({"--home", home, "import", "squish", dir / "missing.cfg"}).Status, 2);
+    EXPECT_EQ(SnapshotTree(dir.Path()), before);
+}
+
+TEST(Cli, UsersAddAndList) {
+    TTempDir home;
+    const std::string h = home.Path().string();
+    TCliResult first = RunCli({"--home", h, "user", "add", "Ann Point", "--real", "Анна"});
+    ASSERT_EQ(first.Status, 0) << first.Err;
+    EXPECT_EQ(first.Out, "1\n");
+    EXPECT_EQ(RunCli({"--home", h, "user", "add", "Bob", "--id", "8"}).Out, "8\n");
+    EXPECT_EQ(RunCli({"--home", h, "user", "add", "Cid"}).Out, "9\n");
+
+    auto before = SnapshotTree(home.Path());
+    TCliResult dup = RunCli({"--home", h, "user", "add", "Dup", "--id", "8"});
+    EXPECT_EQ(dup.Status, 2);
+    EXPECT_NE(dup.Err.find("UserId is not a unique value."), std::string::npos);
+    EXPECT_EQ(RunCli({"--home", h, "user", "add", "   "}).Status, 2);
+    EXPECT_EQ(SnapshotTree(home.Path()), before);
+
+    EXPECT_EQ(RunCli({"--home", h, "users"}).Out, "1\tAnn Point\tАнна\n8\tBob\t\n9\tCid\t\n");
+    EXPECT_EQ(RunCli({"--home", h, "--user", "5", "users"}).Status, 2) << "no profile 5";
+    EXPECT_EQ(RunCli({"--home", h, "--user", "8", "users"}).Status, 0);
+}
+
+TEST(Cli, ADamagedConfigurationIsReportedAndLeftAlone) {
+    TTempDir home;
+    WriteFile(home / "runelit.cfg", std::string("\x00\x00\x00\x00\x7f\xff\xff\x00", 8));
+    auto before = SnapshotTree(home.Path());
+    TCliResult r = RunCli({"--home", home.Path().string(), "areas"});
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_NE(r.Err.find("runelit.cfg"), std::string::npos) << r.Err;
+    EXPECT_EQ(SnapshotTree(home.Path()), before);
+}

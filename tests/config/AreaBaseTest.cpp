@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include "ConfigTestSupport.h"
+#include "bases/FidoMsg.h"
+#include "bases/SquishMsg.h"
+
+using AreaBase = ConfigTest;
+
+TEST_F(AreaBase, BaseTypeChoosesTheKindOfBase) {
+    TEcho fido;
+    fido.BaseType = kBaseFido;
+    EXPECT_NE(dynamic_cast<TFidoBase*>(fido.GetBase()), nullptr);
+    EXPECT_EQ(fido.GetBase()->Echo, &fido);
+
+    TEcho squish;
+    squish.BaseType = kBaseSquish;
+    EXPECT_NE(dynamic_cast<TSqBase*>(squish.GetBase()), nullptr);
+
+    TEcho unknown;
+    unknown.BaseType = 7;
+    EXPECT_EQ(unknown.GetBase(), nullptr);
+    unknown.OpenArea(); // nothing to open, and no failure
+    unknown.CloseArea();
+}
+
+TEST_F(AreaBase, GetBaseKeepsItsObjectAndCreateBaseReplacesIt) {
+    TEcho e;
+    TNetMsgBase* first = e.GetBase();
+    EXPECT_EQ(e.GetBase(), first);
+    e.BaseType = kBaseSquish;
+    EXPECT_NE(dynamic_cast<TFidoBase*>(e.GetBase()), nullptr); // not re-created by itself
+    e.CreateBase();
+    EXPECT_NE(dynamic_cast<TSqBase*>(e.GetBase()), nullptr);
+    e.BaseType = 9;
+    e.CreateBase();
+    EXPECT_EQ(e.Base, nullptr);
+}
+
+TEST_F(AreaBase, OpenAndCloseMarkTheBase) {
+    TTempDir dir;
+    TEcho e;
+    e.Path = dir.Str() + "/";
+    e.OpenArea();
+    ASSERT_NE(e.Base, nullptr);
+    EXPECT_TRUE(e.Base->Opened);
+    EXPECT_TRUE(e.Base->Scanned);
+    EXPECT_EQ(e.Base->Count(), 0);
+    e.CloseArea();
+    EXPECT_FALSE(e.Base->Opened);
+}

@@ -1,0 +1,455 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "ConfigTestSupport.h"
+#include "config/TosserImport.h"
+
+namespace {
+
+const std::string kTossCfg = std::string(RUNEL_TESTDATA_DIR) + "/real/tosscfg";
+
+class TosserImport : public ConfigTest {
+protected:
+    TTempDir Dir;
+
+    TImportResult ImportText(uint8_t type, const std::string& text,
+                             const std::string& name = "tosser.cfg") {
+        WriteBytes(Dir.File(name), text);
+        return ImportTosserAreas(type, Dir.File(name));
+    }
+    static size_t CountBase(uint8_t baseType) {
+        return size_t(std::count_if(Areas.begin(), Areas.end(),
+                                    [&](const auto& e) { return e->BaseType == baseType; }));
+    }
+    static bool SkippedTag(const TImportResult& r, const std::string& tag) {
+        return std::any_of(r.Skipped.begin(), r.Skipped.end(),
+                           [&](const TImportSkip& s) { return s.Tag == tag; });
+    }
+};
+
+void ExpectNewArea(const TEcho* e, const std::string& tag, const std::string& path,
+                   uint8_t areaType, uint8_t baseType) {
+    ASSERT_NE(e, nullptr) << tag;
+    EXPECT_EQ(e->Name, tag);
+    EXPECT_EQ(e->Area, tag);
+    EXPECT_EQ(e->Path, path) << tag;
+    EXPECT_EQ(e->AreaType, areaType) << tag;
+    EXPECT_EQ(e->BaseType, baseType) << tag;
+    EXPECT_EQ(e->DefaultAttr, areaType == kAreaNetmail ? 0x23 : 0x20) << tag;
+    EXPECT_EQ(e->AreaFlags, 3) << tag;
+    EXPECT_EQ(e->Origin, DefaultOrigin);
+}
+
+} // namespace
+
+// Squish configuration.
+
+TEST_F(TosserImport, MissingFileChangesNothing) {
+    AddArea("KEEP");
+    TImportResult r = ImportTosserAreas(kTosserSquish, Dir.File("nope.cfg"));
+    EXPECT_EQ(r.Status, TImportStatus::FileMissing);
+    EXPECT_EQ(r.Message, " File \"nope.cfg\" NOT exist!");
+    EXPECT_EQ(Areas.size(), 1u);
+    r = ImportTosserAreas(kTosserSquish, Dir.Str()); // a directory is no file either
+    EXPECT_EQ(r.Status, TImportStatus::FileMissing);
+}
+
+TEST_F(TosserImport, FastEchoIsNotYetAndChangesNothing) {
+    AddArea("KEEP");
+    TImportResult r = ImportText(kTosserFastEcho, "EchoArea A /a -$ \n");
+    EXPECT_EQ(r.Status, TImportStatus::NotSupported);
+    EXPECT_EQ(r.Message, " Not yet ");
+    ASSERT_EQ(Areas.size(), 1u);
+    EXPECT_EQ(Areas[0]->Name, "KEEP");
+}
+
+TEST_F(TosserImport, UnreadableFileRemovesNothing) {
+    AddArea("KEEP");
+    const std::string fifo = Dir.File("fifo.cfg");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (uint8_t type : {kTosserSquish, kTosserFidoconfig}) {
+        TImportResult r = ImportTosserAreas(type, fifo);
+        EXPECT_EQ(r.Status, TImportStatus::ReadFailed);
+        EXPECT_NE(r.Message.find("fifo.cfg"), std::string::npos);
+        ASSERT_EQ(Areas.size(), 1u);
+    }
+}
+
+TEST_F(TosserImport, SquishEchoAreaWithAddress) {
+    TImportResult r = ImportText(kTosserSquish, "EchoArea SU.GENERAL /mail/su_gen -$ -p2:9999/1.1\n");
+    ASSERT_EQ(r.Status, TImportStatus::Done);
+    ASSERT_EQ(r.Created.size(), 1u);
+    ExpectNewArea(r.Created[0], "SU.GENERAL", "/mail/su_gen.sqd", kAreaEchomail, kBaseSquish);
+    ASSERT_EQ(Akas.size(), 1u);
+    EXPECT_EQ(*Akas[0], MakeAddr(2, 9999, 1, 1));
+    EXPECT_EQ(r.Created[0]->Aka, Akas[0].get());
+    EXPECT_NE(r.Created[0]->Base, nullptr); // CreateBase ran
+}
+
+TEST_F(TosserImport, SquishLineTable) {
+    struct Case {
+        const char* line;
+        const char* path;
+        uint8_t areaType, baseType;
+    } cases[] = {
+        {"EchoArea A /mail/su_gen -p2:9999/1.1", "/mail/su_gen/", kAreaLocal, kBaseFido},
+        {"EchoArea A /mail/su_gen/ -f", "/mail/su_gen/", kAreaLocal, kBaseFido},
+        {"EchoArea A /mail/a -$", "/mail/a/", kAreaLocal, kBaseFido},
+        {"EchoArea A /mail/a -$\r", "/mail/a/", kAreaLocal, kBaseFido},
+        {"EchoArea A /mail/a\t-$\t2:1/1", "/mail/a.sqd", kAreaEchomail, kBaseSquish},
+        {"echoarea A /mail/a -$ ", "/mail/a.sqd", kAreaEchomail, kBaseSquish},
+        {"LocalArea A /mail/a -$ ", "/mail/a.sqd", kAreaEchomail, kBaseSquish},
+        {"BadArea A /mail/a", "/mail/a/", kAreaLocal, kBaseFido},
+        {"DupeArea   A   /mail/a   -$d7", "/mail/a/", kAreaLocal, kBaseFido},
+        {"NetArea A /mail/net -$ ", "/mail/net/", kAreaNetmail, kBaseFido},
+    };
+    for (const auto& c : cases) {
+        Clean();
+        TImportResult r = ImportText(kTosserSquish, std::string(c.line) + "\n");
+        ASSERT_EQ(r.Created.size(), 1u) << c.line;
+        ExpectNewArea(r.Created[0], "A", c.path, c.areaType, c.baseType);
+    }
+}
+
+TEST_F(TosserImport, SquishIgnoresIndentedCommentedAndOtherLines) {
+    TImportResult r = ImportText(kTosserSquish,
+                                 " EchoArea A /a -$ \n\tEchoArea B /b\n;EchoArea C /c\n"
+                                 "Address 2:5020/1\n\nAreasBBS /etc/areas.bbs\n");
+    EXPECT_TRUE(r.Created.empty());
+    EXPECT_TRUE(r.Skipped.empty());
+    EXPECT_TRUE(Areas.empty());
+}
+
+TEST_F(TosserImport, SquishPassThroughIsSkippedAndRemovesTheOldArea) {
+    TEcho* old = AddArea("PASS.ME");
+    TUser* u = AddUser("u", 1);
+    AreaNode* folder = AddFolder(u->AreaTree, "f");
+    AddEntry(folder->Children, old);
+    TImportResult r = ImportText(kTosserSquish, "EchoArea PASS.ME /p\t-0 -$ \nEchoArea X /x\n");
+    EXPECT_TRUE(SkippedTag(r, "PASS.ME"));
+    ASSERT_EQ(r.Removed.size(), 1u);
+    EXPECT_EQ(r.Removed[0], "PASS.ME");
+    ASSERT_EQ(Areas.size(), 1u);
+    EXPECT_EQ(Areas[0]->Name, "X");
+    EXPECT_TRUE(folder->Children.empty());
+    ASSERT_EQ(u->AreaTree.size(), 1u);
+}
+
+TEST_F(TosserImport, SquishNetAreaUpdatesPathAndTypeOnly) {
+    TEcho* net = AddArea("netmail");
+    net->Area = "My netmail";
+    net->BaseType = kBaseSquish;
+    net->AreaFlags = 4;
+    net->DefaultAttr = 0x101;
+    TNetMsgBase* base = net->GetBase();
+    TImportResult r = ImportText(kTosserSquish, "NetArea NETMAIL /fido/netmail -p2:1/1 -$ \n");
+    EXPECT_TRUE(r.Created.empty());
+    ASSERT_EQ(r.Updated.size(), 1u);
+    EXPECT_EQ(r.Updated[0], net);
+    EXPECT_EQ(net->Path, "/fido/netmail/");
+    EXPECT_EQ(net->AreaType, kAreaNetmail);
+    EXPECT_EQ(net->Name, "netmail");
+    EXPECT_EQ(net->Area, "My netmail");
+    EXPECT_EQ(net->BaseType, kBaseSquish);
+    EXPECT_EQ(net->AreaFlags, 4);
+    EXPECT_EQ(net->DefaultAttr, 0x101);
+    EXPECT_EQ(net->Base.get(), base);
+    EXPECT_EQ(net->Aka, nullptr);
+    EXPECT_TRUE(Akas.empty()); // nothing else on a netmail line is looked at
+}
+
+TEST_F(TosserImport, SquishUpdateKeepsOwnFieldsAndMatchesAkasWithoutDomain) {
+    Akas.push_back(std::make_unique<FtnAddr>(MakeAddr(2, 9999, 1, 1, "fidonet")));
+    TEcho* e = AddArea("su.general");
+    e->Area = "General";
+    e->Origin = "Mine";
+    e->DefaultAttr = 0x21;
+    TImportResult r = ImportText(kTosserSquish, "EchoArea SU.GENERAL /m/g -$ -p2:9999/1.1@x\n");
+    ASSERT_EQ(r.Updated.size(), 1u);
+    EXPECT_EQ(e->Path, "/m/g.sqd");
+    EXPECT_EQ(e->BaseType, kBaseSquish);
+    EXPECT_EQ(e->AreaType, kAreaEchomail);
+    EXPECT_EQ(e->Aka, Akas[0].get());
+    EXPECT_EQ(Akas.size(), 1u);
+    EXPECT_EQ(e->Area, "General");
+    EXPECT_EQ(e->Origin, "Mine");
+    EXPECT_EQ(e->DefaultAttr, 0x21);
+
+    // A bad address leaves the area's address as it was.
+    r = ImportText(kTosserSquish, "EchoArea SU.GENERAL /m/g -$ -pfoo\nEchoArea B /b -p\n");
+    EXPECT_EQ(e->Aka, Akas[0].get());
+    EXPECT_EQ(Akas.size(), 1u);
+    EXPECT_EQ(r.Notes.size(), 2u);
+}
+
+TEST_F(TosserImport, SquishAreaNamedTwiceTakesTheSecondLine) {
+    TImportResult r = ImportText(kTosserSquish, "EchoArea A /a -$ \nEchoArea a /b\n");
+    ASSERT_EQ(Areas.size(), 1u);
+    EXPECT_EQ(r.Created.size(), 1u);
+    EXPECT_TRUE(r.Updated.empty());
+    EXPECT_EQ(Areas[0]->Path, "/b/");
+    EXPECT_EQ(Areas[0]->BaseType, kBaseFido);
+}
+
+TEST_F(TosserImport, SquishLinesWithoutPathOrTagAreSkippedAndReported) {
+    AddArea("A");
+    TImportResult r = ImportText(kTosserSquish, "EchoArea A\nNetArea\nEchoArea B /b\n");
+    ASSERT_EQ(r.Skipped.size(), 2u);
+    EXPECT_EQ(r.Skipped[0].Tag, "A");
+    EXPECT_EQ(r.Skipped[0].Line, 1);
+    EXPECT_EQ(r.Skipped[1].Line, 2);
+    ASSERT_EQ(Areas.size(), 1u); // A is not named with a path, so it goes
+    EXPECT_EQ(Areas[0]->Name, "B");
+}
+
+TEST_F(TosserImport, SquishReimportUpdatesEverythingAndRemovesOnlyHandMadeAreas) {
+    const std::string file = kTossCfg + "/squish/squish-2-5020-9696.cfg";
+    TImportResult first = ImportTosserAreas(kTosserSquish, file);
+    ASSERT_EQ(first.Status, TImportStatus::Done);
+    TEcho* hand = AddArea("HAND.MADE");
+    TUser* u = AddUser("u", 1);
+    AddEntry(u->AreaTree, hand);
+    AddEntry(u->AreaTree, first.Created[0]);
+    TImportResult second = ImportTosserAreas(kTosserSquish, file);
+    EXPECT_TRUE(second.Created.empty());
+    EXPECT_EQ(second.Updated.size(), first.Created.size());
+    EXPECT_EQ(second.Removed, (std::vector<std::string>{"HAND.MADE"}));
+    ASSERT_EQ(u->AreaTree.size(), 1u);
+    EXPECT_EQ(Akas.size(), 1u);
+}
+
+TEST_F(TosserImport, RealSquishConfigOf2_5020_828) {
+    TImportResult r = ImportTosserAreas(kTosserSquish, kTossCfg + "/squish/SQUISH-2-5020-828.CFG");
+    ASSERT_EQ(r.Status, TImportStatus::Done);
+    EXPECT_EQ(r.Created.size(), 118u);
+    EXPECT_EQ(r.Skipped.size(), 336u);
+    EXPECT_TRUE(r.Removed.empty());
+    EXPECT_EQ(CountBase(kBaseSquish), 109u);
+    EXPECT_EQ(CountBase(kBaseFido), 9u);
+    EXPECT_TRUE(Akas.empty());
+    ExpectNewArea(FindAreaByName("@NETMAIL"), "@NETMAIL", "k:\\post\\netmail/", kAreaNetmail,
+                  kBaseFido);
+    EXPECT_EQ(FindAreaByName("@NETMAIL")->Base, nullptr); // created on first use
+    ExpectNewArea(FindAreaByName("@DUPES"), "@DUPES", "k:\\post\\netmail\\Dupes/", kAreaLocal,
+                  kBaseFido);
+    ExpectNewArea(FindAreaByName("RU.JNODE"), "RU.JNODE", "K:\\POST\\RU\\JNODE.sqd",
+                  kAreaEchomail, kBaseSquish);
+    ExpectNewArea(FindAreaByName("5020-828.LOCAL"), "5020-828.LOCAL",
+                  "K:\\POST\\5020-828\\LOCAL/", kAreaLocal, kBaseFido);
+    EXPECT_EQ(FindAreaByName("TESTING"), nullptr);
+    EXPECT_TRUE(SkippedTag(r, "TESTING"));
+}
+
+TEST_F(TosserImport, RealSquishConfigOf2_5020_9696) {
+    TImportResult r = ImportTosserAreas(kTosserSquish, kTossCfg + "/squish/squish-2-5020-9696.cfg");
+    ASSERT_EQ(r.Status, TImportStatus::Done);
+    EXPECT_EQ(r.Created.size(), 56u);
+    EXPECT_EQ(r.Skipped.size(), 30u);
+    ASSERT_EQ(Akas.size(), 1u);
+    EXPECT_EQ(*Akas[0], MakeAddr(2, 5020, 9696, 0));
+    TEcho* net = FindAreaByName("NETMAIL");
+    ExpectNewArea(net, "NETMAIL", "/var/spool/ftn/mail/netmail/", kAreaNetmail, kBaseFido);
+    EXPECT_EQ(net->Aka, nullptr);
+    TEcho* bad = FindAreaByName("BADZ");
+    ExpectNewArea(bad, "BADZ", "/var/spool/ftn/mail/bad.sqd", kAreaEchomail, kBaseSquish);
+    EXPECT_EQ(bad->Aka, Akas[0].get());
+    ExpectNewArea(FindAreaByName("DUPEZ"), "DUPEZ", "/var/spool/ftn/mail/dupe/", kAreaLocal,
+                  kBaseFido);
+    ExpectNewArea(FindAreaByName("blog-mtw"), "blog-mtw", "/var/spool/ftn/mail/BLOG-MTW/",
+                  kAreaLocal, kBaseFido);
+    ExpectNewArea(FindAreaByName("sdn.local"), "sdn.local", "/var/spool/ftn/mail/sdn.local.sqd",
+                  kAreaEchomail, kBaseSquish);
+    EXPECT_EQ(FindAreaByName("sdn.forward"), nullptr);
+}
+
+TEST_F(TosserImport, RealSquishSampleConfig) {
+    TImportResult r = ImportTosserAreas(kTosserSquish, kTossCfg + "/squish/squish-1.11-sample.cfg");
+    ASSERT_EQ(r.Created.size(), 3u);
+    ExpectNewArea(r.Created[0], "NETMAIL", "/var/max/spool/netmail/", kAreaNetmail, kBaseFido);
+    ExpectNewArea(r.Created[1], "BAD_MSGS", "/var/max/spool/bad/", kAreaLocal, kBaseFido);
+    ExpectNewArea(r.Created[2], "DUPES", "/var/max/spool/dupes/", kAreaLocal, kBaseFido);
+}
+
+// Husky fidoconfig.
+
+TEST_F(TosserImport, FidoconfigAreaLineTable) {
+    struct Case {
+        const char* text;
+        const char* path;
+        uint8_t areaType, baseType;
+    } cases[] = {
+        {"EchoArea A /m/a", "/m/a.sqd", kAreaEchomail, kBaseSquish},
+        {"ECHOAREA A /m/a -b MSG", "/m/a/", kAreaEchomail, kBaseFido},
+        {"  echoarea A /m/a/ -b msg", "/m/a/", kAreaEchomail, kBaseFido},
+        {"NetmailArea A /m/a -b Squish", "/m/a.sqd", kAreaNetmail, kBaseSquish},
+        {"LocalArea A /m/a -b msg", "/m/a/", kAreaLocal, kBaseFido},
+        {"BadArea A /m/a", "/m/a.sqd", kAreaLocal, kBaseSquish},
+        {"DupeArea A /m/a -d \"two words -b msg\" -g G", "/m/a.sqd", kAreaLocal, kBaseSquish},
+        {"EchoArea A /m/a # -b msg", "/m/a.sqd", kAreaEchomail, kBaseSquish},
+        {"EchoArea A /m/a -p 30 -$m 1000 -b msg 2:5020/1", "/m/a/", kAreaEchomail, kBaseFido},
+        {"EchoAreaDefaults -b msg\nEchoArea A /m/a", "/m/a/", kAreaEchomail, kBaseFido},
+        {"EchoAreaDefaults -b msg\nEchoArea A /m/a -b squish", "/m/a.sqd", kAreaEchomail,
+         kBaseSquish},
+        {"EchoAreaDefaults -b msg\nEchoAreaDefaults OFF\nEchoArea A /m/a", "/m/a.sqd",
+         kAreaEchomail, kBaseSquish},
+    };
+    for (const auto& c : cases) {
+        Clean();
+        TImportResult r = ImportText(kTosserFidoconfig, std::string(c.text) + "\n");
+        ASSERT_EQ(r.Created.size(), 1u) << c.text;
+        ExpectNewArea(r.Created[0], "A", c.path, c.areaType, c.baseType);
+    }
+}
+
+TEST_F(TosserImport, FidoconfigSkipsPassThroughJamAndUnknownBases) {
+    TImportResult r = ImportText(kTosserFidoconfig,
+                                 "EchoArea P1 Passthrough\n"
+                                 "EchoArea P2 /m/p2 -PASS\n"
+                                 "EchoAreaDefaults -pass\nEchoArea P3 /m/p3\nEchoAreaDefaults off\n"
+                                 "EchoArea J /m/j -b Jam\n"
+                                 "EchoArea U /m/u -b Hudson\n"
+                                 "EchoArea T#1 /m/t\n"
+                                 "EchoArea\n"
+                                 "#EchoArea C /m/c\n");
+    ASSERT_EQ(r.Created.size(), 1u);
+    EXPECT_EQ(r.Created[0]->Name, "T#1");
+    for (const char* tag : {"P1", "P2", "P3", "J", "U", ""}) EXPECT_TRUE(SkippedTag(r, tag)) << tag;
+    EXPECT_EQ(r.Skipped.size(), 6u);
+}
+
+TEST_F(TosserImport, FidoconfigAkaOption) {
+    Akas.push_back(std::make_unique<FtnAddr>(MakeAddr(2, 5020, 9999, 99)));
+    TImportResult r = ImportText(kTosserFidoconfig,
+                                 "EchoArea A /m/a -a 2:5020/9999.99\n"
+                                 "EchoArea B /m/b -a 2:5020/9999\n"
+                                 "EchoArea C /m/c -a bogus\n");
+    ASSERT_EQ(r.Created.size(), 3u);
+    EXPECT_EQ(r.Created[0]->Aka, Akas[0].get());
+    ASSERT_EQ(Akas.size(), 2u);
+    EXPECT_EQ(*Akas[1], MakeAddr(2, 5020, 9999, 0));
+    EXPECT_EQ(r.Created[1]->Aka, Akas[1].get());
+    EXPECT_EQ(r.Created[2]->Aka, nullptr);
+    EXPECT_EQ(r.Notes.size(), 1u);
+}
+
+TEST_F(TosserImport, FidoconfigNetmailUpdateTakesTheBaseType) {
+    TEcho* net = AddArea("NETMAIL");
+    net->GetBase();
+    TImportResult r = ImportText(kTosserFidoconfig, "netmailarea netmail /m/net -b squish\n");
+    ASSERT_EQ(r.Updated.size(), 1u);
+    EXPECT_EQ(net->BaseType, kBaseSquish);
+    EXPECT_EQ(net->AreaType, kAreaNetmail);
+    EXPECT_EQ(net->Path, "/m/net.sqd");
+    EXPECT_NE(dynamic_cast<TSqBase*>(net->Base.get()), nullptr);
+}
+
+TEST_F(TosserImport, FidoconfigVariablesAndIncludes) {
+    std::filesystem::create_directories(Dir.File("etc/sub"));
+    WriteBytes(Dir.File("etc/sub/more"), "EchoArea FROM.SUB [BASE]/sub\n");
+    WriteBytes(Dir.File("etc/areas"),
+               "set BASE=/srv/[NAME]\nEchoArea FROM.AREAS [BASE]/areas\ninclude sub/more\n");
+    ::setenv("RUNEL_IMPORT_TEST_NAME", "fido", 1);
+    TImportResult r = ImportText(kTosserFidoconfig,
+                                 "set NAME=[RUNEL_IMPORT_TEST_NAME]\n"
+                                 "include etc/areas\n"
+                                 "EchoArea UNKNOWN [NO_SUCH_VARIABLE_HERE]/x\n",
+                                 "config");
+    ::unsetenv("RUNEL_IMPORT_TEST_NAME");
+    ASSERT_EQ(r.Created.size(), 3u);
+    EXPECT_EQ(r.Created[0]->Path, "/srv/fido/areas.sqd");
+    EXPECT_EQ(r.Created[1]->Path, "/srv/fido/sub.sqd");
+    EXPECT_EQ(r.Created[2]->Path, "/x.sqd");
+    EXPECT_EQ(r.Notes.size(), 1u); // the unknown variable
+    EXPECT_TRUE(r.RemovedLeftovers);
+}
+
+TEST_F(TosserImport, FidoconfigIncludeCyclesEnd) {
+    WriteBytes(Dir.File("a"), "EchoArea A /a\ninclude b\ninclude a\n");
+    WriteBytes(Dir.File("b"), "EchoArea B /b\ninclude ./a\n");
+    AddArea("OLD");
+    TImportResult r = ImportTosserAreas(kTosserFidoconfig, Dir.File("a"));
+    EXPECT_EQ(r.Created.size(), 2u);
+    EXPECT_EQ(r.Notes.size(), 2u);
+    EXPECT_EQ(r.Removed, (std::vector<std::string>{"OLD"}));
+}
+
+TEST_F(TosserImport, FidoconfigUnreadableIncludeRemovesNothing) {
+    AddArea("OLD");
+    TImportResult r = ImportText(kTosserFidoconfig, "include missing\nEchoArea A /a\n");
+    EXPECT_EQ(r.Status, TImportStatus::Done);
+    EXPECT_EQ(r.Created.size(), 1u);
+    EXPECT_FALSE(r.RemovedLeftovers);
+    EXPECT_TRUE(r.Removed.empty());
+    EXPECT_NE(FindAreaByName("OLD"), nullptr);
+}
+
+TEST_F(TosserImport, RealFidoconfigAreasOf2_5020_9696) {
+    TImportResult r =
+        ImportTosserAreas(kTosserFidoconfig, kTossCfg + "/fidoconfig/hpt-2-5020-9696.areas");
+    ASSERT_EQ(r.Status, TImportStatus::Done);
+    EXPECT_EQ(r.Created.size(), 13u);
+    EXPECT_EQ(r.Skipped.size(), 7u);
+    for (const char* tag : {"sdn.forward", "sdn.pointoffka", "sdn.test", "tomcat.bbs",
+                            "duke.mail.sent", "blog-mtw", "roo.test"})
+        EXPECT_TRUE(SkippedTag(r, tag)) << tag;
+    const std::string dir = "/var/spool/ftn/mail/";
+    ExpectNewArea(FindAreaByName("BADZ"), "BADZ", dir + "bad.sqd", kAreaLocal, kBaseSquish);
+    ExpectNewArea(FindAreaByName("DUPEZ"), "DUPEZ", dir + "dupe/", kAreaLocal, kBaseFido);
+    ExpectNewArea(FindAreaByName("NETMAIL"), "NETMAIL", dir + "netmail/", kAreaNetmail,
+                  kBaseFido);
+    ExpectNewArea(FindAreaByName("my.mail"), "my.mail", dir + "my.mail.sqd", kAreaLocal,
+                  kBaseSquish);
+    ExpectNewArea(FindAreaByName("sdn.local"), "sdn.local", dir + "sdn.local.sqd",
+                  kAreaEchomail, kBaseSquish);
+    ExpectNewArea(FindAreaByName("sdn.stat"), "sdn.stat", dir + "sdn.stat.sqd", kAreaEchomail,
+                  kBaseSquish);
+    EXPECT_EQ(FindAreaByName("sdn.stat1"), nullptr);
+    EXPECT_TRUE(Akas.empty());
+}
+
+TEST_F(TosserImport, RealFidoconfigOfMithgolIsAllJamButOne) {
+    TImportResult r = ImportTosserAreas(kTosserFidoconfig, kTossCfg + "/fidoconfig/mithgol-areas.cfg");
+    ASSERT_EQ(r.Status, TImportStatus::Done);
+    ASSERT_EQ(r.Created.size(), 1u);
+    ExpectNewArea(r.Created[0], "FGHIGet", "\\FIDO\\MAIL\\FGHIGet/", kAreaLocal, kBaseFido);
+    EXPECT_EQ(r.Skipped.size(), 11u);
+    for (const auto& s : r.Skipped) EXPECT_NE(s.Reason.find("JAM"), std::string::npos) << s.Tag;
+    EXPECT_TRUE(SkippedTag(r, "Ru.FTN.Develop"));
+    EXPECT_TRUE(SkippedTag(r, "Netmail"));
+}
+
+TEST_F(TosserImport, RealHuskySampleConfigWithItsIncludesMissing) {
+    AddArea("OLD");
+    TImportResult r =
+        ImportTosserAreas(kTosserFidoconfig, kTossCfg + "/fidoconfig/husky-hpt-sample-config");
+    ASSERT_EQ(r.Status, TImportStatus::Done);
+    ASSERT_EQ(r.Created.size(), 4u);
+    const std::string dir = "/home/username/fido/msgbase/";
+    ExpectNewArea(r.Created[0], "NETMAIL", dir + "netmail.sqd", kAreaNetmail, kBaseSquish);
+    ExpectNewArea(r.Created[1], "BAD", dir + "bad.sqd", kAreaLocal, kBaseSquish);
+    ExpectNewArea(r.Created[2], "DUPE", dir + "dupe.sqd", kAreaLocal, kBaseSquish);
+    ExpectNewArea(r.Created[3], "PERSONAL.MAIL", dir + "personal.mail.sqd", kAreaLocal,
+                  kBaseSquish);
+    // Its three includes name files of the publisher's machine.
+    EXPECT_FALSE(r.RemovedLeftovers);
+    EXPECT_NE(FindAreaByName("OLD"), nullptr);
+}
+
+TEST_F(TosserImport, RealHuskyFilesThroughIncludesAndVariables) {
+    ::setenv("RUNEL_IMPORT_TEST_DIR", (kTossCfg + "/fidoconfig").c_str(), 1);
+    AddArea("OLD");
+    TImportResult r = ImportText(kTosserFidoconfig,
+                                 "include [RUNEL_IMPORT_TEST_DIR]/hpt-2-5020-9696.areas\n"
+                                 "set D=[RUNEL_IMPORT_TEST_DIR]\n"
+                                 "include [D]/husky-hpt-sample-areas\n"
+                                 "include [D]/husky-hpt-sample-links\n"
+                                 "include [D]/husky-hpt-sample-route\n");
+    ::unsetenv("RUNEL_IMPORT_TEST_DIR");
+    EXPECT_EQ(r.Created.size(), 13u);
+    EXPECT_TRUE(r.Notes.empty());
+    EXPECT_EQ(r.Removed, (std::vector<std::string>{"OLD"}));
+}

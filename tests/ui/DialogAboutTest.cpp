@@ -1,0 +1,151 @@
+// The About dialog and its memory figures; the node and point information window.
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+
+#include "DialogTestUtil.h"
+#include "ui/About.h"
+#include "ui/NodeInfo.h"
+#include "ui/RxCtrls.h"
+
+namespace {
+
+// The head of a /proc/meminfo of a small machine.
+const char kMemInfo[] = "MemTotal:          65536 kB\n"
+                        "MemFree:            1024 kB\n"
+                        "MemAvailable:      41287 kB\n"
+                        "Buffers:             512 kB\n"
+                        "Cached:             8192 kB\n";
+
+class LocaleGuard {
+public:
+    explicit LocaleGuard(const QLocale& locale) : FOld(QLocale()) { QLocale::setDefault(locale); }
+    ~LocaleGuard() { QLocale::setDefault(FOld); }
+
+private:
+    QLocale FOld;
+};
+
+} // namespace
+
+TEST(MemInfo, DegenerateTextsAreInvalid) {
+    EXPECT_FALSE(ParseMemInfo("").Valid);
+    EXPECT_FALSE(ParseMemInfo("MemFree: 12 kB\n").Valid);
+    EXPECT_FALSE(ParseMemInfo("MemTotal: 0 kB\n").Valid);
+    EXPECT_FALSE(ParseMemInfo("MemTotal: lots\n").Valid);
+    EXPECT_FALSE(ReadMemoryStatus("no/such/meminfo").Valid);
+    EXPECT_TRUE(FormatPhysMem(TMemoryStatus()).isEmpty());
+    EXPECT_TRUE(FormatMemoryLoad(TMemoryStatus()).isEmpty());
+}
+
+TEST(MemInfo, TotalAndAvailableAreRead) {
+    const TMemoryStatus s = ParseMemInfo(kMemInfo);
+    ASSERT_TRUE(s.Valid);
+    EXPECT_EQ(s.TotalKB, 65536u);
+    EXPECT_EQ(s.AvailKB, 41287u);
+    EXPECT_EQ(MemoryLoad(s), 37);
+}
+
+TEST(MemInfo, WithoutMemAvailableFreeMemoryIsUsed) {
+    const TMemoryStatus s = ParseMemInfo("MemTotal: 1000 kB\nMemFree: 250 kB\n");
+    ASSERT_TRUE(s.Valid);
+    EXPECT_EQ(s.AvailKB, 250u);
+    EXPECT_EQ(MemoryLoad(s), 75);
+}
+
+TEST(MemInfo, AvailableAboveTotalMeansNothingInUse) {
+    const TMemoryStatus s = ParseMemInfo("MemTotal: 1000 kB\nMemAvailable: 5000 kB\n");
+    EXPECT_EQ(MemoryLoad(s), 0);
+}
+
+TEST(MemInfo, FiguresAreFormattedWithTheLocaleGrouping) {
+    const TMemoryStatus s = ParseMemInfo(kMemInfo);
+    {
+        LocaleGuard guard(QLocale(QLocale::English, QLocale::UnitedStates));
+        EXPECT_EQ(FormatPhysMem(s), QStringLiteral("65,536 KB"));
+        EXPECT_EQ(FormatMemoryLoad(s), QStringLiteral("37 %"));
+    }
+    {
+        LocaleGuard guard(QLocale(QLocale::German, QLocale::Germany));
+        EXPECT_EQ(FormatPhysMem(s), QStringLiteral("65.536 KB"));
+    }
+    {
+        LocaleGuard guard(QLocale::c());
+        EXPECT_EQ(FormatPhysMem(s), QStringLiteral("65,536 KB"));
+    }
+}
+
+TEST(AboutForm, ShowsVersionAndFiguresAndScrollsOnlyWhileShown) {
+    LocaleGuard guard(QLocale(QLocale::English, QLocale::UnitedStates));
+    TAboutForm form;
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("About Runel"));
+    EXPECT_EQ(Find<QLabel>(&form, "VerNum")->text(), QStringLiteral("0.15b"));
+    form.SetMemoryStatus(ParseMemInfo(kMemInfo));
+    EXPECT_EQ(Find<QLabel>(&form, "PhysMem")->text(), QStringLiteral("65,536 KB"));
+    EXPECT_EQ(Find<QLabel>(&form, "FreeRes")->text(), QStringLiteral("37 %"));
+    auto* panel = Find<TScrollPanel>(&form, "ScrolPanel");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->Lines().contains(QStringLiteral("Design and Programming")));
+    EXPECT_FALSE(panel->Active());
+
+    TModalAnswerer answer;
+    bool scrolling = false;
+    answer.Then([&](QWidget* w) {
+        scrolling = panel->Active();
+        Find<QPushButton>(w, "OKBtn")->click();
+    });
+    AboutForm = &form;
+    ShowAboutBox(nullptr);
+    AboutForm = nullptr;
+    EXPECT_TRUE(scrolling);
+    EXPECT_FALSE(panel->Active());
+}
+
+TEST(AboutForm, TheSystemFiguresAreFilledAtCreation) {
+    TAboutForm form;
+    const TMemoryStatus s = ReadMemoryStatus();
+    if (!s.Valid)
+        GTEST_SKIP() << "no memory figures on this system";
+    EXPECT_TRUE(Find<QLabel>(&form, "PhysMem")->text().endsWith(QStringLiteral(" KB")));
+    EXPECT_TRUE(Find<QLabel>(&form, "FreeRes")->text().endsWith(QStringLiteral(" %")));
+}
+
+TEST(ScrollPanel, StepsWrapAroundAfterAFullTurn) {
+    TScrollPanel panel;
+    panel.resize(100, 40);
+    panel.SetLines({QStringLiteral("a"), QStringLiteral("b")});
+    const int period = 2 * panel.fontMetrics().height() + panel.contentsRect().height();
+    for (int i = 0; i < period - 1; ++i)
+        panel.ScrollStep();
+    EXPECT_EQ(panel.Offset(), period - 1);
+    panel.ScrollStep();
+    EXPECT_EQ(panel.Offset(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TEST(NodeInfo, ShowsTheSenderAndLeavesTheNodeLinesEmpty) {
+    TNPInfo info;
+    EXPECT_EQ(info.windowTitle(), QStringLiteral("Node & Point information"));
+    TModalAnswerer answer;
+    std::map<std::string, QString> seen;
+    auto grab = [&](QWidget* w) {
+        for (const char* name : {"Addr", "BBSName", "SysOpName", "Location", "Phone", "Flags"})
+            seen[name] = Find<TShadowLabel>(w, name)->text();
+        Find<QPushButton>(w, "OKBtn")->click();
+    };
+    answer.Then(grab);
+    NPInfo = &info;
+    ShowNodeInfo(nullptr, QStringLiteral("2:5020/1.7"), QString::fromUtf8("Иван Петров"));
+    EXPECT_EQ(seen["Addr"], QStringLiteral("2:5020/1.7"));
+    EXPECT_EQ(seen["SysOpName"], QString::fromUtf8("Иван Петров"));
+    for (const char* name : {"BBSName", "Location", "Phone", "Flags"})
+        EXPECT_TRUE(seen[name].isEmpty()) << name;
+
+    // Reused: every showing takes the texts it is given now.
+    answer.Then(grab);
+    ShowNodeInfo(nullptr, QStringLiteral("2:5020/2"), QStringLiteral("Other"));
+    NPInfo = nullptr;
+    EXPECT_EQ(seen["Addr"], QStringLiteral("2:5020/2"));
+    EXPECT_EQ(seen["SysOpName"], QStringLiteral("Other"));
+}
