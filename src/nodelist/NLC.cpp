@@ -40,7 +40,7 @@ public:
             if (i < End_) {
                 // A CR at the end of the data read so far: whether an LF follows is still
                 // unknown.
-                if (false) {
+                if (Buf_[i] == '\r' && i + 1 == End_ && !Eof_) {
                     scan = i;
                     Fill(scan);
                     continue;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "ConfigTestSupport.h"
+#include "bases/SquishMsg.h"
 #include "config/TosserImport.h"
 
 namespace {
