@@ -15,8 +15,7 @@
 
 namespace {
 
-std::string AreaDir()
-{
+std::string AreaDir() {
     static std::string dir = [] {
         std::string tmpl =
             (std::filesystem::temp_directory_path() / "runel-fidofuzz-XXXXXX").string();
@@ -27,22 +26,19 @@ std::string AreaDir()
     return dir;
 }
 
-void Spit(const std::string& path, const uint8_t* data, size_t size)
-{
+void Spit(const std::string& path, const uint8_t* data, size_t size) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
 }
 
-std::string Slurp(const std::string& path)
-{
+std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-}  // namespace
+} // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static TUser user;
     CurrentUser = &user;
     user.UserId = size > 0 ? data[0] % 8 : 0;
@@ -57,14 +53,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int firstLevel : {1, 2}) {
         TFidoBase base(&echo);
         base.Rescan();
-        base.ScanThread.reset();  // load on this thread only: reproducible runs
+        base.ScanThread.reset(); // load on this thread only: reproducible runs
         if (base.Count() != 1)
             std::abort();
         TNetMsg* m = base.GetMessage(0);
-        m->Load(firstLevel);  // header only, or header and text in one go
-        m->Load(2);           // after a header-only load: the text behind the skipped header
-        if (m->LoadLevel == 2 && m->Body.empty())
-            std::abort();  // a readable text always has at least its last line
+        m->Load(firstLevel); // header only, or header and text in one go
+        m->Load(2);          // after a header-only load: the text behind the skipped header
+        if (m->LoadLevel == 2 && m->Kludges.empty() && m->Body.empty() && m->Tail.empty())
+            std::abort(); // a readable text always has at least its last line
         base.ReadLastRead();
         base.GetLastRead();
     }

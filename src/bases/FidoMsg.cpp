@@ -24,49 +24,55 @@ namespace {
 constexpr uint32_t kMsgBufSize = 65536;
 constexpr const char* kLastReadName = "LASTREAD";
 
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+/// The bytes that end a run of ordinary text bytes: NUL, CR, LF and 0x8D.
+constexpr std::array<bool, 256> kTextStop = [] {
+    std::array<bool, 256> stop{};
+    stop[0x00] = stop['\r'] = stop['\n'] = stop[0x8D] = true;
+    return stop;
+}();
 
-uint32_t Get32(const uint8_t* p)
-{
+uint16_t Get16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+uint32_t Get32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-void Put16(uint8_t* p, uint16_t v)
-{
+void Put16(uint8_t* p, uint16_t v) {
     p[0] = static_cast<uint8_t>(v);
     p[1] = static_cast<uint8_t>(v >> 8);
 }
 
-void Put32(uint8_t* p, uint32_t v)
-{
+void Put32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i)
         p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 /// The bytes of a fixed text field up to its first NUL.
-std::string GetField(const uint8_t* p, size_t width)
-{
+std::string GetField(const uint8_t* p, size_t width) {
     const auto* end = static_cast<const uint8_t*>(std::memchr(p, 0, width));
     return std::string(reinterpret_cast<const char*>(p), end ? size_t(end - p) : width);
 }
 
-void PutField(uint8_t* p, size_t width, const std::string& ansi)
-{
+void PutField(uint8_t* p, size_t width, const std::string& ansi) {
     std::string oem = AnsiToOemText(FixLookalikes(ansi));
     std::memset(p, 0, width);
     std::memcpy(p, oem.data(), std::min(width, oem.size()));
 }
 
-bool EndsWithMsg(const char* name, size_t len)
-{
+int Lower(unsigned char c) {
+    return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+}
+
+bool EndsWithMsg(const char* name, size_t len) {
     return len > 4 && strcasecmp(name + len - 4, ".msg") == 0;
 }
 
 /// The names of the ordinary, not hidden "*.msg" files of `dir` (any case). A directory that
 /// cannot be listed gives none.
-std::vector<std::string> ListMsgFiles(const std::string& dir)
-{
+std::vector<std::string> ListMsgFiles(const std::string& dir) {
     std::vector<std::string> names;
     DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
     if (!d)
@@ -89,8 +95,7 @@ std::vector<std::string> ListMsgFiles(const std::string& dir)
 
 /// The name under which `wanted` exists in `dir`, compared without regard to case (an exact
 /// match first); empty when there is none.
-std::string FindFileNoCase(const std::string& dir, const std::string& wanted)
-{
+std::string FindFileNoCase(const std::string& dir, const std::string& wanted) {
     struct stat st {};
     if (::stat((dir + wanted).c_str(), &st) == 0 && S_ISREG(st.st_mode))
         return wanted;
@@ -111,8 +116,7 @@ std::string FindFileNoCase(const std::string& dir, const std::string& wanted)
 
 /// The number of a message file name as the last-read operations take it: the decimal value
 /// before the first ".", modulo 65536. Raises EConvertError when that is not a number.
-uint16_t NameNumber(const std::string& name)
-{
+uint16_t NameNumber(const std::string& name) {
     std::string digits = name.substr(0, name.find('.'));
     size_t i = 0;
     bool negative = false;
@@ -133,8 +137,7 @@ uint16_t NameNumber(const std::string& name)
 
 /// The file number of a name made of decimal digits and an extension, or -1 for any other
 /// name (such a file is ignored when numbering a new message).
-int64_t FileNumber(const std::string& name)
-{
+int64_t FileNumber(const std::string& name) {
     size_t dot = name.find('.');
     if (dot == 0 || dot == std::string::npos || dot > 10)
         return -1;
@@ -147,8 +150,7 @@ int64_t FileNumber(const std::string& name)
     return value;
 }
 
-std::string Trimmed(const std::string& s)
-{
+std::string Trimmed(const std::string& s) {
     size_t b = 0, e = s.size();
     while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
         ++b;
@@ -169,12 +171,11 @@ private:
     TNetMsg& msg_;
 };
 
-}  // namespace
+} // namespace
 
 namespace fido {
 
-uint16_t StoredToAttr(uint16_t stored)
-{
+uint16_t StoredToAttr(uint16_t stored) {
     uint16_t attr = 0;
     for (size_t bit = 0; bit < kAttrMap.size(); ++bit)
         if (stored & (1u << bit))
@@ -182,8 +183,7 @@ uint16_t StoredToAttr(uint16_t stored)
     return attr;
 }
 
-uint16_t AttrToStored(uint16_t attr)
-{
+uint16_t AttrToStored(uint16_t attr) {
     uint16_t stored = 0;
     for (size_t bit = 0; bit < kAttrMap.size(); ++bit)
         if (kAttrMap[bit] != 0 && (attr & kAttrMap[bit]))
@@ -191,15 +191,14 @@ uint16_t AttrToStored(uint16_t attr)
     return stored;
 }
 
-}  // namespace fido
+} // namespace fido
 
 // ---------------------------------------------------------------------------------------------
 // TFidoMsg
 
 TFidoMsg::TFidoMsg(TNetMsgBase* base) : TNetMsg(base) {}
 
-void TFidoMsg::Load(int level)
-{
+void TFidoMsg::Load(int level) {
     // The lock is re-entrant: taking it here keeps PendingLevel_ the one of this Load while
     // the base opens the stream inside LoadFrom.
     TMsgLock lock(*this);
@@ -207,8 +206,7 @@ void TFidoMsg::Load(int level)
     LoadFrom(level, kFidoHeaderSize);
 }
 
-void TFidoMsg::ReadHeader(TStream& stream)
-{
+void TFidoMsg::ReadHeader(TStream& stream) {
     using namespace fido;
     stream.ReadBuffer(FidoMsgHeader.data(), kFidoHeaderSize);
     const uint8_t* h = FidoMsgHeader.data();
@@ -254,18 +252,26 @@ void TFidoMsg::ReadHeader(TStream& stream)
     Attr = StoredToAttr(Get16(h + kAttrOfs));
 }
 
-void TFidoMsg::ReadText(TStream& stream)
-{
+void TFidoMsg::ReadText(TStream& stream) {
     BeginText();
     std::string line;
     uint8_t chunk[4096];
     bool atNul = false;
     while (!atNul) {
-        size_t n = stream.Read(chunk, sizeof chunk);
+        const size_t n = stream.Read(chunk, sizeof chunk);
         if (n == 0)
             break;
-        for (size_t i = 0; i < n; ++i) {
-            uint8_t c = chunk[i];
+        size_t i = 0;
+        while (i < n) {
+            // Ordinary bytes are taken in runs; the loop stops at the four bytes that matter.
+            size_t run = i;
+            while (run < n && !kTextStop[chunk[run]])
+                ++run;
+            line.append(reinterpret_cast<const char*>(chunk) + i, run - i);
+            if (run == n)
+                break;
+            const uint8_t c = chunk[run];
+            i = run + 1;
             if (c == 0) {
                 atNul = true;
                 break;
@@ -273,17 +279,15 @@ void TFidoMsg::ReadText(TStream& stream)
             if (c == '\r') {
                 AddTextLine(line);
                 line.clear();
-            } else if (c != '\n' && c != 0x8D) {
-                line.push_back(static_cast<char>(c));
             }
+            // LF and 0x8D are dropped.
         }
     }
     AddTextLine(line);
     DecodeAddresses();
 }
 
-void TFidoMsg::WriteTo(TStream& stream)
-{
+void TFidoMsg::WriteTo(TStream& stream) {
     using namespace fido;
     LoadLevel = 2;
     uint8_t* h = FidoMsgHeader.data();
@@ -313,19 +317,25 @@ void TFidoMsg::WriteTo(TStream& stream)
 // ---------------------------------------------------------------------------------------------
 // TMStringList
 
-int TMStringList::CompareNames(const std::string& a, const std::string& b)
-{
+int TMStringList::CompareNames(const std::string& a, const std::string& b) {
+    // Compares as if each name were left-padded with '0' to 12 characters, without building
+    // the padded copies: this runs for every step of every sorted insertion and lookup.
     constexpr size_t kWidth = 12;
-    std::string pa = a.size() < kWidth ? std::string(kWidth - a.size(), '0') + a : a;
-    std::string pb = b.size() < kWidth ? std::string(kWidth - b.size(), '0') + b : b;
-    int c = strcasecmp(pa.c_str(), pb.c_str());
-    if (c != 0)
-        return c;
+    const size_t la = std::max(a.size(), kWidth), lb = std::max(b.size(), kWidth);
+    const size_t padA = la - a.size(), padB = lb - b.size();
+    const size_t n = std::max(la, lb);
+    for (size_t i = 0; i < n; ++i) {
+        if (i >= la || i >= lb)
+            return i >= la ? -1 : 1;
+        int ca = i < padA ? '0' : Lower(static_cast<unsigned char>(a[i - padA]));
+        int cb = i < padB ? '0' : Lower(static_cast<unsigned char>(b[i - padB]));
+        if (ca != cb)
+            return ca - cb;
+    }
     return a.compare(b);
 }
 
-bool TMStringList::Find(const std::string& name, int& index) const
-{
+bool TMStringList::Find(const std::string& name, int& index) const {
     int lo = 0, hi = Count() - 1;
     while (lo <= hi) {
         int mid = lo + (hi - lo) / 2;
@@ -343,16 +353,14 @@ bool TMStringList::Find(const std::string& name, int& index) const
     return false;
 }
 
-int TMStringList::Add(const std::string& name, std::unique_ptr<TFidoMsg> msg)
-{
+int TMStringList::Add(const std::string& name, std::unique_ptr<TFidoMsg> msg) {
     int index;
     Find(name, index);
     Items.insert(Items.begin() + index, Entry{name, std::move(msg)});
     return index;
 }
 
-std::unique_ptr<TFidoMsg> TMStringList::Extract(int index)
-{
+std::unique_ptr<TFidoMsg> TMStringList::Extract(int index) {
     std::unique_ptr<TFidoMsg> msg = std::move(Items[size_t(index)].Msg);
     Items.erase(Items.begin() + index);
     return msg;
@@ -363,14 +371,12 @@ std::unique_ptr<TFidoMsg> TMStringList::Extract(int index)
 
 TFidoBase::TFidoBase(TEcho* echo) : TNetMsgBase(echo) {}
 
-TFidoBase::~TFidoBase()
-{
+TFidoBase::~TFidoBase() {
     // The thread walks Files; it must be gone before the members are destroyed.
     StopScanThread();
 }
 
-std::string TFidoBase::Dir() const
-{
+std::string TFidoBase::Dir() const {
     if (!Echo || Echo->Path.empty())
         return std::string();
     if (Echo->Path.back() == '/')
@@ -378,17 +384,17 @@ std::string TFidoBase::Dir() const
     return Echo->Path + '/';
 }
 
-TNetMsg* TFidoBase::GetMessage(int index)
-{
+TNetMsg* TFidoBase::GetMessage(int index) {
     if (index < 0 || index >= Files.Count())
         return nullptr;
     return Files[index].Msg.get();
 }
 
-int TFidoBase::Count() { return Files.Count(); }
+int TFidoBase::Count() {
+    return Files.Count();
+}
 
-int TFidoBase::IndexOf(const TNetMsg* msg)
-{
+int TFidoBase::IndexOf(const TNetMsg* msg) {
     const auto* fm = dynamic_cast<const TFidoMsg*>(msg);
     if (!fm || fm->ListedName_.empty())
         return -1;
@@ -398,21 +404,18 @@ int TFidoBase::IndexOf(const TNetMsg* msg)
     return -1;
 }
 
-bool TFidoBase::PauseScan()
-{
+bool TFidoBase::PauseScan() {
     bool running = ScanThread && !ScanThread->Finished();
     StopScanThread();
     return running;
 }
 
-void TFidoBase::StartScan()
-{
+void TFidoBase::StartScan() {
     ScanThread = std::make_unique<TScanThread>(this);
     ScanThread->Start();
 }
 
-void TFidoBase::Rescan()
-{
+void TFidoBase::Rescan() {
     Scanned = false;
     if (Opened)
         return;
@@ -454,17 +457,15 @@ void TFidoBase::Rescan()
     StartScan();
 }
 
-std::unique_ptr<TNetMsg> TFidoBase::NewMessage()
-{
+std::unique_ptr<TNetMsg> TFidoBase::NewMessage() {
     auto msg = std::make_unique<TFidoMsg>(this);
     msg->DateWritten = Now();
     msg->DateArrived = msg->DateWritten;
     return msg;
 }
 
-uint32_t TFidoBase::FirstCandidateNumber()
-{
-    int64_t highest = 1;  // 1.msg is the tossers' high-water mark file: never written here
+uint32_t TFidoBase::FirstCandidateNumber() {
+    int64_t highest = 1; // 1.msg is the tossers' high-water mark file: never written here
     for (const auto& entry : Files.Items)
         highest = std::max(highest, FileNumber(entry.Name));
 
@@ -484,8 +485,7 @@ uint32_t TFidoBase::FirstCandidateNumber()
     return static_cast<uint32_t>(std::min<int64_t>(highest + 1, 0xFFFFFFFF));
 }
 
-void TFidoBase::AddMessage(TNetMsg* msg)
-{
+void TFidoBase::AddMessage(TNetMsg* msg) {
     auto& fm = dynamic_cast<TFidoMsg&>(*msg);
     if (Echo && Echo->AreaType == kAreaEchomail) {
         // The tossers export echomail only when it is stored local and not yet sent.
@@ -543,8 +543,7 @@ void TFidoBase::AddMessage(TNetMsg* msg)
     TNetMsgBase::AddMessage(msg);
 }
 
-void TFidoBase::RaiseNetmailFlag()
-{
+void TFidoBase::RaiseNetmailFlag() {
     std::string flag = Trimmed(NetmailFlag);
     if (flag.empty())
         return;
@@ -554,8 +553,7 @@ void TFidoBase::RaiseNetmailFlag()
         ::close(fd);
 }
 
-void TFidoBase::DeleteMessage(TNetMsg* msg)
-{
+void TFidoBase::DeleteMessage(TNetMsg* msg) {
     int index = IndexOf(msg);
     if (index < 0)
         return;
@@ -569,34 +567,33 @@ void TFidoBase::DeleteMessage(TNetMsg* msg)
         StartScan();
 }
 
-TStream* TFidoBase::OpenMessageStream(TNetMsg* msg)
-{
-    int index = IndexOf(msg);
-    if (index < 0)
+TStream* TFidoBase::OpenMessageStream(TNetMsg* msg) {
+    // A listed object carries its entry's name (cleared when it is unlisted), which spares
+    // a search of the list for every load.
+    auto* fm = dynamic_cast<TFidoMsg*>(msg);
+    if (!fm || fm->Base != this || fm->ListedName_.empty())
         return nullptr;
-    auto* fm = Files[index].Msg.get();
-    auto stream = std::make_unique<TBufStream>(Dir() + Files[index].Name, kMsgBufSize,
-                                               fmOpenRead);
+    auto stream = std::make_unique<TBufStream>(Dir() + fm->ListedName_, kMsgBufSize, fmOpenRead);
     // A header-only load needs 190 bytes; a text load at most the whole file.
     if (fm->PendingLevel_ <= 1 && fm->LoadLevel == 0)
         stream->LimitBufSize(static_cast<uint32_t>(kFidoHeaderSize));
     else
-        stream->LimitBufSize(static_cast<uint32_t>(
-            std::clamp<int64_t>(stream->Size(), 1, kMsgBufSize)));
+        stream->LimitBufSize(
+            static_cast<uint32_t>(std::clamp<int64_t>(stream->Size(), 1, kMsgBufSize)));
     return stream.release();
 }
 
-void TFidoBase::CloseMessageStream(TStream* stream) { delete stream; }
+void TFidoBase::CloseMessageStream(TStream* stream) {
+    delete stream;
+}
 
-void TFidoBase::SetLastRead(TNetMsg* msg)
-{
+void TFidoBase::SetLastRead(TNetMsg* msg) {
     int index = IndexOf(msg);
     if (index >= 0)
         LastReadNumber = NameNumber(Files[index].Name);
 }
 
-TNetMsg* TFidoBase::GetLastRead()
-{
+TNetMsg* TFidoBase::GetLastRead() {
     for (auto& entry : Files.Items) {
         uint16_t number = NameNumber(entry.Name);
         if (number >= LastReadNumber) {
@@ -607,8 +604,7 @@ TNetMsg* TFidoBase::GetLastRead()
     return nullptr;
 }
 
-void TFidoBase::ReadLastRead()
-{
+void TFidoBase::ReadLastRead() {
     LastReadNumber = 0;
     if (!CurrentUser)
         return;
@@ -626,8 +622,7 @@ void TFidoBase::ReadLastRead()
     }
 }
 
-void TFidoBase::WriteLastRead()
-{
+void TFidoBase::WriteLastRead() {
     if (!CurrentUser)
         return;
     const int64_t offset = int64_t(CurrentUser->UserId) * 2;

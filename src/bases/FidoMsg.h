@@ -52,17 +52,29 @@ static_assert(kAttrOfs + 2 + 2 == kFidoHeaderSize);
 /// Stored attribute bit i of the attribute word corresponds to kAttrMap[i] of TNetMsg::Attr
 /// (0: the stored bit has no Attr meaning and is written as 0).
 constexpr std::array<uint16_t, 16> kAttrMap = {
-    kAttrPrivate,      kAttrCrash,     kAttrReceived,    kAttrSent,
-    kAttrFileAttached, kAttrInTransit, kAttrOrphan,      kAttrKillSent,
-    kAttrLocal,        kAttrHold,      0,                kAttrFileRequest,
-    kAttrReceiptReq,   kAttrIsReceipt, kAttrAuditReq,    kAttrFileUpdateReq,
+    kAttrPrivate,       // stored 0x0001
+    kAttrCrash,         // stored 0x0002
+    kAttrReceived,      // stored 0x0004
+    kAttrSent,          // stored 0x0008
+    kAttrFileAttached,  // stored 0x0010
+    kAttrInTransit,     // stored 0x0020
+    kAttrOrphan,        // stored 0x0040
+    kAttrKillSent,      // stored 0x0080
+    kAttrLocal,         // stored 0x0100
+    kAttrHold,          // stored 0x0200
+    0,                  // stored 0x0400
+    kAttrFileRequest,   // stored 0x0800
+    kAttrReceiptReq,    // stored 0x1000
+    kAttrIsReceipt,     // stored 0x2000
+    kAttrAuditReq,      // stored 0x4000
+    kAttrFileUpdateReq, // stored 0x8000
 };
 
 /// Attr from the stored attribute word.
 uint16_t StoredToAttr(uint16_t stored);
 /// The stored attribute word from Attr (Attr bit 0x0800, scanned, is not stored).
 uint16_t AttrToStored(uint16_t attr);
-}  // namespace fido
+} // namespace fido
 
 /// One message of a *.MSG base. The stored header is kept so that the fields the program
 /// does not interpret are written back unchanged; all 0 in a new message.

@@ -170,7 +170,7 @@ public:
     }
 
 private:
-    static constexpr uint64_t kWindow = 1u << 20;
+    static constexpr uint64_t kWindow = 256u << 10;
     const TSqFile& File_;
     uint64_t FileSize_;
     std::vector<uint8_t> Buf_;
@@ -241,10 +241,15 @@ private:
 };
 
 std::string FieldText(const uint8_t* p, size_t width) {
-    size_t n = 0;
-    while (n < width && p[n] != 0)
-        ++n;
-    return OemToAnsiText(std::string(reinterpret_cast<const char*>(p), n));
+    const void* nul = std::memchr(p, 0, width);
+    const size_t n = nul != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - p)
+                                    : width;
+    std::string oem(reinterpret_cast<const char*>(p), n);
+    // Opening an area converts three fields of every message: plain ASCII needs no copy.
+    for (size_t i = 0; i < n; ++i)
+        if (p[i] >= 0x80)
+            return OemToAnsiText(oem);
+    return oem;
 }
 
 void PutField(uint8_t* p, size_t width, const std::string& ansi) {

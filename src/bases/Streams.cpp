@@ -10,21 +10,27 @@
 
 namespace {
 
-std::string ErrorText(const std::string& what, const std::string& path, int err)
-{
+std::string ErrorText(const std::string& what, const std::string& path, int err) {
     return what + " \"" + path + "\": " + std::strerror(err);
 }
 
-}  // namespace
+} // namespace
 
-TFileStream::TFileStream(const std::string& path, TFileMode mode) : path_(path)
-{
+TFileStream::TFileStream(const std::string& path, TFileMode mode) : path_(path) {
     int flags = O_CLOEXEC;
     switch (mode) {
-    case fmCreate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
-    case fmCreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
-    case fmOpenRead: flags |= O_RDONLY; break;
-    case fmOpenReadWrite: flags |= O_RDWR; break;
+    case fmCreate:
+        flags |= O_RDWR | O_CREAT | O_TRUNC;
+        break;
+    case fmCreateNew:
+        flags |= O_RDWR | O_CREAT | O_EXCL;
+        break;
+    case fmOpenRead:
+        flags |= O_RDONLY;
+        break;
+    case fmOpenReadWrite:
+        flags |= O_RDWR;
+        break;
     }
     do {
         fd_ = ::open(path.c_str(), flags, 0666);
@@ -37,23 +43,14 @@ TFileStream::TFileStream(const std::string& path, TFileMode mode) : path_(path)
             throw EFCreateError(ErrorText("Cannot create file", path, err));
         throw EFOpenError(ErrorText("Cannot open file", path, err));
     }
-    // A directory opens fine for reading on Linux but fails on the first read; say so now.
-    struct stat st {};
-    if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd_);
-        fd_ = -1;
-        throw EFOpenError(ErrorText("Cannot open file", path, EISDIR));
-    }
 }
 
-TFileStream::~TFileStream()
-{
+TFileStream::~TFileStream() {
     if (fd_ >= 0)
         ::close(fd_);
 }
 
-size_t TFileStream::Read(void* dest, size_t count)
-{
+size_t TFileStream::Read(void* dest, size_t count) {
     auto* out = static_cast<char*>(dest);
     size_t done = 0;
     while (done < count) {
@@ -70,8 +67,7 @@ size_t TFileStream::Read(void* dest, size_t count)
     return done;
 }
 
-size_t TFileStream::Write(const void* src, size_t count)
-{
+size_t TFileStream::Write(const void* src, size_t count) {
     const auto* in = static_cast<const char*>(src);
     size_t done = 0;
     while (done < count) {
@@ -86,8 +82,7 @@ size_t TFileStream::Write(const void* src, size_t count)
     return count;
 }
 
-int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin)
-{
+int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
     int whence = origin == TSeekOrigin::Beginning ? SEEK_SET
                  : origin == TSeekOrigin::Current ? SEEK_CUR
                                                   : SEEK_END;
@@ -97,40 +92,64 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin)
     return p;
 }
 
-int64_t TFileStream::Size()
-{
+int64_t TFileStream::Size() {
     struct stat st {};
     if (::fstat(fd_, &st) != 0)
         throw EFileError(ErrorText("Cannot get the size of", path_, errno));
     return st.st_size;
 }
 
-void TFileStream::Truncate(int64_t size)
-{
+size_t TFileStream::ReadAt(int64_t offset, void* dest, size_t count) {
+    auto* out = static_cast<char*>(dest);
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw EReadError(ErrorText("Read error in", path_, errno));
+        }
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return done;
+}
+
+void TFileStream::WriteAt(int64_t offset, const void* src, size_t count) {
+    const auto* in = static_cast<const char*>(src);
+    size_t done = 0;
+    while (done < count) {
+        ssize_t n = ::pwrite(fd_, in + done, count - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw EWriteError(ErrorText("Write error in", path_, errno));
+        }
+        done += static_cast<size_t>(n);
+    }
+}
+
+void TFileStream::Truncate(int64_t size) {
     if (::ftruncate(fd_, static_cast<off_t>(size)) != 0)
         throw EWriteError(ErrorText("Cannot change the size of", path_, errno));
 }
 
 TBufStream::TBufStream(const std::string& path, uint32_t bufSize, TFileMode mode)
-    : TFileStream(path, mode), BufSize(std::max<uint32_t>(bufSize, 1))
-{
-}
+    : TFileStream(path, mode), BufSize(std::max<uint32_t>(bufSize, 1)) {}
 
-uint8_t* TBufStream::Buf()
-{
+uint8_t* TBufStream::Buf() {
     if (!Buffer)
         Buffer.reset(new uint8_t[BufSize]);
     return Buffer.get();
 }
 
-void TBufStream::LimitBufSize(uint32_t size)
-{
+void TBufStream::LimitBufSize(uint32_t size) {
     if (!Buffer)
         BufSize = std::clamp<uint32_t>(size, 1, BufSize);
 }
 
-TBufStream::~TBufStream()
-{
+TBufStream::~TBufStream() {
     try {
         Flush();
     } catch (const Exception&) {
@@ -138,27 +157,22 @@ TBufStream::~TBufStream()
     }
 }
 
-void TBufStream::Flush()
-{
+void TBufStream::Flush() {
     if (!Dirty)
         return;
-    TFileStream::Seek(BufStart, TSeekOrigin::Beginning);
-    TFileStream::Write(Buf(), BufCount);
+    WriteAt(BufStart, Buf(), BufCount);
     Dirty = false;
 }
 
-void TBufStream::Refill()
-{
+void TBufStream::Refill() {
     Flush();
     BufStart += BufPos;
     BufPos = 0;
-    TFileStream::Seek(BufStart, TSeekOrigin::Beginning);
-    BufCount = static_cast<uint32_t>(TFileStream::Read(Buf(), BufSize));
+    BufCount = static_cast<uint32_t>(ReadAt(BufStart, Buf(), BufSize));
     AtEof = BufCount == 0;
 }
 
-size_t TBufStream::Read(void* dest, size_t count)
-{
+size_t TBufStream::Read(void* dest, size_t count) {
     auto* out = static_cast<uint8_t*>(dest);
     size_t delivered = 0;
     while (count > 0) {
@@ -178,8 +192,7 @@ size_t TBufStream::Read(void* dest, size_t count)
     return delivered;
 }
 
-size_t TBufStream::Write(const void* src, size_t count)
-{
+size_t TBufStream::Write(const void* src, size_t count) {
     const auto* in = static_cast<const uint8_t*>(src);
     const size_t total = count;
     Dirty = true;
@@ -207,19 +220,19 @@ size_t TBufStream::Write(const void* src, size_t count)
     return total;
 }
 
-int64_t TBufStream::Seek(int64_t offset, TSeekOrigin origin)
-{
-    if (origin == TSeekOrigin::Current) {
-        offset = BufStart + BufPos + offset;
-        origin = TSeekOrigin::Beginning;
-    }
-    int64_t p = TFileStream::Seek(offset, origin);
+int64_t TBufStream::Seek(int64_t offset, TSeekOrigin origin) {
+    // The buffer reads and writes at explicit offsets, so the descriptor's own position
+    // never matters and a seek costs no system call (except from the end: the size).
+    int64_t p = origin == TSeekOrigin::Beginning ? offset
+                : origin == TSeekOrigin::Current ? BufStart + BufPos + offset
+                                                 : Size() + offset;
+    if (p < 0)
+        throw EFileError(ErrorText("Seek error in", FileName(), EINVAL));
     BufPos = p - BufStart;
     return p;
 }
 
-std::string TBufStream::ReadLn()
-{
+std::string TBufStream::ReadLn() {
     std::string line;
     char chunk[255];
     for (;;) {

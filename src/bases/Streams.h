@@ -18,10 +18,10 @@ public:
 
 /// Open modes of TFileStream.
 enum TFileMode {
-    fmCreate,         ///< create, or truncate an existing file; read and write
-    fmCreateNew,      ///< create a file that must not exist yet (O_EXCL); read and write
-    fmOpenRead,       ///< open an existing file for reading
-    fmOpenReadWrite,  ///< open an existing file for reading and writing
+    fmCreate,        ///< create, or truncate an existing file; read and write
+    fmCreateNew,     ///< create a file that must not exist yet (O_EXCL); read and write
+    fmOpenRead,      ///< open an existing file for reading
+    fmOpenReadWrite, ///< open an existing file for reading and writing
 };
 
 /// A seekable stream over one POSIX file descriptor, owned and closed by the stream.
@@ -44,6 +44,12 @@ public:
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
     /// The file's length on disk.
     int64_t Size() override;
+    /// Reads up to `count` bytes at `offset` without moving the position; fewer only at the
+    /// end of the file. Raises EReadError on an I/O error.
+    size_t ReadAt(int64_t offset, void* dest, size_t count);
+    /// Writes all `count` bytes at `offset` without moving the position, or raises
+    /// EWriteError.
+    void WriteAt(int64_t offset, const void* src, size_t count);
     /// Cuts or extends the file to `size` bytes (the position is not moved).
     void Truncate(int64_t size);
 

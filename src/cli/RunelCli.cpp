@@ -619,7 +619,7 @@ int CmdUser(const std::vector<std::string>& words) {
     if (args.Need(0, "user subcommand (add)") != "add")
         throw ECliUsage("unknown user subcommand " + args.Positional()[0]);
     const std::string name = ToCore(args.Need(1, "NAME"));
-    int32_t id = NextFreeUserId();
+    int32_t id = ProposeUserId();
     if (auto v = args.Value("--id")) {
         try {
             size_t used = 0;

@@ -155,8 +155,9 @@ std::string MessageWriteText(const TNetMsg& msg, bool hiddenInfo) {
     TStringList lines;
     lines.push_back(kBoxLine);
     lines.push_back("|EchoArea: " + PadField(areaText, 68) + "|");
-    lines.push_back("|From:" + PadField(msg.FromName, 36) + PadField(AddrToStr4D(msg.FromAddr), 19) +
-                    " " + PadField(DateTimeText(msg.DateWritten), 17) + "|");
+    lines.push_back("|From:" + PadField(msg.FromName, 36) +
+                    PadField(AddrToStr4D(msg.FromAddr), 19) + " " +
+                    PadField(DateTimeText(msg.DateWritten), 17) + "|");
     lines.push_back("|To  :" + PadField(msg.ToName, 36) + PadField(AddrToStr4D(msg.ToAddr), 19) +
                     " " + PadField(DateTimeText(msg.DateArrived), 17) + "|");
     lines.push_back("|Subj:" + PadField(msg.Subject, 73) + "|");

@@ -29,19 +29,20 @@ struct TPreparedMessage {
 };
 
 /// The message of the New command in `area`: NewMessage of the area's base (GetBase; raises
-/// std::invalid_argument for an area of an unknown base type), FromName the profile's UserName (when `user` is not
-/// null), FromAddr the area's Aka (when set), ToName "All" in an echomail area, then the
-/// profile's NewTemplate expanded without a source.
+/// std::invalid_argument for an area of an unknown base type), FromName the profile's
+/// UserName (when `user` is not null), FromAddr the area's Aka (when set), ToName "All" in
+/// an echomail area, then the profile's NewTemplate expanded without a source.
 TPreparedMessage PrepareNewMessage(TEcho& area, const TUser* user,
                                    const TRandomSource& random = TRandomSource());
 
 /// A reply or forward of `source` (loaded to level 2) to be stored in `target` (the current
-/// area or the picked one; its base is taken as for PrepareNewMessage). Takes from `source` what the reply table
-/// says: ToName, ToAddr and DateArrived (the source's DateWritten, or its DateArrived for a
-/// reply to the recipient in another area; nothing of these for a forward) and the Subject;
-/// expands ReplyTemplate (replies in the current area), ReplyInTemplate (replies in another
-/// area) or ForwardTemplate of `user` with `hiddenInfo`; and readdresses replies to the sender
-/// through ApplyReplyTo. The reply keeps the DateWritten NewMessage gave it.
+/// area or the picked one; its base is taken as for PrepareNewMessage). Takes from `source`
+/// what the reply table says: ToName, ToAddr and DateArrived (the source's DateWritten, or
+/// its DateArrived for a reply to the recipient in another area; none of these for a
+/// forward) and the Subject; expands ReplyTemplate (replies in the current area),
+/// ReplyInTemplate (replies in another area) or ForwardTemplate of `user` with `hiddenInfo`;
+/// and readdresses replies to the sender through ApplyReplyTo. The reply keeps the
+/// DateWritten NewMessage gave it.
 TPreparedMessage PrepareReply(TReplyKind kind, const TNetMsg& source, TEcho& target,
                               const TUser* user, bool hiddenInfo,
                               const TRandomSource& random = TRandomSource());

@@ -4,7 +4,8 @@
 #include "config/Config.h"
 
 TNetMsgBase* TEcho::GetBase() {
-    if (!Base) CreateBase();
+    if (!Base)
+        CreateBase();
     return Base.get();
 }
 
@@ -12,15 +13,21 @@ void TEcho::CreateBase() {
     // The old base goes first: its destructor stops its scan thread, which reads this area.
     Base.reset();
     switch (BaseType) {
-    case kBaseFido: Base = std::make_unique<TFidoBase>(this); break;
-    case kBaseSquish: Base = std::make_unique<TSqBase>(this); break;
-    default: break;
+    case kBaseFido:
+        Base = std::make_unique<TFidoBase>(this);
+        break;
+    case kBaseSquish:
+        Base = std::make_unique<TSqBase>(this);
+        break;
+    default:
+        break;
     }
 }
 
 void TEcho::OpenArea() {
     TNetMsgBase* base = GetBase();
-    if (!base) return;
+    if (!base)
+        return;
     base->LoadAll(1);
     base->Opened = true;
     base->ReadLastRead();
@@ -28,7 +35,8 @@ void TEcho::OpenArea() {
 
 void TEcho::CloseArea() {
     TNetMsgBase* base = GetBase();
-    if (!base) return;
+    if (!base)
+        return;
     base->WriteLastRead();
     base->Opened = false;
 }

@@ -24,14 +24,22 @@ bool CheckNickName = false;
 
 TColor TUser::KindColor(int kind) const {
     switch (kind) {
-    case kTextAddress: return AddressColor;
-    case kTextQuote1: return Quote1Color;
-    case kTextQuote2: return Quote2Color;
-    case kTextQuote3: return Quote3Color;
-    case kTextQuote4: return Quote4Color;
-    case kTextHidden: return HiddenColor;
-    case kTextTearOrigin: return TearOriginColor;
-    default: return TextColor;
+    case kTextAddress:
+        return AddressColor;
+    case kTextQuote1:
+        return Quote1Color;
+    case kTextQuote2:
+        return Quote2Color;
+    case kTextQuote3:
+        return Quote3Color;
+    case kTextQuote4:
+        return Quote4Color;
+    case kTextHidden:
+        return HiddenColor;
+    case kTextTearOrigin:
+        return TearOriginColor;
+    default:
+        return TextColor;
     }
 }
 
@@ -42,7 +50,8 @@ const char* const DefaultOrigin = "You want the Best FTN editor? - Use Runel!";
 
 TUser* FindUserById(int32_t id) {
     for (const auto& user : Users)
-        if (user->UserId == id) return user.get();
+        if (user->UserId == id)
+            return user.get();
     return nullptr;
 }
 
@@ -52,16 +61,22 @@ namespace {
 bool DecimalToInt32(const std::string& text, int32_t& value) {
     size_t i = 0;
     bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    if (i == text.size()) return false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    if (i == text.size())
+        return false;
     int64_t n = 0;
     for (; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9') return false;
+        if (text[i] < '0' || text[i] > '9')
+            return false;
         n = n * 10 + (text[i] - '0');
-        if (n > int64_t(INT32_MAX) + 1) return false;
+        if (n > int64_t(INT32_MAX) + 1)
+            return false;
     }
-    if (negative) n = -n;
-    if (n > INT32_MAX || n < INT32_MIN) return false;
+    if (negative)
+        n = -n;
+    if (n > INT32_MAX || n < INT32_MIN)
+        return false;
     value = static_cast<int32_t>(n);
     return true;
 }
@@ -69,15 +84,18 @@ bool DecimalToInt32(const std::string& text, int32_t& value) {
 } // namespace
 
 TUser* FindUserByOption(const std::string& arg) {
-    if (arg.size() < 2 || arg[0] != '-' || (arg[1] != 'U' && arg[1] != 'u')) return nullptr;
+    if (arg.size() < 2 || arg[0] != '-' || (arg[1] != 'U' && arg[1] != 'u'))
+        return nullptr;
     int32_t id = 0;
-    if (!DecimalToInt32(arg.substr(2), id)) return nullptr;
+    if (!DecimalToInt32(arg.substr(2), id))
+        return nullptr;
     return FindUserById(id);
 }
 
 bool SelectUserByOption(const std::string& arg) {
     TUser* user = FindUserByOption(arg);
-    if (!user) return false;
+    if (!user)
+        return false;
     CurrentUser = user;
     return true;
 }
@@ -110,7 +128,8 @@ template <typename T>
 typename std::vector<std::unique_ptr<T>>::iterator FindOwned(std::vector<std::unique_ptr<T>>& list,
                                                              const T* item) {
     auto it = list.begin();
-    while (it != list.end() && it->get() != item) ++it;
+    while (it != list.end() && it->get() != item)
+        ++it;
     return it;
 }
 
@@ -118,37 +137,46 @@ typename std::vector<std::unique_ptr<T>>::iterator FindOwned(std::vector<std::un
 
 bool RemoveUser(TUser* user) {
     auto it = FindOwned(Users, user);
-    if (!user || it == Users.end()) return false;
-    if (CurrentUser == user) CurrentUser = nullptr;
+    if (!user || it == Users.end())
+        return false;
+    if (CurrentUser == user)
+        CurrentUser = nullptr;
     Users.erase(it);
     return true;
 }
 
 bool RemoveArea(TEcho* echo) {
     auto it = FindOwned(Areas, echo);
-    if (!echo || it == Areas.end()) return false;
-    for (const auto& user : Users) RemoveAreaFromTree(user->AreaTree, echo);
+    if (!echo || it == Areas.end())
+        return false;
+    for (const auto& user : Users)
+        RemoveAreaFromTree(user->AreaTree, echo);
     Areas.erase(it);
     return true;
 }
 
 bool RemoveAka(FtnAddr* aka) {
     auto it = FindOwned(Akas, aka);
-    if (!aka || it == Akas.end()) return false;
+    if (!aka || it == Akas.end())
+        return false;
     for (const auto& echo : Areas)
-        if (echo->Aka == aka) echo->Aka = nullptr;
-    if (NetmailOut && NetmailOut->Aka == aka) NetmailOut->Aka = nullptr;
+        if (echo->Aka == aka)
+            echo->Aka = nullptr;
+    if (NetmailOut && NetmailOut->Aka == aka)
+        NetmailOut->Aka = nullptr;
     Akas.erase(it);
     return true;
 }
 
 bool RemoveTemplate(TTemplate* tpl) {
     auto it = FindOwned(Templates, tpl);
-    if (!tpl || it == Templates.end()) return false;
+    if (!tpl || it == Templates.end())
+        return false;
     for (const auto& user : Users) {
         for (TTemplate** role : {&user->NewTemplate, &user->ReplyTemplate, &user->ReplyInTemplate,
                                  &user->ForwardTemplate})
-            if (*role == tpl) *role = nullptr;
+            if (*role == tpl)
+                *role = nullptr;
     }
     Templates.erase(it);
     return true;

@@ -1,5 +1,13 @@
 // The configuration records and the global lists and settings that hold them for the whole
 // run. Everything here lives on the main thread; nothing is locked.
+//
+// Files of this folder:
+//   Config.{h,cpp}        the records, the globals, choosing a profile by number, and the
+//                         removals that clear every reference to what they remove
+//   ConfigFiles.{h,cpp}   "runelit.cfg" and "ftnaddrs.cfg"; reset, load, save, release
+//   Home.{h,cpp}          the Runel home directory that holds those files
+//   AreaBase.cpp          an area's message base object: GetBase, CreateBase, Open/CloseArea
+//   TosserImport.{h,cpp}  areas imported from a Squish or Husky tosser configuration
 #pragma once
 
 #include <array>
@@ -35,9 +43,9 @@ enum TTextKind : int {
 /// One entry of a profile's area tree: a folder with children, or a reference to an area.
 struct AreaNode {
     bool IsFolder = false;
-    std::string FolderName;                      ///< folders only
+    std::string FolderName;                          ///< folders only
     std::vector<std::unique_ptr<AreaNode>> Children; ///< folders only, display order
-    TEcho* Echo = nullptr;                       ///< area entries only; not owned
+    TEcho* Echo = nullptr;                           ///< area entries only; not owned
 };
 using TAreaTree = std::vector<std::unique_ptr<AreaNode>>;
 
@@ -114,8 +122,8 @@ public:
 
     std::unique_ptr<TNetMsgBase> Base;
     std::string Name;
-    std::string Path; ///< *.MSG: the directory with a trailing '/'; Squish: the .sqd file
-    std::string Area; ///< area tag, the caption in the trees
+    std::string Path;       ///< *.MSG: the directory with a trailing '/'; Squish: the .sqd file
+    std::string Area;       ///< area tag, the caption in the trees
     FtnAddr* Aka = nullptr; ///< an entry of Akas, not owned
     std::string Origin;
     uint8_t AreaType = kAreaLocal;

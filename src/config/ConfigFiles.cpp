@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,7 +54,8 @@ public:
     size_t Offset() const { return static_cast<size_t>(P_ - Begin_); }
 
     void Need(size_t n, const char* what) const {
-        if (Left() < n) Fail(std::string(what) + " runs past end of file", Offset());
+        if (Left() < n)
+            Fail(std::string(what) + " runs past end of file", Offset());
     }
 
     uint8_t Byte(const char* what) {
@@ -69,8 +71,8 @@ public:
     }
     uint32_t UInt32(const char* what) {
         Need(4, what);
-        uint32_t v = uint32_t(P_[0]) | uint32_t(P_[1]) << 8 | uint32_t(P_[2]) << 16 |
-                     uint32_t(P_[3]) << 24;
+        uint32_t v =
+            uint32_t(P_[0]) | uint32_t(P_[1]) << 8 | uint32_t(P_[2]) << 16 | uint32_t(P_[3]) << 24;
         P_ += 4;
         return v;
     }
@@ -78,7 +80,8 @@ public:
     double Double(const char* what) {
         Need(8, what);
         uint64_t bits = 0;
-        for (int i = 7; i >= 0; --i) bits = bits << 8 | P_[i];
+        for (int i = 7; i >= 0; --i)
+            bits = bits << 8 | P_[i];
         P_ += 8;
         double v;
         std::memcpy(&v, &bits, sizeof v);
@@ -88,7 +91,8 @@ public:
     size_t Count(size_t minItemSize, const char* what) {
         const size_t at = Offset();
         int32_t n = Int32(what);
-        if (n < 0) Fail(std::string("negative count of ") + what, at);
+        if (n < 0)
+            Fail(std::string("negative count of ") + what, at);
         if (size_t(n) > Left() / minItemSize)
             Fail(std::to_string(n) + " " + what + " cannot fit in the rest of the file", at);
         return size_t(n);
@@ -97,8 +101,10 @@ public:
     std::string String(const char* what, bool shortString) {
         const size_t at = Offset();
         int32_t n = Int32(what);
-        if (n < 0) Fail(std::string("negative length of ") + what, at);
-        if (size_t(n) > Left()) Fail(std::string(what) + " runs past end of file", at);
+        if (n < 0)
+            Fail(std::string("negative length of ") + what, at);
+        if (size_t(n) > Left())
+            Fail(std::string(what) + " runs past end of file", at);
         std::string s(reinterpret_cast<const char*>(P_),
                       shortString ? std::min<size_t>(size_t(n), kShortStringMax) : size_t(n));
         P_ += n;
@@ -110,7 +116,8 @@ public:
         size_t n = Count(kMinStringSize, what);
         TStringList list;
         list.reserve(n);
-        for (size_t i = 0; i < n; ++i) list.push_back(Long(what));
+        for (size_t i = 0; i < n; ++i)
+            list.push_back(Long(what));
         return list;
     }
     FtnAddr Addr(const char* what) {
@@ -147,13 +154,15 @@ public:
         Byte(uint8_t(v >> 8));
     }
     void UInt32(uint32_t v) {
-        for (int i = 0; i < 4; ++i) Byte(uint8_t(v >> (8 * i)));
+        for (int i = 0; i < 4; ++i)
+            Byte(uint8_t(v >> (8 * i)));
     }
     void Int32(int32_t v) { UInt32(static_cast<uint32_t>(v)); }
     void Double(double v) {
         uint64_t bits;
         std::memcpy(&bits, &v, sizeof bits);
-        for (int i = 0; i < 8; ++i) Byte(uint8_t(bits >> (8 * i)));
+        for (int i = 0; i < 8; ++i)
+            Byte(uint8_t(bits >> (8 * i)));
     }
     void Long(const std::string& s) {
         Int32(static_cast<int32_t>(s.size()));
@@ -162,7 +171,8 @@ public:
     void Short(const std::string& s) { Long(ShortStr(s)); }
     void List(const TStringList& list) {
         Int32(static_cast<int32_t>(list.size()));
-        for (const auto& s : list) Long(s);
+        for (const auto& s : list)
+            Long(s);
     }
     void Addr(const FtnAddr& a) {
         UInt16(a.zone);
@@ -172,8 +182,7 @@ public:
         Short(a.domain);
     }
     /// The position of `item` in `list`, -1 for none or an object the list does not hold.
-    template <typename T>
-    void Ref(const std::vector<std::unique_ptr<T>>& list, const T* item) {
+    template <typename T> void Ref(const std::vector<std::unique_ptr<T>>& list, const T* item) {
         int32_t index = -1;
         if (item) {
             for (size_t i = 0; i < list.size(); ++i)
@@ -187,8 +196,7 @@ public:
 };
 
 /// The object at a stored position, none for a position the list does not have.
-template <typename T>
-T* Resolve(const std::vector<std::unique_ptr<T>>& list, int32_t index) {
+template <typename T> T* Resolve(const std::vector<std::unique_ptr<T>>& list, int32_t index) {
     return index >= 0 && size_t(index) < list.size() ? list[size_t(index)].get() : nullptr;
 }
 
@@ -232,7 +240,8 @@ void WriteTree(TConfigWriter& w, const TAreaTree& tree) {
 }
 
 void ReadTree(TConfigReader& r, TAreaTree& tree, int depth) {
-    if (depth > kMaxFolderDepth) r.Fail("folders nested too deep", r.Offset());
+    if (depth > kMaxFolderDepth)
+        r.Fail("folders nested too deep", r.Offset());
     const size_t n = r.Count(kMinTreeNodeSize, "tree nodes");
     for (size_t i = 0; i < n; ++i) {
         auto node = std::make_unique<AreaNode>();
@@ -243,22 +252,23 @@ void ReadTree(TConfigReader& r, TAreaTree& tree, int depth) {
         } else {
             node->Echo = Resolve(Areas, r.Int32("tree area"));
             // An entry whose area is gone names nothing the tree views could show.
-            if (!node->Echo) continue;
+            if (!node->Echo)
+                continue;
         }
         tree.push_back(std::move(node));
     }
 }
 
-bool TUser::* const kUserFlags[] = {
-    &TUser::ConfirmDelete,    &TUser::ConfirmAppend,   &TUser::ReplyAreaFolder,
-    &TUser::BackspaceUnindents, &TUser::GroupUndo,     &TUser::ForceCutCopy,
-    &TUser::AutoIndent,       &TUser::SmartTab,        &TUser::FindTextAtCursor,
-    &TUser::PersistentBlock,  &TUser::OverwriteBlocks,
+bool TUser::*const kUserFlags[] = {
+    &TUser::ConfirmDelete,      &TUser::ConfirmAppend,   &TUser::ReplyAreaFolder,
+    &TUser::BackspaceUnindents, &TUser::GroupUndo,       &TUser::ForceCutCopy,
+    &TUser::AutoIndent,         &TUser::SmartTab,        &TUser::FindTextAtCursor,
+    &TUser::PersistentBlock,    &TUser::OverwriteBlocks,
 };
 
-TColor TUser::* const kUserColours[] = {
-    &TUser::BackColor,    &TUser::TextColor,       &TUser::AddressColor, &TUser::Quote1Color,
-    &TUser::Quote2Color,  &TUser::Quote3Color,     &TUser::Quote4Color,  &TUser::HiddenColor,
+TColor TUser::*const kUserColours[] = {
+    &TUser::BackColor,       &TUser::TextColor,    &TUser::AddressColor, &TUser::Quote1Color,
+    &TUser::Quote2Color,     &TUser::Quote3Color,  &TUser::Quote4Color,  &TUser::HiddenColor,
     &TUser::TearOriginColor, &TUser::SelTextColor, &TUser::SelBackColor,
 };
 static_assert(sizeof kUserColours / sizeof kUserColours[0] * 4 + 8 == kColourBlockSize);
@@ -271,13 +281,17 @@ void WriteUser(TConfigWriter& w, const TUser& u) {
     w.Ref(Templates, u.ReplyTemplate);
     w.Ref(Templates, u.ReplyInTemplate);
     w.Ref(Templates, u.ForwardTemplate);
-    for (const auto& key : u.HotKeys) w.Short(key);
-    for (auto flag : kUserFlags) w.Bool(u.*flag);
+    for (const auto& key : u.HotKeys)
+        w.Short(key);
+    for (auto flag : kUserFlags)
+        w.Bool(u.*flag);
     w.Int32(u.SpacesInTab);
     w.Int32(u.BlockIndent);
     WriteTree(w, u.AreaTree);
-    for (auto colour : kUserColours) w.UInt32(u.*colour);
-    for (uint8_t style : u.TextStyles) w.Byte(style);
+    for (auto colour : kUserColours)
+        w.UInt32(u.*colour);
+    for (uint8_t style : u.TextStyles)
+        w.Byte(style);
     w.Short(u.FontName);
     w.Int32(u.FontSize);
 }
@@ -291,26 +305,33 @@ std::unique_ptr<TUser> ReadUser(TConfigReader& r) {
     u->ReplyTemplate = Resolve(Templates, r.Int32("template reference"));
     u->ReplyInTemplate = Resolve(Templates, r.Int32("template reference"));
     u->ForwardTemplate = Resolve(Templates, r.Int32("template reference"));
-    for (auto& key : u->HotKeys) key = r.Short("hot key");
-    for (auto flag : kUserFlags) u.get()->*flag = r.Bool("user option");
+    for (auto& key : u->HotKeys)
+        key = r.Short("hot key");
+    for (auto flag : kUserFlags)
+        u.get()->*flag = r.Bool("user option");
     u->SpacesInTab = r.Int32("tab width");
     u->BlockIndent = r.Int32("block indent");
     ReadTree(r, u->AreaTree, 0);
     r.Need(kColourBlockSize, "colour block");
-    for (auto colour : kUserColours) u.get()->*colour = r.UInt32("colour block");
+    for (auto colour : kUserColours)
+        u.get()->*colour = r.UInt32("colour block");
     r.Raw(u->TextStyles.data(), u->TextStyles.size(), "colour block");
     u->FontName = r.Short("font name");
     u->FontSize = r.Int32("font size");
     return u;
 }
 
-std::string SystemError(int err) { return std::strerror(err); }
+std::string SystemError(int err) {
+    return std::strerror(err);
+}
 
 /// Reads a whole regular file. Raises EFOpenError (errno kept in `openErrno`) when it cannot
 /// be opened, EReadError when it is not a regular file or a read fails.
 std::string ReadWholeFile(const std::string& path, int& openErrno) {
     openErrno = 0;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO in the file's place cannot stall the start; a regular
+    // file reads the same either way.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         openErrno = errno;
         throw EFOpenError(path + ": " + SystemError(openErrno));
@@ -325,13 +346,15 @@ std::string ReadWholeFile(const std::string& path, int& openErrno) {
     char buf[65536];
     for (;;) {
         ssize_t got = ::read(fd, buf, sizeof buf);
-        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && errno == EINTR)
+            continue;
         if (got < 0) {
             int err = errno;
             ::close(fd);
             throw EReadError(path + ": " + SystemError(err));
         }
-        if (got == 0) break;
+        if (got == 0)
+            break;
         bytes.append(buf, size_t(got));
     }
     ::close(fd);
@@ -346,18 +369,22 @@ bool PathExists(const std::string& path) {
 /// Moves `path` to the first free name of path + ".damaged", ".damaged.1", ... without ever
 /// replacing an existing file. Failures are ignored: the file then simply stays.
 void KeepAside(const std::string& path) {
-    if (!PathExists(path)) return;
+    if (!PathExists(path))
+        return;
     for (int n = 0; n < 1000; ++n) {
         std::string target = path + kDamagedSuffix;
-        if (n > 0) target += "." + std::to_string(n);
+        if (n > 0)
+            target += "." + std::to_string(n);
         // link() fails instead of replacing; a file system without hard links falls back
         // to a rename checked just before.
         if (::link(path.c_str(), target.c_str()) == 0) {
             ::unlink(path.c_str());
             return;
         }
-        if (errno == EEXIST) continue;
-        if (PathExists(target)) continue;
+        if (errno == EEXIST)
+            continue;
+        if (PathExists(target))
+            continue;
         ::rename(path.c_str(), target.c_str());
         return;
     }
@@ -400,13 +427,17 @@ std::string EncodeMainConfig() {
         w.List(t->Lines);
     }
     w.Int32(static_cast<int32_t>(Akas.size()));
-    for (const auto& a : Akas) w.Addr(*a);
+    for (const auto& a : Akas)
+        w.Addr(*a);
     w.Int32(static_cast<int32_t>(Areas.size()));
-    for (const auto& e : Areas) WriteArea(w, *e);
+    for (const auto& e : Areas)
+        WriteArea(w, *e);
     w.Int32(static_cast<int32_t>(Users.size()));
-    for (const auto& u : Users) WriteUser(w, *u);
+    for (const auto& u : Users)
+        WriteUser(w, *u);
     w.Bool(NetmailOut != nullptr);
-    if (NetmailOut) WriteArea(w, *NetmailOut);
+    if (NetmailOut)
+        WriteArea(w, *NetmailOut);
     return std::move(w.Bytes);
 }
 
@@ -430,9 +461,12 @@ void DecodeMainConfig(const std::string& bytes, const std::string& fileName) {
     }
     for (size_t n = r.Count(kMinAddrSize, "addresses"); n > 0; --n)
         Akas.push_back(std::make_unique<FtnAddr>(r.Addr("address")));
-    for (size_t n = r.Count(kMinAreaSize, "areas"); n > 0; --n) Areas.push_back(ReadArea(r));
-    for (size_t n = r.Count(kMinUserSize, "users"); n > 0; --n) Users.push_back(ReadUser(r));
-    if (r.Bool("netmail outbound")) NetmailOut = ReadArea(r);
+    for (size_t n = r.Count(kMinAreaSize, "areas"); n > 0; --n)
+        Areas.push_back(ReadArea(r));
+    for (size_t n = r.Count(kMinUserSize, "users"); n > 0; --n)
+        Users.push_back(ReadUser(r));
+    if (r.Bool("netmail outbound"))
+        NetmailOut = ReadArea(r);
 }
 
 std::string EncodeAddressBook() {
@@ -440,7 +474,8 @@ std::string EncodeAddressBook() {
     w.Int32(static_cast<int32_t>(AddressBook.size()));
     for (const auto& c : AddressBook) {
         w.Addr(c->FidoAddr);
-        for (auto* s : {&c->FirstName, &c->MiddleName, &c->LastName, &c->NikName}) w.Long(*s);
+        for (auto* s : {&c->FirstName, &c->MiddleName, &c->LastName, &c->NikName})
+            w.Long(*s);
         w.List(c->EMails);
         w.Double(c->BirthDay);
         for (auto* s : {&c->VoicePhone, &c->FaxPhone, &c->DataPhone, &c->BBSName, &c->WebPage})
@@ -478,7 +513,9 @@ void DecodeAddressBook(const std::string& bytes, const std::string& fileName) {
     }
 }
 
-void ResetConfig() { ReleaseConfig(); }
+void ResetConfig() {
+    ReleaseConfig();
+}
 
 void FreeConfig() {
     ReleaseConfig();
@@ -498,7 +535,8 @@ void LoadConfig() {
             DecodeMainConfig(ReadWholeFile(mainPath, openErrno), kMainConfigName);
         } catch (const EFOpenError&) {
             // A missing file is the first start; one that exists but does not open is not.
-            if (openErrno != ENOENT) KeepAside(mainPath);
+            if (openErrno != ENOENT)
+                KeepAside(mainPath);
             throw;
         } catch (const EFileError&) {
             KeepAside(mainPath);
@@ -521,9 +559,11 @@ void LoadConfig() {
         try {
             bytes = ReadWholeFile(bookPath, openErrno);
         } catch (const EFOpenError&) {
-            if (openErrno != ENOENT) throw;
+            if (openErrno != ENOENT)
+                throw;
         }
-        if (openErrno != ENOENT) DecodeAddressBook(bytes, kAddressBookName);
+        if (openErrno != ENOENT)
+            DecodeAddressBook(bytes, kAddressBookName);
     } catch (const EFileError&) {
         AddressBook.clear();
         KeepAside(bookPath);
@@ -532,34 +572,49 @@ void LoadConfig() {
     LoadNodeIndex(NodelistDir);
 }
 
-void WriteFileAtomically(const std::string& path, const std::string& bytes) {
+void WriteFileAtomically(const std::string& linkOrPath, const std::string& bytes) {
+    // A configuration kept elsewhere and linked into the home stays linked: the file the
+    // link names is the one replaced.
+    std::string path = linkOrPath;
+    std::error_code ec;
+    if (std::filesystem::is_symlink(linkOrPath, ec)) {
+        std::filesystem::path target = std::filesystem::canonical(linkOrPath, ec);
+        if (!ec)
+            path = target.string();
+    }
     std::string tmp = path + ".XXXXXX";
     int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd < 0) throw EFCreateError(path + ": cannot create a temporary file: " +
-                                    SystemError(errno));
+    if (fd < 0)
+        throw EFCreateError(path + ": cannot create a temporary file: " + SystemError(errno));
     auto fail = [&](const std::string& what, int err) {
-        if (fd >= 0) ::close(fd);
+        if (fd >= 0)
+            ::close(fd);
         ::unlink(tmp.c_str());
         throw EWriteError(path + ": " + what + ": " + SystemError(err));
     };
     struct stat old {};
-    if (::stat(path.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
+    if (::stat(path.c_str(), &old) == 0)
+        ::fchmod(fd, old.st_mode & 07777);
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (put < 0 && errno == EINTR) continue;
-        if (put < 0) fail("write failed", errno);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0)
+            fail("write failed", errno);
         done += size_t(put);
     }
-    if (::fsync(fd) != 0) fail("flush failed", errno);
+    if (::fsync(fd) != 0)
+        fail("flush failed", errno);
     int closed = ::close(fd);
     fd = -1;
-    if (closed != 0) fail("close failed", errno);
-    if (::rename(tmp.c_str(), path.c_str()) != 0) fail("rename failed", errno);
+    if (closed != 0)
+        fail("close failed", errno);
+    if (::rename(tmp.c_str(), path.c_str()) != 0)
+        fail("rename failed", errno);
     // The rename itself reaches the disk with the directory.
-    std::string dir = path.substr(0, path.find_last_of('/') == std::string::npos
-                                         ? 0
-                                         : path.find_last_of('/') + 1);
+    std::string dir = path.substr(
+        0, path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
     int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);

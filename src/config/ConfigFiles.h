@@ -91,5 +91,6 @@ void DecodeAddressBook(const std::string& bytes, const std::string& fileName = k
 
 /// Replaces `path` by a file holding `bytes`: a temporary file in the same directory is
 /// written, flushed to disk and renamed over it. The old file's permissions are kept (a new
-/// file gets 0600). Raises EFCreateError or EWriteError; the old file is then unchanged.
+/// file gets 0600); a symbolic link stays and its target is replaced. Raises EFCreateError
+/// or EWriteError; the old file is then unchanged.
 void WriteFileAtomically(const std::string& path, const std::string& bytes);

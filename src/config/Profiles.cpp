@@ -1,14 +1,16 @@
 #include "config/Profiles.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "config/Config.h"
 
-int32_t NextFreeUserId() {
-    int32_t highest = 0;
+int32_t ProposeUserId() {
+    // A profile numbered INT32_MAX must not make the proposal wrap to a negative number.
+    int64_t highest = 0;
     for (const auto& u : Users)
-        highest = std::max(highest, u->UserId);
-    return highest + 1;
+        highest = std::max<int64_t>(highest, u->UserId);
+    return static_cast<int32_t>(std::min<int64_t>(highest + 1, INT32_MAX));
 }
 
 TUser* FindOtherUserWithId(int32_t id, const TUser* except) {

@@ -6,8 +6,9 @@
 
 class TUser;
 
-/// One more than the highest UserId in Users; 1 when there is none or all are below 1.
-int32_t NextFreeUserId();
+/// One more than the highest UserId in Users (at most INT32_MAX); 1 when there is none or all
+/// are below 1.
+int32_t ProposeUserId();
 /// The first profile of Users other than `except` whose UserId is `id`, or null.
 TUser* FindOtherUserWithId(int32_t id, const TUser* except);
 /// The refusal of the profile editor's checks for `user` (not yet, or already, in Users):

@@ -18,12 +18,16 @@
 
 namespace {
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+bool IsBlank(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
 
 bool EqualNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
+    if (a.size() != b.size())
+        return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+        if (LowerAscii(a[i]) != LowerAscii(b[i]))
+            return false;
     return true;
 }
 
@@ -47,12 +51,15 @@ std::vector<std::string> SplitLines(const std::string& text) {
     std::vector<std::string> lines;
     size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n') continue;
+        if (text[i] != '\r' && text[i] != '\n')
+            continue;
         lines.push_back(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
         start = i + 1;
     }
-    if (start < text.size()) lines.push_back(text.substr(start));
+    if (start < text.size())
+        lines.push_back(text.substr(start));
     return lines;
 }
 
@@ -73,22 +80,30 @@ TReadOutcome ReadTextFile(const std::string& path, std::string& text, std::strin
         error = "not a regular file";
         return TReadOutcome::Failed;
     }
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking: the file may have been replaced by a FIFO since the check above.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         error = std::strerror(errno);
+        return TReadOutcome::Failed;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = "not a regular file";
         return TReadOutcome::Failed;
     }
     text.clear();
     char buf[65536];
     for (;;) {
         ssize_t got = ::read(fd, buf, sizeof buf);
-        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && errno == EINTR)
+            continue;
         if (got < 0) {
             error = std::strerror(errno);
             ::close(fd);
             return TReadOutcome::Failed;
         }
-        if (got == 0) break;
+        if (got == 0)
+            break;
         text.append(buf, size_t(got));
     }
     ::close(fd);
@@ -117,7 +132,8 @@ FtnAddr* MatchAka(const FtnAddr& addr) {
 }
 
 std::string MsgDirectory(std::string path) {
-    if (path.empty() || path.back() != '/') path += '/';
+    if (path.empty() || path.back() != '/')
+        path += '/';
     return ShortStr(path);
 }
 
@@ -137,20 +153,23 @@ struct TAreaDef {
 class TAreaSync {
 public:
     explicit TAreaSync(TImportResult& result) : Result_(result) {
-        for (const auto& e : Areas) Leftover_.push_back(e.get());
+        for (const auto& e : Areas)
+            Leftover_.push_back(e.get());
     }
 
     void Apply(const TAreaDef& def) {
-        TEcho* echo = FindAreaByName(def.Tag);
+        TEcho* echo = FindAreaByName(ShortStr(def.Tag));
         if (echo) {
             echo->Path = def.Path;
             echo->AreaType = def.AreaType;
             if (!def.PathAndTypeOnly) {
                 echo->BaseType = def.BaseType;
-                if (def.Aka) echo->Aka = def.Aka;
+                if (def.Aka)
+                    echo->Aka = def.Aka;
             }
             auto it = std::find(Leftover_.begin(), Leftover_.end(), echo);
-            if (it != Leftover_.end()) Leftover_.erase(it);
+            if (it != Leftover_.end())
+                Leftover_.erase(it);
             if (std::find(Result_.Created.begin(), Result_.Created.end(), echo) ==
                     Result_.Created.end() &&
                 std::find(Result_.Updated.begin(), Result_.Updated.end(), echo) ==
@@ -172,10 +191,10 @@ public:
             echo->Origin = DefaultOrigin;
             Areas.push_back(std::move(created));
             Result_.Created.push_back(echo);
-            // A new netmail area of a Squish configuration gets its base on first use.
-            if (def.PathAndTypeOnly) return;
         }
-        if (!def.PathAndTypeOnly) echo->CreateBase();
+        // A netmail area of a Squish configuration gets its base object on first use.
+        if (!def.PathAndTypeOnly)
+            echo->CreateBase();
     }
 
     void RemoveLeftovers() {
@@ -188,7 +207,8 @@ public:
         }
         for (TEcho* echo : Leftover_) {
             std::string name = echo->Name;
-            if (RemoveArea(echo)) Result_.Removed.push_back(name);
+            if (RemoveArea(echo))
+                Result_.Removed.push_back(name);
         }
     }
 
@@ -201,9 +221,11 @@ private:
 
 /// Position after the blanks from `i`, and the token that follows.
 std::string NextToken(const std::string& line, size_t& i) {
-    while (i < line.size() && IsBlank(line[i])) ++i;
+    while (i < line.size() && IsBlank(line[i]))
+        ++i;
     const size_t start = i;
-    while (i < line.size() && !IsBlank(line[i])) ++i;
+    while (i < line.size() && !IsBlank(line[i]))
+        ++i;
     return line.substr(start, i - start);
 }
 
@@ -217,16 +239,17 @@ void ImportSquishLines(const std::string& fileName, const std::string& text, TAr
             result.Skipped.push_back({fileName, lineNo, tag, reason});
         };
         const bool netArea = StartsNoCase(line, "NetArea");
-        const bool areaLine = !netArea && (StartsNoCase(line, "BadArea") ||
-                                           StartsNoCase(line, "DupeArea") ||
-                                           StartsNoCase(line, "LocalArea") ||
-                                           StartsNoCase(line, "EchoArea"));
-        if (!netArea && !areaLine) continue;
+        const bool areaLine =
+            !netArea && (StartsNoCase(line, "BadArea") || StartsNoCase(line, "DupeArea") ||
+                         StartsNoCase(line, "LocalArea") || StartsNoCase(line, "EchoArea"));
+        if (!netArea && !areaLine)
+            continue;
 
         size_t i = 7;
         if (areaLine) {
             i = 0;
-            while (i < line.size() && !IsBlank(line[i])) ++i;
+            while (i < line.size() && !IsBlank(line[i]))
+                ++i;
         }
         const std::string tag = NextToken(line, i);
         std::string path = NextToken(line, i);
@@ -252,7 +275,8 @@ void ImportSquishLines(const std::string& fileName, const std::string& text, TAr
 
         std::string options = line;
         for (char& c : options)
-            if (static_cast<unsigned char>(c) < 32) c = ' ';
+            if (static_cast<unsigned char>(c) < 32)
+                c = ' ';
         if (options.find(" -0") != std::string::npos) {
             skip(tag, "pass-through area");
             continue;
@@ -261,7 +285,8 @@ void ImportSquishLines(const std::string& fileName, const std::string& text, TAr
         const size_t p = options.find(" -p");
         if (p != std::string::npos) {
             size_t end = p + 3;
-            while (end < options.size() && !IsBlank(options[end])) ++end;
+            while (end < options.size() && !IsBlank(options[end]))
+                ++end;
             const std::string addrText = options.substr(p + 3, end - p - 3);
             FtnAddr addr;
             if (ParseAka(addrText, addr))
@@ -286,13 +311,16 @@ public:
     /// Reads one file; false when it could not be read (`error` says why).
     bool ReadFile(const std::string& path, std::string& error) {
         std::string text;
-        if (ReadTextFile(path, text, error) != TReadOutcome::Ok) return false;
+        if (ReadTextFile(path, text, error) != TReadOutcome::Ok)
+            return false;
         std::error_code ec;
         std::string key = std::filesystem::weakly_canonical(path, ec).string();
-        if (ec) key = path;
+        if (ec)
+            key = path;
         Open_.push_back(key);
         const std::vector<std::string> lines = SplitLines(text);
-        for (size_t n = 0; n < lines.size(); ++n) Line(path, int(n) + 1, lines[n]);
+        for (size_t n = 0; n < lines.size(); ++n)
+            Line(path, int(n) + 1, lines[n]);
         Open_.pop_back();
         return true;
     }
@@ -317,13 +345,16 @@ private:
 
     static std::string Trim(const std::string& s) {
         size_t b = 0, e = s.size();
-        while (b < e && IsBlank(s[b])) ++b;
-        while (e > b && IsBlank(s[e - 1])) --e;
+        while (b < e && IsBlank(s[b]))
+            ++b;
+        while (e > b && IsBlank(s[e - 1]))
+            --e;
         return s.substr(b, e - b);
     }
 
     static std::string Unquote(const std::string& s) {
-        if (s.size() >= 2 && s.front() == '"' && s.back() == '"') return s.substr(1, s.size() - 2);
+        if (s.size() >= 2 && s.front() == '"' && s.back() == '"')
+            return s.substr(1, s.size() - 2);
         return s;
     }
 
@@ -334,9 +365,11 @@ private:
         size_t i = 0;
         while (i < line.size()) {
             const size_t open = line.find('[', i);
-            if (open == std::string::npos) break;
+            if (open == std::string::npos)
+                break;
             const size_t close = line.find(']', open + 1);
-            if (close == std::string::npos) break;
+            if (close == std::string::npos)
+                break;
             const std::string name = line.substr(open + 1, close - open - 1);
             out += line.substr(i, open - i);
             if (name.empty() || name.find_first_of(" \t[") != std::string::npos) {
@@ -358,8 +391,10 @@ private:
         std::vector<std::string> words;
         size_t i = 0;
         while (i < text.size()) {
-            while (i < text.size() && IsBlank(text[i])) ++i;
-            if (i >= text.size()) break;
+            while (i < text.size() && IsBlank(text[i]))
+                ++i;
+            if (i >= text.size())
+                break;
             std::string word;
             if (text[i] == '"') {
                 const size_t close = text.find('"', i + 1);
@@ -368,7 +403,8 @@ private:
                 i = close == std::string::npos ? text.size() : close + 1;
             } else {
                 const size_t start = i;
-                while (i < text.size() && !IsBlank(text[i])) ++i;
+                while (i < text.size() && !IsBlank(text[i]))
+                    ++i;
                 word = text.substr(start, i - start);
             }
             words.push_back(word);
@@ -378,9 +414,11 @@ private:
 
     void Line(const std::string& file, int lineNo, const std::string& raw) {
         const std::string line = Trim(Substitute(file, lineNo, StripComment(raw)));
-        if (line.empty()) return;
+        if (line.empty())
+            return;
         size_t kwEnd = 0;
-        while (kwEnd < line.size() && !IsBlank(line[kwEnd])) ++kwEnd;
+        while (kwEnd < line.size() && !IsBlank(line[kwEnd]))
+            ++kwEnd;
         const std::string keyword = line.substr(0, kwEnd);
         const std::string rest = Trim(line.substr(kwEnd));
 
@@ -389,14 +427,16 @@ private:
         } else if (EqualNoCase(keyword, "set")) {
             const size_t eq = rest.find('=');
             const std::string name = Trim(rest.substr(0, eq));
-            if (name.empty()) return;
+            if (name.empty())
+                return;
             if (eq == std::string::npos)
                 Vars_.erase(name);
             else
                 Vars_[name] = Unquote(Trim(rest.substr(eq + 1)));
         } else if (EqualNoCase(keyword, "EchoAreaDefaults")) {
             Defaults_ = Words(rest);
-            if (Defaults_.size() == 1 && EqualNoCase(Defaults_[0], "off")) Defaults_.clear();
+            if (Defaults_.size() == 1 && EqualNoCase(Defaults_[0], "off"))
+                Defaults_.clear();
         } else if (EqualNoCase(keyword, "EchoArea")) {
             Area(file, lineNo, kAreaEchomail, Words(rest));
         } else if (EqualNoCase(keyword, "NetmailArea")) {
@@ -408,11 +448,14 @@ private:
     }
 
     void Include(const std::string& file, int lineNo, std::string path) {
-        if (path.empty()) return;
-        if (path[0] != '/') path = DirName(file) + path;
+        if (path.empty())
+            return;
+        if (path[0] != '/')
+            path = DirName(file) + path;
         std::error_code ec;
         std::string key = std::filesystem::weakly_canonical(path, ec).string();
-        if (ec) key = path;
+        if (ec)
+            key = path;
         if (std::find(Open_.begin(), Open_.end(), key) != Open_.end()) {
             Note(file, lineNo, "include \"" + path + "\" skipped: it includes itself");
             return;
@@ -497,7 +540,8 @@ private:
 
 TEcho* FindAreaByName(const std::string& name) {
     for (const auto& e : Areas)
-        if (EqualNoCase(e->Name, name)) return e.get();
+        if (EqualNoCase(e->Name, name))
+            return e.get();
     return nullptr;
 }
 

@@ -24,8 +24,10 @@ TDateTime StampToDateTime(uint32_t stamp);
 /// 20 bytes: "05 Mar 99  07:04:09" and a NUL.
 std::string DateTimeToFtsDate(TDateTime value);
 /// Reads an FTS-0001 date text ("05 Mar 99  07:04:09") or a SEAdog one
-/// ("Mon  5 Mar 99 07:04"). Two-digit years below 80 are 20xx. Raises EConvertError when a
-/// numeric field is not a number; numeric but impossible values give the current time.
+/// ("Mon  5 Mar 99 07:04", told apart by the weekday name in its first three bytes; seconds
+/// 0). The text ends at its first NUL. Two-digit years below 80 are 20xx, the others 19xx.
+/// Raises EConvertError when a numeric field is not a number (or missing); numeric but
+/// impossible values, and an unknown month name, give the current date and time.
 TDateTime FtsDateToDateTime(const std::string& text);
 
 /// Julian day number of the date part.

@@ -59,7 +59,7 @@ void TNetMsgBase::LoadAll(int level) {
     LoadedLevel = static_cast<uint8_t>(level);
 }
 
-void TNetMsgBase::AddMessage(TNetMsg* /*msg*/) {
+void TNetMsgBase::AddMessage(TNetMsg*) {
     WriteEchoScanLog();
 }
 

@@ -111,9 +111,13 @@ private:
     size_t NextLf_ = kUnknown;
 };
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
+bool IsBlank(char c) {
+    return static_cast<unsigned char>(c) <= ' ';
+}
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+char Lower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+}
 
 bool StartsWithNoCase(std::string_view line, std::string_view keyword) {
     if (line.size() < keyword.size())
@@ -176,9 +180,9 @@ struct TKeywordRow {
 
 // Searched in this order; the first keyword the line starts with decides.
 constexpr TKeywordRow kKeywords[] = {
-    {",", TKeyword::Node},       {"Zone", TKeyword::Zone}, {"Region", TKeyword::Region},
-    {"Host", TKeyword::Host},    {"Hub", TKeyword::Hub},   {"Hold", TKeyword::Hold},
-    {"PVT", TKeyword::Pvt},      {"Down", TKeyword::Down}, {"Boss", TKeyword::Boss},
+    {",", TKeyword::Node},      {"Zone", TKeyword::Zone}, {"Region", TKeyword::Region},
+    {"Host", TKeyword::Host},   {"Hub", TKeyword::Hub},   {"Hold", TKeyword::Hold},
+    {"PVT", TKeyword::Pvt},     {"Down", TKeyword::Down}, {"Boss", TKeyword::Boss},
     {"Point", TKeyword::Point},
 };
 
@@ -227,8 +231,7 @@ bool MatchFrom(std::string_view mask, std::string_view name) {
         if (m < mask.size() && mask[m] == '*') {
             starM = m++;
             starN = n;
-        } else if (m < mask.size() &&
-                   (mask[m] == '?' || Lower(mask[m]) == Lower(name[n]))) {
+        } else if (m < mask.size() && (mask[m] == '?' || Lower(mask[m]) == Lower(name[n]))) {
             ++m;
             ++n;
         } else if (starM != std::string_view::npos) {
@@ -243,7 +246,9 @@ bool MatchFrom(std::string_view mask, std::string_view name) {
     return m == mask.size();
 }
 
-void RemoveQuietly(const std::string& path) { ::unlink(path.c_str()); }
+void RemoveQuietly(const std::string& path) {
+    ::unlink(path.c_str());
+}
 
 void RenameInto(const std::string& from, const std::string& to) {
     if (::rename(from.c_str(), to.c_str()) != 0)
@@ -367,7 +372,8 @@ TNodelistCompileResult CompileNodelist(std::string directory, const TStringList&
     const std::string listTemp = listPath + kTempSuffix;
     const std::string indexTemp = indexPath + kTempSuffix;
     const std::string ownFiles[] = {
-        kNodeListFileName, kNodeIndexFileName,
+        kNodeListFileName,
+        kNodeIndexFileName,
         std::string(kNodeListFileName) + kTempSuffix,
         std::string(kNodeIndexFileName) + kTempSuffix,
     };
@@ -393,8 +399,7 @@ TNodelistCompileResult CompileNodelist(std::string directory, const TStringList&
                         throw EFOpenError("Cannot open file \"" + directory + relative +
                                           "\": it is the node index being written");
                     result.Entries += CompileNodelistFile(
-                        directory + relative, index, static_cast<uint16_t>(result.Files),
-                        progress);
+                        directory + relative, index, static_cast<uint16_t>(result.Files), progress);
                     list.WriteString(relative + "\r\n");
                     ++result.Files;
                 }

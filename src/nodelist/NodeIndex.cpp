@@ -1,6 +1,8 @@
 #include "nodelist/NodeIndex.h"
 
 #include <algorithm>
+#include <iterator>
+#include <new>
 
 #include "bases/SquishHash.h"
 #include "bases/Streams.h"
@@ -15,7 +17,9 @@ constexpr uint32_t kIndexReadBuffer = 65536;
 constexpr uint32_t kNameListBuffer = 4096;
 constexpr uint32_t kLineReadBuffer = 256;
 
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t Get16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 uint32_t Get32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
@@ -40,7 +44,7 @@ uint64_t PackAddr(uint16_t zone, uint16_t net, uint16_t node, uint16_t point) {
 }
 
 /// Reads the lines of a small text file up to line `wanted` (0-based); CR LF, CR or LF end a
-/// line. False when the file has fewer lines.
+/// line. False when the file has fewer lines, or that line is longer than any file name.
 bool ReadTextLine(TBufStream& in, size_t wanted, std::string& line) {
     size_t number = 0;
     line.clear();
@@ -62,39 +66,17 @@ bool ReadTextLine(TBufStream& in, size_t wanted, std::string& line) {
             line.clear();
             continue;
         }
-        if (number == wanted)
+        if (number == wanted) {
+            // No file name is this long: the list is not one the compiler wrote.
+            if (line.size() >= kMaxNodeLineLength)
+                return false;
             line += c;
+        }
     }
 }
 
 std::string FieldOfLine(const std::string& directory, const NodeIndexEntry& entry, int n) {
     return NodeLineField(ReadNodeLine(directory, entry), n);
-}
-
-} // namespace
-
-void EncodeNodeIndexEntry(const NodeIndexEntry& entry, uint8_t* out) {
-    Put16(out + 0, entry.zone);
-    Put16(out + 2, entry.net);
-    Put16(out + 4, entry.node);
-    Put16(out + 6, entry.point);
-    Put32(out + 8, entry.nameHash);
-    Put32(out + 12, entry.lineOffset);
-    Put16(out + 16, entry.fileNumber);
-}
-
-NodeIndexEntry DecodeNodeIndexEntry(const uint8_t* p, const uint8_t* end) {
-    if (end - p < static_cast<std::ptrdiff_t>(kNodeIndexEntrySize))
-        throw EReadError("node index entry runs past the end of the data");
-    NodeIndexEntry e;
-    e.zone = Get16(p + 0);
-    e.net = Get16(p + 2);
-    e.node = Get16(p + 4);
-    e.point = Get16(p + 6);
-    e.nameHash = Get32(p + 8);
-    e.lineOffset = Get32(p + 12);
-    e.fileNumber = Get16(p + 16);
-    return e;
 }
 
 /// Orders `keys` ascending, and `order` with them, keeping the given order among equal keys
@@ -121,6 +103,32 @@ void StableRadixSort(std::vector<uint64_t>& keys, std::vector<uint32_t>& order, 
         keys.swap(keysTmp);
         order.swap(orderTmp);
     }
+}
+
+} // namespace
+
+void EncodeNodeIndexEntry(const NodeIndexEntry& entry, uint8_t* out) {
+    Put16(out + 0, entry.zone);
+    Put16(out + 2, entry.net);
+    Put16(out + 4, entry.node);
+    Put16(out + 6, entry.point);
+    Put32(out + 8, entry.nameHash);
+    Put32(out + 12, entry.lineOffset);
+    Put16(out + 16, entry.fileNumber);
+}
+
+NodeIndexEntry DecodeNodeIndexEntry(const uint8_t* p, const uint8_t* end) {
+    if (end - p < static_cast<std::ptrdiff_t>(kNodeIndexEntrySize))
+        throw EReadError("node index entry runs past the end of the data");
+    NodeIndexEntry e;
+    e.zone = Get16(p + 0);
+    e.net = Get16(p + 2);
+    e.node = Get16(p + 4);
+    e.point = Get16(p + 6);
+    e.nameHash = Get32(p + 8);
+    e.lineOffset = Get32(p + 12);
+    e.fileNumber = Get16(p + 16);
+    return e;
 }
 
 void TNodeIndex::clear() {
@@ -153,8 +161,9 @@ void TNodeIndex::Assign(std::vector<NodeIndexEntry> entries) {
 
 std::vector<size_t> TNodeIndex::FindByNameHash(uint32_t hash) const {
     std::vector<size_t> result;
-    auto it = std::lower_bound(ByHash_.begin(), ByHash_.end(), hash,
-                               [this](uint32_t pos, uint32_t h) { return Entries_[pos].nameHash < h; });
+    auto it =
+        std::lower_bound(ByHash_.begin(), ByHash_.end(), hash,
+                         [this](uint32_t pos, uint32_t h) { return Entries_[pos].nameHash < h; });
     for (; it != ByHash_.end() && Entries_[*it].nameHash == hash; ++it)
         result.push_back(*it);
     return result;
@@ -174,21 +183,22 @@ TNodeIndex::AddrRange(uint16_t zone, uint16_t net, uint16_t node, uint16_t point
     return {first, last};
 }
 
-size_t TNodeIndex::FindByAddr(uint16_t zone, uint16_t net, uint16_t node,
-                              uint16_t point) const {
+size_t TNodeIndex::FindByAddr(uint16_t zone, uint16_t net, uint16_t node, uint16_t point) const {
     auto [first, last] = AddrRange(zone, net, node, point);
     return first == last ? npos : *first;
 }
 
-size_t TNodeIndex::FindLastByAddrBefore(uint16_t zone, uint16_t net, uint16_t node,
-                                        uint16_t point, size_t before) const {
+size_t TNodeIndex::FindLastByAddrBefore(uint16_t zone, uint16_t net, uint16_t node, uint16_t point,
+                                        size_t before) const {
     auto [first, last] = AddrRange(zone, net, node, point);
     auto it = std::lower_bound(first, last, before,
                                [](uint32_t pos, size_t limit) { return pos < limit; });
     return it == first ? npos : *std::prev(it);
 }
 
-void LoadNodeIndex(const std::string& directory) { LoadNodeIndex(directory, NodeIndex); }
+void LoadNodeIndex(const std::string& directory) {
+    LoadNodeIndex(directory, NodeIndex);
+}
 
 void LoadNodeIndex(const std::string& directory, TNodeIndex& index) {
     index.clear();
@@ -229,9 +239,8 @@ std::string ReadNodeLine(const std::string& directory, const NodeIndexEntry& ent
     const int64_t size = in.Size();
     const int64_t offset = entry.lineOffset;
     const auto changed = [&](const std::string& why) {
-        return EReadError("\"" + path + "\": no nodelist line at offset " +
-                          std::to_string(offset) + " (" + why +
-                          "); the nodelist changed since the index was compiled");
+        return EReadError("\"" + path + "\": no nodelist line at offset " + std::to_string(offset) +
+                          " (" + why + "); the nodelist changed since the index was compiled");
     };
     if (offset >= size)
         throw changed("past the end of the file");
@@ -255,8 +264,7 @@ std::string ReadNodeLine(const std::string& directory, const NodeIndexEntry& ent
         const char* stop = std::find_if(begin, end, [](char c) { return c == '\r' || c == '\n'; });
         line.append(begin, stop);
         if (line.size() > kMaxNodeLineLength)
-            throw changed("no line end within " + std::to_string(kMaxNodeLineLength) +
-                          " bytes");
+            throw changed("no line end within " + std::to_string(kMaxNodeLineLength) + " bytes");
         if (stop != end || got < sizeof chunk)
             break;
     }
@@ -292,7 +300,9 @@ std::string NodePhone(const std::string& directory, const NodeIndexEntry& entry)
     return FieldOfLine(directory, entry, 5);
 }
 
-uint32_t NodeNameHash(const std::string& ansiName) { return SquishHash(AnsiToOemText(ansiName)); }
+uint32_t NodeNameHash(const std::string& ansiName) {
+    return SquishHash(AnsiToOemText(ansiName));
+}
 
 std::vector<FtnAddr> FindNodesByName(const std::string& ansiName) {
     std::vector<FtnAddr> result;

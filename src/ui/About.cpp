@@ -143,7 +143,8 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
     outer->addWidget(bevel);
 
     auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("Physical Memory Available to Windows:"), this), 0, 0);
+    grid->addWidget(new QLabel(QStringLiteral("Physical Memory Available to Windows:"), this), 0,
+                    0);
     PhysMem = new QLabel(this);
     PhysMem->setObjectName(QStringLiteral("PhysMem"));
     grid->addWidget(PhysMem, 0, 1);
@@ -176,6 +177,12 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
     gotoWWW->setAutoRaise(true);
     gotoWWW->setToolTip(QString::fromLatin1(kHomePage));
     gotoWWW->setCursor(Qt::PointingHandCursor);
+    QFont linkFont = gotoWWW->font();
+    linkFont.setUnderline(true);
+    gotoWWW->setFont(linkFont);
+    QPalette linkPalette = gotoWWW->palette();
+    linkPalette.setColor(QPalette::ButtonText, linkPalette.color(QPalette::Link));
+    gotoWWW->setPalette(linkPalette);
     web->addWidget(gotoWWW);
     web->addStretch();
     side->addLayout(web);

@@ -31,28 +31,26 @@ TEditUserForm* EditUserForm = nullptr;
 
 namespace {
 
-constexpr int kTemplateRole = Qt::UserRole + 1;
-
 // The colour members in the order of TEditUserForm::Colors.
-constexpr TColor TUser::* kColorMembers[11] = {
-    &TUser::BackColor,   &TUser::TextColor,   &TUser::AddressColor,    &TUser::Quote1Color,
-    &TUser::Quote2Color, &TUser::Quote3Color, &TUser::Quote4Color,     &TUser::HiddenColor,
+constexpr TColor TUser::*kColorMembers[11] = {
+    &TUser::BackColor,       &TUser::TextColor,    &TUser::AddressColor, &TUser::Quote1Color,
+    &TUser::Quote2Color,     &TUser::Quote3Color,  &TUser::Quote4Color,  &TUser::HiddenColor,
     &TUser::TearOriginColor, &TUser::SelTextColor, &TUser::SelBackColor,
 };
 constexpr const char* kColorNames[11] = {"ColorBG", "ColorPT", "ColorADR", "ColorQ1",
                                          "ColorQ2", "ColorQ3", "ColorQ4",  "ColorHT",
                                          "ColorTO", "ColorST", "ColorSB"};
 // Captions of the eight colour rows that carry a style row (ColorPT .. ColorTO).
-constexpr const char* kStyledColorCaptions[8] = {"Plane text:", "Address:",     "Quote 1:",
-                                                 "Quote 2:",    "Quote 3:",     "Quote 4:",
-                                                 "Hidden text:", "Tear&&Origin:"};
+constexpr const char* kStyledColorCaptions[8] = {
+    "Plane text:", "Address:", "Quote 1:",     "Quote 2:",
+    "Quote 3:",    "Quote 4:", "Hidden text:", "Tear&&Origin:"};
 
 // The flag members in the order of TEditUserForm::Flags.
-constexpr bool TUser::* kFlagMembers[11] = {
-    &TUser::ConfirmDelete,    &TUser::ConfirmAppend, &TUser::ReplyAreaFolder,
-    &TUser::BackspaceUnindents, &TUser::GroupUndo,   &TUser::ForceCutCopy,
-    &TUser::AutoIndent,       &TUser::SmartTab,      &TUser::FindTextAtCursor,
-    &TUser::PersistentBlock,  &TUser::OverwriteBlocks,
+constexpr bool TUser::*kFlagMembers[11] = {
+    &TUser::ConfirmDelete,      &TUser::ConfirmAppend,   &TUser::ReplyAreaFolder,
+    &TUser::BackspaceUnindents, &TUser::GroupUndo,       &TUser::ForceCutCopy,
+    &TUser::AutoIndent,         &TUser::SmartTab,        &TUser::FindTextAtCursor,
+    &TUser::PersistentBlock,    &TUser::OverwriteBlocks,
 };
 
 // The faces of the animation: smiling, neutral, frowning, neutral.
@@ -97,15 +95,6 @@ void SetSpinValue(QSpinBox* spin, int value, int usualMin, int usualMax) {
     spin->setValue(value);
 }
 
-// One more than the highest UserId, at least 1; a profile numbered INT32_MAX does not make
-// it wrap to a negative number.
-int32_t NextUserId() {
-    long long highest = 0;
-    for (const auto& u : Users)
-        highest = std::max<long long>(highest, u->UserId);
-    return static_cast<int32_t>(std::min<long long>(highest + 1, INT32_MAX));
-}
-
 constexpr int kUserIdMin = 0;
 constexpr int kUserIdMax = 9999;
 constexpr int kFontSizeMin = 6;
@@ -115,10 +104,6 @@ constexpr int kEditorSpinMax = 99;
 
 } // namespace
 
-int32_t ProposeUserId() {
-    return NextUserId();
-}
-
 TEditUserForm::TEditUserForm(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("EditUserForm"));
     setWindowTitle(QStringLiteral("Runel Edit User"));
@@ -127,6 +112,9 @@ TEditUserForm::TEditUserForm(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     UserTC = new QTabWidget(this);
     UserTC->setObjectName(QStringLiteral("UserTC"));
+    // All five tabs stay in view; the dialog grows past its design width when the desktop
+    // font needs it.
+    UserTC->setUsesScrollButtons(false);
     UserTC->addTab(BuildUserPage(), QStringLiteral("&User"));
     UserTC->addTab(BuildColorsPage(), QStringLiteral("&Colors"));
     UserTC->addTab(BuildHotKeysPage(), QStringLiteral("&Hot Keys"));
@@ -168,8 +156,8 @@ QWidget* TEditUserForm::BuildUserPage() {
     form->addRow(ShadowLabel(QStringLiteral("User ID :"), panel), UserIDSpin);
     box->addLayout(form);
 
-    TFTNGroupBox* templates = GroupBox(QStringLiteral(" Templates "),
-                                       QStringLiteral("FTNGroupBox1"), panel);
+    TFTNGroupBox* templates =
+        GroupBox(QStringLiteral(" Templates "), QStringLiteral("FTNGroupBox1"), panel);
     auto* tform = new QFormLayout(templates);
     const QFont oemFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     auto makeCombo = [&](const QString& name, const QString& caption) {
@@ -215,8 +203,8 @@ QWidget* TEditUserForm::BuildColorsPage() {
     grid->addWidget(Colors[0], 0, 1);
     const char* letters[3] = {"B", "I", "U"};
     for (int row = 0; row < 8; ++row) {
-        grid->addWidget(ShadowLabel(QString::fromLatin1(kStyledColorCaptions[row]), panel),
-                        row + 1, 0);
+        grid->addWidget(ShadowLabel(QString::fromLatin1(kStyledColorCaptions[row]), panel), row + 1,
+                        0);
         grid->addWidget(Colors[row + 1], row + 1, 1);
         for (int b = 0; b < 3; ++b) {
             auto* button = new QToolButton(panel);
@@ -239,8 +227,8 @@ QWidget* TEditUserForm::BuildColorsPage() {
     }
     box->addLayout(grid);
 
-    TFTNGroupBox* selection = GroupBox(QStringLiteral(" Selection "),
-                                       QStringLiteral("FTNGroupBox2"), panel);
+    TFTNGroupBox* selection =
+        GroupBox(QStringLiteral(" Selection "), QStringLiteral("FTNGroupBox2"), panel);
     auto* sform = new QFormLayout(selection);
     Colors[9]->setParent(selection);
     Colors[10]->setParent(selection);
@@ -318,7 +306,8 @@ QWidget* TEditUserForm::BuildEditorPage() {
         {"CB_AI", "&Auto indent mode",
          "Positions the cursor under the first nonblank character of the\n"
          "preceding nonblank line when you press Enter."},
-        {"CB_ST", "S&mart tab", "Tabs to the first non-whitespace character in the preceding line."},
+        {"CB_ST", "S&mart tab",
+         "Tabs to the first non-whitespace character in the preceding line."},
         {"CB_FT", "Find te&xt at cursor",
          "Places the text at the cursor into the Text To Find  list box in\n"
          "the  Find Text dialog box. When  this  option is disabled  you\n"
@@ -338,9 +327,9 @@ QWidget* TEditUserForm::BuildEditorPage() {
     }
     auto* form = new QFormLayout;
     SP_ST = SpinEdit(QStringLiteral("SP_ST"), kEditorSpinMin, kEditorSpinMax, panel);
-    SP_ST->setToolTip(QStringLiteral(
-        "Indicates the number of blank characters in tab. Use it to read\n"
-        "or to change the tab step. Default value is 8."));
+    SP_ST->setToolTip(
+        QStringLiteral("Indicates the number of blank characters in tab. Use it to read\n"
+                       "or to change the tab step. Default value is 8."));
     SP_BI = SpinEdit(QStringLiteral("SP_BI"), kEditorSpinMin, kEditorSpinMax, panel);
     form->addRow(new QLabel(QStringLiteral("Spaces in Tab:"), panel), SP_ST);
     form->addRow(new QLabel(QStringLiteral("Block indent:"), panel), SP_BI);
@@ -408,7 +397,7 @@ bool TEditUserForm::FormCloseQuery() {
     if (FindOtherUserWithId(n, EditedUser)) {
         QMessageBox::critical(this, QStringLiteral("Error"),
                               QStringLiteral("UserId is not a unique value."));
-        SetSpinValue(UserIDSpin, NextUserId(), kUserIdMin, kUserIdMax);
+        SetSpinValue(UserIDSpin, ProposeUserId(), kUserIdMin, kUserIdMax);
         UserTC->setCurrentIndex(0);
         UserIDSpin->setFocus();
         return false;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "config/Config.h"
+#include "config/Profiles.h"
 
 class QCheckBox;
 class QComboBox;
@@ -72,7 +73,7 @@ private:
     QSpinBox* FontSize = nullptr;
     std::array<TColorCombo*, 11> Colors{}; ///< BG, PT, ADR, Q1..Q4, HT, TO, ST, SB
     std::array<std::array<QToolButton*, 3>, 8> StyleButtons{}; ///< row n-1: B, I, U
-    std::array<QLineEdit*, 8> HotKeyEdits{}; ///< F5edit .. F12edit
+    std::array<QLineEdit*, 8> HotKeyEdits{};                   ///< F5edit .. F12edit
     QLabel* Face = nullptr;
     std::array<QCheckBox*, 11> Flags{}; ///< CB_CMD, CB_App, CB_RAK, CB_BU .. CB_OB
     QSpinBox* SP_ST = nullptr;
@@ -88,9 +89,6 @@ private:
 /// The program's one editor instance, created by the program entry; null until then. When
 /// it is null, AddUserProfile uses a dialog of its own for the call.
 extern TEditUserForm* EditUserForm;
-
-/// One more than the highest UserId in Users; 1 when there is none or all are below 1.
-int32_t ProposeUserId();
 
 /// Creates a profile with the defaults and a proposed UserId, edits it under the caption
 /// "Add New User" and, on OK, appends it to Users and returns it (owned by Users). Returns

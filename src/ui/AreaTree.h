@@ -124,6 +124,9 @@ public:
     /// Expands (or collapses) every node; expanding scrolls the selected node into view.
     void ExpandWholeTree(bool expand);
 
+    /// True while a label is being edited.
+    bool IsEditing() const { return state() == QAbstractItemView::EditingState; }
+
     /// Key hook of the owning window, called first; true consumes the key.
     std::function<bool(QKeyEvent*)> OnKeyDown;
 

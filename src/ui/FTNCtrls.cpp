@@ -144,6 +144,24 @@ void TGroupButton::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    // Without Qt's exclusivity the arrow keys would leave the group: move to the neighbour
+    // (wrapping round) and pick it, as in a radio group of the window system.
+    int step = 0;
+    if (event->key() == Qt::Key_Down || event->key() == Qt::Key_Right)
+        step = 1;
+    else if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Left)
+        step = -1;
+    const auto& list = FGroup->FButtons;
+    const auto it = std::find(list.begin(), list.end(), this);
+    if (step != 0 && it != list.end() && list.size() > 1) {
+        const int count = static_cast<int>(list.size());
+        const int next = (static_cast<int>(it - list.begin()) + step + count) % count;
+        TGroupButton* target = list[static_cast<size_t>(next)];
+        target->setFocus(Qt::TabFocusReason);
+        target->click();
+        event->accept();
+        return;
+    }
     QRadioButton::keyPressEvent(event);
 }
 

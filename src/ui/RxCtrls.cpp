@@ -10,10 +10,14 @@
 
 QPoint ShadowOffset(TShadowPosition pos, int size) {
     switch (pos) {
-    case spLeftTop: return QPoint(-size, -size);
-    case spLeftBottom: return QPoint(-size, size);
-    case spRightBottom: return QPoint(size, size);
-    case spRightTop: return QPoint(size, -size);
+    case spLeftTop:
+        return QPoint(-size, -size);
+    case spLeftBottom:
+        return QPoint(-size, size);
+    case spRightBottom:
+        return QPoint(size, size);
+    case spRightTop:
+        return QPoint(size, -size);
     }
     return QPoint();
 }
@@ -104,10 +108,10 @@ struct TNamedColor {
 
 // The sixteen standard colours, as 0x00BBGGRR.
 constexpr TNamedColor kNamedColors[] = {
-    {"Black", 0x000000},  {"Maroon", 0x000080}, {"Green", 0x008000},   {"Olive", 0x008080},
-    {"Navy", 0x800000},   {"Purple", 0x800080}, {"Teal", 0x808000},    {"Gray", 0x808080},
-    {"Silver", 0xC0C0C0}, {"Red", 0x0000FF},    {"Lime", 0x00FF00},    {"Yellow", 0x00FFFF},
-    {"Blue", 0xFF0000},   {"Fuchsia", 0xFF00FF}, {"Aqua", 0xFFFF00},   {"White", 0xFFFFFF},
+    {"Black", 0x000000},  {"Maroon", 0x000080},  {"Green", 0x008000}, {"Olive", 0x008080},
+    {"Navy", 0x800000},   {"Purple", 0x800080},  {"Teal", 0x808000},  {"Gray", 0x808080},
+    {"Silver", 0xC0C0C0}, {"Red", 0x0000FF},     {"Lime", 0x00FF00},  {"Yellow", 0x00FFFF},
+    {"Blue", 0xFF0000},   {"Fuchsia", 0xFF00FF}, {"Aqua", 0xFFFF00},  {"White", 0xFFFFFF},
 };
 
 constexpr int kColorRole = Qt::UserRole + 1;
@@ -160,8 +164,8 @@ void TColorCombo::SetColor(TColor color) {
     // swatch shows the low three bytes.
     int index = IndexOfColor(color);
     if (index < 0)
-        index = AddColorItem(QStringLiteral("Custom #%1").arg(color, 6, 16, QLatin1Char('0')),
-                             color);
+        index =
+            AddColorItem(QStringLiteral("Custom #%1").arg(color, 6, 16, QLatin1Char('0')), color);
     setCurrentIndex(index);
     FLastIndex = index;
 }

@@ -1,13 +1,1193 @@
 #include "ui/ftnmain.h"
 
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <exception>
+#include <memory>
+
+#include <QAction>
 #include <QApplication>
-#include <QMainWindow>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProcess>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSettings>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QSystemTrayIcon>
+#include <QTime>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "bases/SquishMsg.h"
+#include "config/ConfigFiles.h"
+#include "config/Home.h"
+#include "model/MsgBase.h"
+#include "model/NetMsg.h"
+#include "model/TextUtils.h"
+#include "ui/About.h"
+#include "ui/AddUser.h"
+#include "ui/AreaTree.h"
+#include "ui/FTNImages.h"
+#include "ui/FTNMemo.h"
+#include "ui/FTNParser.h"
+#include "ui/MsgHeader.h"
+#include "ui/NodeInfo.h"
+#include "ui/QtText.h"
+#include "ui/SubjList.h"
+#include "ui/UserSelect.h"
+
+namespace {
+
+constexpr int kDesignWidth = 723;
+constexpr int kDesignHeight = 534;
+constexpr int kDesignTreeWidth = 265;
+constexpr int kDesignPanelHeight = 137;
+constexpr int kSplitterWidth = 3;
+constexpr int kViewWrapWidth = 80;
+constexpr int kClockInterval = 100;
+constexpr int kButtonSize = 31;
+const char* const kPlacementFile = "runel.ini";
+const char* const kPlacementSection = "MainFormPlace";
+const char* const kNewFolderName = "New folder...rename me";
+
+QString Q(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+QStringList ToQLines(const TStringList& lines) {
+    QStringList out;
+    out.reserve(static_cast<qsizetype>(lines.size()));
+    for (const std::string& line : lines)
+        out << AnsiToQString(line);
+    return out;
+}
+
+// Joins caption pieces as short strings: every step is cut to 255 characters.
+std::string JoinShort(std::initializer_list<std::string> pieces) {
+    std::string text;
+    for (const std::string& piece : pieces)
+        text = ShortStr(text + piece);
+    return text;
+}
+
+bool NoModifiers(const QKeyEvent* e) {
+    return (e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0;
+}
+
+void ErrorBox(QWidget* parent, const QString& text) {
+    QMessageBox::critical(parent, Q("Error"), text, QMessageBox::Ok);
+}
+
+} // namespace
+
+TMainForm::TMainForm(const QStringList& arguments, QWidget* parent) : QMainWindow(parent) {
+    setObjectName(Q("MainForm"));
+    setWindowIcon(ProgramIcon());
+    BuildPanes();
+    BuildToolbars();
+    BuildMenus();
+    BuildStatusBar();
+    ConnectSignals();
+    FormCreate(arguments);
+}
+
+TMainForm::~TMainForm() {
+    // FormDestroy. The panes let go of the messages and the tree before the configuration
+    // that owns them is released.
+    CloseOpenArea();
+    EchoTree->SetTree(nullptr);
+    try {
+        SaveConfig();
+    } catch (const std::exception&) {
+        // Nothing can be done about it at this point; the program ends all the same.
+    }
+    FreeConfig();
+}
+
+// ---------------------------------------------------------------------------------------
+// Building the window
+
+void TMainForm::BuildPanes() {
+    EchoTree = new TEchoTree;
+    EchoTree->setObjectName(Q("EchoTree"));
+    EchoTree->setMinimumWidth(0);
+
+    NavigationDock = new QWidget;
+    NavigationDock->setObjectName(Q("NavigationDock"));
+    SubjList = new TSubjList;
+    SubjList->setObjectName(Q("SubjList"));
+    Panel2 = new QWidget;
+    Panel2->setObjectName(Q("Panel2"));
+    auto* p2 = new QVBoxLayout(Panel2);
+    p2->setContentsMargins(0, 0, 0, 0);
+    p2->setSpacing(0);
+    p2->addWidget(NavigationDock);
+    p2->addWidget(SubjList, 1);
+
+    DCSplitter2 = new QSplitter(Qt::Horizontal);
+    DCSplitter2->setObjectName(Q("DCSplitter2"));
+    DCSplitter2->setHandleWidth(kSplitterWidth);
+    DCSplitter2->setChildrenCollapsible(false);
+    DCSplitter2->addWidget(EchoTree);
+    DCSplitter2->addWidget(Panel2);
+    DCSplitter2->setStretchFactor(1, 1);
+
+    Panel1 = new QWidget;
+    Panel1->setObjectName(Q("Panel1"));
+    auto* p1 = new QVBoxLayout(Panel1);
+    p1->setContentsMargins(0, 0, 0, 0);
+    p1->addWidget(DCSplitter2);
+
+    TBInformation = new QToolBar(Q("Mesasage information"));
+    TBInformation->setObjectName(Q("TBInformation"));
+    TBInformation->setMovable(false);
+    Header = new TMsgHeader;
+    TBInformation->addWidget(Header);
+    MsgView = new TFTNMemo;
+    MsgView->setObjectName(Q("MsgView"));
+    MsgView->setReadOnly(true);
+    MsgView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    MsgView->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    MsgView->SetParser(new TFTNParser);
+    MsgView->SetBackColor(Qt::white);
+    MsgView->SetCaretHidden(true);
+    auto* lower = new QWidget;
+    lower->setObjectName(Q("Dock971"));
+    auto* lo = new QVBoxLayout(lower);
+    lo->setContentsMargins(0, 0, 0, 0);
+    lo->setSpacing(0);
+    lo->addWidget(TBInformation);
+    lo->addWidget(MsgView, 1);
+
+    DCSplitter1 = new QSplitter(Qt::Vertical);
+    DCSplitter1->setObjectName(Q("DCSplitter1"));
+    DCSplitter1->setHandleWidth(kSplitterWidth);
+    DCSplitter1->setChildrenCollapsible(false);
+    DCSplitter1->addWidget(Panel1);
+    DCSplitter1->addWidget(lower);
+    DCSplitter1->setStretchFactor(1, 1);
+    setCentralWidget(DCSplitter1);
+
+    Clock = new QTimer(this);
+    Clock->setInterval(kClockInterval);
+    FTNTray = new QSystemTrayIcon(ProgramIcon(), this);
+    FTNTray->setToolTip(Q("Runel"));
+}
+
+void TMainForm::BuildToolbars() {
+    auto* navLayout = new QHBoxLayout(NavigationDock);
+    navLayout->setContentsMargins(2, 1, 2, 1);
+    navLayout->setSpacing(4);
+    TBNavigation = new QToolBar(Q("Navigation Toolbar"));
+    TBNavigation->setObjectName(Q("TBNavigation"));
+    TBNavigation->setMovable(false);
+    TBNavigation->setIconSize(QSize(24, 24));
+    auto button = [this](const char* name, TGlyph glyph, const char* hint) {
+        auto* b = new QToolButton;
+        b->setObjectName(Q(name));
+        b->setIcon(GlyphIcon(glyph));
+        b->setIconSize(QSize(24, 24));
+        b->setFixedSize(kButtonSize, kButtonSize);
+        b->setToolTip(Q(hint));
+        b->setAutoRaise(true);
+        TBNavigation->addWidget(b);
+        return b;
+    };
+    NewMSG = button("NewMSG", TGlyph::NewMsg, "Create new message      (Ins)");
+    ReplyMSG = button("ReplyMSG", TGlyph::Reply, "Reply to the message       (Q)");
+    ForwardMSG = button("ForwardMSG", TGlyph::Forward, "Forward, copy, move selected message       (M)");
+    WriteMSG = button("WriteMSG", TGlyph::WriteFile, "Write message to file");
+    AttachFile = button("AttachFile", TGlyph::Attach, "Attach file...");
+    PrintMSG = button("PrintMSG", TGlyph::Print, "Print this message");
+    PrintMSG->setEnabled(false);
+    TBNavigation->addSeparator();
+    DelMSG = button("DelMSG", TGlyph::Delete, "Delete selected messge          (Del)");
+    TBNavigation->addSeparator();
+    BackMSG = button("BackMSG", TGlyph::Back, "Go to previous message");
+    NextMSG = button("NextMSG", TGlyph::Next, "Go to next message");
+    // The toolbar's own close button.
+    auto* closeNav = new QToolButton;
+    closeNav->setObjectName(Q("TBNavigationCloseButton"));
+    closeNav->setIcon(GlyphIcon(TGlyph::Close));
+    closeNav->setIconSize(QSize(12, 12));
+    closeNav->setAutoRaise(true);
+    closeNav->setToolTip(Q("Close"));
+    TBNavigation->addWidget(closeNav);
+    connect(closeNav, &QToolButton::clicked, this, &TMainForm::TBNavigationClose);
+
+    TBHiddenInfo = new QToolBar;
+    TBHiddenInfo->setObjectName(Q("TBHiddenInfo"));
+    TBHiddenInfo->setMovable(false);
+    ToolbarButton971 = new QToolButton;
+    ToolbarButton971->setObjectName(Q("ToolbarButton971"));
+    ToolbarButton971->setIcon(GlyphIcon(TGlyph::HiddenInfo));
+    ToolbarButton971->setIconSize(QSize(24, 24));
+    ToolbarButton971->setFixedSize(kButtonSize, kButtonSize);
+    ToolbarButton971->setAutoRaise(true);
+    ToolbarButton971->setToolTip(Q("Hidden info (Kludges Ctrl-H)"));
+    TBHiddenInfo->addWidget(ToolbarButton971);
+
+    navLayout->addWidget(TBNavigation);
+    navLayout->addWidget(TBHiddenInfo);
+    navLayout->addStretch(1);
+
+    ReplyMenu = new QMenu(this);
+    ReplyMenu->setObjectName(Q("ReplyMenu"));
+    ForwardMenu = new QMenu(this);
+    ForwardMenu->setObjectName(Q("ForwardMenu"));
+    for (QToolButton* b : {ReplyMSG, ForwardMSG}) {
+        b->setPopupMode(QToolButton::InstantPopup);
+        b->setStyleSheet(Q("QToolButton::menu-indicator { image: none; width: 0px; }"));
+    }
+    ReplyMSG->setMenu(ReplyMenu);
+    ForwardMSG->setMenu(ForwardMenu);
+}
+
+void TMainForm::BuildMenus() {
+    auto item = [this](QMenu* menu, const char* name, const char* caption,
+                       const QKeySequence& key = QKeySequence()) {
+        QAction* a = menu->addAction(Q(caption));
+        a->setObjectName(Q(name));
+        if (!key.isEmpty())
+            a->setShortcut(key);
+        return a;
+    };
+    auto toggle = [&](QMenu* menu, const char* name, const char* caption,
+                      const QKeySequence& key, bool on) {
+        QAction* a = item(menu, name, caption, key);
+        a->setCheckable(true);
+        SetToggle(a, on);
+        return a;
+    };
+    // Commands whose windows are not part of the program yet stay disabled.
+    auto pending = [](QAction* a) {
+        a->setEnabled(false);
+        return a;
+    };
+
+    QMenu* files = menuBar()->addMenu(Q("&Files"));
+    Attachfile1 = pending(item(files, "Attachfile1", "Attach file...", QKeySequence(Q("Alt+F"))));
+    files->addSeparator();
+    MenuExit = item(files, "MenuExit", "E&xit", QKeySequence(Q("Alt+X")));
+
+    QMenu* view = menuBar()->addMenu(Q("&View"));
+    QMenu* toolbars = view->addMenu(Q("&Toolbars"));
+    MMNavigation = toggle(toolbars, "MMNavigation", "&Navigation", QKeySequence(Q("Ctrl+N")), true);
+    MMInformation =
+        toggle(toolbars, "MMInformation", "&Information", QKeySequence(Q("Ctrl+I")), true);
+    view->addSeparator();
+    Hiddeninfo1 = toggle(view, "Hiddeninfo1", "Hidden info", QKeySequence(Q("Ctrl+H")), false);
+    TreeView1 = toggle(view, "TreeView1", "Echo tree", QKeySequence(Q("Ctrl+T")), false);
+    SubjList1 = toggle(view, "SubjList1", "Subj list", QKeySequence(Q("Ctrl+L")), false);
+    ExpandTree =
+        toggle(view, "ExpandTree", "Collapse/Expand tree", QKeySequence(Q("Ctrl+E")), false);
+    FullScreen = toggle(view, "FullScreen", "Full screen", QKeySequence(Q("Ctrl+F")), false);
+
+    Messages1 = menuBar()->addMenu(Q("&Messages"));
+    Messages1->setObjectName(Q("Messages1"));
+    NewMessage1 = pending(item(Messages1, "NewMessage1", "New                             Ins"));
+    Delete1 = pending(item(Messages1, "Delete1", "Delete                          Del"));
+    EditF21 = pending(item(Messages1, "EditF21", "Edit                              F2"));
+    Messages1->addSeparator();
+    QMenu* reply = Messages1->addMenu(Q("Reply                           Q"));
+    reply->menuAction()->setObjectName(Q("Reply1"));
+    QMenu* forward = Messages1->addMenu(Q("Forward                       M"));
+    forward->menuAction()->setObjectName(Q("Forward1"));
+    Messages1->addSeparator();
+    Write1 = pending(item(Messages1, "Write1", "Write                           Alt+W"));
+    Messages1->addSeparator();
+    Printthismessage1 = pending(item(Messages1, "Printthismessage1", "Print this message"));
+
+    struct TCommandItem {
+        QMenu* Menu;
+        const char* Name;
+        const char* Caption;
+        TMsgCommand Command;
+        bool SeparatorBefore;
+    };
+    const TCommandItem commands[] = {
+        {reply, "Replaytosender1", "Replay to sender                   R", TMsgCommand::ReplyToSender, false},
+        {reply, "Replaytorecipient1", "Replay to recipient                C", TMsgCommand::ReplyToRecipient, false},
+        {reply, "ReplytoSenderinArea1", "Reply to Sender in Area        N", TMsgCommand::ReplyInArea, true},
+        {reply, "ReplytoRecipientinArea1", "Reply to Recipien&t in Area     T", TMsgCommand::ReplyRecipientInArea, false},
+        {forward, "ForwardMessage1", "Forward Message", TMsgCommand::Forward, false},
+        {forward, "CopyMessage1", "Copy Message", TMsgCommand::Copy, false},
+        {forward, "MoveMessage1", "Move Message", TMsgCommand::Move, false},
+        {ReplyMenu, "RSender", "&Reply to Sender                     R", TMsgCommand::ReplyToSender, false},
+        {ReplyMenu, "RRecipient", "Reply to Re&cipient", TMsgCommand::ReplyToRecipient, false},
+        {ReplyMenu, "RSenderInArea", "Reply to Se&nder in Area         N", TMsgCommand::ReplyInArea, true},
+        {ReplyMenu, "RRecipientInArea", "Reply to Recipien&t in Area     T", TMsgCommand::ReplyRecipientInArea, false},
+        {ForwardMenu, "FForward", "&Forward Message", TMsgCommand::Forward, false},
+        {ForwardMenu, "FCopy", "&Copy Message", TMsgCommand::Copy, false},
+        {ForwardMenu, "FMove", "&Move Message", TMsgCommand::Move, false},
+    };
+    for (const TCommandItem& c : commands) {
+        if (c.SeparatorBefore)
+            c.Menu->addSeparator();
+        QAction* a = pending(item(c.Menu, c.Name, c.Caption));
+        const TMsgCommand command = c.Command;
+        connect(a, &QAction::triggered, this, [this, command] { RunMessageCommand(command); });
+    }
+    connect(NewMessage1, &QAction::triggered, this, [this] { RunMessageCommand(TMsgCommand::New); });
+    connect(Delete1, &QAction::triggered, this, [this] { RunMessageCommand(TMsgCommand::Delete); });
+    connect(EditF21, &QAction::triggered, this, [this] { RunMessageCommand(TMsgCommand::Edit); });
+    connect(Write1, &QAction::triggered, this, [this] { RunMessageCommand(TMsgCommand::Write); });
+
+    QMenu* options = menuBar()->addMenu(Q("&Options"));
+    Selectuser1 = item(options, "Selectuser1", "Select user", QKeySequence(Q("Alt+U")));
+    Rescanbases1 = item(options, "Rescanbases1", "Rescan bases", QKeySequence(Q("Alt+S")));
+    ResetScaned1 = item(options, "ResetScaned1", "Reset scaned");
+    options->addSeparator();
+    General1 = pending(item(options, "General1", "&General", QKeySequence(Q("Alt+G"))));
+    AddressBook1 = pending(item(options, "AddressBook1", "Address Book", QKeySequence(Q("Alt+B"))));
+
+    QMenu* help = menuBar()->addMenu(Q("&Help"));
+    About1 = item(help, "About1", "About...");
+
+    TreePopup = new QMenu(this);
+    TreePopup->setObjectName(Q("TreePopup"));
+    Addfolder1 = item(TreePopup, "Addfolder1", "Add folder", QKeySequence(Q("Ctrl+A")));
+    Deletefolder1 = item(TreePopup, "Deletefolder1", "Delete folder", QKeySequence(Q("Ctrl+D")));
+    for (QAction* a : {Addfolder1, Deletefolder1}) {
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        EchoTree->addAction(a);
+    }
+    EchoTree->setContextMenuPolicy(Qt::CustomContextMenu);
+}
+
+void TMainForm::BuildStatusBar() {
+    auto panel = [this](const char* name, int width) {
+        auto* l = new QLabel;
+        l->setObjectName(Q(name));
+        l->setMinimumWidth(width);
+        l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        statusBar()->addWidget(l);
+        return l;
+    };
+    statusBar()->setObjectName(Q("MainStatusBar"));
+    StatusClock = panel("StatusClock", 60);
+    StatusClock->setAlignment(Qt::AlignCenter);
+    StatusUser = panel("StatusUser", 100);
+    StatusArea = panel("StatusArea", 100);
+}
+
+void TMainForm::ConnectSignals() {
+    connect(Clock, &QTimer::timeout, this, &TMainForm::ClockTimer);
+    connect(MenuExit, &QAction::triggered, this, &TMainForm::MenuExitClick);
+    connect(MMNavigation, &QAction::triggered, this, &TMainForm::MMNavigationClick);
+    connect(MMInformation, &QAction::triggered, this, &TMainForm::MMInformationClick);
+    connect(Hiddeninfo1, &QAction::triggered, this, &TMainForm::Hiddeninfo1Click);
+    connect(TreeView1, &QAction::triggered, this, &TMainForm::TreeView1Click);
+    connect(SubjList1, &QAction::triggered, this, &TMainForm::SubjListDblClick);
+    connect(ExpandTree, &QAction::triggered, this, &TMainForm::ExpandTreeClick);
+    connect(FullScreen, &QAction::triggered, this, &TMainForm::FullScreenClick);
+    connect(Selectuser1, &QAction::triggered, this, &TMainForm::Selectuser1Click);
+    connect(Rescanbases1, &QAction::triggered, this, &TMainForm::Rescanbases1Click);
+    connect(ResetScaned1, &QAction::triggered, this, &TMainForm::ResetScaned1Click);
+    connect(About1, &QAction::triggered, this, &TMainForm::About1Click);
+    connect(Addfolder1, &QAction::triggered, this, &TMainForm::Addfolder1Click);
+    connect(Deletefolder1, &QAction::triggered, this, &TMainForm::Deletefolder1Click);
+    connect(ToolbarButton971, &QToolButton::clicked, Hiddeninfo1, &QAction::trigger);
+    connect(BackMSG, &QToolButton::clicked, this, &TMainForm::BackMSGClick);
+    connect(NextMSG, &QToolButton::clicked, this, &TMainForm::NextMSGClick);
+    connect(NewMSG, &QToolButton::clicked, this, [this] { RunMessageCommand(TMsgCommand::New); });
+    connect(DelMSG, &QToolButton::clicked, this, [this] { RunMessageCommand(TMsgCommand::Delete); });
+    connect(WriteMSG, &QToolButton::clicked, this, [this] { RunMessageCommand(TMsgCommand::Write); });
+
+    connect(EchoTree, &TEchoTree::EchoTreeChanging, this, &TMainForm::EchoTreeChanging);
+    connect(EchoTree, &TEchoTree::EchoTreeChange, this, &TMainForm::EchoTreeChange);
+    connect(EchoTree, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        TreePopupPopup();
+        TreePopup->popup(EchoTree->viewport()->mapToGlobal(pos));
+    });
+    connect(EchoTree->Model(), &TAreaTreeModel::NodeRenamed, this, [this](AreaNode* node) {
+        SetAreaCaption(node);
+        EchoTree->viewport()->update();
+    });
+    EchoTree->OnKeyDown = [this](QKeyEvent* e) { return EchoTreeKeyDown(e); };
+
+    connect(SubjList, &TSubjList::SelectionChanged, this, [this] {
+        if (!Opening_)
+            SubjListClick();
+    });
+    connect(SubjList, &QAbstractItemView::doubleClicked, this, &TMainForm::SubjListDblClick);
+    SubjList->OnKeyDown = [this](QKeyEvent* e) { return SubjListKeyDown(e); };
+    SubjList->OnKeyPress = [this](QChar ch) { return MsgViewKeyPress(ch); };
+
+    MsgView->OnKeyDown = [this](QKeyEvent* e) { return MsgViewKeyDown(e); };
+    MsgView->OnKeyPress = [this](QChar ch) { return MsgViewKeyPress(ch); };
+    // The caret is hidden once the focus has settled, as the view reads like a page.
+    MsgView->OnEnter = [this] {
+        QMetaObject::invokeMethod(this, &TMainForm::HideViewCaret, Qt::QueuedConnection);
+    };
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+        if (s == Qt::ApplicationActive)
+            QMetaObject::invokeMethod(this, &TMainForm::HideViewCaret, Qt::QueuedConnection);
+    });
+
+    Header->OnKeyPress = [this](QChar ch) { return MsgViewKeyPress(ch); };
+    Header->OnNodeInfo = [this] { LBFNameDblClick(); };
+
+    connect(FTNTray, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+                    RestoreFromTray();
+            });
+}
+
+// ---------------------------------------------------------------------------------------
+// Start-up and shut-down
+
+void TMainForm::FormCreate(const QStringList& arguments) {
+    ResetConfig();
+    try {
+        LoadConfig();
+    } catch (const std::exception&) {
+        // No configuration yet, or an unreadable one: start empty; SelectUser then insists on
+        // a first profile.
+        ResetConfig();
+    }
+    SetAreaCaption(nullptr);
+    ClearMessageHeader();
+    EnableMessageControls(true);
+    PrintMSG->setEnabled(false);
+    for (qsizetype i = 1; i < arguments.size(); ++i)
+        if (arguments[i].startsWith(u'-'))
+            ParseUserOption(arguments[i]);
+    RestorePlacement();
+    Clock->start();
+    ClockTimer();
+}
+
+void TMainForm::ParseUserOption(const QString& argument) {
+    if (!argument.left(2).startsWith(Q("-U"), Qt::CaseInsensitive) || argument.size() < 2)
+        return;
+    bool ok = false;
+    const int number = argument.mid(2).trimmed().toInt(&ok, 10);
+    if (!ok)
+        return;
+    for (const auto& user : Users) {
+        if (user->UserId == number) {
+            CloseOpenArea();
+            CurrentUser = user.get();
+            LoadUserTree();
+            return;
+        }
+    }
+}
+
+void TMainForm::FormActivate() {
+    // A modal dialog shown from here reactivates this window when it closes; the profile
+    // question is asked once at a time.
+    if (Activating_ || CurrentUser)
+        return;
+    Activating_ = true;
+    const bool selected = SelectUser(this);
+    Activating_ = false;
+    if (!selected || !CurrentUser) {
+        close();
+        return;
+    }
+    LoadUserTree();
+}
+
+bool TMainForm::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate && !CurrentUser && !Activating_)
+        QMetaObject::invokeMethod(this, &TMainForm::FormActivate, Qt::QueuedConnection);
+    return QMainWindow::event(e);
+}
+
+void TMainForm::closeEvent(QCloseEvent* e) {
+    // FormClose: every composer is asked to close; one that stays keeps the program running.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && w->inherits("TWrite") && w->isVisible())
+            w->close();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && w->inherits("TWrite") && w->isVisible()) {
+            e->ignore();
+            return;
+        }
+    CloseOpenArea();
+    SavePlacement();
+    FTNTray->hide();
+    e->accept();
+}
+
+void TMainForm::RestorePlacement() {
+    QSettings ini(AnsiToQString(HomeFile(kPlacementFile)), QSettings::IniFormat);
+    ini.beginGroup(Q(kPlacementSection));
+    const QByteArray geometry = ini.value(Q("Geometry")).toByteArray();
+    const QByteArray state = ini.value(Q("State")).toByteArray();
+    ini.endGroup();
+    if (!geometry.isEmpty() && restoreGeometry(geometry)) {
+        restoreState(state);
+        return;
+    }
+    const int extra = menuBar()->sizeHint().height() + statusBar()->sizeHint().height();
+    resize(kDesignWidth, kDesignHeight + extra);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect r = frameGeometry();
+        r.moveCenter(screen->availableGeometry().center());
+        move(r.topLeft());
+    }
+}
+
+void TMainForm::SavePlacement() {
+    try {
+        EnsureRunelHome();
+    } catch (const std::exception&) {
+        return;
+    }
+    QSettings ini(AnsiToQString(HomeFile(kPlacementFile)), QSettings::IniFormat);
+    ini.beginGroup(Q(kPlacementSection));
+    ini.setValue(Q("Geometry"), saveGeometry());
+    ini.setValue(Q("State"), saveState());
+    ini.endGroup();
+}
+
+void TMainForm::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    if (PlacementRestored_)
+        return;
+    PlacementRestored_ = true;
+    // The panes start in the design proportions of the window.
+    const QSize client = centralWidget()->size();
+    SetTreeWidth(client.width() * kDesignTreeWidth / kDesignWidth);
+    SetPanelHeight(std::max(kDesignPanelHeight, client.height() * kDesignPanelHeight / kDesignHeight));
+}
+
+void TMainForm::changeEvent(QEvent* e) {
+    QMainWindow::changeEvent(e);
+    if (e->type() != QEvent::WindowStateChange)
+        return;
+    // Minimised, the program lives in the tray (where the desktop has one).
+    if (isMinimized() && QSystemTrayIcon::isSystemTrayAvailable()) {
+        FTNTray->show();
+        QTimer::singleShot(0, this, &QWidget::hide);
+    }
+}
+
+void TMainForm::RestoreFromTray() {
+    showNormal();
+    raise();
+    activateWindow();
+    FTNTray->hide();
+}
+
+void TMainForm::ClockTimer() {
+    const QString text = QLocale::system().toString(QTime::currentTime(), QLocale::LongFormat);
+    if (text == ClockText)
+        return;
+    ClockText = text;
+    StatusClock->setText(text);
+}
+
+void TMainForm::HideViewCaret() {
+    MsgView->SetCaretHidden(true);
+}
+
+// ---------------------------------------------------------------------------------------
+// Caption, toggles and layouts
+
+void TMainForm::SetAreaCaption(const AreaNode* node) {
+    if (!node || node->IsFolder || !node->Echo) {
+        setWindowTitle(Q(kIdleCaption));
+        return;
+    }
+    const TEcho& echo = *node->Echo;
+    setWindowTitle(AnsiToQString(
+        JoinShort({"Runel 0.15b    Name: ", echo.Name, " - ", " Area: ", echo.Area})));
+    StatusArea->setText(AnsiToQString(echo.Name));
+}
+
+void TMainForm::SetToggle(QAction* action, bool on) {
+    action->setChecked(on);
+    action->setIcon(on ? MenuTickImage() : QIcon());
+}
+
+void TMainForm::MMNavigationClick() {
+    SetToggle(MMNavigation, MMNavigation->isChecked());
+    TBNavigation->setVisible(MMNavigation->isChecked());
+}
+
+void TMainForm::TBNavigationClose() {
+    TBNavigation->hide();
+    SetToggle(MMNavigation, false);
+}
+
+void TMainForm::MMInformationClick() {
+    SetToggle(MMInformation, MMInformation->isChecked());
+    TBInformation->setVisible(MMInformation->isChecked());
+}
+
+void TMainForm::SetTreeWidth(int width) {
+    const QList<int> sizes = DCSplitter2->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    width = std::clamp(width, 0, total);
+    DCSplitter2->setSizes({width, total - width});
+}
+
+void TMainForm::SetPanelHeight(int height) {
+    const QList<int> sizes = DCSplitter1->sizes();
+    int total = sizes.value(0) + sizes.value(1);
+    // A panel that has just come back from full screen still reports no height.
+    if (sizes.value(0) == 0)
+        total = DCSplitter1->height() - DCSplitter1->handleWidth();
+    height = std::clamp(height, 0, total);
+    DCSplitter1->setSizes({height, total - height});
+}
+
+void TMainForm::ZoomLayout(int mode) {
+    const bool fullScreenWasOn = Panel1->isHidden();
+    if (fullScreenWasOn)
+        FullScreenClick();
+    QWidget* client = centralWidget();
+    if (ZoomMode == mode) {
+        RestoreLayout();
+        if (WasFullScreen && !Panel1->isHidden())
+            FullScreenClick();
+    } else {
+        if (ZoomMode == 0 && client->width() > 0 && client->height() > 0) {
+            TreeWidthRatio = static_cast<float>(EchoTree->width()) / client->width();
+            PanelHeightRatio = static_cast<float>(Panel1->height()) / client->height();
+        }
+        ZoomMode = mode;
+        SetTreeWidth(mode == 1 ? client->width() / 2 : client->width() / 4);
+        SetPanelHeight(client->height() * 3 / 4);
+        if (mode == 1)
+            EchoTree->setFocus();
+        else
+            SubjList->setFocus();
+        WasFullScreen = fullScreenWasOn;
+    }
+    SetToggle(TreeView1, ZoomMode == 1);
+    SetToggle(SubjList1, ZoomMode == 2);
+}
+
+void TMainForm::TreeView1Click() {
+    ZoomLayout(1);
+}
+
+void TMainForm::SubjListDblClick() {
+    ZoomLayout(2);
+}
+
+void TMainForm::RestoreLayout() {
+    ZoomMode = 0;
+    const QWidget* client = centralWidget();
+    SetTreeWidth(static_cast<int>(std::lround(client->width() * TreeWidthRatio)));
+    SetPanelHeight(static_cast<int>(std::lround(client->height() * PanelHeightRatio)));
+    MsgView->setFocus();
+    MsgView->SetCaret(0, 0);
+}
+
+void TMainForm::FullScreenClick() {
+    Panel1->setVisible(Panel1->isHidden());
+    const bool on = Panel1->isHidden();
+    SetToggle(FullScreen, on);
+    if (on) {
+        showMaximized();
+        MsgView->setFocus();
+    }
+}
+
+void TMainForm::EnableMessageControls(bool enabled) {
+    for (QToolButton* b : {ReplyMSG, ForwardMSG, PrintMSG, BackMSG, NextMSG})
+        b->setEnabled(enabled);
+    // New, Write and Delete open windows the program does not have yet.
+    for (QToolButton* b : {NewMSG, WriteMSG, DelMSG})
+        b->setEnabled(false);
+    Messages1->setEnabled(enabled);
+    Messages1->menuAction()->setEnabled(enabled);
+}
+
+// ---------------------------------------------------------------------------------------
+// The area tree
+
+void TMainForm::LoadUserTree() {
+    // The open area belongs to the profile that read it: its last-read mark is written while
+    // that profile is still the current one, and the panes are emptied with it.
+    CloseOpenArea();
+    ClearMessageHeader();
+    SetAreaCaption(nullptr);
+    EchoTree->setUpdatesEnabled(false);
+    EchoTree->SetTree(CurrentUser ? &CurrentUser->AreaTree : nullptr);
+    if (ExpandTree->isChecked())
+        EchoTree->expandAll();
+    EchoTree->setUpdatesEnabled(true);
+    if (!CurrentUser)
+        return;
+    StatusUser->setText(AnsiToQString(CurrentUser->UserName));
+    ApplyMemoSettings(*MsgView, *CurrentUser);
+    Header->LBFNameChange();
+    Header->LBTNameChange();
+}
+
+void TMainForm::CloseOpenArea() {
+    SubjList->Model()->SetBase(nullptr);
+    if (!OpenEcho_)
+        return;
+    TEcho* echo = OpenEcho_;
+    OpenEcho_ = nullptr;
+    try {
+        echo->CloseArea();
+    } catch (const std::exception& e) {
+        ErrorBox(this, AnsiToQString(e.what()));
+    }
+}
+
+void TMainForm::EchoTreeChanging(AreaNode*) {
+    CloseOpenArea();
+}
+
+void TMainForm::EchoTreeChange(AreaNode* node) {
+    OpenAreaNode(node);
+    TreePopupPopup();
+}
+
+void TMainForm::OpenAreaNode(AreaNode* node) {
+    Opening_ = true;
+    SubjList->setUpdatesEnabled(false);
+    SubjList->Model()->SetBase(nullptr);
+    if (!node || node->IsFolder || !node->Echo) {
+        SetAreaCaption(nullptr);
+        ClearMessageHeader();
+        EnableMessageControls(false);
+        SubjList->setUpdatesEnabled(true);
+        Opening_ = false;
+        return;
+    }
+    TEcho* echo = node->Echo;
+    TNetMsgBase* base = nullptr;
+    QString failure;
+    try {
+        echo->OpenArea();
+        base = echo->GetBase();
+    } catch (const std::exception& e) {
+        // An area that cannot be read shows empty; its last-read mark is left alone.
+        failure = AnsiToQString(e.what());
+        if (TNetMsgBase* b = echo->GetBase())
+            b->Opened = false;
+        base = nullptr;
+    }
+    if (base)
+        OpenEcho_ = echo;
+    SubjList->Model()->SetBase(base);
+    SetAreaCaption(node);
+    if (base)
+        SubjList->SelectRow(SubjList->Model()->RowOf(base->GetLastRead()));
+    EnableMessageControls(true);
+    SubjList->setUpdatesEnabled(true);
+    Opening_ = false;
+    SubjListClick();
+    if (SubjList->Count() == 0)
+        ClearMessageHeader();
+    if (!failure.isEmpty())
+        ErrorBox(this, failure);
+}
+
+void TMainForm::RefreshArea() {
+    AreaNode* node = EchoTree->SelectedNode();
+    if (!node || node->IsFolder || !node->Echo)
+        return;
+    CloseOpenArea();
+    try {
+        if (TNetMsgBase* base = node->Echo->GetBase())
+            base->Rescan();
+    } catch (const std::exception&) {
+        // Opening reports what is wrong with the base.
+    }
+    OpenAreaNode(node);
+}
+
+void TMainForm::RescanAll(TAreaTree& list) {
+    for (auto& node : list) {
+        if (node->IsFolder) {
+            RescanAll(node->Children);
+        } else if (node->Echo) {
+            try {
+                if (TNetMsgBase* base = node->Echo->GetBase())
+                    base->Rescan();
+            } catch (const std::exception&) {
+                // One unreadable base does not stop the others.
+            }
+        }
+    }
+}
+
+void TMainForm::ResetScannedAll(TAreaTree& list) {
+    for (auto& node : list) {
+        if (node->IsFolder)
+            ResetScannedAll(node->Children);
+        else if (node->Echo)
+            if (TNetMsgBase* base = node->Echo->GetBase())
+                base->ResetScanned();
+    }
+}
+
+void TMainForm::Rescanbases1Click() {
+    if (!CurrentUser)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    RescanAll(CurrentUser->AreaTree);
+    QApplication::restoreOverrideCursor();
+    // The open area is reopened without being closed; its mark in memory goes to disk first
+    // so that reading it back does not lose the messages read since it was opened.
+    if (OpenEcho_) {
+        if (TNetMsgBase* base = OpenEcho_->GetBase()) {
+            try {
+                base->WriteLastRead();
+            } catch (const std::exception&) {
+            }
+        }
+    }
+    OpenAreaNode(EchoTree->SelectedNode());
+}
+
+void TMainForm::ResetScaned1Click() {
+    if (!CurrentUser)
+        return;
+    ResetScannedAll(CurrentUser->AreaTree);
+    EchoTree->viewport()->update();
+    RefreshArea();
+}
+
+void TMainForm::ExpandTreeClick() {
+    SetToggle(ExpandTree, ExpandTree->isChecked());
+    EchoTree->ExpandWholeTree(ExpandTree->isChecked());
+}
+
+void TMainForm::TreePopupPopup() {
+    const AreaNode* node = EchoTree->SelectedNode();
+    Deletefolder1->setEnabled(CurrentUser && node && node->IsFolder);
+    Addfolder1->setEnabled(true);
+}
+
+void TMainForm::Addfolder1Click() {
+    if (!CurrentUser)
+        return;
+    const QModelIndex index = EchoTree->Model()->AddFolder(kNewFolderName);
+    EchoTree->SelectNode(EchoTree->Model()->Node(index));
+    EchoTree->setFocus();
+    EchoTree->edit(index);
+}
+
+void TMainForm::Deletefolder1Click() {
+    AreaNode* node = EchoTree->SelectedNode();
+    if (!CurrentUser || !node)
+        return;
+    if (!node->IsFolder) {
+        ErrorBox(this, Q("Can't delete this echo! Go to \"General setup\" and delete there!"));
+        return;
+    }
+    if (!node->Children.empty()) {
+        ErrorBox(this, Q("Can't delete selected folder! Folder not empty!"));
+        return;
+    }
+    const QModelIndex index = EchoTree->Model()->IndexOf(node);
+    // The folder is selected, so the panes are empty already; nothing is selected after it.
+    EchoTree->SelectNode(nullptr);
+    EchoTree->Model()->DeleteFolder(index);
+    TreePopupPopup();
+}
+
+bool TMainForm::EchoTreeKeyDown(QKeyEvent* e) {
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && ZoomMode == 1 &&
+        !EchoTree->IsEditing()) {
+        TreeView1Click();
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------
+// The subject list and the message view
+
+void TMainForm::ClearMessageHeader() {
+    Header->ClearFields();
+    MsgView->ClearLines();
+}
+
+void TMainForm::SubjListClick() {
+    if (SubjList->Count() == 0)
+        ClearMessageHeader();
+    const int row = SubjList->SelectedRow();
+    TNetMsg* msg = SubjList->Model()->Message(row);
+    if (!msg)
+        return;
+    QStringList lines;
+    msg->Lock();
+    try {
+        msg->Load(2);
+    } catch (const std::exception&) {
+        // Shown with whatever it holds; nothing is reported here.
+    }
+    Header->ShowMessage(*msg, row + 1, SubjList->Count());
+    TStringList body;
+    WrapLines(body, msg->Body, kViewWrapWidth);
+    if (Hiddeninfo1->isChecked()) {
+        lines << ToQLines(msg->Kludges) << ToQLines(body) << ToQLines(msg->Tail);
+    } else {
+        lines << ToQLines(body);
+    }
+    msg->Unlock();
+    MsgView->BeginUpdate();
+    MsgView->SetLines(lines);
+    MsgView->SetCaret(0, 0);
+    MsgView->EndUpdate();
+    if (msg->Base) {
+        try {
+            msg->Base->SetLastRead(msg);
+        } catch (const std::exception&) {
+            // A message whose file name is not a number cannot be the mark.
+        }
+    }
+}
+
+void TMainForm::Hiddeninfo1Click() {
+    SetToggle(Hiddeninfo1, Hiddeninfo1->isChecked());
+    SubjListClick();
+}
+
+void TMainForm::AskGotoNextArea() {
+    if (QMessageBox::question(this, Q("Confirm"), Q("Goto next area?"),
+                              QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+        TreeView1Click();
+}
+
+void TMainForm::BackMSGClick() {
+    const int row = SubjList->SelectedRow();
+    if (row > 0)
+        SubjList->SelectRow(row - 1);
+    else
+        AskGotoNextArea();
+}
+
+void TMainForm::NextMSGClick() {
+    const int row = SubjList->SelectedRow();
+    if (row < SubjList->Count() - 1)
+        SubjList->SelectRow(row + 1);
+    else
+        AskGotoNextArea();
+}
+
+bool TMainForm::SubjListKeyDown(QKeyEvent* e) {
+    if (!NoModifiers(e))
+        return false;
+    switch (e->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (ZoomMode == 2)
+            SubjListClick();
+        return true;
+    case Qt::Key_Insert:
+        RunMessageCommand(TMsgCommand::New);
+        return true;
+    case Qt::Key_Delete:
+        RunMessageCommand(TMsgCommand::Delete);
+        if (SubjList->Count() == 0)
+            ClearMessageHeader();
+        return true;
+    case Qt::Key_F2:
+        RunMessageCommand(TMsgCommand::Edit);
+        if (SubjList->Count() == 0)
+            ClearMessageHeader();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TMainForm::MsgViewKeyDown(QKeyEvent* e) {
+    if (!NoModifiers(e))
+        return false;
+    QScrollBar* bar = MsgView->verticalScrollBar();
+    switch (e->key()) {
+    case Qt::Key_Escape:
+        if (ZoomMode != 1)
+            TreeView1Click();
+        return true;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+        const int page = std::max(0, MsgView->VisibleLineCount() - 1);
+        bar->setValue(bar->value() + (e->key() == Qt::Key_PageUp ? -page : page));
+        MsgView->SetCaret(MsgView->FirstVisibleLine(), 0);
+        return true;
+    }
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        bar->setValue(bar->value() + (e->key() == Qt::Key_Up ? -1 : 1));
+        return true;
+    case Qt::Key_Left:
+        BackMSGClick();
+        return true;
+    case Qt::Key_Right:
+        NextMSGClick();
+        return true;
+    case Qt::Key_Insert:
+        RunMessageCommand(TMsgCommand::New);
+        return true;
+    case Qt::Key_Delete:
+        RunMessageCommand(TMsgCommand::Delete);
+        if (SubjList->Count() == 0)
+            ClearMessageHeader();
+        return true;
+    case Qt::Key_F2:
+        // Every F2 press reaches this handler once, so each starts one Edit.
+        ++F2Count;
+        RunMessageCommand(TMsgCommand::Edit);
+        if (SubjList->Count() == 0)
+            ClearMessageHeader();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TMainForm::MsgViewKeyPress(QChar ch) {
+    auto dropDown = [](QToolButton* button, QMenu* menu) {
+        if (button->isEnabled())
+            menu->popup(button->mapToGlobal(QPoint(0, button->height())));
+    };
+    switch (CharToAnsiByte(ch)) {
+    case 'M': case 'm': case 0xDC: case 0xFC:
+        dropDown(ForwardMSG, ForwardMenu);
+        return true;
+    case 'N': case 'n': case 0xD2: case 0xF2:
+        RunMessageCommand(TMsgCommand::ReplyInArea);
+        return true;
+    case 'Q': case 'q': case 0xC9: case 0xE9:
+        dropDown(ReplyMSG, ReplyMenu);
+        return true;
+    case 'R': case 'r': case 0xCA: case 0xEA:
+        RunMessageCommand(TMsgCommand::ReplyToSender);
+        return true;
+    case 'T': case 't': case 0xC5: case 0xE5:
+        RunMessageCommand(TMsgCommand::ReplyRecipientInArea);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TMainForm::RunMessageCommand(TMsgCommand command) {
+    emit MessageCommandRequested(command);
+}
+
+void TMainForm::LBFNameDblClick() {
+    if (Header->LBFName->text().isEmpty())
+        return;
+    ShowNodeInfo(this, Header->LBFAddr->text(), Header->LBFName->text());
+}
+
+// ---------------------------------------------------------------------------------------
+// Menu commands
+
+void TMainForm::Selectuser1Click() {
+    CloseOpenArea();
+    ClearMessageHeader();
+    SelectUser(this);
+    LoadUserTree();
+}
+
+void TMainForm::About1Click() {
+    ShowAboutBox(this);
+}
+
+void TMainForm::MenuExitClick() {
+    if (ConfirmExit &&
+        QMessageBox::question(this, Q("Confirm"), Q("Do you really want to leave Runel ?"),
+                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    close();
+}
+
+// ---------------------------------------------------------------------------------------
+// Program entry
+
+namespace {
+
+/// The demo home in the user's data directory, made by runel-cli on first use. Empty when it
+/// could not be made (the reason is in `error`).
+QString PrepareDemoHome(QString& error) {
+    const QString dir =
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + Q("/demo");
+    if (QFileInfo::exists(dir + u'/' + Q(kMainConfigName)))
+        return dir;
+    const QString cli = QCoreApplication::applicationDirPath() + Q("/runel-cli");
+    if (!QFileInfo(cli).isExecutable()) {
+        error = Q("The demo needs runel-cli next to runel: ") + cli;
+        return {};
+    }
+    QDir().mkpath(QFileInfo(dir).path());
+    QProcess cliProcess;
+    cliProcess.setProcessChannelMode(QProcess::MergedChannels);
+    cliProcess.start(cli, {Q("demo"), dir});
+    if (!cliProcess.waitForFinished(120000) || cliProcess.exitStatus() != QProcess::NormalExit ||
+        cliProcess.exitCode() != 0) {
+        error = Q("runel-cli demo failed:\n") + QString::fromLocal8Bit(cliProcess.readAll());
+        return {};
+    }
+    return dir;
+}
+
+} // namespace
 
 int RunelMain(int argc, char** argv) {
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Runel"));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Runel"));
-    window.show();
-    return app.exec();
+    QApplication::setApplicationName(Q("Runel"));
+    QApplication::setApplicationDisplayName(Q("Runel"));
+    QApplication::setWindowIcon(ProgramIcon());
+    static TQtDateFormatter dateFormatter;
+    SetDateFormatter(&dateFormatter);
+
+    const QStringList arguments = QApplication::arguments();
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == Q("--home") && i + 1 < arguments.size()) {
+            SetRunelHome(QStringToAnsi(arguments[++i]));
+        } else if (arguments[i] == Q("--demo")) {
+            QString error;
+            const QString home = PrepareDemoHome(error);
+            if (home.isEmpty()) {
+                QMessageBox::critical(nullptr, Q("Runel"), error);
+                return 1;
+            }
+            SetRunelHome(QStringToAnsi(home));
+        }
+    }
+
+    auto* form = new TMainForm(arguments);
+    SetBaseWarningHandler([form](const std::string& text) {
+        QMessageBox::warning(form, Q("Warning"), AnsiToQString(text), QMessageBox::Ok);
+    });
+    EditUserForm = new TEditUserForm(form);
+    AboutForm = new TAboutForm(form);
+    UserSelectForm = new TUserSelectForm(form);
+    NPInfo = new TNPInfo(form);
+    form->show();
+    const int status = app.exec();
+
+    SetBaseWarningHandler(nullptr);
+    EditUserForm = nullptr;
+    AboutForm = nullptr;
+    UserSelectForm = nullptr;
+    NPInfo = nullptr;
+    delete form;
+    SetDateFormatter(nullptr);
+    return status;
 }

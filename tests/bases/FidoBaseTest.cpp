@@ -18,25 +18,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Slurp(const fs::path& path)
-{
+std::string Slurp(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void Spit(const fs::path& path, const std::string& bytes)
-{
+void Spit(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-uint16_t Get16(const std::string& h, size_t ofs)
-{
+uint16_t Get16(const std::string& h, size_t ofs) {
     return uint16_t(uint8_t(h[ofs]) | (uint8_t(h[ofs + 1]) << 8));
 }
 
 /// A stored message file: header with the names and an FTS date text, then the text and NUL.
-std::string MsgFile(const std::string& from, const std::string& text, uint16_t replyTo = 0)
-{
+std::string MsgFile(const std::string& from, const std::string& text, uint16_t replyTo = 0) {
     std::string h(kFidoHeaderSize, '\0');
     h.replace(0, from.size(), from);
     h.replace(36, 3, "All");
@@ -51,8 +47,7 @@ std::string MsgFile(const std::string& from, const std::string& text, uint16_t r
 /// reads, restored afterwards.
 class FidoBaseTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         std::random_device rd;
         dir_ = fs::temp_directory_path() / ("runel-fido-" + std::to_string(rd()));
         fs::create_directories(dir_);
@@ -65,8 +60,7 @@ protected:
         EchoLog.clear();
         NetmailFlag.clear();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         base_.reset();
         CurrentUser = savedUser_;
         EchoLog.clear();
@@ -74,22 +68,19 @@ protected:
         fs::remove_all(dir_);
     }
 
-    TFidoBase& Base()
-    {
+    TFidoBase& Base() {
         if (!base_)
             base_ = std::make_unique<TFidoBase>(&echo_);
         return *base_;
     }
 
     /// Waits for the scan thread to finish, so that the test reads a quiet base.
-    void Settle()
-    {
+    void Settle() {
         if (Base().ScanThread)
             Base().ScanThread->WaitFor();
     }
 
-    std::vector<std::string> Names()
-    {
+    std::vector<std::string> Names() {
         std::vector<std::string> names;
         for (const auto& e : Base().Files.Items)
             names.push_back(e.Name);
@@ -97,8 +88,7 @@ protected:
     }
 
     /// A new message as the composer leaves it, stored through the base.
-    TFidoMsg* Store(const std::string& body, uint16_t attr = kAttrLocal)
-    {
+    TFidoMsg* Store(const std::string& body, uint16_t attr = kAttrLocal) {
         std::unique_ptr<TNetMsg> m = Base().NewMessage();
         m->FromName = "Tester";
         m->ToName = "All";
@@ -117,10 +107,9 @@ protected:
     std::unique_ptr<TFidoBase> base_;
 };
 
-}  // namespace
+} // namespace
 
-TEST_F(FidoBaseTest, MissingDirectoryIsAnEmptyArea)
-{
+TEST_F(FidoBaseTest, MissingDirectoryIsAnEmptyArea) {
     echo_.Path = (dir_ / "nowhere").string() + "/";
     Base().Rescan();
     EXPECT_TRUE(Base().Scanned);
@@ -128,8 +117,7 @@ TEST_F(FidoBaseTest, MissingDirectoryIsAnEmptyArea)
     EXPECT_EQ(Base().GetMessage(0), nullptr);
 }
 
-TEST_F(FidoBaseTest, ListsMsgFilesInNumericOrderIgnoringCase)
-{
+TEST_F(FidoBaseTest, ListsMsgFilesInNumericOrderIgnoringCase) {
     for (const char* n : {"10.msg", "2.msg", "1.msg", "7.MSG", "3.Msg"})
         Spit(dir_ / n, MsgFile("x", "t"));
     Spit(dir_ / "notes.txt", "x");
@@ -140,8 +128,7 @@ TEST_F(FidoBaseTest, ListsMsgFilesInNumericOrderIgnoringCase)
     EXPECT_EQ(Names(), (std::vector<std::string>{"1.msg", "2.msg", "3.Msg", "7.MSG", "10.msg"}));
 }
 
-TEST_F(FidoBaseTest, NameOrderPadsWithZerosToTwelveCharacters)
-{
+TEST_F(FidoBaseTest, NameOrderPadsWithZerosToTwelveCharacters) {
     EXPECT_LT(TMStringList::CompareNames("2.msg", "10.msg"), 0);
     EXPECT_LT(TMStringList::CompareNames("9999999.msg", "10000000.msg"), 0);
     EXPECT_EQ(TMStringList::CompareNames("7.MSG", "7.MSG"), 0);
@@ -153,13 +140,12 @@ TEST_F(FidoBaseTest, NameOrderPadsWithZerosToTwelveCharacters)
     list.Add("1.msg", nullptr);
     int index = -1;
     EXPECT_FALSE(list.Find("2.MSG", index));
-    EXPECT_EQ(index, 1);  // next to "2.msg"
+    EXPECT_EQ(index, 1); // next to "2.msg"
     EXPECT_TRUE(list.Find("10.msg", index));
     EXPECT_EQ(index, 2);
 }
 
-TEST_F(FidoBaseTest, RescanKeepsSurvivorsDropsVanishedAndAddsNew)
-{
+TEST_F(FidoBaseTest, RescanKeepsSurvivorsDropsVanishedAndAddsNew) {
     Spit(dir_ / "2.msg", MsgFile("two", "t"));
     Spit(dir_ / "3.msg", MsgFile("three", "t"));
     Base().Rescan();
@@ -173,14 +159,13 @@ TEST_F(FidoBaseTest, RescanKeepsSurvivorsDropsVanishedAndAddsNew)
     Settle();
     EXPECT_EQ(Names(), (std::vector<std::string>{"2.msg", "4.msg"}));
     EXPECT_EQ(Base().GetMessage(0), two);
-    EXPECT_EQ(two->FromName, "two");  // kept, not read again
+    EXPECT_EQ(two->FromName, "two"); // kept, not read again
     TNetMsg* four = Base().GetMessage(1);
     four->Load(1);
     EXPECT_EQ(four->FromName, "four");
 }
 
-TEST_F(FidoBaseTest, RescanWhileOpenOnlyClearsScanned)
-{
+TEST_F(FidoBaseTest, RescanWhileOpenOnlyClearsScanned) {
     Spit(dir_ / "2.msg", MsgFile("two", "t"));
     Base().LoadAll(1);
     Base().Opened = true;
@@ -193,12 +178,11 @@ TEST_F(FidoBaseTest, RescanWhileOpenOnlyClearsScanned)
     EXPECT_EQ(Base().Count(), 2);
 }
 
-TEST_F(FidoBaseTest, LoadAllReadsHeadersAndTheScanThreadTheTexts)
-{
+TEST_F(FidoBaseTest, LoadAllReadsHeadersAndTheScanThreadTheTexts) {
     for (int i = 2; i <= 30; ++i)
         Spit(dir_ / (std::to_string(i) + ".msg"),
              MsgFile("from" + std::to_string(i), "\x01MSGID: 2:5020/" + std::to_string(i) +
-                                                      " 1\rbody " + std::to_string(i) + "\r"));
+                                                     " 1\rbody " + std::to_string(i) + "\r"));
     Base().LoadAll(1);
     EXPECT_EQ(Base().LoadedLevel, 1);
     for (int i = 0; i < Base().Count(); ++i)
@@ -213,8 +197,7 @@ TEST_F(FidoBaseTest, LoadAllReadsHeadersAndTheScanThreadTheTexts)
     }
 }
 
-TEST_F(FidoBaseTest, EmptyAreaStartsAtTwoNeverOne)
-{
+TEST_F(FidoBaseTest, EmptyAreaStartsAtTwoNeverOne) {
     Base().Rescan();
     TFidoMsg* m = Store("first");
     EXPECT_FALSE(fs::exists(dir_ / "1.msg"));
@@ -223,8 +206,7 @@ TEST_F(FidoBaseTest, EmptyAreaStartsAtTwoNeverOne)
     EXPECT_EQ(Names(), std::vector<std::string>{"2.msg"});
 }
 
-TEST_F(FidoBaseTest, NumberFollowsTheHighestListedFile)
-{
+TEST_F(FidoBaseTest, NumberFollowsTheHighestListedFile) {
     for (const char* n : {"1.msg", "2.msg", "10.msg"})
         Spit(dir_ / n, MsgFile("x", "t"));
     Base().Rescan();
@@ -233,8 +215,7 @@ TEST_F(FidoBaseTest, NumberFollowsTheHighestListedFile)
     EXPECT_EQ(Names().back(), "11.msg");
 }
 
-TEST_F(FidoBaseTest, NumberGoesAboveTheHighWaterMarkInOneMsg)
-{
+TEST_F(FidoBaseTest, NumberGoesAboveTheHighWaterMarkInOneMsg) {
     Spit(dir_ / "1.msg", MsgFile("-=|smapi internal|=-", "", 300));
     Spit(dir_ / "12.msg", MsgFile("x", "t"));
     Base().Rescan();
@@ -243,8 +224,7 @@ TEST_F(FidoBaseTest, NumberGoesAboveTheHighWaterMarkInOneMsg)
     EXPECT_FALSE(fs::exists(dir_ / "13.msg"));
 }
 
-TEST_F(FidoBaseTest, DeletedByAnotherProgramNumberIsReusedAfterRescan)
-{
+TEST_F(FidoBaseTest, DeletedByAnotherProgramNumberIsReusedAfterRescan) {
     for (int i = 2; i <= 11; ++i)
         Spit(dir_ / (std::to_string(i) + ".msg"), MsgFile("x", "t"));
     Base().Rescan();
@@ -254,21 +234,19 @@ TEST_F(FidoBaseTest, DeletedByAnotherProgramNumberIsReusedAfterRescan)
     EXPECT_TRUE(fs::exists(dir_ / "11.msg"));
 }
 
-TEST_F(FidoBaseTest, StoringInAnUnscannedAreaNeverReplacesAFile)
-{
+TEST_F(FidoBaseTest, StoringInAnUnscannedAreaNeverReplacesAFile) {
     const std::string two = MsgFile("two", "keep me");
     const std::string three = MsgFile("three", "keep me too");
     Spit(dir_ / "2.msg", two);
     Spit(dir_ / "3.msg", three);
-    TFidoMsg* m = Store("new");  // no Rescan in this run
+    TFidoMsg* m = Store("new"); // no Rescan in this run
     EXPECT_EQ(Slurp(dir_ / "2.msg"), two);
     EXPECT_EQ(Slurp(dir_ / "3.msg"), three);
     EXPECT_TRUE(fs::exists(dir_ / "4.msg"));
     EXPECT_EQ(Base().IndexOf(m), 0);
 }
 
-TEST_F(FidoBaseTest, FileCreatedSinceTheScanIsSkipped)
-{
+TEST_F(FidoBaseTest, FileCreatedSinceTheScanIsSkipped) {
     Spit(dir_ / "2.msg", MsgFile("x", "t"));
     Base().Rescan();
     const std::string intruder = MsgFile("other program", "mine");
@@ -279,16 +257,14 @@ TEST_F(FidoBaseTest, FileCreatedSinceTheScanIsSkipped)
     EXPECT_EQ(Names(), (std::vector<std::string>{"2.msg", "4.msg"}));
 }
 
-TEST_F(FidoBaseTest, FailedStoreListsNothingAndLeavesNoFile)
-{
+TEST_F(FidoBaseTest, FailedStoreListsNothingAndLeavesNoFile) {
     echo_.Path = (dir_ / "nowhere").string() + "/";
     std::unique_ptr<TNetMsg> m = Base().NewMessage();
     EXPECT_THROW(SaveNewMessage(std::move(m)), EFCreateError);
     EXPECT_EQ(Base().Count(), 0);
 }
 
-TEST_F(FidoBaseTest, StoredMessageReadsBack)
-{
+TEST_F(FidoBaseTest, StoredMessageReadsBack) {
     Base().Rescan();
     TFidoMsg* m = Store("Hello there", kAttrPrivate | kAttrLocal);
     Settle();
@@ -305,21 +281,19 @@ TEST_F(FidoBaseTest, StoredMessageReadsBack)
     EXPECT_EQ(m->LoadLevel, 2);
 }
 
-TEST_F(FidoBaseTest, EchomailIsStoredLocalUnsentAndLogged)
-{
+TEST_F(FidoBaseTest, EchomailIsStoredLocalUnsentAndLogged) {
     echo_.AreaType = kAreaEchomail;
     EchoLog = (dir_ / "echotoss.log").string();
     Base().Rescan();
-    Store("one", kAttrSent);  // a copy of a sent message, local bit missing
+    Store("one", kAttrSent); // a copy of a sent message, local bit missing
     Store("two", kAttrLocal);
     const std::string stored = Slurp(dir_ / "2.msg");
-    EXPECT_EQ(Get16(stored, 186) & 0x0100, 0x0100);  // local
-    EXPECT_EQ(Get16(stored, 186) & 0x0008, 0);       // not sent
+    EXPECT_EQ(Get16(stored, 186) & 0x0100, 0x0100); // local
+    EXPECT_EQ(Get16(stored, 186) & 0x0008, 0);      // not sent
     EXPECT_EQ(Slurp(dir_ / "echotoss.log"), "TEST.ECHO\r\nTEST.ECHO\r\n");
 }
 
-TEST_F(FidoBaseTest, NetmailWritesNoLogLineButRaisesTheFlag)
-{
+TEST_F(FidoBaseTest, NetmailWritesNoLogLineButRaisesTheFlag) {
     echo_.AreaType = kAreaNetmail;
     EchoLog = (dir_ / "echotoss.log").string();
     NetmailFlag = (dir_ / "netmail.flg").string();
@@ -327,27 +301,24 @@ TEST_F(FidoBaseTest, NetmailWritesNoLogLineButRaisesTheFlag)
     Store("net", kAttrLocal | kAttrSent);
     EXPECT_FALSE(fs::exists(dir_ / "echotoss.log"));
     EXPECT_TRUE(fs::exists(dir_ / "netmail.flg"));
-    EXPECT_EQ(Get16(Slurp(dir_ / "2.msg"), 186) & 0x0008, 0x0008);  // netmail keeps its bits
+    EXPECT_EQ(Get16(Slurp(dir_ / "2.msg"), 186) & 0x0008, 0x0008); // netmail keeps its bits
 }
 
-TEST_F(FidoBaseTest, ExistingNetmailFlagIsLeftAlone)
-{
+TEST_F(FidoBaseTest, ExistingNetmailFlagIsLeftAlone) {
     NetmailFlag = (dir_ / "netmail.flg").string();
     Spit(dir_ / "netmail.flg", "busy");
     Store("x");
     EXPECT_EQ(Slurp(dir_ / "netmail.flg"), "busy");
 }
 
-TEST_F(FidoBaseTest, BlankEchoLogSettingWritesNothing)
-{
+TEST_F(FidoBaseTest, BlankEchoLogSettingWritesNothing) {
     echo_.AreaType = kAreaEchomail;
     EchoLog = "   ";
     Store("x");
     EXPECT_FALSE(fs::exists(dir_ / "   "));
 }
 
-TEST_F(FidoBaseTest, DeleteUnlistsRemovesFileAndHandsObjectOver)
-{
+TEST_F(FidoBaseTest, DeleteUnlistsRemovesFileAndHandsObjectOver) {
     for (const char* n : {"2.msg", "3.msg"})
         Spit(dir_ / n, MsgFile("x", "t"));
     Base().Rescan();
@@ -360,12 +331,11 @@ TEST_F(FidoBaseTest, DeleteUnlistsRemovesFileAndHandsObjectOver)
     Base().SetLastRead(gone.get());
     EXPECT_EQ(Base().LastReadNumber, 9);
     EXPECT_EQ(Base().OpenMessageStream(gone.get()), nullptr);
-    Base().DeleteMessage(gone.get());  // not listed: nothing happens
+    Base().DeleteMessage(gone.get()); // not listed: nothing happens
     EXPECT_TRUE(fs::exists(dir_ / "3.msg"));
 }
 
-TEST_F(FidoBaseTest, LastReadSlotsPerUser)
-{
+TEST_F(FidoBaseTest, LastReadSlotsPerUser) {
     user_.UserId = 3;
     Base().LastReadNumber = 0x1234;
     Base().WriteLastRead();
@@ -379,13 +349,12 @@ TEST_F(FidoBaseTest, LastReadSlotsPerUser)
     user_.UserId = 3;
     Base().ReadLastRead();
     EXPECT_EQ(Base().LastReadNumber, 0x1234);
-    user_.UserId = 5;  // beyond the file
+    user_.UserId = 5; // beyond the file
     Base().ReadLastRead();
     EXPECT_EQ(Base().LastReadNumber, 0);
 }
 
-TEST_F(FidoBaseTest, LastReadFileIsFoundInAnyCase)
-{
+TEST_F(FidoBaseTest, LastReadFileIsFoundInAnyCase) {
     Spit(dir_ / "lastread", std::string("\x05\0\x06\0", 4));
     user_.UserId = 1;
     Base().ReadLastRead();
@@ -396,8 +365,7 @@ TEST_F(FidoBaseTest, LastReadFileIsFoundInAnyCase)
     EXPECT_EQ(Slurp(dir_ / "lastread"), std::string("\x05\0\x08\0", 4));
 }
 
-TEST_F(FidoBaseTest, NoCurrentUserNoLastRead)
-{
+TEST_F(FidoBaseTest, NoCurrentUserNoLastRead) {
     Spit(dir_ / "LASTREAD", std::string("\x05\0", 2));
     CurrentUser = nullptr;
     Base().LastReadNumber = 9;
@@ -408,8 +376,7 @@ TEST_F(FidoBaseTest, NoCurrentUserNoLastRead)
     EXPECT_EQ(Slurp(dir_ / "LASTREAD"), std::string("\x05\0", 2));
 }
 
-TEST_F(FidoBaseTest, GetLastReadFindsTheFirstAtOrAboveTheMark)
-{
+TEST_F(FidoBaseTest, GetLastReadFindsTheFirstAtOrAboveTheMark) {
     for (const char* n : {"2.msg", "5.msg", "9.msg"})
         Spit(dir_ / n, MsgFile("x", "t"));
     Base().Rescan();
@@ -423,13 +390,12 @@ TEST_F(FidoBaseTest, GetLastReadFindsTheFirstAtOrAboveTheMark)
     EXPECT_EQ(Base().LastReadNumber, 9);
 }
 
-TEST_F(FidoBaseTest, DamagedFilesLoadQuietlyAndChangeNothing)
-{
+TEST_F(FidoBaseTest, DamagedFilesLoadQuietlyAndChangeNothing) {
     const std::string good = MsgFile("good", "fine\r");
     Spit(dir_ / "2.msg", "");
     Spit(dir_ / "3.msg", std::string(100, '\x01'));
     Spit(dir_ / "4.msg", good);
-    Spit(dir_ / "5.msg", std::string(kFidoHeaderSize, '\0'));  // no date at all
+    Spit(dir_ / "5.msg", std::string(kFidoHeaderSize, '\0')); // no date at all
     Spit(dir_ / "6.msg", MsgFile("header only", "").substr(0, kFidoHeaderSize));
     std::string binary(5000, '\0');
     for (size_t i = 0; i < binary.size(); ++i)
@@ -456,9 +422,8 @@ TEST_F(FidoBaseTest, DamagedFilesLoadQuietlyAndChangeNothing)
     EXPECT_EQ(Slurp(dir_ / "3.msg"), std::string(100, '\x01'));
 }
 
-TEST_F(FidoBaseTest, MessageFileRemovedBehindTheBaseIsAnOpenError)
-{
-    Spit(dir_ / "2.msg", "short");  // the scan thread's load fails: level stays 0
+TEST_F(FidoBaseTest, MessageFileRemovedBehindTheBaseIsAnOpenError) {
+    Spit(dir_ / "2.msg", "short"); // the scan thread's load fails: level stays 0
     Base().Rescan();
     Settle();
     TNetMsg* m = Base().GetMessage(0);
@@ -468,8 +433,7 @@ TEST_F(FidoBaseTest, MessageFileRemovedBehindTheBaseIsAnOpenError)
     EXPECT_EQ(m->LoadLevel, 0);
 }
 
-TEST_F(FidoBaseTest, OtherKindOfMessageIsRefused)
-{
+TEST_F(FidoBaseTest, OtherKindOfMessageIsRefused) {
     class TOther : public TNetMsg {
     public:
         void Load(int) override {}
@@ -483,8 +447,7 @@ TEST_F(FidoBaseTest, OtherKindOfMessageIsRefused)
 
 // The scan thread reads every text while the main thread loads messages at random and adds
 // and deletes: every message must come out whole, and nothing may hang.
-TEST_F(FidoBaseTest, ScanThreadAgainstRandomLoadsAddsAndDeletes)
-{
+TEST_F(FidoBaseTest, ScanThreadAgainstRandomLoadsAddsAndDeletes) {
     constexpr int kCount = 2000;
     auto bodyOf = [](const std::string& from) { return "text of " + from; };
     for (int i = 2; i < kCount + 2; ++i) {
@@ -510,9 +473,9 @@ TEST_F(FidoBaseTest, ScanThreadAgainstRandomLoadsAddsAndDeletes)
             SaveNewMessage(std::move(add));
         }
     }
-    if (Base().ScanThread)  // gone when it had finished before the last change
+    if (Base().ScanThread) // gone when it had finished before the last change
         Base().ScanThread->WaitFor();
-    EXPECT_EQ(Base().Count(), kCount);  // 40 deleted, 40 added
+    EXPECT_EQ(Base().Count(), kCount); // 40 deleted, 40 added
     for (int i = 0; i < Base().Count(); ++i) {
         TNetMsg* m = Base().GetMessage(i);
         ASSERT_EQ(m->LoadLevel, 2) << i;

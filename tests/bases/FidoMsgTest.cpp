@@ -14,23 +14,20 @@ namespace {
 class TMemStream : public TStream {
 public:
     explicit TMemStream(std::string data = std::string()) : Data(std::move(data)) {}
-    size_t Read(void* dest, size_t count) override
-    {
+    size_t Read(void* dest, size_t count) override {
         size_t n = Pos < Data.size() ? std::min(count, Data.size() - Pos) : 0;
         std::memcpy(dest, Data.data() + Pos, n);
         Pos += n;
         return n;
     }
-    size_t Write(const void* src, size_t count) override
-    {
+    size_t Write(const void* src, size_t count) override {
         if (Data.size() < Pos + count)
             Data.resize(Pos + count);
         std::memcpy(Data.data() + Pos, src, count);
         Pos += count;
         return count;
     }
-    int64_t Seek(int64_t offset, TSeekOrigin origin) override
-    {
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override {
         int64_t base = origin == TSeekOrigin::Beginning ? 0
                        : origin == TSeekOrigin::Current ? int64_t(Pos)
                                                         : int64_t(Data.size());
@@ -43,27 +40,23 @@ public:
     size_t Pos = 0;
 };
 
-void Put16(std::string& h, size_t ofs, uint16_t v)
-{
+void Put16(std::string& h, size_t ofs, uint16_t v) {
     h[ofs] = char(v & 0xFF);
     h[ofs + 1] = char(v >> 8);
 }
 
-void Put32(std::string& h, size_t ofs, uint32_t v)
-{
+void Put32(std::string& h, size_t ofs, uint32_t v) {
     for (int i = 0; i < 4; ++i)
         h[ofs + size_t(i)] = char((v >> (8 * i)) & 0xFF);
 }
 
-uint16_t Get16(const std::string& h, size_t ofs)
-{
+uint16_t Get16(const std::string& h, size_t ofs) {
     return uint16_t(uint8_t(h[ofs]) | (uint8_t(h[ofs + 1]) << 8));
 }
 
 /// A 190-byte header with the given names, subject and date text, everything else 0.
 std::string Header(const std::string& from, const std::string& to, const std::string& subj,
-                   const std::string& dateText)
-{
+                   const std::string& dateText) {
     std::string h(kFidoHeaderSize, '\0');
     h.replace(0, from.size(), from);
     h.replace(36, to.size(), to);
@@ -72,27 +65,24 @@ std::string Header(const std::string& from, const std::string& to, const std::st
     return h;
 }
 
-std::string DateStr(TDateTime t)
-{
+std::string DateStr(TDateTime t) {
     TDateParts p = DecodeDateTime(t);
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.Year, p.Month, p.Day,
-                  p.Hour, p.Minute, p.Second);
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.Year, p.Month, p.Day, p.Hour,
+                  p.Minute, p.Second);
     return buf;
 }
 
-}  // namespace
+} // namespace
 
-TEST(FidoAttr, EachStoredBitMapsToItsAttrBitAndBack)
-{
+TEST(FidoAttr, EachStoredBitMapsToItsAttrBitAndBack) {
     struct Case {
         uint16_t stored, attr;
     };
     const Case table[] = {
-        {0x0001, 0x0001}, {0x0002, 0x0004}, {0x0004, 0x0200}, {0x0008, 0x0400},
-        {0x0010, 0x0040}, {0x0020, 0x2000}, {0x0040, 0x1000}, {0x0080, 0x0002},
-        {0x0100, 0x0020}, {0x0200, 0x0010}, {0x0800, 0x0080}, {0x1000, 0x0008},
-        {0x2000, 0x8000}, {0x4000, 0x4000}, {0x8000, 0x0100},
+        {0x0001, 0x0001}, {0x0002, 0x0004}, {0x0004, 0x0200}, {0x0008, 0x0400}, {0x0010, 0x0040},
+        {0x0020, 0x2000}, {0x0040, 0x1000}, {0x0080, 0x0002}, {0x0100, 0x0020}, {0x0200, 0x0010},
+        {0x0800, 0x0080}, {0x1000, 0x0008}, {0x2000, 0x8000}, {0x4000, 0x4000}, {0x8000, 0x0100},
     };
     for (const Case& c : table) {
         EXPECT_EQ(fido::StoredToAttr(c.stored), c.attr) << std::hex << c.stored;
@@ -104,23 +94,22 @@ TEST(FidoAttr, EachStoredBitMapsToItsAttrBitAndBack)
     EXPECT_EQ(fido::AttrToStored(0xFFFF), 0xFFFF & ~0x0400);
 }
 
-TEST(FidoMsgHeader, ReadsFieldsNamesAndStamps)
-{
+TEST(FidoMsgHeader, ReadsFieldsNamesAndStamps) {
     std::string name36(36, 'N');
     std::string h = Header(name36, "Sysop", "Hi \x8f\xe0\xa8", "22 Jul 98  05:53:09");
-    Put16(h, 166, 1);      // destination node
-    Put16(h, 168, 34);     // origin node
-    Put16(h, 172, 1998);   // origin net
-    Put16(h, 174, 5020);   // destination net
-    Put32(h, 176, 0x2EA424F6);  // 1998-07-22 05:53:08 (Opus stamp: date low, time high)
+    Put16(h, 166, 1);          // destination node
+    Put16(h, 168, 34);         // origin node
+    Put16(h, 172, 1998);       // origin net
+    Put16(h, 174, 5020);       // destination net
+    Put32(h, 176, 0x2EA424F6); // 1998-07-22 05:53:08 (Opus stamp: date low, time high)
     Put32(h, 180, 0x2EA424F6);
     Put16(h, 186, 0x0181);
     TMemStream s(h);
     TFidoMsg m;
     m.ReadHeader(s);
-    EXPECT_EQ(m.FromName, name36);  // full width, no NUL: read whole
+    EXPECT_EQ(m.FromName, name36); // full width, no NUL: read whole
     EXPECT_EQ(m.ToName, "Sysop");
-    EXPECT_EQ(m.Subject, "Hi \xcf\xf0\xe8");  // OEM to ANSI
+    EXPECT_EQ(m.Subject, "Hi \xcf\xf0\xe8"); // OEM to ANSI
     EXPECT_EQ(m.FromAddr, MakeAddr(0, 1998, 34, 0));
     EXPECT_EQ(m.ToAddr, MakeAddr(0, 5020, 1, 0));
     EXPECT_EQ(DateStr(m.DateWritten), "1998-07-22 05:53:08");
@@ -129,8 +118,7 @@ TEST(FidoMsgHeader, ReadsFieldsNamesAndStamps)
     EXPECT_EQ(s.Pos, kFidoHeaderSize);
 }
 
-TEST(FidoMsgHeader, ZeroStampsFallBackToDateTextAndArrivalNow)
-{
+TEST(FidoMsgHeader, ZeroStampsFallBackToDateTextAndArrivalNow) {
     TMemStream s(Header("a", "b", "c", "05 Mar 99  07:04:09"));
     TFidoMsg m;
     TDateTime before = Now();
@@ -140,13 +128,12 @@ TEST(FidoMsgHeader, ZeroStampsFallBackToDateTextAndArrivalNow)
     EXPECT_LE(m.DateArrived, Now() + 1.0 / 86400);
 }
 
-TEST(FidoMsgHeader, ZoneWordsInTheStampPlaceGiveWayToTheDateText)
-{
+TEST(FidoMsgHeader, ZoneWordsInTheStampPlaceGiveWayToTheDateText) {
     // Zone 777 twice where the stamp would be reads as a valid 1981 date.
     std::string h = Header("a", "b", "c", "10 Nov 98  22:33:58");
     Put16(h, 176, 777);
     Put16(h, 178, 777);
-    Put16(h, 180, 0x0120);  // a point that also reads as a date
+    Put16(h, 180, 0x0120); // a point that also reads as a date
     TMemStream s(h);
     TFidoMsg m;
     TDateTime before = Now();
@@ -155,8 +142,7 @@ TEST(FidoMsgHeader, ZoneWordsInTheStampPlaceGiveWayToTheDateText)
     EXPECT_GE(m.DateArrived, before - 1.0 / 86400);
 }
 
-TEST(FidoMsgHeader, ShortHeaderAndUnreadableDateAreErrors)
-{
+TEST(FidoMsgHeader, ShortHeaderAndUnreadableDateAreErrors) {
     TFidoMsg m;
     TMemStream shortOne(std::string(189, 'x'));
     EXPECT_THROW(m.ReadHeader(shortOne), EReadError);
@@ -164,8 +150,7 @@ TEST(FidoMsgHeader, ShortHeaderAndUnreadableDateAreErrors)
     EXPECT_THROW(m.ReadHeader(badDate), EConvertError);
 }
 
-TEST(FidoMsgText, ByteRules)
-{
+TEST(FidoMsgText, ByteRules) {
     struct Case {
         std::string text;
         TStringList kludges, body, tail;
@@ -192,27 +177,26 @@ TEST(FidoMsgText, ByteRules)
     }
 }
 
-TEST(FidoMsgText, TextIsDecodedForAddresses)
-{
+TEST(FidoMsgText, TextIsDecodedForAddresses) {
     TFidoMsg m;
-    TMemStream s("\x01INTL 2:5020/10 2:5030/20\r\x01" "FMPT 3\r\x01TOPT 7\rHi\r");
+    TMemStream s("\x01INTL 2:5020/10 2:5030/20\r\x01"
+                 "FMPT 3\r\x01TOPT 7\rHi\r");
     m.ReadText(s);
     EXPECT_EQ(m.FromAddr, MakeAddr(2, 5030, 20, 3));
     EXPECT_EQ(m.ToAddr, MakeAddr(2, 5020, 10, 7));
 }
 
-TEST(FidoMsgWrite, WritesHeaderLinesAndNulKeepingUninterpretedFields)
-{
+TEST(FidoMsgWrite, WritesHeaderLinesAndNulKeepingUninterpretedFields) {
     TFidoMsg m;
     // Fields the program does not interpret come from the stored header and stay.
     std::string keep(kFidoHeaderSize, '\0');
-    Put16(keep, 164, 3);      // times read
-    Put16(keep, 170, 77);     // cost
-    Put16(keep, 184, 12);     // reply to
-    Put16(keep, 188, 13);     // next reply
+    Put16(keep, 164, 3);  // times read
+    Put16(keep, 170, 77); // cost
+    Put16(keep, 184, 12); // reply to
+    Put16(keep, 188, 13); // next reply
     std::memcpy(m.FidoMsgHeader.data(), keep.data(), kFidoHeaderSize);
-    m.FromName = std::string(40, 'F');  // longer than its field
-    m.ToName = "\xcf\xf0\xe8";          // ANSI; the Cyrillic "er" is stored as Latin p
+    m.FromName = std::string(40, 'F'); // longer than its field
+    m.ToName = "\xcf\xf0\xe8";         // ANSI; the Cyrillic "er" is stored as Latin p
     m.Subject = "Re: test";
     m.FromAddr = MakeAddr(2, 5020, 1, 5);
     m.ToAddr = MakeAddr(2, 5030, 20, 0);
@@ -227,8 +211,10 @@ TEST(FidoMsgWrite, WritesHeaderLinesAndNulKeepingUninterpretedFields)
     EXPECT_EQ(m.LoadLevel, 2);
 
     const std::string& d = s.Data;
-    ASSERT_EQ(d.size(), kFidoHeaderSize + std::strlen("\x01MSGID: 2:5020/1.5 0badcafe\rHello\r"
-                                                      "SEEN-BY: 5020/1\r") + 1);
+    ASSERT_EQ(d.size(), kFidoHeaderSize +
+                            std::strlen("\x01MSGID: 2:5020/1.5 0badcafe\rHello\r"
+                                        "SEEN-BY: 5020/1\r") +
+                            1);
     EXPECT_EQ(d.substr(0, 36), std::string(36, 'F'));
     EXPECT_EQ(d.substr(36, 4), std::string("\x8fp\xa8\0", 4));
     EXPECT_EQ(d.substr(72, 9), std::string("Re: test\0", 9));
@@ -242,15 +228,14 @@ TEST(FidoMsgWrite, WritesHeaderLinesAndNulKeepingUninterpretedFields)
     EXPECT_EQ(Get16(d, 176), DateTimeToStamp(m.DateWritten) & 0xFFFF);
     EXPECT_EQ(Get16(d, 178), DateTimeToStamp(m.DateWritten) >> 16);
     EXPECT_EQ(Get16(d, 184), 12);
-    EXPECT_EQ(Get16(d, 186), 0x0001 | 0x0100 | 0x0008);  // scanned is not stored
+    EXPECT_EQ(Get16(d, 186), 0x0001 | 0x0100 | 0x0008); // scanned is not stored
     EXPECT_EQ(Get16(d, 188), 13);
     static const char kText[] = "\x01MSGID: 2:5020/1.5 0badcafe\rHello\rSEEN-BY: 5020/1\r";
-    EXPECT_EQ(d.substr(kFidoHeaderSize), std::string(kText, sizeof kText));  // with its NUL
-    EXPECT_EQ(m.Body, TStringList{"Hello"});  // trailing blank lines were deleted
+    EXPECT_EQ(d.substr(kFidoHeaderSize), std::string(kText, sizeof kText)); // with its NUL
+    EXPECT_EQ(m.Body, TStringList{"Hello"}); // trailing blank lines were deleted
 }
 
-TEST(FidoMsgWrite, RoundTripGivesTheSameMessage)
-{
+TEST(FidoMsgWrite, RoundTripGivesTheSameMessage) {
     TFidoMsg m;
     m.FromName = "Ivan Petrov";
     m.ToName = "All";
@@ -260,7 +245,8 @@ TEST(FidoMsgWrite, RoundTripGivesTheSameMessage)
     m.DateWritten = EncodeDateTime(2001, 9, 9, 1, 46, 40);
     m.DateArrived = EncodeDateTime(2001, 9, 10, 8, 0, 2);
     m.Attr = kAttrLocal | kAttrCrash | kAttrHold | kAttrFileRequest;
-    m.Kludges = {"\x01MSGID: 2:5020/1 3a4f5e6d", "\x01" "CHRS: CP866 2"};
+    m.Kludges = {"\x01MSGID: 2:5020/1 3a4f5e6d", "\x01"
+                                                 "CHRS: CP866 2"};
     m.Body = {"\xcf\xe8\xe2\xe5\xf2!", "", "--- Runel", " * Origin: here (2:5020/1)"};
     m.Tail = {"SEEN-BY: 5020/1 2", "\x01PATH: 5020/1"};
     TMemStream s;
@@ -278,9 +264,9 @@ TEST(FidoMsgWrite, RoundTripGivesTheSameMessage)
     EXPECT_EQ(r.Attr, m.Attr);
     EXPECT_EQ(r.Kludges, m.Kludges);
     TStringList body = m.Body;
-    body.push_back("");  // the reader's empty last line after the final CR
+    body.push_back(""); // the reader's empty last line after the final CR
     EXPECT_EQ(r.Body, body);
     EXPECT_EQ(r.Tail, m.Tail);
-    EXPECT_EQ(r.FromAddr, MakeAddr(2, 5020, 1, 0));  // from the MSGID
+    EXPECT_EQ(r.FromAddr, MakeAddr(2, 5020, 1, 0)); // from the MSGID
     EXPECT_EQ(std::memcmp(r.FidoMsgHeader.data(), m.FidoMsgHeader.data(), kFidoHeaderSize), 0);
 }

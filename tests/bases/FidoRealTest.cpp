@@ -17,12 +17,11 @@ namespace {
 
 const std::string kRealMsgDir = std::string(RUNEL_TESTDATA_DIR) + "/real/bases/msg/";
 
-std::string DateStr(TDateTime t)
-{
+std::string DateStr(TDateTime t) {
     TDateParts p = DecodeDateTime(t);
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.Year, p.Month, p.Day,
-                  p.Hour, p.Minute, p.Second);
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.Year, p.Month, p.Day, p.Hour,
+                  p.Minute, p.Second);
     return buf;
 }
 
@@ -34,7 +33,7 @@ struct RealMsg {
     const char* subject;
     uint16_t attr;
     const char* written;
-    const char* arrived;  ///< empty: no arrival stamp, so the time of reading
+    const char* arrived; ///< empty: no arrival stamp, so the time of reading
     size_t kludges, body, tail;
     const char* fromAddr;
     const char* toAddr;
@@ -45,8 +44,8 @@ struct RealMsg {
 // holds zone numbers (3.msg and the 2002 files: 0x0309 = 777) or zeros (13.msg, 18.msg),
 // addresses from the INTL/FMPT/TOPT kludges.
 const RealMsg kReal[] = {
-    {"pointmaster-1998-netmail", "1.msg", "Andrew Kornilov", "pm", "", 0x21,
-     "1998-10-26 06:58:10", "", 1, 10, 3, "777:1998/34.0", "777:1998/1.0"},
+    {"pointmaster-1998-netmail", "1.msg", "Andrew Kornilov", "pm", "", 0x21, "1998-10-26 06:58:10",
+     "", 1, 10, 3, "777:1998/34.0", "777:1998/1.0"},
     {"pointmaster-1998-netmail", "2.msg", "Andrew Kornilov", "PointMaster", "", 0x21,
      "1998-07-22 05:53:08", "", 4, 10, 0, "777:1998/1.0", "777:1998/1.0"},
     {"pointmaster-1998-netmail", "3.msg", "Andrew Kornilov", "pointmaster", "", 0x23,
@@ -55,10 +54,10 @@ const RealMsg kReal[] = {
      "1998-08-24 21:17:24", "", 4, 9, 0, "777:1998/1.0", "777:1998/1.0"},
     {"pointmaster-1998-netmail", "5.msg", "Andrew Kornilov", "PointMaster", "", 0x21,
      "1998-08-28 22:36:36", "", 4, 11, 0, "777:1998/1.0", "777:1998/1.0"},
-    {"pointmaster-1998-netmail", "6.msg", "Andrew Kornilov", "pm", "", 0x21,
-     "1998-09-01 23:57:28", "", 4, 10, 0, "777:1998/1.0", "777:1998/1.0"},
-    {"pointmaster-1998-netmail", "7.msg", "Andrew Kornilov", "pm", "", 0x21,
-     "1998-09-01 23:57:28", "", 4, 10, 0, "777:1998/1.0", "777:1998/1.0"},
+    {"pointmaster-1998-netmail", "6.msg", "Andrew Kornilov", "pm", "", 0x21, "1998-09-01 23:57:28",
+     "", 4, 10, 0, "777:1998/1.0", "777:1998/1.0"},
+    {"pointmaster-1998-netmail", "7.msg", "Andrew Kornilov", "pm", "", 0x21, "1998-09-01 23:57:28",
+     "", 4, 10, 0, "777:1998/1.0", "777:1998/1.0"},
     {"pointmaster-1998-netmail", "8.msg", "Andrew Kornilov", "pm", "TEST", 0x21,
      "1998-10-20 01:28:36", "", 4, 11, 0, "777:1998/1.0", "777:1998/1.0"},
     {"pointmaster-1998-netmail", "9.msg", "Andrew Kornilov", "pm", "TEST", 0x21,
@@ -69,19 +68,18 @@ const RealMsg kReal[] = {
     {"pointmaster-1998-netmail", "11.msg", "Andrew Kornilov", "pm", "MAIN PASSWORd", 0x21,
      "1998-10-21 00:20:50", "", 4, 10, 0, "777:1998/1.0", "777:1998/1.0"},
     {"pointmaster-1998-netmail", "12.msg", "Anton A. Arapov", "PointMaster", "", 0x00,
-     "1999-05-09 12:36:06", "1999-05-09 20:04:52", 4, 18, 0, "777:1998/911.0",
-     "777:1998/1.0"},
+     "1999-05-09 12:36:06", "1999-05-09 20:04:52", 4, 18, 0, "777:1998/911.0", "777:1998/1.0"},
     {"pointmaster-1998-netmail", "13.msg", "Dan Kovalchuk", "PointMaster",
-     "Automatically generated message", 0x01, "1999-08-16 01:07:01", "1999-08-16 14:05:06",
-     2, 9, 2, "777:1998/17.0", "777:1998/1.0"},
-    {"pointmaster-1998-netmail", "14.msg", "Andrew Kornilov", "pm", "", 0x21,
-     "1998-11-19 21:31:18", "", 5, 8, 0, "777:1998/1.111", "777:1998/1.0"},
+     "Automatically generated message", 0x01, "1999-08-16 01:07:01", "1999-08-16 14:05:06", 2, 9, 2,
+     "777:1998/17.0", "777:1998/1.0"},
+    {"pointmaster-1998-netmail", "14.msg", "Andrew Kornilov", "pm", "", 0x21, "1998-11-19 21:31:18",
+     "", 5, 8, 0, "777:1998/1.111", "777:1998/1.0"},
     {"pointmaster-1998-netmail", "15.msg", "Andrew Kornilov", "PointMaster", "", 0x21,
      "1999-08-12 14:41:44", "", 3, 10, 0, "777:1998/1.0", "777:1998/1.0"},
-    {"pointmaster-1998-netmail", "16.msg", "Andrew Kornilov", "pm", "", 0x21,
-     "1999-08-20 02:47:02", "1999-08-20 02:47:08", 3, 9, 0, "777:1998/1.0", "777:1998/1.0"},
-    {"pointmaster-1998-netmail", "17.msg", "Andrew Kornilov", "pm", "", 0x21,
-     "1999-08-20 02:43:50", "", 3, 9, 0, "777:1998/911.0", "777:1998/1.0"},
+    {"pointmaster-1998-netmail", "16.msg", "Andrew Kornilov", "pm", "", 0x21, "1999-08-20 02:47:02",
+     "1999-08-20 02:47:08", 3, 9, 0, "777:1998/1.0", "777:1998/1.0"},
+    {"pointmaster-1998-netmail", "17.msg", "Andrew Kornilov", "pm", "", 0x21, "1999-08-20 02:43:50",
+     "", 3, 9, 0, "777:1998/911.0", "777:1998/1.0"},
     {"pointmaster-1998-netmail", "18.msg", "Dmitriy Izvekov", "Pointmaster", "opera", 0x01,
      "1999-02-02 00:30:38", "1999-02-02 01:08:34", 4, 5, 1, "911:1958/5.0", "911:1958/1.0"},
     {"pointmaster-1998-netmail", "255.msg", "Andrew Kornilov", "pm", "", 0x21,
@@ -89,31 +87,27 @@ const RealMsg kReal[] = {
     {"pointmaster-2002-out", "1.msg", "PointMaster", "Andrew Kornilov",
      "c:\\fido\\mail\\fileecho\\ultranet\\general\\pnt1998.zip", 0x71, "2002-02-15 14:21:52", "", 3,
      10, 0, "777:1998/1.0", "777:1998/1.0"},
-    {"pointmaster-2002-out", "2.msg", "PointMaster", "Andrew Kornilov",
-     "New pointlist notify", 0x21, "2002-02-15 14:21:52", "", 4, 10, 0, "777:1998/1.0",
-     "777:1998/1.999"},
-    {"pointmaster-2002-out", "3.msg", "Log Analizer", "Andrew Kornilov", "Warnings statistic",
-     0x23, "2002-02-15 14:21:52", "", 3, 7, 0, "777:1998/1.0", "777:1998/1.0"},
+    {"pointmaster-2002-out", "2.msg", "PointMaster", "Andrew Kornilov", "New pointlist notify",
+     0x21, "2002-02-15 14:21:52", "", 4, 10, 0, "777:1998/1.0", "777:1998/1.999"},
+    {"pointmaster-2002-out", "3.msg", "Log Analizer", "Andrew Kornilov", "Warnings statistic", 0x23,
+     "2002-02-15 14:21:52", "", 3, 7, 0, "777:1998/1.0", "777:1998/1.0"},
 };
 
-std::string ReadAll(const std::string& path)
-{
+std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 class FidoRealTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         saved_ = CurrentUser;
         CurrentUser = nullptr;
     }
     void TearDown() override { CurrentUser = saved_; }
 
     /// Opens `dir` as an area, the way the main window does, and waits for the scan thread.
-    std::unique_ptr<TFidoBase> Open(TEcho& echo, const std::string& dir)
-    {
+    std::unique_ptr<TFidoBase> Open(TEcho& echo, const std::string& dir) {
         echo.Path = kRealMsgDir + dir + "/";
         echo.AreaType = kAreaNetmail;
         auto base = std::make_unique<TFidoBase>(&echo);
@@ -128,10 +122,9 @@ protected:
     TUser* saved_ = nullptr;
 };
 
-}  // namespace
+} // namespace
 
-TEST_F(FidoRealTest, EveryMessageReadsCompletely)
-{
+TEST_F(FidoRealTest, EveryMessageReadsCompletely) {
     std::map<std::string, std::string> before;
     for (const RealMsg& r : kReal)
         before[std::string(r.dir) + "/" + r.file] = ReadAll(kRealMsgDir + r.dir + "/" + r.file);
@@ -150,7 +143,7 @@ TEST_F(FidoRealTest, EveryMessageReadsCompletely)
     for (const RealMsg& r : kReal) {
         SCOPED_TRACE(std::string(r.dir) + "/" + r.file);
         TFidoBase& base = *bases[r.dir];
-        int i = position[r.dir]++;  // the table is in the list's numeric order
+        int i = position[r.dir]++; // the table is in the list's numeric order
         ASSERT_LT(i, base.Count());
         ASSERT_EQ(base.Files[i].Name, r.file);
         TNetMsg* m = base.GetMessage(i);
@@ -173,22 +166,23 @@ TEST_F(FidoRealTest, EveryMessageReadsCompletely)
         for (const auto* list : {&m->Kludges, &m->Body, &m->Tail})
             for (const std::string& line : *list)
                 EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
-        EXPECT_EQ(m->Body.back(), "");  // every file ends its last line with CR
+        EXPECT_EQ(m->Body.back(), ""); // every file ends its last line with CR
     }
     for (const auto& [name, bytes] : before)
         EXPECT_EQ(ReadAll(kRealMsgDir + name), bytes) << name;
 }
 
-TEST_F(FidoRealTest, TextOfAGoldedNetmailLineByLine)
-{
+TEST_F(FidoRealTest, TextOfAGoldedNetmailLineByLine) {
     TEcho echo;
     auto base = Open(echo, "pointmaster-1998-netmail");
-    TNetMsg* m = base->GetMessage(1);  // 2.msg
+    TNetMsg* m = base->GetMessage(1); // 2.msg
     ASSERT_EQ(base->Files[1].Name, "2.msg");
     m->Load(2);
     EXPECT_EQ(m->Kludges, (TStringList{"\x01INTL 777:1998/1 777:1998/1",
                                        "\x01MSGID: 777:1998/1@UltraNet 35b57e65",
-                                       "\x01PID: GEDW32 3.0.b4 6168OS4", "\x01" "CHRS: IBMPC 2"}));
+                                       "\x01PID: GEDW32 3.0.b4 6168OS4",
+                                       "\x01"
+                                       "CHRS: IBMPC 2"}));
     ASSERT_EQ(m->Body.size(), 10u);
     // CP866 in the file, CP1251 in memory.
     EXPECT_EQ(m->Body[0], std::string(27, ' ') +
@@ -201,16 +195,15 @@ TEST_F(FidoRealTest, TextOfAGoldedNetmailLineByLine)
     EXPECT_EQ(m->GetKludge("MSGID:"), "777:1998/1@UltraNet 35b57e65");
 }
 
-TEST_F(FidoRealTest, ControlLinesAfterTheTextGoToTheTail)
-{
+TEST_F(FidoRealTest, ControlLinesAfterTheTextGoToTheTail) {
     TEcho echo;
     auto base = Open(echo, "pointmaster-1998-netmail");
-    TNetMsg* forwarded = base->GetMessage(2);  // 3.msg, no final NUL
+    TNetMsg* forwarded = base->GetMessage(2); // 3.msg, no final NUL
     forwarded->Load(2);
     EXPECT_EQ(forwarded->Tail, TStringList{"\x01"
                                            "Forwarded by T-Mail 2606.NT 777:1998/1@UltraNet, "
                                            "10 Nov 98  22:34:23"});
-    TNetMsg* fmail = base->GetMessage(12);  // 13.msg
+    TNetMsg* fmail = base->GetMessage(12); // 13.msg
     ASSERT_EQ(base->Files[12].Name, "13.msg");
     fmail->Load(2);
     ASSERT_EQ(fmail->Tail.size(), 2u);

@@ -670,8 +670,9 @@ TEST(SquishText, ControlLengthSeparatesKludgesWithoutNul) {
 TEST(SquishText, ByteRulesInsideEachRegion) {
     // Control region: NUL ends it; text: 0x01 stays inside a line, LF and 0x8D vanish, CR
     // ends a line even an empty one, NUL ends the text.
-    const std::string kl = std::string("\x01" "A: 1\x01" "B: 2\0\0", 12);
-    const std::string text = std::string("x\x01y\n\r\x8d\rSEEN-BY: 1/2\r\x01PATH: 1/2\r\0junk", 38);
+    using namespace std::string_literals;
+    const std::string kl = "\x01" "A: 1\x01" "B: 2\0\0"s;
+    const std::string text = "x\x01y\n\r\x8d\rSEEN-BY: 1/2\r\x01PATH: 1/2\r\0junk"s;
     OneFrameBase f(kl + text, static_cast<uint32_t>(kl.size()));
     TSqMsg* m = f.Load();
     EXPECT_EQ(m->Kludges, TStringList({"\x01" "A: 1", "\x01" "B: 2"}));

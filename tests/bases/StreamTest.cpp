@@ -14,8 +14,7 @@ namespace {
 
 class StreamTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         std::random_device rd;
         dir_ = fs::temp_directory_path() / ("runel-stream-" + std::to_string(rd()));
         fs::create_directories(dir_);
@@ -24,14 +23,12 @@ protected:
 
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
-    std::string MakeFile(const std::string& name, const std::string& bytes) const
-    {
+    std::string MakeFile(const std::string& name, const std::string& bytes) const {
         std::ofstream(Path(name), std::ios::binary) << bytes;
         return Path(name);
     }
 
-    static std::string Slurp(const std::string& path)
-    {
+    static std::string Slurp(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
@@ -40,8 +37,7 @@ protected:
 };
 
 /// All lines ReadLn yields, in the callers' loop: repeat while AtEof is false.
-std::vector<std::string> AllLines(TBufStream& s)
-{
+std::vector<std::string> AllLines(TBufStream& s) {
     std::vector<std::string> lines;
     do {
         lines.push_back(s.ReadLn());
@@ -49,10 +45,9 @@ std::vector<std::string> AllLines(TBufStream& s)
     return lines;
 }
 
-}  // namespace
+} // namespace
 
-TEST_F(StreamTest, OpenMissingFileNamesTheFile)
-{
+TEST_F(StreamTest, OpenMissingFileNamesTheFile) {
     try {
         TFileStream s(Path("missing.bin"), fmOpenRead);
         FAIL() << "opened a missing file";
@@ -63,13 +58,11 @@ TEST_F(StreamTest, OpenMissingFileNamesTheFile)
     EXPECT_THROW(TFileStream(Path("missing.bin"), fmOpenReadWrite), EFOpenError);
 }
 
-TEST_F(StreamTest, CreateInMissingDirectoryIsACreateError)
-{
+TEST_F(StreamTest, CreateInMissingDirectoryIsACreateError) {
     EXPECT_THROW(TFileStream(Path("no/such/dir/x"), fmCreate), EFCreateError);
 }
 
-TEST_F(StreamTest, CreateNewRefusesAnExistingFileAndLeavesItAlone)
-{
+TEST_F(StreamTest, CreateNewRefusesAnExistingFileAndLeavesItAlone) {
     std::string p = MakeFile("taken.msg", "original");
     EXPECT_THROW(TFileStream(p, fmCreateNew), EFileExists);
     EXPECT_EQ(Slurp(p), "original");
@@ -80,8 +73,7 @@ TEST_F(StreamTest, CreateNewRefusesAnExistingFileAndLeavesItAlone)
     EXPECT_EQ(Slurp(Path("new.msg")), "x");
 }
 
-TEST_F(StreamTest, CreateTruncatesAndReadWriteKeeps)
-{
+TEST_F(StreamTest, CreateTruncatesAndReadWriteKeeps) {
     std::string p = MakeFile("f", "0123456789");
     {
         TFileStream s(p, fmOpenReadWrite);
@@ -97,19 +89,24 @@ TEST_F(StreamTest, CreateTruncatesAndReadWriteKeeps)
     EXPECT_EQ(Slurp(p), "");
 }
 
-TEST_F(StreamTest, ReadOnlyStreamRejectsWrites)
-{
+TEST_F(StreamTest, ReadOnlyStreamRejectsWrites) {
     TFileStream s(MakeFile("f", "abc"), fmOpenRead);
     EXPECT_THROW(s.WriteString("x"), EWriteError);
 }
 
-TEST_F(StreamTest, DirectoryIsNotAFile)
-{
-    EXPECT_THROW(TFileStream(dir_.string(), fmOpenRead), EFOpenError);
+TEST_F(StreamTest, ReadingADirectoryIsAReadError) {
+    TBufStream s(dir_.string(), 16, fmOpenRead);
+    char c;
+    EXPECT_THROW(s.Read(&c, 1), EReadError);
 }
 
-TEST_F(StreamTest, BufferedReadOfTenBytesThroughFourByteBuffer)
-{
+TEST_F(StreamTest, SeekBeforeTheStartIsAnError) {
+    TBufStream s(MakeFile("f", "abc"), 16, fmOpenRead);
+    EXPECT_THROW(s.Seek(-1, TSeekOrigin::Beginning), EFileError);
+    EXPECT_EQ(s.Seek(0, TSeekOrigin::End), 3);
+}
+
+TEST_F(StreamTest, BufferedReadOfTenBytesThroughFourByteBuffer) {
     TBufStream s(MakeFile("f", "0123456789"), 4, fmOpenRead);
     char buf[100];
     EXPECT_EQ(s.Read(buf, sizeof buf), 10u);
@@ -117,8 +114,7 @@ TEST_F(StreamTest, BufferedReadOfTenBytesThroughFourByteBuffer)
     EXPECT_TRUE(s.AtEof);
 }
 
-TEST_F(StreamTest, AtEofStaysAfterSeekBackUntilTheNextRefill)
-{
+TEST_F(StreamTest, AtEofStaysAfterSeekBackUntilTheNextRefill) {
     TBufStream s(MakeFile("f", "abcdef"), 4, fmOpenRead);
     char buf[8];
     s.Read(buf, 8);
@@ -127,11 +123,10 @@ TEST_F(StreamTest, AtEofStaysAfterSeekBackUntilTheNextRefill)
     EXPECT_TRUE(s.AtEof);
     EXPECT_EQ(s.Read(buf, 3), 3u);
     EXPECT_EQ(std::string(buf, 3), "abc");
-    EXPECT_FALSE(s.AtEof);  // that read had to refill from offset 0
+    EXPECT_FALSE(s.AtEof); // that read had to refill from offset 0
 }
 
-TEST_F(StreamTest, SeekRelativeThenReadGivesBytesFromThere)
-{
+TEST_F(StreamTest, SeekRelativeThenReadGivesBytesFromThere) {
     std::string data(400, '\0');
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<char>(i * 7);
@@ -149,8 +144,7 @@ TEST_F(StreamTest, SeekRelativeThenReadGivesBytesFromThere)
     EXPECT_EQ(std::string(buf, 5), data.substr(395));
 }
 
-TEST_F(StreamTest, ReadLnCases)
-{
+TEST_F(StreamTest, ReadLnCases) {
     struct Case {
         std::string bytes;
         std::vector<std::string> lines;
@@ -159,9 +153,9 @@ TEST_F(StreamTest, ReadLnCases)
         {"a\r\nb\rc", {"a", "b", "c"}},
         {"a\r\n", {"a", ""}},
         {"", {""}},
-        {"a\nb\r", {"a\nb"}},           // a lone LF belongs to the line
+        {"a\nb\r", {"a\nb"}}, // a lone LF belongs to the line
         {"\r\r", {"", ""}},
-        {"x\r\n\ny", {"x", "\ny"}},     // only one LF after the CR is skipped
+        {"x\r\n\ny", {"x", "\ny"}}, // only one LF after the CR is skipped
     };
     for (const Case& c : cases) {
         TBufStream s(MakeFile("f", c.bytes), 3, fmOpenRead);
@@ -170,8 +164,7 @@ TEST_F(StreamTest, ReadLnCases)
     }
 }
 
-TEST_F(StreamTest, ReadLnReturnsLongLinesWhole)
-{
+TEST_F(StreamTest, ReadLnReturnsLongLinesWhole) {
     std::string line600(600, 'q');
     std::string line255(255, 'w');
     TBufStream s(MakeFile("f", line600 + "\r\n" + line255 + "\r" + "end"), 64, fmOpenRead);
@@ -181,16 +174,14 @@ TEST_F(StreamTest, ReadLnReturnsLongLinesWhole)
     EXPECT_TRUE(s.AtEof);
 }
 
-TEST_F(StreamTest, ReadLnSkipsLfThatStartsTheNextBuffer)
-{
+TEST_F(StreamTest, ReadLnSkipsLfThatStartsTheNextBuffer) {
     // The CR is the last byte of the first buffer fill; its LF comes with the second.
     TBufStream s(MakeFile("f", "abc\r\ndef"), 4, fmOpenRead);
     EXPECT_EQ(s.ReadLn(), "abc");
     EXPECT_EQ(s.ReadLn(), "def");
 }
 
-TEST_F(StreamTest, WritingMoreThanTheBufferKeepsEveryByte)
-{
+TEST_F(StreamTest, WritingMoreThanTheBufferKeepsEveryByte) {
     std::string data(70000, '\0');
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<char>(i % 251);
@@ -202,18 +193,16 @@ TEST_F(StreamTest, WritingMoreThanTheBufferKeepsEveryByte)
     EXPECT_EQ(Slurp(Path("out")), data);
 }
 
-TEST_F(StreamTest, FlushWritesPendingBytesAndSizeSeesThemOnlyThen)
-{
+TEST_F(StreamTest, FlushWritesPendingBytesAndSizeSeesThemOnlyThen) {
     TBufStream s(Path("out"), 16, fmCreate);
     s.WriteString("hello");
-    EXPECT_EQ(s.Size(), 0);  // still in the buffer
+    EXPECT_EQ(s.Size(), 0); // still in the buffer
     s.Flush();
     EXPECT_EQ(s.Size(), 5);
     EXPECT_EQ(Slurp(Path("out")), "hello");
 }
 
-TEST_F(StreamTest, ReadBackAfterWriteInTheSameBuffer)
-{
+TEST_F(StreamTest, ReadBackAfterWriteInTheSameBuffer) {
     TBufStream s(Path("out"), 64, fmCreate);
     s.WriteString("0123456789");
     s.Seek(3, TSeekOrigin::Beginning);
@@ -222,8 +211,7 @@ TEST_F(StreamTest, ReadBackAfterWriteInTheSameBuffer)
     EXPECT_EQ(std::string(buf, 4), "3456");
 }
 
-TEST_F(StreamTest, LimitedBufferStillReadsTheWholeFile)
-{
+TEST_F(StreamTest, LimitedBufferStillReadsTheWholeFile) {
     std::string data(1000, 'z');
     TBufStream s(MakeFile("f", data), 65536, fmOpenRead);
     s.LimitBufSize(190);

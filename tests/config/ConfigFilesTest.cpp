@@ -15,7 +15,8 @@ namespace {
 struct TBytes {
     std::string b;
     TBytes& I32(int32_t v) {
-        for (int i = 0; i < 4; ++i) b.push_back(char(uint32_t(v) >> (8 * i)));
+        for (int i = 0; i < 4; ++i)
+            b.push_back(char(uint32_t(v) >> (8 * i)));
         return *this;
     }
     TBytes& U16(uint16_t v) {
@@ -34,15 +35,19 @@ struct TBytes {
     }
     /// Items 1 to 10 of an empty main file.
     TBytes& EmptyHead() {
-        for (int i = 0; i < 8; ++i) I32(0);
+        for (int i = 0; i < 8; ++i)
+            I32(0);
         return U8(0).U8(0);
     }
     /// A user record with empty texts and an empty tree, names given.
     TBytes& User(const std::string& name, const std::string& font, int32_t id = 1) {
         Str(name).Str("").I32(id);
-        for (int i = 0; i < 4; ++i) I32(-1);
-        for (int i = 0; i < 8; ++i) Str("");
-        for (int i = 0; i < 11; ++i) U8(0);
+        for (int i = 0; i < 4; ++i)
+            I32(-1);
+        for (int i = 0; i < 8; ++i)
+            Str("");
+        for (int i = 0; i < 11; ++i)
+            U8(0);
         I32(0).I32(0).I32(0); // tab, indent, empty tree
         b += std::string(52, '\0');
         return Str(font).I32(10);
@@ -51,7 +56,8 @@ struct TBytes {
 
 int32_t Int32At(const std::string& bytes, size_t at) {
     uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = v << 8 | uint8_t(bytes[at + size_t(i)]);
+    for (int i = 3; i >= 0; --i)
+        v = v << 8 | uint8_t(bytes[at + size_t(i)]);
     return int32_t(v);
 }
 
@@ -106,7 +112,8 @@ void BuildFullConfig() {
     u->SelTextColor = 0x001C1D1E;
     u->SelBackColor = 0x001F2021;
     u->TextStyles = {1, 2, 3, 4, 5, 6, 7, 0};
-    for (int i = 0; i < 8; ++i) u->HotKeys[size_t(i)] = "F" + std::to_string(i + 5);
+    for (int i = 0; i < 8; ++i)
+        u->HotKeys[size_t(i)] = "F" + std::to_string(i + 5);
     u->ConfirmDelete = u->ReplyAreaFolder = u->GroupUndo = u->AutoIndent = true;
     u->FindTextAtCursor = u->OverwriteBlocks = true;
     u->SpacesInTab = 4;
@@ -316,7 +323,8 @@ TEST_F(ConfigFiles, TrueIsWrittenAsFFAndAnyNonZeroByteReadsTrue) {
 TEST_F(ConfigFiles, ByteSettingsUseOnlyTheLowByte) {
     TBytes b;
     b.I32(0x12345601);
-    for (int i = 0; i < 7; ++i) b.I32(0);
+    for (int i = 0; i < 7; ++i)
+        b.I32(0);
     b.U8(0).U8(0).I32(0).I32(0);
     b.I32(1).Str("A").Str("").Str("").I32(-1).Str("").I32(0x302).I32(0x7701).U16(0).U8(0);
     b.I32(0).U8(0);
@@ -416,9 +424,12 @@ TEST_F(ConfigFiles, TreeEntriesWithoutAreaAreDroppedAtLoad) {
     b.I32(1).Str("A").Str("").Str("").I32(-1).Str("").I32(0).I32(0).U16(0).U8(0);
     // One user whose tree holds: entry -1, folder {entry 5, entry 0}, entry 0.
     b.I32(1).Str("u").Str("").I32(1);
-    for (int i = 0; i < 4; ++i) b.I32(-1);
-    for (int i = 0; i < 8; ++i) b.Str("");
-    for (int i = 0; i < 11; ++i) b.U8(0);
+    for (int i = 0; i < 4; ++i)
+        b.I32(-1);
+    for (int i = 0; i < 8; ++i)
+        b.Str("");
+    for (int i = 0; i < 11; ++i)
+        b.U8(0);
     b.I32(0).I32(0);
     b.I32(3);
     b.U8(0).I32(-1);
@@ -467,14 +478,18 @@ TEST_F(ConfigFiles, ImpossibleCountsAndLengthsAreReadErrorsNotAllocations) {
     cases.push_back({"negative users", head().I32(0).I32(0).I32(0).I32(INT32_MIN).b});
     TBytes deepTree = head().I32(0).I32(0).I32(0).I32(1);
     deepTree.Str("u").Str("").I32(1);
-    for (int i = 0; i < 4; ++i) deepTree.I32(-1);
-    for (int i = 0; i < 8; ++i) deepTree.Str("");
-    for (int i = 0; i < 11; ++i) deepTree.U8(0);
+    for (int i = 0; i < 4; ++i)
+        deepTree.I32(-1);
+    for (int i = 0; i < 8; ++i)
+        deepTree.Str("");
+    for (int i = 0; i < 11; ++i)
+        deepTree.U8(0);
     deepTree.I32(0).I32(0);
     TBytes hugeTree = deepTree;
     hugeTree.I32(0x40000000);
     cases.push_back({"huge tree", hugeTree.b + std::string(200, '\0')});
-    for (int depth = 0; depth <= kMaxFolderDepth + 1; ++depth) deepTree.I32(1).U8(1).Str("");
+    for (int depth = 0; depth <= kMaxFolderDepth + 1; ++depth)
+        deepTree.I32(1).U8(1).Str("");
     cases.push_back({"folders nested too deep", deepTree.b + std::string(200, '\0')});
     for (const auto& c : cases) {
         Clean();
@@ -544,6 +559,17 @@ TEST_F(ConfigFiles, MainFileThatIsNoFileIsKeptAside) {
     EXPECT_TRUE(std::filesystem::is_directory(home.File("runelit.cfg.damaged")));
 }
 
+TEST_F(ConfigFiles, FifoInThePlaceOfTheFilesDoesNotStallTheLoad) {
+    TTempDir home;
+    SetRunelHome(home.Str());
+    ASSERT_EQ(::mkfifo(home.File("runelit.cfg").c_str(), 0600), 0);
+    EXPECT_THROW(LoadConfig(), EFileError);
+    WriteBytes(home.File("runelit.cfg"), std::string(51, '\0'));
+    ASSERT_EQ(::mkfifo(home.File("ftnaddrs.cfg").c_str(), 0600), 0);
+    EXPECT_NO_THROW(LoadConfig());
+    EXPECT_TRUE(AddressBook.empty());
+}
+
 TEST_F(ConfigFiles, GoodMainFileWithoutAddressBookKeepsTheConfiguration) {
     TTempDir home;
     SetRunelHome(home.Str());
@@ -600,6 +626,15 @@ TEST_F(ConfigFiles, AtomicWriteKeepsThePermissionsOfTheOldFile) {
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(ConfigFiles, AtomicWriteThroughASymbolicLinkReplacesItsTarget) {
+    TTempDir dir;
+    WriteBytes(dir.File("real"), "old");
+    std::filesystem::create_symlink(dir.File("real"), dir.File("link"));
+    WriteFileAtomically(dir.File("link"), "new");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link")));
+    EXPECT_EQ(ReadBytes(dir.File("real")), "new");
 }
 
 TEST_F(ConfigFiles, LoadConfigLoadsTheNodeIndexOfTheNodelistDirectory) {

@@ -27,7 +27,8 @@ TEST_F(ConfigRecords, NewProfileHasItsDefaults) {
     EXPECT_EQ(u.UserId, 0);
     EXPECT_FALSE(u.ConfirmDelete);
     EXPECT_EQ(u.SpacesInTab, 0);
-    for (uint8_t s : u.TextStyles) EXPECT_EQ(s, 0);
+    for (uint8_t s : u.TextStyles)
+        EXPECT_EQ(s, 0);
 }
 
 TEST_F(ConfigRecords, NewAreaIsEmpty) {
@@ -63,10 +64,21 @@ TEST_F(ConfigRecords, StartOptionTable) {
         const char* arg;
         int expected; // index in Users, -1 for none
     } cases[] = {
-        {"-U3", 0},          {"-u3", 0},       {"-U-7", 1},  {"-U+3", 0},
-        {"-U2147483647", 2}, {"-U", -1},       {"-U3x", -1}, {"-U 3", -1},
-        {"-X3", -1},         {"U3", -1},       {"-U4", -1},  {"-U2147483648", -1},
-        {"-U99999999999999999999", -1},        {"", -1},     {"-U0x3", -1},
+        {"-U3", 0},
+        {"-u3", 0},
+        {"-U-7", 1},
+        {"-U+3", 0},
+        {"-U2147483647", 2},
+        {"-U", -1},
+        {"-U3x", -1},
+        {"-U 3", -1},
+        {"-X3", -1},
+        {"U3", -1},
+        {"-U4", -1},
+        {"-U2147483648", -1},
+        {"-U99999999999999999999", -1},
+        {"", -1},
+        {"-U0x3", -1},
     };
     for (const auto& c : cases) {
         TUser* found = FindUserByOption(c.arg);

@@ -21,7 +21,8 @@ public:
         for (;;) {
             Path_ = std::filesystem::temp_directory_path() /
                     ("runel-config-test-" + std::to_string(rd()) + std::to_string(rd()));
-            if (std::filesystem::create_directory(Path_)) break;
+            if (std::filesystem::create_directory(Path_))
+                break;
         }
     }
     ~TTempDir() {

@@ -14,7 +14,8 @@ namespace {
 class TEnvVar {
 public:
     TEnvVar(const char* name, const char* value) : Name_(name) {
-        if (const char* old = std::getenv(name)) Old_ = old;
+        if (const char* old = std::getenv(name))
+            Old_ = old;
         if (value)
             ::setenv(name, value, 1);
         else
@@ -54,8 +55,8 @@ TEST(RunelHome, LookupOrder) {
         TEnvVar runel("RUNEL_HOME", c.runelHome);
         TEnvVar xdg("XDG_CONFIG_HOME", c.xdg);
         SetRunelHome(c.option);
-        EXPECT_EQ(RunelHome(), c.expected) << c.option << " " << (c.runelHome ? c.runelHome : "-")
-                                           << " " << (c.xdg ? c.xdg : "-");
+        EXPECT_EQ(RunelHome(), c.expected)
+            << c.option << " " << (c.runelHome ? c.runelHome : "-") << " " << (c.xdg ? c.xdg : "-");
     }
     SetRunelHome("");
 }

@@ -81,7 +81,8 @@ TEST_F(TosserImport, UnreadableFileRemovesNothing) {
 }
 
 TEST_F(TosserImport, SquishEchoAreaWithAddress) {
-    TImportResult r = ImportText(kTosserSquish, "EchoArea SU.GENERAL /mail/su_gen -$ -p2:9999/1.1\n");
+    TImportResult r =
+        ImportText(kTosserSquish, "EchoArea SU.GENERAL /mail/su_gen -$ -p2:9999/1.1\n");
     ASSERT_EQ(r.Status, TImportStatus::Done);
     ASSERT_EQ(r.Created.size(), 1u);
     ExpectNewArea(r.Created[0], "SU.GENERAL", "/mail/su_gen.sqd", kAreaEchomail, kBaseSquish);
@@ -117,9 +118,9 @@ TEST_F(TosserImport, SquishLineTable) {
 }
 
 TEST_F(TosserImport, SquishIgnoresIndentedCommentedAndOtherLines) {
-    TImportResult r = ImportText(kTosserSquish,
-                                 " EchoArea A /a -$ \n\tEchoArea B /b\n;EchoArea C /c\n"
-                                 "Address 2:5020/1\n\nAreasBBS /etc/areas.bbs\n");
+    TImportResult r =
+        ImportText(kTosserSquish, " EchoArea A /a -$ \n\tEchoArea B /b\n;EchoArea C /c\n"
+                                  "Address 2:5020/1\n\nAreasBBS /etc/areas.bbs\n");
     EXPECT_TRUE(r.Created.empty());
     EXPECT_TRUE(r.Skipped.empty());
     EXPECT_TRUE(Areas.empty());
@@ -220,7 +221,7 @@ TEST_F(TosserImport, SquishReimportUpdatesEverythingAndRemovesOnlyHandMadeAreas)
     EXPECT_EQ(second.Updated.size(), first.Created.size());
     EXPECT_EQ(second.Removed, (std::vector<std::string>{"HAND.MADE"}));
     ASSERT_EQ(u->AreaTree.size(), 1u);
-    EXPECT_EQ(Akas.size(), 1u);
+    EXPECT_EQ(Akas.size(), 2u); // matched, not added again
 }
 
 TEST_F(TosserImport, RealSquishConfigOf2_5020_828) {
@@ -237,10 +238,10 @@ TEST_F(TosserImport, RealSquishConfigOf2_5020_828) {
     EXPECT_EQ(FindAreaByName("@NETMAIL")->Base, nullptr); // created on first use
     ExpectNewArea(FindAreaByName("@DUPES"), "@DUPES", "k:\\post\\netmail\\Dupes/", kAreaLocal,
                   kBaseFido);
-    ExpectNewArea(FindAreaByName("RU.JNODE"), "RU.JNODE", "K:\\POST\\RU\\JNODE.sqd",
-                  kAreaEchomail, kBaseSquish);
-    ExpectNewArea(FindAreaByName("5020-828.LOCAL"), "5020-828.LOCAL",
-                  "K:\\POST\\5020-828\\LOCAL/", kAreaLocal, kBaseFido);
+    ExpectNewArea(FindAreaByName("RU.JNODE"), "RU.JNODE", "K:\\POST\\RU\\JNODE.sqd", kAreaEchomail,
+                  kBaseSquish);
+    ExpectNewArea(FindAreaByName("5020-828.LOCAL"), "5020-828.LOCAL", "K:\\POST\\5020-828\\LOCAL/",
+                  kAreaLocal, kBaseFido);
     EXPECT_EQ(FindAreaByName("TESTING"), nullptr);
     EXPECT_TRUE(SkippedTag(r, "TESTING"));
 }
@@ -250,8 +251,11 @@ TEST_F(TosserImport, RealSquishConfigOf2_5020_9696) {
     ASSERT_EQ(r.Status, TImportStatus::Done);
     EXPECT_EQ(r.Created.size(), 56u);
     EXPECT_EQ(r.Skipped.size(), 30u);
-    ASSERT_EQ(Akas.size(), 1u);
+    ASSERT_EQ(Akas.size(), 2u);
     EXPECT_EQ(*Akas[0], MakeAddr(2, 5020, 9696, 0));
+    EXPECT_EQ(*Akas[1], MakeAddr(10, 701, 22, 0));
+    EXPECT_EQ(FindAreaByName("PVT.RS.SYSTEM")->Aka, Akas[1].get());
+    EXPECT_EQ(FindAreaByName("moscow.on-line")->Aka, Akas[1].get());
     TEcho* net = FindAreaByName("NETMAIL");
     ExpectNewArea(net, "NETMAIL", "/var/spool/ftn/mail/netmail/", kAreaNetmail, kBaseFido);
     EXPECT_EQ(net->Aka, nullptr);
@@ -318,16 +322,16 @@ TEST_F(TosserImport, FidoconfigSkipsPassThroughJamAndUnknownBases) {
                                  "#EchoArea C /m/c\n");
     ASSERT_EQ(r.Created.size(), 1u);
     EXPECT_EQ(r.Created[0]->Name, "T#1");
-    for (const char* tag : {"P1", "P2", "P3", "J", "U", ""}) EXPECT_TRUE(SkippedTag(r, tag)) << tag;
+    for (const char* tag : {"P1", "P2", "P3", "J", "U", ""})
+        EXPECT_TRUE(SkippedTag(r, tag)) << tag;
     EXPECT_EQ(r.Skipped.size(), 6u);
 }
 
 TEST_F(TosserImport, FidoconfigAkaOption) {
     Akas.push_back(std::make_unique<FtnAddr>(MakeAddr(2, 5020, 9999, 99)));
-    TImportResult r = ImportText(kTosserFidoconfig,
-                                 "EchoArea A /m/a -a 2:5020/9999.99\n"
-                                 "EchoArea B /m/b -a 2:5020/9999\n"
-                                 "EchoArea C /m/c -a bogus\n");
+    TImportResult r = ImportText(kTosserFidoconfig, "EchoArea A /m/a -a 2:5020/9999.99\n"
+                                                    "EchoArea B /m/b -a 2:5020/9999\n"
+                                                    "EchoArea C /m/c -a bogus\n");
     ASSERT_EQ(r.Created.size(), 3u);
     EXPECT_EQ(r.Created[0]->Aka, Akas[0].get());
     ASSERT_EQ(Akas.size(), 2u);
@@ -400,12 +404,11 @@ TEST_F(TosserImport, RealFidoconfigAreasOf2_5020_9696) {
     const std::string dir = "/var/spool/ftn/mail/";
     ExpectNewArea(FindAreaByName("BADZ"), "BADZ", dir + "bad.sqd", kAreaLocal, kBaseSquish);
     ExpectNewArea(FindAreaByName("DUPEZ"), "DUPEZ", dir + "dupe/", kAreaLocal, kBaseFido);
-    ExpectNewArea(FindAreaByName("NETMAIL"), "NETMAIL", dir + "netmail/", kAreaNetmail,
-                  kBaseFido);
+    ExpectNewArea(FindAreaByName("NETMAIL"), "NETMAIL", dir + "netmail/", kAreaNetmail, kBaseFido);
     ExpectNewArea(FindAreaByName("my.mail"), "my.mail", dir + "my.mail.sqd", kAreaLocal,
                   kBaseSquish);
-    ExpectNewArea(FindAreaByName("sdn.local"), "sdn.local", dir + "sdn.local.sqd",
-                  kAreaEchomail, kBaseSquish);
+    ExpectNewArea(FindAreaByName("sdn.local"), "sdn.local", dir + "sdn.local.sqd", kAreaEchomail,
+                  kBaseSquish);
     ExpectNewArea(FindAreaByName("sdn.stat"), "sdn.stat", dir + "sdn.stat.sqd", kAreaEchomail,
                   kBaseSquish);
     EXPECT_EQ(FindAreaByName("sdn.stat1"), nullptr);
@@ -413,12 +416,14 @@ TEST_F(TosserImport, RealFidoconfigAreasOf2_5020_9696) {
 }
 
 TEST_F(TosserImport, RealFidoconfigOfMithgolIsAllJamButOne) {
-    TImportResult r = ImportTosserAreas(kTosserFidoconfig, kTossCfg + "/fidoconfig/mithgol-areas.cfg");
+    TImportResult r =
+        ImportTosserAreas(kTosserFidoconfig, kTossCfg + "/fidoconfig/mithgol-areas.cfg");
     ASSERT_EQ(r.Status, TImportStatus::Done);
     ASSERT_EQ(r.Created.size(), 1u);
     ExpectNewArea(r.Created[0], "FGHIGet", "\\FIDO\\MAIL\\FGHIGet/", kAreaLocal, kBaseFido);
     EXPECT_EQ(r.Skipped.size(), 11u);
-    for (const auto& s : r.Skipped) EXPECT_NE(s.Reason.find("JAM"), std::string::npos) << s.Tag;
+    for (const auto& s : r.Skipped)
+        EXPECT_NE(s.Reason.find("JAM"), std::string::npos) << s.Tag;
     EXPECT_TRUE(SkippedTag(r, "Ru.FTN.Develop"));
     EXPECT_TRUE(SkippedTag(r, "Netmail"));
 }
@@ -443,12 +448,12 @@ TEST_F(TosserImport, RealHuskySampleConfigWithItsIncludesMissing) {
 TEST_F(TosserImport, RealHuskyFilesThroughIncludesAndVariables) {
     ::setenv("RUNEL_IMPORT_TEST_DIR", (kTossCfg + "/fidoconfig").c_str(), 1);
     AddArea("OLD");
-    TImportResult r = ImportText(kTosserFidoconfig,
-                                 "include [RUNEL_IMPORT_TEST_DIR]/hpt-2-5020-9696.areas\n"
-                                 "set D=[RUNEL_IMPORT_TEST_DIR]\n"
-                                 "include [D]/husky-hpt-sample-areas\n"
-                                 "include [D]/husky-hpt-sample-links\n"
-                                 "include [D]/husky-hpt-sample-route\n");
+    TImportResult r =
+        ImportText(kTosserFidoconfig, "include [RUNEL_IMPORT_TEST_DIR]/hpt-2-5020-9696.areas\n"
+                                      "set D=[RUNEL_IMPORT_TEST_DIR]\n"
+                                      "include [D]/husky-hpt-sample-areas\n"
+                                      "include [D]/husky-hpt-sample-links\n"
+                                      "include [D]/husky-hpt-sample-route\n");
     ::unsetenv("RUNEL_IMPORT_TEST_DIR");
     EXPECT_EQ(r.Created.size(), 13u);
     EXPECT_TRUE(r.Notes.empty());

@@ -188,6 +188,11 @@ TEST(SaveNewMessage, FailureAfterAdoptingPassesOnWithoutDoubleFree) {
     EXPECT_EQ(base.Count(), 1);
 }
 
+TEST(SaveNewMessage, MessageWithoutBaseFailsAndIsFreed) {
+    EXPECT_THROW(SaveNewMessage(std::make_unique<TTestMsg>()), EWriteError);
+    EXPECT_NO_THROW(SaveNewMessage(nullptr));
+}
+
 TEST(ScanThread, ExecuteLoadsEveryTextInOrder) {
     TTestBase base;
     base.Disk = {Stored("a\r"), Stored("b\r")};
@@ -273,8 +278,7 @@ TEST(ScanThread, DestroyingTheBaseStopsARunningScan) {
     base->Rescan();
     base->ScanThread = std::make_unique<TScanThread>(base.get());
     base->ScanThread->Start();
-    base.reset(); // must join before the list goes
-    SUCCEED();
+    base.reset(); // must join before the list goes; the sanitizer build sees a late access
 }
 
 } // namespace

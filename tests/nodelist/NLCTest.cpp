@@ -96,8 +96,8 @@ TEST(ParseNodelistLine, SysopHashReadsUnderscoresAsSpaces) {
 }
 
 TEST(ParseNodelistLine, UnreadableNumbersAreConversionErrors) {
-    const char* bad[] = {"Zone,x,Sys", "Host,,Sys", ",1a,Sys", "Zone", "Hub,99999999999,a",
-                         "Boss,2:50x0/1", "Point,-,a"};
+    const char* bad[] = {"Zone,x,Sys",        "Host,,Sys",     ",1a,Sys",  "Zone",
+                         "Hub,99999999999,a", "Boss,2:50x0/1", "Point,-,a"};
     for (const char* line : bad) {
         NodeIndexEntry e;
         EXPECT_THROW(ParseNodelistLine(line, e), EConvertError) << line;
@@ -110,23 +110,31 @@ TEST(MatchNodelistMask, WildcardsIgnoreCase) {
         const char* name;
         bool match;
     } cases[] = {
-        {"nodelist.*", "NODELIST.362", true}, {"NODELIST.*", "nodelist", true},
-        {"nodelist.*", "nodelist2.362", false}, {"*.*", "README", true},
-        {"*", "x.y.z", true},                  {"*.pvt", "PNT5045.PVT", true},
-        {"*.pvt", "pnt5045.pvt.bak", false},   {"nodelist.???", "NODELIST.36", false},
-        {"nodelist.???", "nodelist.362", true}, {"n*l*t.3*", "NODELIST.362", true},
-        {"R48PNT", "r48pnt", true},            {"", "a", false},
+        {"nodelist.*", "NODELIST.362", true},
+        {"NODELIST.*", "nodelist", true},
+        {"nodelist.*", "nodelist2.362", false},
+        {"*.*", "README", true},
+        {"*", "x.y.z", true},
+        {"*.pvt", "PNT5045.PVT", true},
+        {"*.pvt", "pnt5045.pvt.bak", false},
+        {"nodelist.???", "NODELIST.36", false},
+        {"nodelist.???", "nodelist.362", true},
+        {"n*l*t.3*", "NODELIST.362", true},
+        {"R48PNT", "r48pnt", true},
+        {"", "a", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.match, MatchNodelistMask(c.mask, c.name)) << c.mask << " " << c.name;
 }
 
 TEST_F(NodelistCompile, ZoneRegionHostNodeHub) {
-    const TNodeIndex index = CompileText("Zone,2,Z,L,S,1\r\nRegion,50,R,L,S,1\r\nHost,5020,H,L,S,1\r\n"
-                                         ",100,N,L,S,1\r\nHub,200,U,L,S,1\r\n");
-    EXPECT_EQ((std::vector<TAddr4>{{2, 2, 0, 0}, {2, 50, 0, 0}, {2, 5020, 0, 0}, {2, 5020, 100, 0},
-                                   {2, 5020, 200, 0}}),
-              Addresses(index));
+    const TNodeIndex index =
+        CompileText("Zone,2,Z,L,S,1\r\nRegion,50,R,L,S,1\r\nHost,5020,H,L,S,1\r\n"
+                    ",100,N,L,S,1\r\nHub,200,U,L,S,1\r\n");
+    EXPECT_EQ(
+        (std::vector<TAddr4>{
+            {2, 2, 0, 0}, {2, 50, 0, 0}, {2, 5020, 0, 0}, {2, 5020, 100, 0}, {2, 5020, 200, 0}}),
+        Addresses(index));
 }
 
 TEST_F(NodelistCompile, BossPointsBecomePointsOfTheBoss) {
@@ -154,7 +162,8 @@ TEST_F(NodelistCompile, RunningEntryStartsAfreshInEveryFile) {
 
 TEST_F(NodelistCompile, EntriesPointAtTheirLines) {
     WriteFile(Temp.File("one.lst"), ";x\r\nZone,2,Europe,Belgium,Ward_D,32-3\r\n");
-    WriteFile(Temp.File("two.lst"), "Zone,1,NA,USA,Op_A,1-1\r\n,5,Node_5,Town,Ivan_Petrov,7-095\r\n");
+    WriteFile(Temp.File("two.lst"),
+              "Zone,1,NA,USA,Op_A,1-1\r\n,5,Node_5,Town,Ivan_Petrov,7-095\r\n");
     const TNodeIndex index = Compile({"one.lst", "two.lst"});
     ASSERT_EQ(3u, index.size());
     EXPECT_EQ(4u, index[0].lineOffset);
@@ -188,8 +197,9 @@ TEST_F(NodelistCompile, EmptyFileAddsNothingAndDoesNotStop) {
     WriteFile(Temp.File("a.lst"), "");
     WriteFile(Temp.File("b.lst"), "Zone,3,Z,L,S,1\r\n");
     std::vector<std::pair<int, std::string>> calls;
-    const TNodeIndex index =
-        Compile({"*.lst"}, [&](int percent, const std::string& path) { calls.emplace_back(percent, path); });
+    const TNodeIndex index = Compile({"*.lst"}, [&](int percent, const std::string& path) {
+        calls.emplace_back(percent, path);
+    });
     EXPECT_EQ((std::vector<TAddr4>{{3, 3, 0, 0}}), Addresses(index));
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(std::make_pair(0, Temp.File("a.lst")), calls.front());
@@ -266,6 +276,15 @@ TEST_F(NodelistCompile, LinesAcrossReadBlocksKeepTheirOffsets) {
         EXPECT_EQ(SquishHash("Long Op"), index[3].nameHash) << crAt;
         EXPECT_EQ(lastAt, index[4].lineOffset) << crAt;
         EXPECT_EQ("Last Op", NodeSysop(Temp.Dir(), index[4])) << crAt;
+
+        // The CR LF split by the border is one line end: the line count stays right.
+        WriteFile(Temp.File("NODELIST.001"), text.substr(0, lastAt) + "Hub,x");
+        try {
+            CompileNodelist(Temp.Dir(), {"NODELIST.001"});
+            ADD_FAILURE() << "compiled a bad line";
+        } catch (const EConvertError& e) {
+            EXPECT_NE(std::string::npos, std::string(e.what()).find(", line 6: ")) << e.what();
+        }
     }
 }
 
@@ -297,6 +316,28 @@ TEST_F(NodelistCompileFailure, BadNumberNamesFileAndLineAndKeepsOldIndex) {
         const std::string what = e.what();
         EXPECT_NE(std::string::npos, what.find(Temp.File("bad.lst") + ", line 3")) << what;
     }
+    ExpectOldIndexKept();
+}
+
+TEST_F(NodelistCompileFailure, OldIndexStaysInPlaceUntilTheCompileEnds) {
+    WriteFile(Temp.File("more.lst"), "Zone,1,Z,L,S,1\r\nZone,3,Z,L,S,1\r\n");
+    int calls = 0;
+    CompileNodelist(Temp.Dir(), {"good.lst", "more.lst"}, [&](int, const std::string&) {
+        ++calls;
+        EXPECT_EQ(OldList, ReadFile(Temp.File("Runel.nls")));
+        EXPECT_EQ(OldIndex, ReadFile(Temp.File("Runel.ndx")));
+    });
+    EXPECT_GT(calls, 0);
+    EXPECT_EQ("good.lst\r\nmore.lst\r\n", ReadFile(Temp.File("Runel.nls")));
+    EXPECT_EQ(3u * 18, ReadFile(Temp.File("Runel.ndx")).size());
+    EXPECT_FALSE(FileExists(Temp.File("Runel.ndx.tmp")));
+}
+
+TEST_F(NodelistCompileFailure, FailingProgressCallbackKeepsOldIndex) {
+    WriteFile(Temp.File("more.lst"), "Zone,1,Z,L,S,1\r\n");
+    EXPECT_THROW(CompileNodelist(Temp.Dir(), {"more.lst"},
+                                 [](int, const std::string&) { throw EWriteError("stop"); }),
+                 EWriteError);
     ExpectOldIndexKept();
 }
 
@@ -349,8 +390,11 @@ TEST_F(RealNodelists, EntryCountsMatchTheKeywordCounts) {
         size_t entries;
     } cases[] = {
         {"NODELIST.362", 33699}, // no end-of-file byte
-        {"NODELIST.122", 2687},  {"NODELIST.299", 1216}, {"Z2DAILY.067", 1198},
-        {"pointlist/pnt5045.pvt", 685}, {"pointlist/pnt1998.pvt", 76},
+        {"NODELIST.122", 2687},
+        {"NODELIST.299", 1216},
+        {"Z2DAILY.067", 1198},
+        {"pointlist/pnt5045.pvt", 685},
+        {"pointlist/pnt1998.pvt", 76},
         {"pointlist/pnt273.pvt", 126},
         // Its one point is listed as "Pvt,1", which reads as node 1 of the boss's net.
         {"pointlist/R48PNT", 1},
@@ -358,7 +402,8 @@ TEST_F(RealNodelists, EntryCountsMatchTheKeywordCounts) {
     for (const auto& c : cases) {
         TTempDir dir;
         std::filesystem::create_directory_symlink(RealNodelistDir(), dir.File("real"));
-        const TNodelistCompileResult r = CompileNodelist(dir.Dir(), {std::string("real/") + c.file});
+        const TNodelistCompileResult r =
+            CompileNodelist(dir.Dir(), {std::string("real/") + c.file});
         EXPECT_EQ(1u, r.Files) << c.file;
         EXPECT_EQ(c.entries, r.Entries) << c.file;
         EXPECT_EQ(c.entries * 18, ReadFile(dir.File("Runel.ndx")).size()) << c.file;
@@ -380,13 +425,31 @@ TEST_F(RealNodelists, LargeNodelistLookups) {
     const std::vector<size_t> byName = index.FindByNameHash(NodeNameHash("farid vagapov"));
     ASSERT_EQ(2u, byName.size());
     EXPECT_EQ((TAddr4{2, 5020, 0, 0}), (TAddr4{index[byName[0]].zone, index[byName[0]].net,
-                                                index[byName[0]].node, index[byName[0]].point}));
+                                               index[byName[0]].node, index[byName[0]].point}));
     EXPECT_EQ(5020u, index[byName[1]].net);
     EXPECT_EQ(1u, index[byName[1]].node);
 
     // Region 50 exists in zones 2 and 3.
     EXPECT_EQ("Russia", NodeSystemName(Temp.Dir(), *At(index, 2, 50, 0)));
     EXPECT_EQ("VICTORIA & TASMANIA AUSTRALIA", NodeSystemName(Temp.Dir(), *At(index, 3, 50, 0)));
+}
+
+TEST_F(RealNodelists, ComposerAndAddressBookLookUpsThroughTheLoadedIndex) {
+    CompileNodelistInto({"NODELIST.362", "pointlist/pnt5045.pvt"});
+    LoadNodeIndex(Temp.Dir());
+    EXPECT_EQ(33699u + 685u, NodeIndex.size());
+    EXPECT_EQ((std::vector<FtnAddr>{MakeAddr(2, 5020, 0, 0), MakeAddr(2, 5020, 1, 0)}),
+              FindNodesByName("Farid Vagapov"));
+    EXPECT_EQ("Constance Kuznetsov", FindNodeSysop(Temp.Dir(), MakeAddr(2, 5020, 41, 0)));
+    EXPECT_EQ("Andrew Kornilov", FindNodeSysop(Temp.Dir(), MakeAddr(2, 5045, 52, 11)));
+
+    const TNodeRegionMatch m = FindNodeAndRegion(MakeAddr(2, 5020, 84, 0), 50);
+    ASSERT_NE(nullptr, m.Node);
+    EXPECT_EQ("Troitsk", NodeLocation(Temp.Dir(), *m.Node));
+    EXPECT_EQ("7-095-334-0367", NodePhone(Temp.Dir(), *m.Node));
+    ASSERT_NE(nullptr, m.Region);
+    EXPECT_EQ("Russia", NodeSystemName(Temp.Dir(), *m.Region));
+    NodeIndex.clear();
 }
 
 TEST_F(RealNodelists, RecentNodelistsWithEndOfFileByte) {
@@ -399,12 +462,13 @@ TEST_F(RealNodelists, RecentNodelistsWithEndOfFileByte) {
     EXPECT_EQ("Nizhny Novgorod", NodeLocation(Temp.Dir(), *e));
     EXPECT_EQ("-Unpublished-", NodePhone(Temp.Dir(), *e));
     // Both issues list him, as host and as node 42: older and newer alike enter the index.
+    // Listed as zone, net, node and file number.
     std::vector<TAddr4> byName;
     for (size_t pos : index.FindByNameHash(NodeNameHash("Dmitry Radishev")))
         byName.push_back({index[pos].zone, index[pos].net, index[pos].node, index[pos].fileNumber});
-    EXPECT_EQ((std::vector<TAddr4>{{2, 5015, 0, 0}, {2, 5015, 42, 0}, {2, 5015, 0, 1},
-                                   {2, 5015, 42, 1}}),
-              byName);
+    EXPECT_EQ(
+        (std::vector<TAddr4>{{2, 5015, 0, 0}, {2, 5015, 42, 0}, {2, 5015, 0, 1}, {2, 5015, 42, 1}}),
+        byName);
     // The second file's entries carry file number 1.
     EXPECT_EQ(1u, index[index.size() - 1].fileNumber);
 }
@@ -427,8 +491,11 @@ TEST_F(RealNodelists, NetSegmentsWithoutZoneLine) {
     struct {
         const char* ctl;
         size_t systems;
-    } cases[] = {{"fido48-net480.ctl", 8}, {"fido48-net4800.ctl", 7}, {"fido48-net484.ctl", 2},
-                 {"fido48-r48.ctl", 1}, {"makenl-test-001.ctl", 8}};
+    } cases[] = {{"fido48-net480.ctl", 8},
+                 {"fido48-net4800.ctl", 7},
+                 {"fido48-net484.ctl", 2},
+                 {"fido48-r48.ctl", 1},
+                 {"makenl-test-001.ctl", 8}};
     for (const auto& c : cases) {
         const std::string text = ReadFile(RealNodelistDir() + "segment-src/" + c.ctl);
         const size_t data = text.find("\ndata\n");

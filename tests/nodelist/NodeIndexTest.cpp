@@ -12,8 +12,8 @@
 
 namespace {
 
-NodeIndexEntry Entry(uint16_t zone, uint16_t net, uint16_t node, uint16_t point,
-                     uint32_t hash = 0, uint32_t offset = 0, uint16_t file = 0) {
+NodeIndexEntry Entry(uint16_t zone, uint16_t net, uint16_t node, uint16_t point, uint32_t hash = 0,
+                     uint32_t offset = 0, uint16_t file = 0) {
     NodeIndexEntry e;
     e.zone = zone;
     e.net = net;
@@ -161,8 +161,15 @@ TEST(NodeLineField, SplitsAtCommas) {
     struct {
         int n;
         const char* field;
-    } cases[] = {{0, ""}, {1, "100"}, {2, "Moscow Station"}, {3, "Moscow"}, {4, "Ivan Petrov"},
-                 {5, "7-095-000-0000"}, {7, "CM"}, {8, ""}, {20, ""}};
+    } cases[] = {{0, ""},
+                 {1, "100"},
+                 {2, "Moscow Station"},
+                 {3, "Moscow"},
+                 {4, "Ivan Petrov"},
+                 {5, "7-095-000-0000"},
+                 {7, "CM"},
+                 {8, ""},
+                 {20, ""}};
     for (const auto& c : cases)
         EXPECT_EQ(c.field, NodeLineField(line, c.n)) << c.n;
     EXPECT_EQ("", NodeLineField("", 0));
@@ -181,7 +188,9 @@ protected:
                   ",101,\x8C\xAE\xE1\xAA\xA2\xA0,\x8C\xAE\xE1\xAA\xA2\xA0,Sergey_\x88,-,300\r\n"
                   ",102,Last,Tver,Oleg_Last,-,300");
     }
-    NodeIndexEntry At(uint32_t offset, uint16_t file) { return Entry(2, 5020, 1, 0, 0, offset, file); }
+    NodeIndexEntry At(uint32_t offset, uint16_t file) {
+        return Entry(2, 5020, 1, 0, 0, offset, file);
+    }
     TTempDir Temp;
 };
 
@@ -256,7 +265,8 @@ TEST_F(NodeIndexGlobal, ComposerFindsSysopByTypedName) {
 
 TEST_F(NodeIndexGlobal, ComposerFindsSysopOfShortAddress) {
     WriteFile(Temp.File("Runel.nls"), "net.lst\r\n");
-    WriteFile(Temp.File("net.lst"), "Host,5020,Moscow,Moscow,Host_Sysop,1\r\n,1,A,B,Node_One,2\r\n");
+    WriteFile(Temp.File("net.lst"),
+              "Host,5020,Moscow,Moscow,Host_Sysop,1\r\n,1,A,B,Node_One,2\r\n");
     NodeIndex.Assign({Entry(2, 5020, 0, 0, 0, 0), Entry(2, 5020, 1, 0, 0, 38)});
     EXPECT_EQ("Node One", FindNodeSysop(Temp.Dir(), MakeAddr(2, 5020, 1, 0, "fidonet")));
     EXPECT_EQ("", FindNodeSysop(Temp.Dir(), MakeAddr(2, 5020, 1, 1)));

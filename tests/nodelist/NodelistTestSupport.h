@@ -16,8 +16,7 @@ public:
     TTempDir() {
         static std::atomic<int> counter{0};
         Path_ = std::filesystem::temp_directory_path() /
-                ("runel-nodelist-" + std::to_string(::getpid()) + "-" +
-                 std::to_string(counter++));
+                ("runel-nodelist-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         std::filesystem::remove_all(Path_);
         std::filesystem::create_directories(Path_);
     }
@@ -47,7 +46,11 @@ inline std::string ReadFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-inline bool FileExists(const std::string& path) { return std::filesystem::exists(path); }
+inline bool FileExists(const std::string& path) {
+    return std::filesystem::exists(path);
+}
 
 /// The directory of the real nodelists, with a trailing "/".
-inline std::string RealNodelistDir() { return std::string(RUNEL_TESTDATA_DIR) + "/real/nodelist/"; }
+inline std::string RealNodelistDir() {
+    return std::string(RUNEL_TESTDATA_DIR) + "/real/nodelist/";
+}

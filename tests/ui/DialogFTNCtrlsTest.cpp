@@ -11,9 +11,9 @@ namespace {
 const QColor kBack(255, 255, 255);
 const QColor kText(0, 0, 0);
 const QColor kGrey(128, 128, 128);
-const QColor kShadow(255, 0, 0);    // ShadowColor
-const QColor kLight(0, 255, 0);     // button highlight
-const QColor kDark(0, 0, 255);      // button shadow
+const QColor kShadow(255, 0, 0); // ShadowColor
+const QColor kLight(0, 255, 0);  // button highlight
+const QColor kDark(0, 0, 255);   // button shadow
 
 void UsePalette(QWidget& w) {
     QPalette pal = w.palette();
@@ -51,8 +51,8 @@ TInk InkOf(const QImage& image, const TCustomFTNGroupBox& box, const QColor& col
     const QFontMetrics fm(box.font());
     const int bandHeight = fm.height();
     const int right =
-        8 + fm.boundingRect(QRect(), Qt::TextSingleLine | Qt::TextShowMnemonic, box.title())
-                .width();
+        8 +
+        fm.boundingRect(QRect(), Qt::TextSingleLine | Qt::TextShowMnemonic, box.title()).width();
     TInk ink;
     for (int y = 0; y < bandHeight; ++y)
         for (int x = 8; x < std::min(image.width(), right); ++x) {
@@ -136,8 +136,8 @@ TEST_F(FTNGroupBoxTest, CaptionCoversTheFrameAndCastsItsShadowTowardsShadowPos) 
     const struct {
         TShadowPosition Pos;
         int Dx, Dy;
-    } cases[] = {{spLeftTop, -1, -1}, {spLeftBottom, -1, 1}, {spRightBottom, 1, 1},
-                 {spRightTop, 1, -1}};
+    } cases[] = {
+        {spLeftTop, -1, -1}, {spLeftBottom, -1, 1}, {spRightBottom, 1, 1}, {spRightTop, 1, -1}};
     for (const auto& c : cases) {
         Box.SetShadowPos(c.Pos);
         Box.SetShadowSize(2);
@@ -188,8 +188,8 @@ TEST(FTNRadioGroup, ThreeItemsInTwoColumnsFollowTheLayoutRule) {
     group.resize(200, 100);
     group.show();
     group.SetColumns(2);
-    group.SetItems({QStringLiteral("&Global"), QStringLiteral("&Selected text"),
-                    QStringLiteral("Third")});
+    group.SetItems(
+        {QStringLiteral("&Global"), QStringLiteral("&Selected text"), QStringLiteral("Third")});
     ASSERT_EQ(group.ButtonCount(), 3);
     const int h = group.fontMetrics().height();
     const int freeHeight = 100 - h - 5;
@@ -297,4 +297,23 @@ TEST(FTNRadioGroup, DisablingTheGroupDisablesEveryButton) {
     EXPECT_FALSE(group.Button(1)->isEnabled());
     group.setEnabled(true);
     EXPECT_TRUE(group.Button(1)->isEnabled());
+}
+
+TEST(FTNRadioGroup, ArrowKeysMoveTheSelectionWithinTheGroup) {
+    TFTNRadioGroup group;
+    group.SetItems({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    group.SetItemIndex(0);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(group.Button(0), &down);
+    EXPECT_EQ(group.ItemIndex(), 1);
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(group.Button(0), &up);
+    EXPECT_EQ(group.ItemIndex(), 2) << "wraps round to the last button";
+
+    TReadOnlyRadioGroup fixed;
+    fixed.SetItems({QStringLiteral("a"), QStringLiteral("b")});
+    fixed.SetItemIndex(0);
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QApplication::sendEvent(fixed.Button(0), &right);
+    EXPECT_EQ(fixed.ItemIndex(), 0);
 }

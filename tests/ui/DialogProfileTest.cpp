@@ -25,9 +25,9 @@ std::string Snapshot(const TUser& u) {
     s << u.UserName << '|' << u.RealName << '|' << u.UserId << '|' << u.NewTemplate << '|'
       << u.ReplyTemplate << '|' << u.ReplyInTemplate << '|' << u.ForwardTemplate << '|'
       << u.FontName << '|' << u.FontSize;
-    for (TColor c : {u.BackColor, u.TextColor, u.AddressColor, u.Quote1Color, u.Quote2Color,
-                     u.Quote3Color, u.Quote4Color, u.HiddenColor, u.TearOriginColor,
-                     u.SelTextColor, u.SelBackColor})
+    for (TColor c :
+         {u.BackColor, u.TextColor, u.AddressColor, u.Quote1Color, u.Quote2Color, u.Quote3Color,
+          u.Quote4Color, u.HiddenColor, u.TearOriginColor, u.SelTextColor, u.SelBackColor})
         s << '|' << c;
     for (uint8_t b : u.TextStyles)
         s << '|' << int(b);
@@ -178,7 +178,7 @@ TEST_F(ProfileEditorTest, EditingWithoutChangingTheNumberPasses) {
 TEST_F(ProfileEditorTest, ControlsShowTheProfileAndOkWritesEveryPageBack) {
     TTemplate* t1 = AddTemplate("Standard");
     TTemplate* t2 = AddTemplate("\xCF\xF0\xE8\xE2\xE5\xF2"); // "Привет" in CP1251
-    TUser* u = AddUser("\xC8\xE2\xE0\xED", 3);           // "Иван"
+    TUser* u = AddUser("\xC8\xE2\xE0\xED", 3);               // "Иван"
     u->RealName = "Ivan";
     u->ReplyTemplate = t2;
     u->ForwardTemplate = t1;
@@ -214,7 +214,8 @@ TEST_F(ProfileEditorTest, ControlsShowTheProfileAndOkWritesEveryPageBack) {
         EXPECT_TRUE(Find<QToolButton>(w, "U3")->isChecked());
         EXPECT_TRUE(Find<QToolButton>(w, "I4")->isChecked());
         EXPECT_FALSE(Find<QToolButton>(w, "B2")->isEnabled()) << "style buttons are disabled";
-        EXPECT_EQ(Find<QToolButton>(w, "B1")->toolTip(), QStringLiteral("This feature not work!!!"));
+        EXPECT_EQ(Find<QToolButton>(w, "B1")->toolTip(),
+                  QStringLiteral("This feature not work!!!"));
         EXPECT_TRUE(Find<QToolButton>(w, "U2")->toolTip().isEmpty());
         EXPECT_TRUE(Find<QToolButton>(w, "B8")->toolTip().isEmpty());
         EXPECT_EQ(Find<QSpinBox>(w, "FontSize")->value(), 12);

@@ -31,12 +31,8 @@ class TModalAnswerer : public QObject {
 public:
     using TAction = std::function<void(QWidget*)>;
 
-    TModalAnswerer() {
-        qApp->installEventFilter(this);
-    }
-    ~TModalAnswerer() override {
-        qApp->removeEventFilter(this);
-    }
+    TModalAnswerer() { qApp->installEventFilter(this); }
+    ~TModalAnswerer() override { qApp->removeEventFilter(this); }
 
     void Then(TAction action) {
         FActions.push_back(std::move(action));
@@ -91,8 +87,7 @@ private:
 };
 
 /// The child of `root` with this objectName and type; fails the test when there is none.
-template <class T>
-T* Find(QWidget* root, const char* name) {
+template <class T> T* Find(QWidget* root, const char* name) {
     T* w = root->findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(w, nullptr) << name;
     return w;

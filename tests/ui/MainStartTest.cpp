@@ -1,0 +1,158 @@
+// Start-up of the main window: no configuration, the "-U" option, the profile choice on
+// activation, window placement and the save at destruction.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSettings>
+
+#include "DialogTestUtil.h"
+#include "MainTestHome.h"
+#include "ui/AreaTree.h"
+#include "ui/SubjList.h"
+
+namespace {
+
+class MainStart : public ::testing::Test {
+protected:
+    TTestHome Home;
+
+    /// Two profiles, numbered 3 and 2, the second with one area in its tree.
+    void TwoProfiles() {
+        Home.AddUser("First User", 3);
+        TUser* second = Home.AddUser("Second User", 2);
+        TEcho* echo = Home.AddArea(kBaseFido, "Local", "LOCAL", {{"One"}});
+        second->AreaTree.push_back(AreaEntry(echo));
+        TTestHome::Save();
+    }
+};
+
+TEST_F(MainStart, NoConfigurationForcesAFirstProfileAndCancelAsksAgain) {
+    TMainForm form(Args({}));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Runel v0.15b forever"));
+    EXPECT_EQ(form.SubjList->Count(), 0);
+    EXPECT_EQ(form.EchoTree->model()->rowCount(), 0);
+
+    TModalAnswerer answers;
+    QStringList captions;
+    answers.Then([&](QWidget* w) {
+        captions << w->windowTitle();
+        Find<QPushButton>(w, "BitBtn2")->click(); // Cancel
+    });
+    answers.Then([&](QWidget* w) {
+        captions << w->windowTitle();
+        Find<QLineEdit>(w, "UserFld")->setText(QStringLiteral("Point Operator"));
+        Find<QPushButton>(w, "BitBtn1")->click(); // OK
+    });
+    form.FormActivate();
+
+    EXPECT_EQ(captions, QStringList({QStringLiteral("Add New User"), QStringLiteral("Add New User")}));
+    ASSERT_EQ(Users.size(), 1u);
+    ASSERT_EQ(CurrentUser, Users.front().get());
+    EXPECT_EQ(CurrentUser->UserName, "Point Operator");
+    EXPECT_EQ(CurrentUser->UserId, 1);
+    EXPECT_EQ(form.StatusUser->text(), QStringLiteral("Point Operator"));
+    EXPECT_EQ(answers.Pending(), 0u);
+}
+
+TEST_F(MainStart, UOptionPicksTheProfileBeforeTheWindowIsShown) {
+    TwoProfiles();
+    TModalWatchdog watchdog;
+    TMainForm form(Args({"-U2"}));
+    ASSERT_NE(CurrentUser, nullptr);
+    EXPECT_EQ(CurrentUser->UserName, "Second User");
+    EXPECT_EQ(form.EchoTree->model()->rowCount(), 1);
+    EXPECT_EQ(form.StatusUser->text(), QStringLiteral("Second User"));
+    form.FormActivate(); // nothing more to choose
+    QApplication::processEvents();
+    EXPECT_TRUE(watchdog.Closed.isEmpty());
+    EXPECT_EQ(CurrentUser->UserName, "Second User");
+}
+
+struct TUOptionCase {
+    std::vector<const char*> Args;
+    int ExpectedId; ///< 0: no profile chosen at creation
+};
+
+class MainStartUOption : public MainStart, public ::testing::WithParamInterface<TUOptionCase> {};
+
+TEST_P(MainStartUOption, ChoosesTheFirstMatchingProfileOrNothing) {
+    TwoProfiles();
+    QStringList args{QStringLiteral("runel")};
+    for (const char* a : GetParam().Args)
+        args << QString::fromLatin1(a);
+    TMainForm form(args);
+    if (GetParam().ExpectedId == 0) {
+        EXPECT_EQ(CurrentUser, nullptr);
+        EXPECT_EQ(form.EchoTree->model()->rowCount(), 0);
+    } else {
+        ASSERT_NE(CurrentUser, nullptr);
+        EXPECT_EQ(CurrentUser->UserId, GetParam().ExpectedId);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, MainStartUOption,
+    ::testing::Values(TUOptionCase{{"-U99"}, 0}, TUOptionCase{{"-Ux"}, 0},
+                      TUOptionCase{{"-U"}, 0}, TUOptionCase{{"U2"}, 0},
+                      TUOptionCase{{"-u2"}, 2}, TUOptionCase{{"-U3"}, 3},
+                      TUOptionCase{{"-U2", "-U3"}, 3}, TUOptionCase{{"-U3", "-U99"}, 3},
+                      TUOptionCase{{"--home", "-U2"}, 2}));
+
+TEST_F(MainStart, UnmatchedUOptionAsksOnActivation) {
+    TwoProfiles();
+    TMainForm form(Args({"-U7"}));
+    ASSERT_EQ(CurrentUser, nullptr);
+    TModalAnswerer answers;
+    QStringList listed;
+    answers.Then([&](QWidget* w) {
+        auto* list = Find<QListWidget>(w, "UserListSelect");
+        for (int i = 0; i < list->count(); ++i)
+            listed << list->item(i)->text();
+        EXPECT_EQ(list->currentRow(), 0);
+        Find<QPushButton>(w, "BitBtn1")->click();
+    });
+    form.FormActivate();
+    EXPECT_EQ(listed, QStringList({QStringLiteral("First User"), QStringLiteral("Second User")}));
+    ASSERT_NE(CurrentUser, nullptr);
+    EXPECT_EQ(CurrentUser->UserName, "First User");
+}
+
+TEST_F(MainStart, DestructionSavesTheConfigurationAndPlacementLandsInTheHome) {
+    TwoProfiles();
+    {
+        TMainForm form(Args({"-U2"}));
+        form.show();
+        form.resize(640, 480);
+        QApplication::processEvents();
+        form.close();
+    }
+    EXPECT_TRUE(Users.empty()); // released
+    EXPECT_TRUE(std::filesystem::exists(Home.PathOf("runelit.cfg")));
+    QSettings ini(QString::fromStdString(Home.PathOf("runel.ini")), QSettings::IniFormat);
+    EXPECT_FALSE(ini.value(QStringLiteral("MainFormPlace/Geometry")).toByteArray().isEmpty());
+
+    // The next start reads back the same profiles and the window where it was left.
+    TMainForm again(Args({"-U3"}));
+    ASSERT_EQ(Users.size(), 2u);
+    EXPECT_EQ(CurrentUser->UserName, "First User");
+    EXPECT_EQ(again.size(), QSize(640, 480));
+}
+
+TEST_F(MainStart, ClockShowsTheTimeAndRewritesOnlyOnChange) {
+    TMainForm form(Args({}));
+    form.ClockTimer();
+    const QString shown = form.StatusClock->text();
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_EQ(form.ClockText, shown);
+    form.StatusClock->setText(QStringLiteral("x"));
+    form.ClockTimer(); // same second: the panel is not written again
+    if (form.ClockText == shown)
+        EXPECT_EQ(form.StatusClock->text(), QStringLiteral("x"));
+}
+
+} // namespace

@@ -1,0 +1,184 @@
+// Test homes for the main-window tests: a fresh Runel home with a *.MSG area and a Squish
+// area written through the core, a profile tree over them, and the configuration on disk.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+
+#include "bases/SquishCreate.h"
+#include "config/Config.h"
+#include "config/ConfigFiles.h"
+#include "config/Home.h"
+#include "model/MsgBase.h"
+#include "model/NetMsg.h"
+#include "ui/ftnmain.h"
+
+/// One message to write into a test area (CP1251 texts).
+struct TTestMsg {
+    std::string Subject;
+    std::string From = "Ann Sender";
+    std::string To = "All";
+    TStringList Body = {"Hello."};
+    TStringList Kludges;
+    TStringList Tail;
+    uint16_t Attr = 0;
+};
+
+/// A temporary Runel home, removed at the end. The configuration lists are empty at the
+/// start and released at the end.
+class TTestHome {
+public:
+    TTestHome() {
+        std::random_device rd;
+        Dir = (std::filesystem::temp_directory_path() /
+               ("runel-main-test-" + std::to_string(rd()) + std::to_string(rd())))
+                  .string();
+        std::filesystem::create_directories(Dir);
+        SetRunelHome(Dir);
+        FreeConfig();
+        CurrentUser = nullptr;
+    }
+    ~TTestHome() {
+        FreeConfig();
+        CurrentUser = nullptr;
+        SetRunelHome(std::string());
+        std::error_code ec;
+        std::filesystem::remove_all(Dir, ec);
+    }
+    TTestHome(const TTestHome&) = delete;
+    TTestHome& operator=(const TTestHome&) = delete;
+
+    std::string Dir;
+
+    std::string PathOf(const std::string& name) const { return Dir + "/" + name; }
+
+    TUser* AddUser(const std::string& name, int32_t id) {
+        auto u = std::make_unique<TUser>();
+        u->UserName = name;
+        u->UserId = id;
+        Users.push_back(std::move(u));
+        return Users.back().get();
+    }
+
+    /// A new area of `baseType` (kBaseFido or kBaseSquish) holding `msgs`, in Areas.
+    TEcho* AddArea(uint8_t baseType, const std::string& name, const std::string& tag,
+                   const std::vector<TTestMsg>& msgs) {
+        auto echo = std::make_unique<TEcho>();
+        echo->Name = name;
+        echo->Area = tag;
+        echo->BaseType = baseType;
+        echo->AreaType = kAreaEchomail;
+        if (baseType == kBaseFido) {
+            echo->Path = PathOf(tag) + "/";
+            std::filesystem::create_directories(echo->Path);
+        } else {
+            echo->Path = PathOf(tag) + ".sqd";
+            CreateSquishBase(echo->Path);
+        }
+        for (const TTestMsg& m : msgs)
+            WriteMessage(*echo, m);
+        Areas.push_back(std::move(echo));
+        return Areas.back().get();
+    }
+
+    static void WriteMessage(TEcho& echo, const TTestMsg& m) {
+        TNetMsgBase* base = echo.GetBase();
+        if (!base->Scanned)
+            base->Rescan();
+        std::unique_ptr<TNetMsg> msg = base->NewMessage();
+        msg->SetSubject(m.Subject);
+        msg->SetFromName(m.From);
+        msg->SetToName(m.To);
+        msg->FromAddr = MakeAddr(2, 5020, 1, 0);
+        msg->ToAddr = MakeAddr(2, 5020, 2, 0);
+        msg->Attr = m.Attr;
+        msg->Body = m.Body;
+        msg->Kludges = m.Kludges;
+        msg->Tail = m.Tail;
+        SaveNewMessage(std::move(msg));
+    }
+
+    /// Stores the last-read mark of `user` in `echo` at message `index` (0-based).
+    static void SetLastRead(TUser* user, TEcho& echo, int index) {
+        TUser* was = CurrentUser;
+        CurrentUser = user;
+        TNetMsgBase* base = echo.GetBase();
+        base->Rescan();
+        base->SetLastRead(base->GetMessage(index));
+        base->WriteLastRead();
+        CurrentUser = was;
+    }
+
+    /// Writes the configuration in memory to the home and releases it, as a program end does.
+    static void Save() {
+        SaveConfig();
+        FreeConfig();
+        CurrentUser = nullptr;
+    }
+};
+
+inline std::unique_ptr<AreaNode> FolderNode(const std::string& name) {
+    auto n = std::make_unique<AreaNode>();
+    n->IsFolder = true;
+    n->FolderName = name;
+    return n;
+}
+
+inline std::unique_ptr<AreaNode> AreaEntry(TEcho* echo) {
+    auto n = std::make_unique<AreaNode>();
+    n->Echo = echo;
+    return n;
+}
+
+inline QStringList Args(std::initializer_list<const char*> args) {
+    QStringList list{QStringLiteral("runel")};
+    for (const char* a : args)
+        list << QString::fromLatin1(a);
+    return list;
+}
+
+/// Fails the test, instead of hanging it, when a modal window comes up that nobody answers:
+/// every few hundred milliseconds an unanswered modal window is noted and closed.
+class TModalWatchdog : public QObject {
+public:
+    TModalWatchdog() {
+        Timer_.setInterval(300);
+        QObject::connect(&Timer_, &QTimer::timeout, this, [this] {
+            if (QWidget* w = QApplication::activeModalWidget()) {
+                Closed.push_back(w->windowTitle());
+                w->close();
+                if (auto* d = qobject_cast<QDialog*>(w))
+                    d->reject();
+            }
+        });
+        Timer_.start();
+    }
+    QStringList Closed;
+
+private:
+    QTimer Timer_;
+};
+
+/// The text of a message box and a click on one of its buttons.
+inline QString AnswerBox(QWidget* modal, QMessageBox::StandardButton button) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    if (!box) {
+        ADD_FAILURE() << "not a message box: " << modal->metaObject()->className();
+        modal->close();
+        return {};
+    }
+    const QString text = box->text();
+    box->button(button)->click();
+    return text;
+}
