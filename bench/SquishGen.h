@@ -29,10 +29,10 @@ inline bool WriteSquishArea(const std::string& dataPath, uint32_t count) {
     std::FILE* l = std::fopen(SquishCompanionName(dataPath, 'l').c_str(), "wb");
     if (d == nullptr || x == nullptr || l == nullptr)
         return false;
-    static const char* const kNames[] = {"Ivan Petrov", "Sergey Kaluzhskiy", "All",
-                                         "Alexander Polozov", "Maxim Gribanov", "Sysop"};
-    static const char* const kWords[] = {"linux", "kernel", "module", "fidonet", "question",
-                                         "disk", "mount", "network", "driver", "problem"};
+    static const char* const kNames[] = {"Ivan Petrov",       "Sergey Kaluzhskiy", "All",
+                                         "Alexander Polozov", "Maxim Gribanov",    "Sysop"};
+    static const char* const kWords[] = {"linux", "kernel", "module",  "fidonet", "question",
+                                         "disk",  "mount",  "network", "driver",  "problem"};
     std::string header(kSqBaseHeaderSize, '\0');
     std::fwrite(header.data(), 1, header.size(), d); // rewritten at the end
     uint64_t offset = kSqBaseHeaderSize, prev = 0;
@@ -43,7 +43,9 @@ inline bool WriteSquishArea(const std::string& dataPath, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t uid = i + 1;
         std::string kludges = "\x01MSGID: 2:5020/" + std::to_string(100 + i % 900) + " " +
-                              std::to_string(10000000 + i) + "\x01" "CHRS: CP866 2\x01TID: hpt/lnx 1.4.0";
+                              std::to_string(10000000 + i) +
+                              "\x01"
+                              "CHRS: CP866 2\x01TID: hpt/lnx 1.4.0";
         std::string text = "Hello, All!\r\r";
         const uint32_t lines = 10 + rnd() % 40;
         for (uint32_t k = 0; k < lines; ++k) {

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
-#include <typeinfo>
 
 #include "bases/SquishHash.h"
 #include "config/Config.h"
@@ -22,7 +21,9 @@ namespace {
 
 // ---- little-endian fields -------------------------------------------------------------
 
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t Get16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 uint32_t Get32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
@@ -44,7 +45,9 @@ std::string Hex(uint64_t v) {
     return buf;
 }
 
-std::string SysError() { return std::strerror(errno); }
+std::string SysError() {
+    return std::strerror(errno);
+}
 
 TBaseWarningHandler& WarningHandler() {
     static TBaseWarningHandler handler;
@@ -96,8 +99,7 @@ public:
     }
     void ReadExact(void* dest, size_t n, uint64_t offset, const char* what) const {
         if (ReadAt(dest, n, offset) != n)
-            throw EReadError(Path_ + ": " + what + " at " + Hex(offset) +
-                             " runs past end of file");
+            throw EReadError(Path_ + ": " + what + " at " + Hex(offset) + " runs past end of file");
     }
     void WriteAt(const void* src, size_t n, uint64_t offset) const {
         size_t done = 0;
@@ -107,8 +109,7 @@ public:
             if (r < 0) {
                 if (errno == EINTR)
                     continue;
-                throw EWriteError(Path_ + ": write error at " + Hex(offset) + ": " +
-                                  SysError());
+                throw EWriteError(Path_ + ": write error at " + Hex(offset) + ": " + SysError());
             }
             done += static_cast<size_t>(r);
         }
@@ -127,8 +128,7 @@ public:
         fl.l_whence = SEEK_SET;
         fl.l_start = 0;
         fl.l_len = 1;
-        const auto deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
         for (;;) {
             if (::fcntl(Fd_, F_OFD_SETLK, &fl) == 0)
                 return;
@@ -242,8 +242,8 @@ private:
 
 std::string FieldText(const uint8_t* p, size_t width) {
     const void* nul = std::memchr(p, 0, width);
-    const size_t n = nul != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - p)
-                                    : width;
+    const size_t n =
+        nul != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - p) : width;
     std::string oem(reinterpret_cast<const char*>(p), n);
     // Opening an area converts three fields of every message: plain ASCII needs no copy.
     for (size_t i = 0; i < n; ++i)
@@ -261,11 +261,11 @@ void PutField(uint8_t* p, size_t width, const std::string& ansi) {
 // Stored attribute bit, TNetMsg::Attr bit; the bit 0x0400 of the stored word has no
 // counterpart and is kept.
 constexpr std::pair<uint32_t, uint16_t> kAttrMap[] = {
-    {0x0001, kAttrPrivate},      {0x0002, kAttrCrash},        {0x0004, kAttrReceived},
-    {0x0008, kAttrSent},         {0x0010, kAttrFileAttached}, {0x0020, kAttrInTransit},
-    {0x0040, kAttrOrphan},       {0x0080, kAttrKillSent},     {0x0100, kAttrLocal},
-    {0x0200, kAttrHold},         {0x0800, kAttrFileRequest},  {0x1000, kAttrReceiptReq},
-    {0x2000, kAttrIsReceipt},    {0x4000, kAttrAuditReq},     {0x8000, kAttrFileUpdateReq},
+    {0x0001, kAttrPrivate},   {0x0002, kAttrCrash},        {0x0004, kAttrReceived},
+    {0x0008, kAttrSent},      {0x0010, kAttrFileAttached}, {0x0020, kAttrInTransit},
+    {0x0040, kAttrOrphan},    {0x0080, kAttrKillSent},     {0x0100, kAttrLocal},
+    {0x0200, kAttrHold},      {0x0800, kAttrFileRequest},  {0x1000, kAttrReceiptReq},
+    {0x2000, kAttrIsReceipt}, {0x4000, kAttrAuditReq},     {0x8000, kAttrFileUpdateReq},
 };
 
 bool IsMessageType(uint16_t type) {
@@ -381,7 +381,9 @@ std::string SquishCompanionName(const std::string& dataPath, char letter) {
     return out;
 }
 
-void SetBaseWarningHandler(TBaseWarningHandler handler) { WarningHandler() = std::move(handler); }
+void SetBaseWarningHandler(TBaseWarningHandler handler) {
+    WarningHandler() = std::move(handler);
+}
 
 // ---- TSqMsg -------------------------------------------------------------------------------
 
@@ -393,7 +395,9 @@ void TSqMsg::DecodeAddresses() {
         FromAddr.zone = 0;
 }
 
-void TSqMsg::Load(int level) { LoadFrom(level, kSqXmsgSize); }
+void TSqMsg::Load(int level) {
+    LoadFrom(level, kSqXmsgSize);
+}
 
 void TSqMsg::ReadHeader(TStream& stream) {
     if (FrameType != kSqFrameMessage || MsgLength < kSqXmsgSize)
@@ -545,7 +549,9 @@ uint32_t TSqMsg::WriteData(TStream& stream) {
     return controlLength;
 }
 
-void TSqMsg::WriteTo(TStream& stream) { WriteData(stream); }
+void TSqMsg::WriteTo(TStream& stream) {
+    WriteData(stream);
+}
 
 // ---- TSqBase ------------------------------------------------------------------------------
 
@@ -578,7 +584,9 @@ TSqBase::TSqBase(TEcho* echo) : TNetMsgBase(echo) {}
 
 TSqBase::~TSqBase() = default;
 
-std::string TSqBase::DataPath() const { return Echo != nullptr ? Echo->Path : std::string(); }
+std::string TSqBase::DataPath() const {
+    return Echo != nullptr ? Echo->Path : std::string();
+}
 
 namespace {
 // The derived name, or its other-case twin when only that one exists.
@@ -588,13 +596,18 @@ std::string ExistingCompanion(const std::string& dataPath, char letter) {
         return name;
     std::string twin = name;
     char& c = twin.back();
-    c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : static_cast<char>(c - 'A' + 'a');
+    c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A')
+                               : static_cast<char>(c - 'A' + 'a');
     return ::access(twin.c_str(), F_OK) == 0 ? twin : name;
 }
 } // namespace
 
-std::string TSqBase::IndexPath() const { return ExistingCompanion(DataPath(), 'i'); }
-std::string TSqBase::LastReadPath() const { return ExistingCompanion(DataPath(), 'l'); }
+std::string TSqBase::IndexPath() const {
+    return ExistingCompanion(DataPath(), 'i');
+}
+std::string TSqBase::LastReadPath() const {
+    return ExistingCompanion(DataPath(), 'l');
+}
 
 void TSqBase::Warn(const std::string& text) {
     if (std::find(Reported_.begin(), Reported_.end(), text) != Reported_.end())
@@ -610,7 +623,9 @@ TNetMsg* TSqBase::GetMessage(int index) {
     return MsgList[static_cast<size_t>(index)].get();
 }
 
-int TSqBase::Count() { return static_cast<int>(MsgList.size()); }
+int TSqBase::Count() {
+    return static_cast<int>(MsgList.size());
+}
 
 std::unique_ptr<TNetMsg> TSqBase::NewMessage() {
     auto msg = std::make_unique<TSqMsg>(this);
@@ -636,7 +651,9 @@ void TSqBase::Rescan() {
     TSqWindowReader reader(file, fileSize);
     TSqFrameSet seen(fileSize);
     std::vector<std::unique_ptr<TSqMsg>> list;
-    list.reserve(std::min<uint64_t>(SquishBaseHeader.NumMsg, fileSize / (kSqFrameHeaderSize + kSqXmsgSize)) + 1);
+    list.reserve(
+        std::min<uint64_t>(SquishBaseHeader.NumMsg, fileSize / (kSqFrameHeaderSize + kSqXmsgSize)) +
+        1);
     size_t old = 0;
 
     // Lists the frame at `f` (a message or compressed frame whose header was read as `fh`),
@@ -890,7 +907,8 @@ void TSqBase::StoreFrame(const std::string& data, uint32_t controlLength) {
 
     // Everything is read and checked before the first byte is written, so that a damaged
     // base refuses the change instead of getting worse.
-    TSqFile index(IndexPath(), O_RDWR | O_CREAT);
+    // A base without messages may lack its index; one with messages must have it.
+    TSqFile index(IndexPath(), hdr.NumMsg == 0 ? O_RDWR | O_CREAT : O_RDWR);
     const uint64_t indexSize = index.Size();
     if (indexSize < uint64_t(hdr.NumMsg) * kSqIndexEntrySize)
         throw EReadError(index.Path() + ": index holds fewer entries than the base header "
@@ -1028,10 +1046,17 @@ void TSqBase::DeleteMessage(TNetMsg* msg) {
         }
     if (sq->FrameOffset == 0)
         return; // never stored
-    FreeFrame(sq->FrameOffset);
+    // The warning waits until the lock is released: a tosser must not wait for the user.
+    if (!FreeFrame(sq->FrameOffset)) {
+        const std::string text = " File \"" + DataPath() + "\" is DAMGED!!! Fix echobase, please.";
+        if (WarningHandler())
+            WarningHandler()(text);
+        return;
+    }
+    Rescan();
 }
 
-void TSqBase::FreeFrame(uint32_t offset) {
+bool TSqBase::FreeFrame(uint32_t offset) {
     const std::string path = DataPath();
     {
         TSqFile file(path, O_RDWR);
@@ -1043,12 +1068,8 @@ void TSqBase::FreeFrame(uint32_t offset) {
         hdr.Decode(raw);
         TSqFrameHeader fh = ReadFrame(file, fileSize, offset);
         TSqFile index(IndexPath(), O_RDWR);
-        if (fh.FrameType == kSqFrameFree) {
-            const std::string text = " File \"" + path + "\" is DAMGED!!! Fix echobase, please.";
-            if (WarningHandler())
-                WarningHandler()(text);
-            return;
-        }
+        if (fh.FrameType == kSqFrameFree)
+            return false;
         if (!IsMessageType(fh.FrameType))
             throw EReadError(path + ": frame at " + Hex(offset) +
                              " is being changed by another program; nothing was written");
@@ -1130,5 +1151,5 @@ void TSqBase::FreeFrame(uint32_t offset) {
             break;
         }
     }
-    Rescan();
+    return true;
 }

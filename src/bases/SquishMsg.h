@@ -34,7 +34,7 @@ enum : uint16_t {
     kSqFrameMessage = 0,
     kSqFrameFree = 1,
     kSqFrameCompressed = 2,
-    kSqFrameUpdating = 3, ///< a tosser is rewriting the frame
+    kSqFrameUpdating = 3,     ///< a tosser is rewriting the frame
     kSqFrameInvalid = 0xFFFF, ///< in memory only: the frame header could not be read
 };
 
@@ -179,10 +179,10 @@ class TSqMsg : public TNetMsg {
 public:
     explicit TSqMsg(TNetMsgBase* base = nullptr);
 
-    TSqXmsg XmsgHeader;                  ///< all zero in a new message
-    uint32_t MsgLength = 0;              ///< the frame's message length, from the last frame read
-    uint32_t FrameOffset = 0;            ///< offset of the frame header; 0 when not stored
-    uint32_t ControlLength = 0;          ///< the frame's control information length
+    TSqXmsg XmsgHeader;                   ///< all zero in a new message
+    uint32_t MsgLength = 0;               ///< the frame's message length, from the last frame read
+    uint32_t FrameOffset = 0;             ///< offset of the frame header; 0 when not stored
+    uint32_t ControlLength = 0;           ///< the frame's control information length
     uint16_t FrameType = kSqFrameMessage; ///< the frame's type, from the last frame read
 
     void DecodeAddresses() override;
@@ -251,7 +251,8 @@ public:
 private:
     void Warn(const std::string& text);
     void StoreFrame(const std::string& data, uint32_t controlLength);
-    void FreeFrame(uint32_t offset);
+    /// Moves the frame to the free chain under the lock; false when it was free already.
+    bool FreeFrame(uint32_t offset);
 
     std::unique_ptr<TSqFileStream> DataStream_;
     std::vector<std::string> Reported_;

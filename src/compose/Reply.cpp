@@ -135,6 +135,34 @@ void ApplyReplyTo(const TNetMsg& source, TNetMsg& reply) {
     }
 }
 
+void CopyMessageTo(const TNetMsg& source, TEcho& target) {
+    TNetMsgBase* base = target.GetBase();
+    if (base == nullptr)
+        throw std::invalid_argument("area \"" + target.Name + "\" has no message base");
+    std::unique_ptr<TNetMsg> copy = base->NewMessage();
+    copy->Assign(source);
+    SaveNewMessage(std::move(copy));
+}
+
+void MoveMessageTo(TNetMsg* source, TEcho& target) {
+    if (source == nullptr)
+        throw std::invalid_argument("no message to move");
+    TNetMsgBase* from = source->Base;
+    // Checked before the copy is stored: a source that cannot be deleted would be duplicated.
+    if (from == nullptr)
+        throw std::invalid_argument("the message to move belongs to no message base");
+    CopyMessageTo(*source, target);
+    try {
+        from->DeleteMessage(source);
+    } catch (...) {
+        // A base that unlisted the object before failing has handed it over already.
+        if (from->IndexOf(source) < 0)
+            delete source;
+        throw;
+    }
+    delete source;
+}
+
 std::string PadField(const std::string& text, size_t width) {
     std::string field = text;
     field.resize(width, ' ');

@@ -1,6 +1,7 @@
 // The rules of the message commands that need no window: the preparation of new messages,
 // replies and forwards (the reply table), the readdressing of replies to mail gateways
-// (ApplyReplyTo) and the framed text of the Write command (WriteMessageText).
+// (ApplyReplyTo), the base work of Copy and Move, and the framed text of the Write command
+// (WriteMessageText).
 #pragma once
 
 #include <memory>
@@ -52,6 +53,21 @@ TPreparedMessage PrepareReply(TReplyKind kind, const TNetMsg& source, TEcho& tar
 /// line "To: " + address and an empty line are inserted at the top of the reply's Body, once
 /// per such header line (the last handled one ends up first).
 void ApplyReplyTo(const TNetMsg& source, TNetMsg& reply);
+
+/// The Copy command's base work: a NewMessage of `target`'s base (GetBase; raises
+/// std::invalid_argument for an area of an unknown base type) takes `source`'s content
+/// (Assign: names, addresses, subject, dates, Attr, Kludges, Body, Tail) and is stored through
+/// SaveNewMessage as a new message of that area. `source` must be loaded to level 2 and is
+/// not changed. Store errors pass on; nothing is stored then.
+void CopyMessageTo(const TNetMsg& source, TEcho& target);
+/// The Move command's base work: CopyMessageTo, then DeleteMessage of the source's base with
+/// `source`, then `source` is freed (the caller's pointer is dangling afterwards; the caller
+/// drops it from any list it shows). `target` may be the source's own area. Raises
+/// std::invalid_argument, before anything is stored, when `source` is null or belongs to no
+/// base. When the copy fails nothing changes and the error passes on. When the delete fails
+/// the copy stays stored and the error passes on; `source` is freed only if its base no
+/// longer lists it, else it stays the base's.
+void MoveMessageTo(TNetMsg* source, TEcho& target);
 
 /// `text` padded with spaces to `width`, cut to `width`, then converted to OEM.
 std::string PadField(const std::string& text, size_t width);

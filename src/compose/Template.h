@@ -5,7 +5,8 @@
 //   Template     the engine (ExpandTemplate), the quoting style, the program's random choice
 //   MsgRules     what the composer adds and reads: send kludges, tearline and origin, the
 //                recipient completion, the Read block / Write block conversions, StoreFields
-//   Reply        the message commands' rules: the reply table, ApplyReplyTo, the Write text
+//   Reply        the message commands' rules: the reply table, ApplyReplyTo, Copy and Move,
+//                the Write text
 //   FTNParser    the line styling of message text and the attribute abbreviations
 #pragma once
 

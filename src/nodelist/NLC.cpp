@@ -267,6 +267,11 @@ bool MatchNodelistMask(std::string_view mask, std::string_view name) {
 }
 
 bool ParseNodelistLine(std::string_view line, NodeIndexEntry& entry) {
+    TNodelistParseState state;
+    return ParseNodelistLine(line, entry, state);
+}
+
+bool ParseNodelistLine(std::string_view line, NodeIndexEntry& entry, TNodelistParseState& state) {
     size_t b = 0, e = line.size();
     while (b < e && IsBlank(line[b]))
         ++b;
@@ -287,6 +292,7 @@ bool ParseNodelistLine(std::string_view line, NodeIndexEntry& entry) {
             entry.net = entry.zone;
             entry.node = 0;
             entry.point = 0;
+            state.InBossSection = false;
             system = true;
             break;
         case TKeyword::Region:
@@ -294,13 +300,25 @@ bool ParseNodelistLine(std::string_view line, NodeIndexEntry& entry) {
             entry.net = NumberAt(line, start);
             entry.node = 0;
             entry.point = 0;
+            state.InBossSection = false;
             system = true;
             break;
         case TKeyword::Node:
-        case TKeyword::Hub:
         case TKeyword::Hold:
         case TKeyword::Pvt:
         case TKeyword::Down:
+            // Boss-format pointlists list their points like nodes (",1,..." or "Pvt,1,...").
+            // Read as nodes they would become z:n/1 and the like: wrong addresses that may
+            // collide with real nodes of the boss's net.
+            if (state.InBossSection) {
+                entry.point = NumberAt(line, start);
+            } else {
+                entry.node = NumberAt(line, start);
+                entry.point = 0;
+            }
+            system = true;
+            break;
+        case TKeyword::Hub:
             entry.node = NumberAt(line, start);
             entry.point = 0;
             system = true;
@@ -316,6 +334,7 @@ bool ParseNodelistLine(std::string_view line, NodeIndexEntry& entry) {
             entry.net = boss.net;
             entry.node = boss.node;
             entry.point = boss.point;
+            state.InBossSection = true;
             system = false;
             break;
         }
@@ -335,6 +354,7 @@ size_t CompileNodelistFile(const std::string& path, TStream& index, uint16_t fil
     TBufStream in(path, kNodelistReadBuffer, fmOpenRead);
     const int64_t size = in.Size();
     NodeIndexEntry entry;
+    TNodelistParseState state;
     TNodelistLineReader reader(in);
     std::string_view line;
     int64_t offset = 0;
@@ -349,7 +369,7 @@ size_t CompileNodelistFile(const std::string& path, TStream& index, uint16_t fil
             progress(Percent(offset, size), path);
         bool system;
         try {
-            system = ParseNodelistLine(line, entry);
+            system = ParseNodelistLine(line, entry, state);
         } catch (const EConvertError& error) {
             throw EConvertError(path + ", line " + std::to_string(lineNumber) + ": " +
                                 error.what());

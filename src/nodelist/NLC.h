@@ -46,10 +46,21 @@ TNodelistCompileResult CompileNodelist(std::string directory, const TStringList&
 size_t CompileNodelistFile(const std::string& path, TStream& index, uint16_t fileNumber,
                            const TNodelistProgress& progress = {});
 
+/// What the earlier lines of a file leave for the later ones besides the running entry.
+/// Start every file with a fresh one.
+struct TNodelistParseState {
+    /// Set by a "Boss" line and cleared by a "Zone", "Region" or "Host" line. While it is set,
+    /// a line with no keyword or with "Pvt", "Hold" or "Down" lists a point of the boss (as
+    /// "Point" does) instead of a node of the boss's net.
+    bool InBossSection = false;
+};
+
 /// Updates the running entry from one nodelist line; true when the line describes a system
 /// (which the caller writes when zone and net are not 0). Sets the sysop name hash for every
 /// line that is neither blank nor a comment. Raises EConvertError when the keyword's number
 /// or a "Boss" address cannot be read.
+bool ParseNodelistLine(std::string_view line, NodeIndexEntry& entry, TNodelistParseState& state);
+/// The same for a line read on its own, outside any "Boss" section.
 bool ParseNodelistLine(std::string_view line, NodeIndexEntry& entry);
 
 /// True when `name` matches the wildcard `mask`, ASCII case ignored (as CompileNodelist

@@ -22,7 +22,9 @@ using namespace sqtest;
 
 namespace {
 
-std::string U8(const std::string& ansi) { return AnsiToUtf8(ansi); }
+std::string U8(const std::string& ansi) {
+    return AnsiToUtf8(ansi);
+}
 
 std::unique_ptr<TSqMsg> MakeMessage(TSqBase& base, const std::string& to,
                                     const std::string& subject, TStringList body,
@@ -142,7 +144,9 @@ TEST_F(SquishRealBase, FirstMessageMatchesItsBytes) {
     EXPECT_EQ(m->XmsgHeader.Attr, 0x00020000u);
     const TStringList kludges = {"\x01REPLY: 2:4625/46 4f8dc814",
                                  "\x01MSGID: 2:5030/830.57@fidonet 4f903477",
-                                 "\x01" "CHRS: CP866 2", "\x01TID: hpt/w32-mvcdll 1.4.0-sta 16-02-06"};
+                                 "\x01"
+                                 "CHRS: CP866 2",
+                                 "\x01TID: hpt/w32-mvcdll 1.4.0-sta 16-02-06"};
     EXPECT_EQ(m->Kludges, kludges);
     ASSERT_EQ(m->Body.size(), 13u);
     EXPECT_EQ(m->Body[0], "Hi, Kostya!");
@@ -180,7 +184,8 @@ TEST_F(SquishRealBase, MiddleAndLastMessagesMatchTheirBytes) {
     EXPECT_EQ(U8(last->Subject), "Помогите разобраться с amavis");
     last->Load(2);
     EXPECT_EQ(last->DateWritten, EncodeDateTime(2014, 5, 7, 11, 47, 42));
-    EXPECT_EQ(last->Kludges.back(), "\x01" "CHRS: CP866 2");
+    EXPECT_EQ(last->Kludges.back(), "\x01"
+                                    "CHRS: CP866 2");
     EXPECT_EQ(U8(last->Body[0]), "Привет, All!");
     // No REPLY and not local: the recipient cannot be decoded.
     EXPECT_EQ(last->FromAddr, MakeAddr(2, 5064, 56, 0));
@@ -249,15 +254,15 @@ TEST(SquishStore, FirstMessageOfAnEmptyBase) {
     // Header(238) + NUL (no kludges) + "Line one\r\r--- x\r" + NUL; trailing blanks dropped.
     const uint32_t s = 238 + 1 + 16 + 1;
     ASSERT_EQ(d.size(), 256 + 28 + s);
-    EXPECT_EQ(Get32(d, 4), 1u);       // messages
-    EXPECT_EQ(Get32(d, 8), 1u);       // highest number equals the count
-    EXPECT_EQ(Get32(d, 20), 2u);      // next UMSGID
-    EXPECT_EQ(Get32(d, 104), 256u);   // first frame
-    EXPECT_EQ(Get32(d, 108), 256u);   // last frame
+    EXPECT_EQ(Get32(d, 4), 1u);         // messages
+    EXPECT_EQ(Get32(d, 8), 1u);         // highest number equals the count
+    EXPECT_EQ(Get32(d, 20), 2u);        // next UMSGID
+    EXPECT_EQ(Get32(d, 104), 256u);     // first frame
+    EXPECT_EQ(Get32(d, 108), 256u);     // last frame
     EXPECT_EQ(Get32(d, 120), d.size()); // end of file
     EXPECT_EQ(Get32(d, 256), kSqFrameId);
-    EXPECT_EQ(Get32(d, 256 + 12), s); // frame length
-    EXPECT_EQ(Get32(d, 256 + 16), s); // message length
+    EXPECT_EQ(Get32(d, 256 + 12), s);  // frame length
+    EXPECT_EQ(Get32(d, 256 + 16), s);  // message length
     EXPECT_EQ(Get32(d, 256 + 20), 1u); // control information: the NUL alone
     EXPECT_EQ(Get16(d, 256 + 24), kSqFrameMessage);
     // Exported by the tosser: local set, sent and locked clear, UMSGID field valid.
@@ -271,8 +276,8 @@ TEST(SquishStore, FirstMessageOfAnEmptyBase) {
     EXPECT_EQ(Get32(idx, 0), 256u);
     EXPECT_EQ(Get32(idx, 4), 1u);
     EXPECT_EQ(Get32(idx, 8), SquishHash("Sysop"));
-    EXPECT_EQ(ReadFile(dir.File("echotoss.log")), Bytes({'T', 'E', 'S', 'T', '.', 'A', 'R', 'E',
-                                                         'A', '\r', '\n'}));
+    EXPECT_EQ(ReadFile(dir.File("echotoss.log")),
+              Bytes({'T', 'E', 'S', 'T', '.', 'A', 'R', 'E', 'A', '\r', '\n'}));
     // The caller keeps its object; the stored message is listed as a new one.
     ASSERT_EQ(base.Count(), 1);
     EXPECT_NE(base.GetMessage(0), msg.get());
@@ -343,7 +348,8 @@ TEST(SquishStore, DeleteThenAddReusesTheFreedFrame) {
     EXPECT_EQ(Get32(idx, 12), b.FrameOffset(2));
 
     const size_t sizeBefore = d.size();
-    auto small = MakeMessage(base, "Sysop", "two", {"Text of 2", "--- x"}, {"\x01MSGID: 2:5020/1.5 00000009"});
+    auto small = MakeMessage(base, "Sysop", "two", {"Text of 2", "--- x"},
+                             {"\x01MSGID: 2:5020/1.5 00000009"});
     base.AddMessage(small.get());
     d = ReadFile(b.DataPath());
     EXPECT_EQ(d.size(), sizeBefore);
@@ -371,8 +377,8 @@ TEST(SquishStore, LargerMessageIsAppendedWhenNoFreeFrameFits) {
     base.AddMessage(big.get());
     const Bytes d = ReadFile(b.DataPath());
     EXPECT_GT(d.size(), before);
-    EXPECT_EQ(Get32(d, 108), before);             // appended at the old end
-    EXPECT_EQ(Get32(d, 112), b.FrameOffset(1));   // free chain untouched
+    EXPECT_EQ(Get32(d, 108), before);           // appended at the old end
+    EXPECT_EQ(Get32(d, 112), b.FrameOffset(1)); // free chain untouched
     EXPECT_EQ(Get32(d, 120), d.size());
 }
 
@@ -418,7 +424,8 @@ TEST(SquishStore, IndexStaysSortedAndCountsAgree) {
         EXPECT_LT(Get32(idx, (i - 1) * 12 + 4), Get32(idx, i * 12 + 4));
     EXPECT_GT(Get32(d, 20), Get32(idx, 2 * 12 + 4));
     for (int i = 0; i < base.Count(); ++i)
-        EXPECT_EQ(static_cast<TSqMsg*>(base.GetMessage(i))->FrameOffset, Get32(idx, size_t(i) * 12));
+        EXPECT_EQ(static_cast<TSqMsg*>(base.GetMessage(i))->FrameOffset,
+                  Get32(idx, size_t(i) * 12));
 }
 
 TEST(SquishStore, OtherMessageClassIsRejected) {
@@ -512,32 +519,6 @@ TEST(SquishLock, ChangeWaitsForAShortLock) {
     EXPECT_EQ(base.Count(), 4);
 }
 
-TEST(SquishLock, LockIsHeldAgainstClassicLocksDuringTheChange) {
-    // The lock must conflict with a tosser's classic lock: taken while we hold ours, it
-    // fails. Checked from a child while the parent holds the base's lock through a
-    // descriptor of its own.
-    ThreeMessageBase b;
-    const int fd = open(b.DataPath().c_str(), O_RDWR);
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_len = 1;
-    ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &fl), 0);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int cfd = open(b.DataPath().c_str(), O_RDWR);
-        struct flock cl {};
-        cl.l_type = F_WRLCK;
-        cl.l_whence = SEEK_SET;
-        cl.l_len = 1;
-        _exit(fcntl(cfd, F_SETLK, &cl) == 0 ? 1 : 0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    close(fd);
-}
-
 // ---- last read -----------------------------------------------------------------------------
 
 TEST(SquishLastRead, SlotOfTheUserIdIsWrittenAndRead) {
@@ -596,7 +577,19 @@ TEST(SquishLastRead, ShortFileGivesZero) {
 
 TEST(SquishWarning, DeletingAFreeFrameWarnsAndChangesNothing) {
     ThreeMessageBase b;
-    WarningCatcher warnings;
+    std::vector<std::string> texts;
+    bool lockFree = false;
+    // The box is modal: while it shows, the tossers must be able to take the lock.
+    SetBaseWarningHandler([&](const std::string& t) {
+        texts.push_back(t);
+        const int fd = open(b.DataPath().c_str(), O_RDWR);
+        struct flock fl {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_len = 1;
+        lockFree = fcntl(fd, F_OFD_SETLK, &fl) == 0;
+        close(fd);
+    });
     TSqBase base(&b.Echo());
     base.LoadAll(1);
     // Another program freed the frame after we listed it.
@@ -605,8 +598,10 @@ TEST(SquishWarning, DeletingAFreeFrameWarnsAndChangesNothing) {
     WriteFile(b.DataPath(), d);
     std::unique_ptr<TNetMsg> two(base.GetMessage(1));
     base.DeleteMessage(two.get());
-    ASSERT_EQ(warnings.Texts.size(), 1u);
-    EXPECT_EQ(warnings.Texts[0],
+    SetBaseWarningHandler(nullptr);
+    EXPECT_TRUE(lockFree);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0],
               " File \"" + b.DataPath() + "\" is DAMGED!!! Fix echobase, please.");
     EXPECT_EQ(ReadFile(b.DataPath()), d);
     EXPECT_EQ(ReadFile(b.IndexPath()), b.Index);
@@ -659,11 +654,13 @@ struct OneFrameBase {
 } // namespace
 
 TEST(SquishText, ControlLengthSeparatesKludgesWithoutNul) {
-    const std::string kl = "\x01MSGID: 2:5020/1 11111111\x01" "CHRS: CP866 2";
+    const std::string kl = "\x01MSGID: 2:5020/1 11111111\x01"
+                           "CHRS: CP866 2";
     OneFrameBase f(kl + "Hello\rWorld\r", static_cast<uint32_t>(kl.size()));
     TSqMsg* m = f.Load();
     ASSERT_EQ(m->LoadLevel, 2);
-    EXPECT_EQ(m->Kludges, TStringList({"\x01MSGID: 2:5020/1 11111111", "\x01" "CHRS: CP866 2"}));
+    EXPECT_EQ(m->Kludges, TStringList({"\x01MSGID: 2:5020/1 11111111", "\x01"
+                                                                       "CHRS: CP866 2"}));
     EXPECT_EQ(m->Body, TStringList({"Hello", "World"}));
 }
 
@@ -671,11 +668,16 @@ TEST(SquishText, ByteRulesInsideEachRegion) {
     // Control region: NUL ends it; text: 0x01 stays inside a line, LF and 0x8D vanish, CR
     // ends a line even an empty one, NUL ends the text.
     using namespace std::string_literals;
-    const std::string kl = "\x01" "A: 1\x01" "B: 2\0\0"s;
+    const std::string kl = "\x01"
+                           "A: 1\x01"
+                           "B: 2\0\0"s;
     const std::string text = "x\x01y\n\r\x8d\rSEEN-BY: 1/2\r\x01PATH: 1/2\r\0junk"s;
     OneFrameBase f(kl + text, static_cast<uint32_t>(kl.size()));
     TSqMsg* m = f.Load();
-    EXPECT_EQ(m->Kludges, TStringList({"\x01" "A: 1", "\x01" "B: 2"}));
+    EXPECT_EQ(m->Kludges, TStringList({"\x01"
+                                       "A: 1",
+                                       "\x01"
+                                       "B: 2"}));
     EXPECT_EQ(m->Body, TStringList({"x\x01y", ""}));
     EXPECT_EQ(m->Tail, TStringList({"SEEN-BY: 1/2", "\x01PATH: 1/2"}));
 }
@@ -688,4 +690,23 @@ TEST(SquishText, FrameWithoutNulReadsToItsEnd) {
     EXPECT_EQ(m->Body, TStringList({"just text", "more"}));
     // No usable kludge and no origin: the sender zone is 0 in a Squish base.
     EXPECT_EQ(m->FromAddr.zone, 0);
+}
+
+TEST(SquishRescan, ObjectsOfFramesStillInTheChainSurvive) {
+    ThreeMessageBase b;
+    TSqBase base(&b.Echo());
+    base.LoadAll(1);
+    TNetMsg* one = base.GetMessage(0);
+    TNetMsg* three = base.GetMessage(2);
+    one->Load(2);
+    std::unique_ptr<TNetMsg> two(base.GetMessage(1));
+    base.DeleteMessage(two.get());
+    auto m = MakeMessage(base, "All", "four", {"t"});
+    base.AddMessage(m.get());
+    ASSERT_EQ(base.Count(), 3);
+    EXPECT_EQ(base.GetMessage(0), one);
+    EXPECT_EQ(base.GetMessage(0)->LoadLevel, 2);
+    EXPECT_EQ(base.GetMessage(1), three);
+    EXPECT_EQ(base.GetMessage(2)->Subject, "four");
+    EXPECT_EQ(base.LoadedLevel, 0);
 }

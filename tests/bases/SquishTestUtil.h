@@ -47,7 +47,9 @@ inline void WriteFile(const std::string& path, const Bytes& bytes) {
 inline uint32_t Get32(const Bytes& b, size_t at) {
     return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t(b[at + 3]) << 24);
 }
-inline uint16_t Get16(const Bytes& b, size_t at) { return uint16_t(b[at] | (b[at + 1] << 8)); }
+inline uint16_t Get16(const Bytes& b, size_t at) {
+    return uint16_t(b[at] | (b[at + 1] << 8));
+}
 inline void Put32(Bytes& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i)
         b[at + i] = uint8_t(v >> (8 * i));
@@ -61,7 +63,7 @@ inline void Put16(Bytes& b, size_t at, uint16_t v) {
 inline Bytes EmptyBaseHeader() {
     Bytes h(256, 0);
     Put16(h, 0, 256);
-    Put32(h, 20, 1);   // next UMSGID
+    Put32(h, 20, 1);    // next UMSGID
     Put32(h, 120, 256); // end of file
     Put16(h, 130, 28);
     return h;

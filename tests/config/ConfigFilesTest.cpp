@@ -461,6 +461,30 @@ TEST_F(ConfigFiles, EveryTruncationOfAGoodFileIsAReadError) {
     }
 }
 
+TEST_F(ConfigFiles, AnyChangedByteLoadsOrIsAReadError) {
+    BuildFullConfig();
+    const std::string main = EncodeMainConfig();
+    const std::string book = EncodeAddressBook();
+    for (size_t at = 0; at < main.size() + book.size(); ++at) {
+        for (uint8_t value : {uint8_t(0xFF), uint8_t(0x80), uint8_t(0x01)}) {
+            std::string bytes = at < main.size() ? main : book;
+            const size_t pos = at < main.size() ? at : at - main.size();
+            bytes[pos] = char(bytes[pos] ^ value);
+            Clean();
+            try {
+                if (at < main.size())
+                    DecodeMainConfig(bytes);
+                else
+                    DecodeAddressBook(bytes);
+            } catch (const EReadError&) {
+            }
+            for (const auto& u : Users)
+                for (const auto& node : u->AreaTree)
+                    EXPECT_TRUE(node->IsFolder || node->Echo != nullptr) << at;
+        }
+    }
+}
+
 TEST_F(ConfigFiles, ImpossibleCountsAndLengthsAreReadErrorsNotAllocations) {
     struct Case {
         const char* what;

@@ -80,6 +80,41 @@ TEST(ParseNodelistLine, KeywordsSetTheRunningEntry) {
     }
 }
 
+TEST(ParseNodelistLine, BossSectionReadsNodeLinesAsPointsUntilZoneRegionOrHost) {
+    struct {
+        const char* line;
+        bool system;
+        TAddr4 after;
+    } lines[] = {
+        {"Zone,2,Z,L,S,1", true, {2, 2, 0, 0}},
+        {"Host,5020,H,L,S,1", true, {2, 5020, 0, 0}},
+        {",1,N,L,S,1", true, {2, 5020, 1, 0}},
+        {"Boss,2:5020/100", false, {2, 5020, 100, 0}},
+        {",1,P,L,S,1", true, {2, 5020, 100, 1}},
+        {"Pvt,2,P,L,S,1", true, {2, 5020, 100, 2}},
+        {"HOLD,3,P,L,S,1", true, {2, 5020, 100, 3}},
+        {"Down,4,P,L,S,1", true, {2, 5020, 100, 4}},
+        {"Point,5,P,L,S,1", true, {2, 5020, 100, 5}},
+        {";,9,comment", false, {2, 5020, 100, 5}},
+        {"Boss,2:5020/200", false, {2, 5020, 200, 0}},
+        {",6,P,L,S,1", true, {2, 5020, 200, 6}},
+        {"Host,5030,H,L,S,1", true, {2, 5030, 0, 0}},
+        {",7,N,L,S,1", true, {2, 5030, 7, 0}},
+        {"Boss,2:5030/1", false, {2, 5030, 1, 0}},
+        {"Region,50,R,L,S,1", true, {2, 50, 0, 0}},
+        {"Pvt,8,N,L,S,1", true, {2, 50, 8, 0}},
+        {"Boss,2:5030/1", false, {2, 5030, 1, 0}},
+        {"Zone,3,Z,L,S,1", true, {3, 3, 0, 0}},
+        {"Down,9,N,L,S,1", true, {3, 3, 9, 0}},
+    };
+    NodeIndexEntry e;
+    TNodelistParseState state;
+    for (const auto& l : lines) {
+        EXPECT_EQ(l.system, ParseNodelistLine(l.line, e, state)) << l.line;
+        EXPECT_EQ(l.after, (TAddr4{e.zone, e.net, e.node, e.point})) << l.line;
+    }
+}
+
 TEST(ParseNodelistLine, SysopHashReadsUnderscoresAsSpaces) {
     NodeIndexEntry e;
     ParseNodelistLine(",100,Station,Moscow,Ivan_Petrov,7-095-000-0000,9600,CM", e);
@@ -141,6 +176,13 @@ TEST_F(NodelistCompile, BossPointsBecomePointsOfTheBoss) {
     const TNodeIndex index =
         CompileText("Boss,2:5020/100\r\nPoint,1,P,L,S,1\r\nPoint,2,P,L,S,1\r\n");
     EXPECT_EQ((std::vector<TAddr4>{{2, 5020, 100, 1}, {2, 5020, 100, 2}}), Addresses(index));
+}
+
+TEST_F(NodelistCompile, BossFormatPointsWithoutPointKeyword) {
+    const TNodeIndex index = CompileText("Boss,2:5020/100\r\n,1,P,L,S,1\r\nPvt,2,P,L,S,1\r\n"
+                                         "Boss,2:5020/7\r\n,3,P,L,S,1\r\n");
+    EXPECT_EQ((std::vector<TAddr4>{{2, 5020, 100, 1}, {2, 5020, 100, 2}, {2, 5020, 7, 3}}),
+              Addresses(index));
 }
 
 TEST_F(NodelistCompile, SegmentWithoutZoneGivesNothing) {
@@ -390,14 +432,10 @@ TEST_F(RealNodelists, EntryCountsMatchTheKeywordCounts) {
         size_t entries;
     } cases[] = {
         {"NODELIST.362", 33699}, // no end-of-file byte
-        {"NODELIST.122", 2687},
-        {"NODELIST.299", 1216},
-        {"Z2DAILY.067", 1198},
-        {"pointlist/pnt5045.pvt", 685},
-        {"pointlist/pnt1998.pvt", 76},
-        {"pointlist/pnt273.pvt", 126},
-        // Its one point is listed as "Pvt,1", which reads as node 1 of the boss's net.
-        {"pointlist/R48PNT", 1},
+        {"NODELIST.122", 2687},        {"NODELIST.299", 1216},
+        {"Z2DAILY.067", 1198},         {"pointlist/pnt5045.pvt", 685},
+        {"pointlist/pnt1998.pvt", 76}, {"pointlist/pnt273.pvt", 126},
+        {"pointlist/R48PNT", 1}, // its one point is a "Pvt" line
     };
     for (const auto& c : cases) {
         TTempDir dir;
@@ -483,6 +521,39 @@ TEST_F(RealNodelists, BossStylePointlist) {
     const std::vector<size_t> byName = index.FindByNameHash(NodeNameHash("Andrew Kornilov"));
     ASSERT_EQ(1u, byName.size());
     EXPECT_EQ(11u, index[byName[0]].point);
+}
+
+TEST_F(RealNodelists, PvtLineAfterBossIsAPointOfTheBoss) {
+    // Its one point is listed as "Pvt,1", not "Point,1".
+    const TNodeIndex index = CompileReal({"pointlist/R48PNT"});
+    EXPECT_EQ((std::vector<TAddr4>{{2, 4800, 42, 1}}), Addresses(index));
+    EXPECT_EQ("robert jakub", NodeSysop(Temp.Dir(), index[0]));
+}
+
+TEST_F(RealNodelists, BossPointlistListsTheSamePointsWithoutThePointKeyword) {
+    // pnt5045.pvt with its "Point" keywords dropped (",1,...") or written as "Pvt": every
+    // variant must give the points the original gives.
+    const std::string original = ReadFile(RealNodelistDir() + "pointlist/pnt5045.pvt");
+    const auto compileVariant = [&](const std::string& keyword) {
+        std::string text = original;
+        for (size_t at = text.find("\nPoint,"); at != std::string::npos;
+             at = text.find("\nPoint,", at + 1))
+            text.replace(at + 1, 5, keyword);
+        TTempDir dir;
+        WriteFile(dir.File("POINTS.PVT"), text);
+        CompileNodelist(dir.Dir(), {"POINTS.PVT"});
+        TNodeIndex index;
+        LoadNodeIndex(dir.Dir(), index);
+        std::vector<std::pair<TAddr4, uint32_t>> points;
+        for (const NodeIndexEntry& e : index)
+            points.push_back({{e.zone, e.net, e.node, e.point}, e.nameHash});
+        return points;
+    };
+    const auto expected = compileVariant("Point");
+    ASSERT_EQ(685u, expected.size());
+    EXPECT_EQ((TAddr4{2, 5045, 1, 1}), expected.front().first);
+    EXPECT_EQ(expected, compileVariant(""));
+    EXPECT_EQ(expected, compileVariant("Pvt"));
 }
 
 TEST_F(RealNodelists, NetSegmentsWithoutZoneLine) {

@@ -1,0 +1,207 @@
+// Copy and Move between real bases in a temporary directory, read back through fresh base
+// objects.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "bases/FidoMsg.h"
+#include "bases/SquishCreate.h"
+#include "bases/SquishMsg.h"
+#include "compose/MsgRules.h"
+#include "compose/Reply.h"
+#include "config/Config.h"
+#include "model/DateTime.h"
+#include "model/FtnAddr.h"
+#include "model/FtnDates.h"
+#include "model/MsgBase.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/// What must survive a copy: the header and the three line lists. The Body is taken without
+/// its trailing empty lines, which the *.MSG reader adds and every writer drops.
+std::string Content(const TNetMsg& m) {
+    TStringList body = m.Body;
+    while (!body.empty() && body.back().empty())
+        body.pop_back();
+    std::string s = m.FromName + "|" + m.ToName + "|" + m.Subject + "|" + AddrToStr(m.FromAddr) +
+                    "|" + AddrToStr(m.ToAddr) + "|" + std::to_string(m.Attr) + "|" +
+                    std::to_string(DateTimeToUnix(m.DateWritten)) + "|" +
+                    std::to_string(DateTimeToUnix(m.DateArrived));
+    for (const TStringList* list : {&m.Kludges, static_cast<const TStringList*>(&body), &m.Tail}) {
+        s += "\n#";
+        for (const std::string& line : *list)
+            s += "\n" + line;
+    }
+    return s;
+}
+
+struct TCopyCase {
+    uint8_t From;
+    uint8_t To;
+    bool Move;
+    bool SameArea; ///< the target is the source's own area (To is then ignored)
+};
+
+std::string CaseName(const ::testing::TestParamInfo<TCopyCase>& info) {
+    const auto kind = [](uint8_t t) { return std::string(t == kBaseFido ? "Fido" : "Squish"); };
+    const TCopyCase& c = info.param;
+    return std::string(c.Move ? "Move" : "Copy") + kind(c.From) +
+           (c.SameArea ? std::string("ToItself") : "To" + kind(c.To));
+}
+
+class CopyMoveTest : public ::testing::TestWithParam<TCopyCase> {
+protected:
+    CopyMoveTest() {
+        Dir = fs::temp_directory_path() /
+              ("runel-copymove-" +
+               std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+        fs::create_directories(Dir);
+        SavedEchoLog = EchoLog;
+        SavedNetmailFlag = NetmailFlag;
+        EchoLog.clear();
+        NetmailFlag.clear();
+    }
+    ~CopyMoveTest() override {
+        EchoLog = SavedEchoLog;
+        NetmailFlag = SavedNetmailFlag;
+        std::error_code ec;
+        fs::remove_all(Dir, ec);
+    }
+
+    /// A netmail area named `name` of base kind `type` under Dir; the base files are created
+    /// on the first call for that name.
+    void SetUpArea(TEcho& area, const std::string& name, uint8_t type) {
+        area.Name = name;
+        area.Area = name;
+        area.AreaType = kAreaNetmail;
+        area.BaseType = type;
+        if (type == kBaseFido) {
+            fs::create_directories(Dir / name);
+            area.Path = (Dir / name).string() + "/";
+        } else {
+            area.Path = (Dir / (name + ".sqd")).string();
+            if (!fs::exists(area.Path))
+                CreateSquishBase(area.Path);
+        }
+        area.CreateBase();
+    }
+
+    /// Stores one message, with kludges, text and a tail, in the area.
+    void StoreSample(TEcho& area) {
+        std::unique_ptr<TNetMsg> msg = area.GetBase()->NewMessage();
+        msg->FromName = "Sergey Ivanov";
+        msg->ToName = "Ivan Petrov";
+        msg->Subject = "Moved \xD2\xE5\xF1\xF2";
+        msg->FromAddr = MakeAddr(2, 5020, 100, 5);
+        msg->ToAddr = MakeAddr(2, 5030, 7, 0);
+        msg->Attr = kAttrPrivate | kAttrLocal;
+        msg->DateWritten = EncodeDateTime(2024, 3, 5, 7, 4, 8);
+        msg->DateArrived = EncodeDateTime(2024, 3, 6, 9, 10, 12);
+        AddSendKludges(*msg, EncodeDateTime(2024, 3, 5, 7, 4, 8));
+        msg->Body = {"Hello,", "", "--- Runel v0.15b/Win33"};
+        msg->Tail = {"\x01PATH: 5020/100"};
+        SaveNewMessage(std::move(msg));
+    }
+
+    /// The messages of a fresh base object over the area's files, each loaded whole.
+    std::vector<std::string> Stored(const std::string& name, uint8_t type) {
+        TEcho area;
+        SetUpArea(area, name, type);
+        TNetMsgBase* base = area.GetBase();
+        base->Rescan();
+        std::vector<std::string> result;
+        for (int i = 0; i < base->Count(); ++i) {
+            TNetMsg* m = base->GetMessage(i);
+            m->Load(2);
+            EXPECT_EQ(m->LoadLevel, 2);
+            result.push_back(Content(*m));
+        }
+        return result;
+    }
+
+    fs::path Dir;
+    std::string SavedEchoLog, SavedNetmailFlag;
+};
+
+TEST_P(CopyMoveTest, TargetGetsTheMessageAndMoveRemovesTheSource) {
+    const TCopyCase& c = GetParam();
+    const uint8_t toType = c.SameArea ? c.From : c.To;
+    const std::string toName = c.SameArea ? "src" : "dst";
+
+    TEcho writer;
+    SetUpArea(writer, "src", c.From);
+    StoreSample(writer);
+    const std::vector<std::string> original = Stored("src", c.From);
+    ASSERT_EQ(original.size(), 1u);
+
+    TEcho from;
+    SetUpArea(from, "src", c.From);
+    from.OpenArea();
+    ASSERT_EQ(from.GetBase()->Count(), 1);
+    TNetMsg* source = from.GetBase()->GetMessage(0);
+    source->Load(2);
+    {
+        TEcho dst;
+        TEcho& target = c.SameArea ? from : dst;
+        if (!c.SameArea)
+            SetUpArea(dst, toName, toType);
+        if (c.Move) {
+            // The open base must not keep the freed object (it would be freed twice).
+            MoveMessageTo(source, target);
+            if (!c.SameArea) {
+                EXPECT_EQ(from.GetBase()->Count(), 0);
+            }
+        } else {
+            CopyMessageTo(*source, target);
+            EXPECT_EQ(Content(*source), original[0]);
+        }
+    }
+    from.CloseArea();
+
+    const std::vector<std::string> target = Stored(toName, toType);
+    if (c.SameArea) {
+        // A move into its own area stores the copy and deletes the old one.
+        EXPECT_EQ(target, std::vector<std::string>(c.Move ? 1 : 2, original[0]));
+    } else {
+        EXPECT_EQ(target, std::vector<std::string>{original[0]});
+        EXPECT_EQ(Stored("src", c.From).size(), c.Move ? 0u : 1u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Compose, CopyMoveTest,
+                         ::testing::Values(TCopyCase{kBaseFido, kBaseSquish, false, false},
+                                           TCopyCase{kBaseSquish, kBaseFido, false, false},
+                                           TCopyCase{kBaseFido, kBaseFido, true, false},
+                                           TCopyCase{kBaseFido, kBaseSquish, true, false},
+                                           TCopyCase{kBaseSquish, kBaseFido, true, false},
+                                           TCopyCase{kBaseSquish, kBaseSquish, true, false},
+                                           TCopyCase{kBaseFido, 0, false, true},
+                                           TCopyCase{kBaseFido, 0, true, true},
+                                           TCopyCase{kBaseSquish, 0, true, true}),
+                         CaseName);
+
+class CopyMoveErrorTest : public CopyMoveTest {};
+
+TEST_F(CopyMoveErrorTest, AreaWithoutBaseOrSourceWithoutBaseStoresNothing) {
+    TEcho target;
+    SetUpArea(target, "dst", kBaseSquish);
+    TEcho unknown;
+    unknown.Name = "odd";
+    unknown.BaseType = 7;
+
+    std::unique_ptr<TNetMsg> loose = target.GetBase()->NewMessage();
+    loose->Body = {"text"};
+    EXPECT_THROW(CopyMessageTo(*loose, unknown), std::invalid_argument);
+    EXPECT_THROW(MoveMessageTo(nullptr, target), std::invalid_argument);
+    loose->Base = nullptr;
+    EXPECT_THROW(MoveMessageTo(loose.get(), target), std::invalid_argument);
+    EXPECT_TRUE(Stored("dst", kBaseSquish).empty());
+}
+
+} // namespace

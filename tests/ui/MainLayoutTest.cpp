@@ -1,0 +1,119 @@
+// Layout modes of the main window: tree zoom, list zoom, full screen, toolbar toggles and the
+// proportions they restore.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include <QSplitter>
+#include <QToolBar>
+
+#include "MainTestHome.h"
+#include "ui/AreaTree.h"
+#include "ui/FTNImages.h"
+#include "ui/FTNMemo.h"
+#include "ui/SubjList.h"
+
+namespace {
+
+class MainLayout : public ::testing::Test {
+protected:
+    TTestHome Home;
+    std::unique_ptr<TMainForm> Form;
+
+    void SetUp() override {
+        Home.AddUser("Point Operator", 1);
+        TTestHome::Save();
+        Form = std::make_unique<TMainForm>(Args({"-U1"}));
+        Form->resize(900, 700);
+        Form->show();
+        QApplication::processEvents();
+        // A layout of the user's own, not one of the zoom proportions.
+        Form->DCSplitter2->setSizes({211, 900});
+        Form->DCSplitter1->setSizes({190, 700});
+        QApplication::processEvents();
+    }
+    void TearDown() override { Form.reset(); }
+
+    int TreeWidth() const { return Form->EchoTree->width(); }
+    int PanelHeight() const { return Form->Panel1->height(); }
+    int ClientWidth() const { return Form->centralWidget()->width(); }
+    int ClientHeight() const { return Form->centralWidget()->height(); }
+};
+
+TEST_F(MainLayout, TreeZoomTwiceRestoresTheProportions) {
+    const int tree = TreeWidth(), panel = PanelHeight();
+    Form->TreeView1->trigger();
+    EXPECT_EQ(Form->ZoomMode, 1);
+    EXPECT_TRUE(Form->TreeView1->isChecked());
+    EXPECT_FALSE(Form->TreeView1->icon().isNull()); // the tick image
+    EXPECT_EQ(TreeWidth(), ClientWidth() / 2);
+    EXPECT_EQ(PanelHeight(), ClientHeight() * 3 / 4);
+    Form->TreeView1->trigger();
+    EXPECT_EQ(Form->ZoomMode, 0);
+    EXPECT_FALSE(Form->TreeView1->isChecked());
+    EXPECT_TRUE(Form->TreeView1->icon().isNull());
+    EXPECT_LE(std::abs(TreeWidth() - tree), 1);
+    EXPECT_LE(std::abs(PanelHeight() - panel), 1);
+    EXPECT_TRUE(Form->MsgView->hasFocus() || !Form->isActiveWindow());
+}
+
+TEST_F(MainLayout, SwitchingZoomsKeepsTheFirstSavedProportions) {
+    const int tree = TreeWidth(), panel = PanelHeight();
+    Form->TreeView1->trigger();
+    Form->SubjList1->trigger();
+    EXPECT_EQ(Form->ZoomMode, 2);
+    EXPECT_FALSE(Form->TreeView1->isChecked());
+    EXPECT_TRUE(Form->SubjList1->isChecked());
+    EXPECT_EQ(TreeWidth(), ClientWidth() / 4);
+    Form->SubjListDblClick(); // the same toggle as the menu item
+    EXPECT_EQ(Form->ZoomMode, 0);
+    EXPECT_LE(std::abs(TreeWidth() - tree), 1);
+    EXPECT_LE(std::abs(PanelHeight() - panel), 1);
+}
+
+TEST_F(MainLayout, TreeZoomLeavesFullScreenAndReturnsToIt) {
+    Form->FullScreen->trigger();
+    EXPECT_TRUE(Form->Panel1->isHidden());
+    EXPECT_TRUE(Form->FullScreen->isChecked());
+    Form->TreeView1->trigger();
+    EXPECT_FALSE(Form->Panel1->isHidden());
+    EXPECT_FALSE(Form->FullScreen->isChecked());
+    EXPECT_EQ(Form->ZoomMode, 1);
+    EXPECT_TRUE(Form->WasFullScreen);
+    Form->TreeView1->trigger();
+    EXPECT_EQ(Form->ZoomMode, 0);
+    EXPECT_TRUE(Form->Panel1->isHidden());
+    EXPECT_TRUE(Form->FullScreen->isChecked());
+    Form->FullScreen->trigger();
+    EXPECT_FALSE(Form->Panel1->isHidden());
+}
+
+TEST_F(MainLayout, ToolbarTogglesAndTheCloseButton) {
+    EXPECT_TRUE(Form->MMNavigation->isChecked());
+    EXPECT_TRUE(Form->MMInformation->isChecked());
+    Form->MMInformation->trigger();
+    EXPECT_TRUE(Form->TBInformation->isHidden());
+    Form->MMInformation->trigger();
+    EXPECT_FALSE(Form->TBInformation->isHidden());
+    Form->TBNavigationClose();
+    EXPECT_TRUE(Form->TBNavigation->isHidden());
+    EXPECT_FALSE(Form->MMNavigation->isChecked());
+    Form->MMNavigation->trigger();
+    EXPECT_FALSE(Form->TBNavigation->isHidden());
+    EXPECT_TRUE(Form->MMNavigation->isChecked());
+}
+
+TEST_F(MainLayout, MenusCarryTheirCaptionsAndPendingCommandsAreDisabled) {
+    EXPECT_EQ(Form->NewMessage1->text(), QStringLiteral("New                             Ins"));
+    EXPECT_EQ(Form->Write1->text(), QStringLiteral("Write                           Alt+W"));
+    EXPECT_EQ(Form->ResetScaned1->text(), QStringLiteral("Reset scaned"));
+    EXPECT_EQ(Form->MenuExit->shortcut(), QKeySequence(QStringLiteral("Alt+X")));
+    for (QAction* a : {Form->NewMessage1, Form->Delete1, Form->EditF21, Form->Write1,
+                       Form->Printthismessage1, Form->General1, Form->AddressBook1,
+                       Form->Attachfile1})
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    EXPECT_FALSE(Form->PrintMSG->isEnabled());
+    EXPECT_EQ(Form->DelMSG->toolTip(), QStringLiteral("Delete selected messge          (Del)"));
+}
+
+} // namespace

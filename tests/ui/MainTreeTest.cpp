@@ -1,0 +1,289 @@
+// The area tree: folders added, renamed and deleted, the move rules of drag and drop, the
+// images of areas with and without new mail.
+#include <gtest/gtest.h>
+
+#include <QTreeView>
+
+#include "DialogTestUtil.h"
+#include "MainTestHome.h"
+#include "ui/AreaTree.h"
+#include "ui/FTNImages.h"
+#include "ui/SubjList.h"
+
+// The tester lives in Qt's test library; its own include directory is on the path exactly
+// when the test program links that library.
+#if __has_include(<QAbstractItemModelTester>)
+#include <QAbstractItemModelTester>
+#define RUNEL_HAVE_MODEL_TESTER 1
+#endif
+
+namespace {
+
+class MainTree : public ::testing::Test {
+protected:
+    TTestHome Home;
+    std::unique_ptr<TMainForm> Form;
+    TEcho* A = nullptr;
+    TEcho* B = nullptr;
+    TEcho* C = nullptr;
+
+    // Tree: "F1" { A, "F2" { B } }, C, "Empty".
+    void SetUp() override {
+        TUser* user = Home.AddUser("Point Operator", 1);
+        A = Home.AddArea(kBaseFido, "Area A", "A", {{"a1"}, {"a2"}});
+        B = Home.AddArea(kBaseSquish, "Area B", "B", {{"b1"}});
+        C = Home.AddArea(kBaseFido, "Area C", "C", {});
+        auto f1 = FolderNode("F1");
+        f1->Children.push_back(AreaEntry(A));
+        auto f2 = FolderNode("F2");
+        f2->Children.push_back(AreaEntry(B));
+        f1->Children.push_back(std::move(f2));
+        user->AreaTree.push_back(std::move(f1));
+        user->AreaTree.push_back(AreaEntry(C));
+        user->AreaTree.push_back(FolderNode("Empty"));
+        TTestHome::Save();
+        Form = std::make_unique<TMainForm>(Args({"-U1"}));
+        // The window loaded the configuration afresh: these are its areas now.
+        A = AreaByTag("A");
+        B = AreaByTag("B");
+        C = AreaByTag("C");
+        Form->resize(800, 600);
+        Form->show();
+        Form->EchoTree->expandAll();
+        QApplication::processEvents();
+    }
+    void TearDown() override { Form.reset(); }
+
+    static TEcho* AreaByTag(const std::string& tag) {
+        for (auto& e : Areas)
+            if (e->Area == tag)
+                return e.get();
+        ADD_FAILURE() << tag;
+        return nullptr;
+    }
+    TAreaTree& Tree() { return CurrentUser->AreaTree; }
+    AreaNode* F1() { return Tree()[0].get(); }
+    AreaNode* F2() { return FolderByName(Tree(), "F2"); }
+    static AreaNode* FolderByName(TAreaTree& list, const std::string& name) {
+        for (auto& n : list)
+            if (n->IsFolder) {
+                if (n->FolderName == name)
+                    return n.get();
+                if (AreaNode* f = FolderByName(n->Children, name))
+                    return f;
+            }
+        return nullptr;
+    }
+    AreaNode* NodeOf(TEcho* e) {
+        std::function<AreaNode*(TAreaTree&)> find = [&](TAreaTree& list) -> AreaNode* {
+            for (auto& n : list) {
+                if (!n->IsFolder && n->Echo == e)
+                    return n.get();
+                if (n->IsFolder)
+                    if (AreaNode* f = find(n->Children))
+                        return f;
+            }
+            return nullptr;
+        };
+        return find(Tree());
+    }
+    /// Labels of a list, folders in brackets: "[F1]{A,[F2]{B}},C".
+    static std::string Shape(const TAreaTree& list) {
+        std::string s;
+        for (const auto& n : list) {
+            if (!s.empty())
+                s += ",";
+            if (n->IsFolder)
+                s += "[" + n->FolderName + "]" +
+                     (n->Children.empty() ? "" : "{" + Shape(n->Children) + "}");
+            else
+                s += n->Echo->Area;
+        }
+        return s;
+    }
+    QRect RectOf(AreaNode* n) {
+        QApplication::processEvents(); // the view lays out moved rows later
+        Form->EchoTree->doItemsLayout();
+        return Form->EchoTree->visualRect(Form->EchoTree->Model()->IndexOf(n));
+    }
+    QPoint OnLabel(AreaNode* n) { return RectOf(n).topLeft() + QPoint(26, RectOf(n).height() / 2); }
+    QPoint OnIndent(AreaNode* n) { return QPoint(RectOf(n).left() - 4, RectOf(n).center().y()); }
+    void Drop(AreaNode* dragged, const QPoint& at) {
+        Form->EchoTree->SelectNode(dragged);
+        Form->EchoTree->EchoTreeDragDrop(at);
+    }
+};
+
+TEST_F(MainTree, TreeMirrorsTheProfilesAreaTree) {
+    EXPECT_EQ(Shape(Tree()), "[F1]{A,[F2]{B}},C,[Empty]");
+    TAreaTreeModel* m = Form->EchoTree->Model();
+    ASSERT_EQ(m->rowCount(), 3);
+    EXPECT_EQ(m->index(0, 0).data().toString(), QStringLiteral("F1"));
+    EXPECT_EQ(m->index(1, 0).data().toString(), QStringLiteral("C")); // the tag, not the name
+    EXPECT_EQ(m->rowCount(m->index(0, 0)), 2);
+}
+
+TEST_F(MainTree, DropRulesFollowWhereTheNodeLands) {
+    // Onto a folder's label: appended to that folder.
+    Drop(NodeOf(C), OnLabel(F2()));
+    EXPECT_EQ(Shape(Tree()), "[F1]{A,[F2]{B,C}},[Empty]");
+    // Onto an area's label: inserted before that area.
+    Drop(NodeOf(C), OnLabel(NodeOf(A)));
+    EXPECT_EQ(Shape(Tree()), "[F1]{C,A,[F2]{B}},[Empty]");
+    // On a folder's indent (its expand button): before the folder.
+    Drop(NodeOf(B), OnIndent(F2()));
+    EXPECT_EQ(Shape(Tree()), "[F1]{C,A,B,[F2]},[Empty]");
+    // Below the last node: the end of the top level.
+    const QRect last = RectOf(Tree().back().get());
+    Drop(NodeOf(A), QPoint(30, last.bottom() + 20));
+    EXPECT_EQ(Shape(Tree()), "[F1]{C,B,[F2]},[Empty],A");
+}
+
+TEST_F(MainTree, DropsThatMustChangeNothing) {
+    const std::string before = Shape(Tree());
+    Drop(F1(), OnLabel(F2()));                                // a folder into its own child
+    Drop(F1(), OnLabel(F1()));                                // onto itself
+    Drop(NodeOf(C), QPoint(RectOf(F1()).left() + 300, RectOf(F1()).center().y())); // right of a label
+    EXPECT_EQ(Shape(Tree()), before);
+    // A move keeps the selection and the open area.
+    Form->EchoTree->SelectNode(NodeOf(A));
+    ASSERT_EQ(Form->OpenedArea(), A);
+    Form->EchoTree->EchoTreeDragDrop(OnLabel(Tree()[2].get()));
+    EXPECT_EQ(Shape(Tree()), "[F1]{[F2]{B}},C,[Empty]{A}");
+    EXPECT_EQ(Form->EchoTree->SelectedNode(), NodeOf(A));
+    EXPECT_EQ(Form->OpenedArea(), A);
+}
+
+TEST_F(MainTree, MoveNodeTable) {
+    TAreaTreeModel* m = Form->EchoTree->Model();
+    EXPECT_FALSE(m->MoveNode(F1(), F2(), TDropMode::AsLastChild));
+    EXPECT_FALSE(m->MoveNode(NodeOf(C), nullptr, TDropMode::None));
+    // An area target means "before" whatever the mode.
+    EXPECT_TRUE(m->MoveNode(NodeOf(C), NodeOf(B), TDropMode::AsLastChild));
+    EXPECT_EQ(Shape(Tree()), "[F1]{A,[F2]{C,B}},[Empty]");
+    // Before its own next sibling: nothing moves.
+    EXPECT_TRUE(m->MoveNode(NodeOf(C), NodeOf(B), TDropMode::BeforeTarget));
+    EXPECT_EQ(Shape(Tree()), "[F1]{A,[F2]{C,B}},[Empty]");
+    EXPECT_TRUE(m->MoveNode(F2(), nullptr, TDropMode::EndOfTopLevel));
+    EXPECT_EQ(Shape(Tree()), "[F1]{A},[Empty],[F2]{C,B}");
+}
+
+TEST_F(MainTree, AddFolderTwiceGivesTwoNewFolders) {
+    Form->EchoTree->SelectNode(NodeOf(A));
+    Form->Addfolder1->trigger();
+    Form->Addfolder1Click();
+    EXPECT_EQ(Shape(Tree()),
+              "[F1]{A,[F2]{B}},C,[Empty],[New folder...rename me],[New folder...rename me]");
+    // The new folder is selected, so the area was closed and the panes cleared.
+    EXPECT_EQ(Form->EchoTree->SelectedNode(), Tree().back().get());
+    EXPECT_EQ(Form->OpenedArea(), nullptr);
+    EXPECT_EQ(Form->SubjList->Count(), 0);
+}
+
+TEST_F(MainTree, DeleteFolderRefusesAreasAndFullFolders) {
+    TModalAnswerer answers;
+    QStringList texts;
+    answers.Then([&](QWidget* w) { texts << AnswerBox(w, QMessageBox::Ok); });
+    answers.Then([&](QWidget* w) { texts << AnswerBox(w, QMessageBox::Ok); });
+    Form->EchoTree->SelectNode(NodeOf(C));
+    Form->Deletefolder1Click();
+    Form->EchoTree->SelectNode(F1());
+    Form->Deletefolder1Click();
+    EXPECT_EQ(texts, QStringList({QStringLiteral("Can't delete this echo! Go to \"General setup\" and delete there!"),
+                                  QStringLiteral("Can't delete selected folder! Folder not empty!")}));
+    EXPECT_EQ(Shape(Tree()), "[F1]{A,[F2]{B}},C,[Empty]");
+
+    // A folder emptied by moves can go.
+    Form->EchoTree->Model()->MoveNode(NodeOf(B), nullptr, TDropMode::EndOfTopLevel);
+    Form->EchoTree->SelectNode(F2());
+    Form->Deletefolder1Click();
+    EXPECT_EQ(Shape(Tree()), "[F1]{A},C,[Empty],B");
+    EXPECT_EQ(Form->EchoTree->SelectedNode(), nullptr);
+}
+
+TEST_F(MainTree, PopupOffersDeleteOnlyForAFolder) {
+    Form->EchoTree->SelectNode(NodeOf(C));
+    Form->TreePopupPopup();
+    EXPECT_FALSE(Form->Deletefolder1->isEnabled());
+    EXPECT_TRUE(Form->Addfolder1->isEnabled());
+    Form->EchoTree->SelectNode(F2());
+    Form->TreePopupPopup();
+    EXPECT_TRUE(Form->Deletefolder1->isEnabled());
+}
+
+TEST_F(MainTree, RenamingAnAreaRenamesItForEveryProfile) {
+    Form->EchoTree->SelectNode(NodeOf(A));
+    TAreaTreeModel* m = Form->EchoTree->Model();
+    ASSERT_TRUE(m->setData(m->IndexOf(NodeOf(A)), QStringLiteral("RENAMED")));
+    EXPECT_EQ(A->Area, "RENAMED");
+    EXPECT_EQ(Form->windowTitle(), QStringLiteral("Runel 0.15b    Name: Area A -  Area: RENAMED"));
+    ASSERT_TRUE(m->setData(m->IndexOf(F2()), QString(300, u'x')));
+    EXPECT_EQ(F2()->FolderName, std::string(255, 'x'));
+}
+
+TEST_F(MainTree, ImagesTellFoldersAndNewMail) {
+    TEchoTree* t = Form->EchoTree;
+    TAreaTreeModel* m = t->Model();
+    EXPECT_EQ(t->EchoTreeGetImageIndex(m->IndexOf(F1())), kImgFolderOpen);
+    t->collapse(m->IndexOf(F1()));
+    EXPECT_EQ(t->EchoTreeGetImageIndex(m->IndexOf(F1())), kImgFolderClosed);
+    EXPECT_EQ(t->EchoTreeGetImageIndex(m->IndexOf(NodeOf(C))), kImgAreaRead); // empty
+    // A was never read: its last message is not the last-read one.
+    EXPECT_EQ(t->EchoTreeGetImageIndex(m->IndexOf(NodeOf(A))), kImgAreaUnread);
+    // Read to the end: no new mail; then a new message and a rescan bring the mark back.
+    t->SelectNode(NodeOf(A));
+    Form->SubjList->SelectRow(1);
+    t->SelectNode(NodeOf(C));
+    EXPECT_EQ(t->EchoTreeGetImageIndex(m->IndexOf(NodeOf(A))), kImgAreaRead);
+    TTestHome::WriteMessage(*A, {"a3"});
+    A->GetBase()->Rescan();
+    EXPECT_EQ(t->EchoTreeGetImageIndex(m->IndexOf(NodeOf(A))), kImgAreaUnread);
+}
+
+TEST_F(MainTree, ExpandAndCollapseTheWholeTree) {
+    TEchoTree* t = Form->EchoTree;
+    t->collapseAll();
+    Form->ExpandTree->trigger();
+    EXPECT_TRUE(t->isExpanded(t->Model()->IndexOf(F2())));
+    Form->ExpandTree->trigger();
+    EXPECT_FALSE(t->isExpanded(t->Model()->IndexOf(F1())));
+}
+
+TEST_F(MainTree, ModelsPassTheModelChecks) {
+#ifdef RUNEL_HAVE_MODEL_TESTER
+    QAbstractItemModelTester treeTester(Form->EchoTree->Model(),
+                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester listTester(Form->SubjList->Model(),
+                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
+#endif
+    // Walk both models the way a view does, through every change the window makes.
+    std::function<int(QAbstractItemModel*, const QModelIndex&)> walk =
+        [&](QAbstractItemModel* m, const QModelIndex& parent) {
+            int n = 0;
+            for (int r = 0; r < m->rowCount(parent); ++r) {
+                const QModelIndex i = m->index(r, 0, parent);
+                EXPECT_TRUE(i.isValid());
+                EXPECT_EQ(m->parent(i), parent);
+                EXPECT_EQ(i.row(), r);
+                n += 1 + walk(m, i);
+            }
+            EXPECT_FALSE(m->index(m->rowCount(parent), 0, parent).isValid());
+            return n;
+        };
+    TAreaTreeModel* m = Form->EchoTree->Model();
+    EXPECT_EQ(walk(m, QModelIndex()), 6);
+    Form->EchoTree->SelectNode(NodeOf(A));
+    EXPECT_EQ(walk(Form->SubjList->Model(), QModelIndex()), 2);
+    m->MoveNode(F2(), NodeOf(C), TDropMode::BeforeTarget);
+    m->MoveNode(NodeOf(B), nullptr, TDropMode::EndOfTopLevel);
+    m->AddFolder("X");
+    EXPECT_EQ(walk(m, QModelIndex()), 7);
+    Form->EchoTree->SelectNode(Tree().back().get());
+    EXPECT_EQ(m->DeleteFolder(m->IndexOf(Tree().back().get())),
+              TAreaTreeModel::TDeleteResult::Deleted);
+    EXPECT_EQ(walk(m, QModelIndex()), 6);
+    Form->LoadUserTree();
+    EXPECT_EQ(walk(m, QModelIndex()), 6);
+}
+
+} // namespace

@@ -1,0 +1,145 @@
+// The message view: line styles by kind, hidden info, wrapping, the header fields and the
+// personal marks.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include "MainTestHome.h"
+#include "ui/AreaTree.h"
+#include "ui/FTNMemo.h"
+#include "ui/MsgHeader.h"
+#include "ui/QtText.h"
+#include "ui/SubjList.h"
+
+namespace {
+
+class MainView : public ::testing::Test {
+protected:
+    TTestHome Home;
+    std::unique_ptr<TMainForm> Form;
+
+    void Open(const std::vector<TTestMsg>& msgs, const std::string& userName = "Point Operator") {
+        TUser* user = Home.AddUser(userName, 1);
+        TEcho* echo = Home.AddArea(kBaseSquish, "Talk", "TALK", msgs);
+        user->AreaTree.push_back(AreaEntry(echo));
+        TTestHome::Save();
+        Form = std::make_unique<TMainForm>(Args({"-U1"}));
+        Form->EchoTree->SelectNode(CurrentUser->AreaTree[0].get());
+    }
+    void TearDown() override { Form.reset(); }
+
+    /// The style of view line `line`: the colour the parser gave its first character.
+    QColor LineColor(int line) {
+        const QTextBlock b = Form->MsgView->document()->findBlockByNumber(line);
+        const auto formats = b.layout()->formats();
+        if (formats.isEmpty())
+            return QColor();
+        return formats.front().format.foreground().color();
+    }
+    QColor StyleColor(int kind) { return TColorToQColor(CurrentUser->KindColor(kind)); }
+};
+
+TEST_F(MainView, EveryLineKindGetsItsStyle) {
+    // Distinct colours so that each style can be told apart.
+    TTestMsg m{"Styles"};
+    m.Body = {"plain text", "XY> one", "XY>> two", ">>> three", ">>>> four", ">>>>> five",
+              "           XY> too far", "--- ", "---", " * oRiGiN: Somewhere (2:5020/1)"};
+    Open({m});
+    const struct {
+        int Line;
+        int Kind;
+    } expected[] = {{0, kTextPlain},  {1, kTextQuote1}, {2, kTextQuote2}, {3, kTextQuote3},
+                    {4, kTextQuote4}, {5, kTextQuote3}, {6, kTextPlain},  {7, kTextTearOrigin},
+                    {8, kTextPlain},  {9, kTextTearOrigin}};
+    ASSERT_EQ(Form->MsgView->LineCount(), 10);
+    for (const auto& e : expected)
+        EXPECT_EQ(LineColor(e.Line), StyleColor(e.Kind)) << "line " << e.Line;
+}
+
+TEST_F(MainView, HiddenInfoShowsKludgesBeforeAndSeenByAfterTheText) {
+    TTestMsg m{"Hidden"};
+    m.Kludges = {"\x01MSGID: 2:5020/1 12345678", "\x01PID: Test"};
+    m.Body = {"Text line"};
+    m.Tail = {"SEEN-BY: 5020/1 2", "\x01PATH: 5020/1"};
+    Open({m});
+    EXPECT_EQ(Form->MsgView->Lines(), QStringList({QStringLiteral("Text line")}));
+
+    Form->Hiddeninfo1->trigger();
+    ASSERT_TRUE(Form->Hiddeninfo1->isChecked());
+    const QStringList lines = Form->MsgView->Lines();
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines.front(), QStringLiteral("\x01MSGID: 2:5020/1 12345678"));
+    EXPECT_EQ(lines[2], QStringLiteral("Text line"));
+    EXPECT_EQ(lines.back(), QStringLiteral("\x01PATH: 5020/1"));
+    for (int line : {0, 1, 3, 4})
+        EXPECT_EQ(LineColor(line), StyleColor(kTextHidden)) << "line " << line;
+
+    Form->Hiddeninfo1->trigger();
+    EXPECT_EQ(Form->MsgView->LineCount(), 1);
+}
+
+TEST_F(MainView, LongLinesAreWrappedWithTheirQuotePrefix) {
+    TTestMsg m{"Wrap"};
+    std::string line = " AB> ";
+    while (line.size() < 100)
+        line += "word ";
+    m.Body = {line.substr(0, 100)};
+    Open({m});
+    const QStringList lines = Form->MsgView->Lines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_LE(lines[0].size(), 80);
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral(" AB> ")));
+    EXPECT_EQ(LineColor(1), StyleColor(kTextQuote1));
+}
+
+TEST_F(MainView, HeaderShowsAttributesAndCyrillicText) {
+    TTestMsg m{"\xc7\xe4\xe5\xf1\xfc"}; // "Здесь" in CP1251
+    m.Attr = kAttrPrivate | kAttrCrash;
+    m.Kludges = {"\x01" "FLAGS DIR,IMM"};
+    Open({m});
+    EXPECT_EQ(Form->Header->LBSubj->text(), QString::fromUtf8("Здесь"));
+    EXPECT_EQ(Form->Header->MsgFlags->text(), QStringLiteral("Cra Pvt IMM DIR "));
+    EXPECT_FALSE(Form->Header->TimeFrom->text().isEmpty());
+    EXPECT_EQ(Form->SubjList->Model()->data(Form->SubjList->Model()->index(0)).toString(),
+              QString::fromUtf8("Здесь"));
+}
+
+TEST_F(MainView, MessagesFromAndToTheUserAreMarkedPurple) {
+    TTestMsg mine{"Mine", "point OPERATOR", "Somebody"};
+    TTestMsg theirs{"Theirs", "Somebody", "Point Operator"};
+    Open({mine, theirs});
+    const QColor purple(0x80, 0x00, 0x80), navy(0x00, 0x00, 0x80);
+    EXPECT_EQ(Form->Header->FromLineColor(), purple);
+    EXPECT_EQ(Form->Header->ToLineColor(), navy);
+    Form->SubjList->SelectRow(1);
+    EXPECT_EQ(Form->Header->FromLineColor(), navy);
+    EXPECT_EQ(Form->Header->ToLineColor(), purple);
+    EXPECT_EQ(Form->Header->LBTAddr->palette().color(QPalette::Text), purple);
+}
+
+TEST_F(MainView, ClearMessageHeaderEmptiesEveryField) {
+    Open({{"Something"}});
+    Form->ClearMessageHeader();
+    for (QLineEdit* e : {Form->Header->LBFName, Form->Header->LBFAddr, Form->Header->LBTName,
+                         Form->Header->LBTAddr, Form->Header->LBSubj})
+        EXPECT_TRUE(e->text().isEmpty());
+    for (QLabel* l : {Form->Header->TimeFrom, Form->Header->TimeTo, Form->Header->UMsgID,
+                      Form->Header->MsgFlags})
+        EXPECT_TRUE(l->text().isEmpty());
+    EXPECT_EQ(Form->MsgView->LineCount(), 0);
+}
+
+TEST_F(MainView, TheViewIsAReadOnlyPageWithTheProfileFont) {
+    Open({{"Something"}});
+    EXPECT_TRUE(Form->MsgView->isReadOnly());
+    EXPECT_TRUE(Form->MsgView->CaretHidden());
+    EXPECT_EQ(Form->MsgView->cursorWidth(), 0);
+    EXPECT_EQ(Form->MsgView->font().pointSize(), 10);
+    EXPECT_EQ(Form->MsgView->BackColor(), QColor(Qt::white));
+    EXPECT_EQ(Form->MsgView->CaretLine(), 0);
+}
+
+} // namespace
