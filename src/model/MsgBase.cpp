@@ -22,21 +22,22 @@ void TScanThread::WaitFor() {
 }
 
 void TScanThread::Execute() {
-    try {
-        if (Base != nullptr) {
-            const int n = Base->Count();
-            for (int i = 0; i < n && !Terminated_; ++i) {
-                // The list may have shrunk since the count was taken.
-                if (i >= Base->Count())
-                    break;
-                TNetMsg* msg = Base->GetMessage(i);
-                if (msg == nullptr)
-                    break;
+    if (Base != nullptr) {
+        const int n = Base->Count();
+        for (int i = 0; i < n && !Terminated_; ++i) {
+            // The list may have shrunk since the count was taken.
+            if (i >= Base->Count())
+                break;
+            TNetMsg* msg = Base->GetMessage(i);
+            if (msg == nullptr)
+                break;
+            try {
                 msg->Load(2);
+            } catch (const std::exception&) {
+                // A message file that another program removed, or one we may not read, stays
+                // unloaded; the scan goes on with the next.
             }
         }
-    } catch (const std::exception&) {
-        // A message that cannot even be opened ends the scan; the rest loads on demand.
     }
     Finished_ = true;
 }
@@ -53,8 +54,14 @@ void TNetMsgBase::LoadAll(int level) {
     const int n = Count();
     for (int i = 0; i < n; ++i) {
         TNetMsg* msg = GetMessage(i);
-        if (msg != nullptr)
+        if (msg == nullptr)
+            continue;
+        try {
             msg->Load(level);
+        } catch (const EFileError&) {
+            // One message that cannot be opened must not keep the whole area from opening: it
+            // stays at level 0 and is tried again when it is shown.
+        }
     }
     LoadedLevel = static_cast<uint8_t>(level);
 }

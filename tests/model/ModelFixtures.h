@@ -131,6 +131,7 @@ public:
     std::atomic<int> Closes{0};
     int Rescans = 0;
     bool FailOpen = false;
+    const TNetMsg* FailOpenMsg = nullptr; ///< this one message cannot be opened
     bool NullStream = false;
     bool AdoptOnAdd = true;
     bool FailAfterAdopt = false;
@@ -178,7 +179,7 @@ public:
     }
     std::unique_ptr<TNetMsg> NewMessage() override { return std::make_unique<TTestMsg>(this); }
     TStream* OpenMessageStream(TNetMsg* msg) override {
-        if (FailOpen)
+        if (FailOpen || msg == FailOpenMsg)
             throw EFOpenError("cannot open");
         if (NullStream)
             return nullptr;

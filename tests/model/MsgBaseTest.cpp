@@ -225,14 +225,29 @@ TEST(ScanThread, IndexBeyondTheListEndsQuietly) {
     EXPECT_EQ(base.GetMessage(0)->LoadLevel, 2);
 }
 
-TEST(ScanThread, OpenFailureEndsTheScanQuietly) {
+TEST(ScanThread, MessageThatCannotBeOpenedIsSkipped) {
     TTestBase base;
-    base.Disk = {Stored("a\r")};
+    base.Disk = {Stored("a\r"), Stored("b\r"), Stored("c\r")};
     base.Rescan();
-    base.FailOpen = true;
+    base.FailOpenMsg = base.GetMessage(1);
     TScanThread scan(&base);
     EXPECT_NO_THROW(scan.Execute());
     EXPECT_TRUE(scan.Finished());
+    EXPECT_EQ(base.GetMessage(0)->LoadLevel, 2);
+    EXPECT_EQ(base.GetMessage(1)->LoadLevel, 0);
+    EXPECT_EQ(base.GetMessage(2)->LoadLevel, 2) << "the scan goes on after the failure";
+}
+
+TEST(LoadAll, MessageThatCannotBeOpenedDoesNotStopTheArea) {
+    TTestBase base;
+    base.Disk = {Stored("a\r"), Stored("b\r"), Stored("c\r")};
+    base.Rescan();
+    base.FailOpenMsg = base.GetMessage(1);
+    EXPECT_NO_THROW(base.LoadAll(1));
+    EXPECT_EQ(base.LoadedLevel, 1);
+    EXPECT_EQ(base.GetMessage(0)->LoadLevel, 1);
+    EXPECT_EQ(base.GetMessage(1)->LoadLevel, 0);
+    EXPECT_EQ(base.GetMessage(2)->LoadLevel, 1);
 }
 
 TEST(ScanThread, RunsInItsOwnThreadAndIsJoined) {
