@@ -328,16 +328,6 @@ TStringList TextToCoreLines(const std::string& utf8) {
     return lines;
 }
 
-/// Position (1-based) of a message just stored in `base`.
-int StoredPosition(TNetMsgBase& base, TNetMsg* stored) {
-    int idx = base.IndexOf(stored);
-    if (idx >= 0)
-        return idx + 1;
-    // A base that does not keep the stored object re-lists itself; the new message is last.
-    base.LoadAll(1);
-    return base.Count();
-}
-
 int CmdPost(const std::vector<std::string>& words) {
     TCliArgs args(words,
                   {"--subject", "--to", "--to-addr", "--from", "--from-addr", "--reply", "--text"},
@@ -408,13 +398,14 @@ int CmdPost(const std::vector<std::string>& words) {
         throw ECliUsage("the sender has no valid address: give --from-addr or set the area's "
                         "own address");
     }
-    TNetMsg* stored = prepared.Message.get();
     try {
         SaveNewMessage(std::move(prepared.Message));
     } catch (const std::exception& e) {
         throw ECliFailure(area.Label() + ": cannot store the message: " + e.what());
     }
-    std::cout << StoredPosition(base, stored) << "\n";
+    // Both formats give a new message the place after every other one.
+    base.LoadAll(1);
+    std::cout << base.Count() << "\n";
     return 0;
 }
 
@@ -443,27 +434,18 @@ int CmdCopyMove(const std::vector<std::string>& words, bool move) {
     TCliArea to = ResolveArea(args.Need(2, "TO_AREA"));
     TNetMsg& source = from.Message(n);
     TNetMsgBase& target = to.Base();
-    std::unique_ptr<TNetMsg> copy = target.NewMessage();
-    copy->Assign(source);
-    TNetMsg* stored = copy.get();
     try {
-        SaveNewMessage(std::move(copy));
+        if (move)
+            MoveMessageTo(&source, *to.Echo);
+        else
+            CopyMessageTo(source, *to.Echo);
     } catch (const std::exception& e) {
-        throw ECliFailure(to.Label() + ": cannot store the message: " + e.what());
+        throw ECliFailure(from.Label() + ": message " + std::to_string(n) + " to " + to.Label() +
+                          ": " + e.what());
     }
-    if (move) {
-        TNetMsgBase& base = from.Base();
-        // In the same area the stored copy may have been listed at any position.
-        TNetMsg* original = &source;
-        try {
-            base.DeleteMessage(original);
-        } catch (const std::exception& e) {
-            throw ECliFailure(from.Label() + ": copied, but cannot delete message " +
-                              std::to_string(n) + ": " + e.what());
-        }
-        delete original;
-    }
-    std::cout << StoredPosition(target, stored) << "\n";
+    // Both formats give a new message the place after every other one.
+    target.LoadAll(1);
+    std::cout << target.Count() << "\n";
     return 0;
 }
 

@@ -601,8 +601,7 @@ TEST(SquishWarning, DeletingAFreeFrameWarnsAndChangesNothing) {
     SetBaseWarningHandler(nullptr);
     EXPECT_TRUE(lockFree);
     ASSERT_EQ(texts.size(), 1u);
-    EXPECT_EQ(texts[0],
-              " File \"" + b.DataPath() + "\" is DAMGED!!! Fix echobase, please.");
+    EXPECT_EQ(texts[0], " File \"" + b.DataPath() + "\" is DAMGED!!! Fix echobase, please.");
     EXPECT_EQ(ReadFile(b.DataPath()), d);
     EXPECT_EQ(ReadFile(b.IndexPath()), b.Index);
     EXPECT_EQ(base.Count(), 2);
@@ -615,7 +614,9 @@ namespace {
 // A base of one frame whose data after the message header is `text`, with the given
 // control information length.
 struct OneFrameBase {
-    OneFrameBase(const std::string& text, uint32_t controlLength) : Area_(Dir, "one.sqd") {
+    OneFrameBase(const std::string& text, uint32_t controlLength, uint32_t stamp = 0x9e614093,
+                 const std::string& dateText = "19 Apr 12  19:51:02")
+        : Area_(Dir, "one.sqd") {
         Bytes d = EmptyBaseHeader();
         const uint32_t s = 238 + static_cast<uint32_t>(text.size());
         Bytes frame(28 + s, 0);
@@ -624,8 +625,10 @@ struct OneFrameBase {
         Put32(frame, 16, s);
         Put32(frame, 20, controlLength);
         std::memcpy(frame.data() + 28 + 4, "From", 4);
-        Put32(frame, 28 + 164, 0x9e614093);
-        Put32(frame, 28 + 168, 0x9e614093);
+        Put32(frame, 28 + 164, stamp);
+        Put32(frame, 28 + 168, stamp);
+        std::memcpy(frame.data() + 28 + 218, dateText.data(),
+                    std::min<size_t>(19, dateText.size()));
         std::memcpy(frame.data() + 28 + 238, text.data(), text.size());
         d.insert(d.end(), frame.begin(), frame.end());
         Put32(d, 4, 1);
@@ -709,4 +712,35 @@ TEST(SquishRescan, ObjectsOfFramesStillInTheChainSurvive) {
     EXPECT_EQ(base.GetMessage(1), three);
     EXPECT_EQ(base.GetMessage(2)->Subject, "four");
     EXPECT_EQ(base.LoadedLevel, 0);
+}
+
+TEST(SquishText, InvalidStampFallsBackToTheDateText) {
+    OneFrameBase f("text\r", 0, 0, "05 Mar 99  07:04:09");
+    const TDateTime before = Now();
+    TSqMsg* m = f.Load();
+    ASSERT_EQ(m->LoadLevel, 2);
+    EXPECT_EQ(m->DateWritten, EncodeDateTime(1999, 3, 5, 7, 4, 9));
+    EXPECT_GE(m->DateArrived, before); // no arrival stamp: the time of reading
+}
+
+TEST(SquishText, UnreadableDateLeavesTheMessageUnloaded) {
+    OneFrameBase f("text\r", 0, 0, "xx Mar 99  07:04:09");
+    TSqMsg* m = f.Load();
+    EXPECT_EQ(m->LoadLevel, 0);
+}
+
+TEST(SquishStore, NeverWritesOverBytesBehindTheHeadersEndOffset) {
+    ThreeMessageBase b;
+    Bytes d = b.Data;
+    d.insert(d.end(), 100, 0x5a); // written by a tosser that stopped before the header
+    WriteFile(b.DataPath(), d);
+    TSqBase base(&b.Echo());
+    auto m = MakeMessage(base, "All", "four", {"t"});
+    base.AddMessage(m.get());
+    const Bytes after = ReadFile(b.DataPath());
+    ASSERT_GE(after.size(), d.size());
+    EXPECT_TRUE(
+        std::equal(d.begin() + long(b.Data.size()), d.end(), after.begin() + long(b.Data.size())));
+    EXPECT_EQ(Get32(after, 108), d.size());
+    EXPECT_EQ(Get32(after, 120), after.size());
 }

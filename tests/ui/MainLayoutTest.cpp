@@ -6,6 +6,7 @@
 
 #include <QSplitter>
 #include <QToolBar>
+#include <QToolButton>
 
 #include "MainTestHome.h"
 #include "ui/AreaTree.h"

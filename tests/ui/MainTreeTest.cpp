@@ -217,8 +217,9 @@ TEST_F(MainTree, RenamingAnAreaRenamesItForEveryProfile) {
     ASSERT_TRUE(m->setData(m->IndexOf(NodeOf(A)), QStringLiteral("RENAMED")));
     EXPECT_EQ(A->Area, "RENAMED");
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Runel 0.15b    Name: Area A -  Area: RENAMED"));
-    ASSERT_TRUE(m->setData(m->IndexOf(F2()), QString(300, u'x')));
-    EXPECT_EQ(F2()->FolderName, std::string(255, 'x'));
+    AreaNode* f2 = F2();
+    ASSERT_TRUE(m->setData(m->IndexOf(f2), QString(300, u'x')));
+    EXPECT_EQ(f2->FolderName, std::string(255, 'x'));
 }
 
 TEST_F(MainTree, ImagesTellFoldersAndNewMail) {
