@@ -54,7 +54,7 @@ inline bool WriteSquishArea(const std::string& dataPath, uint32_t count) {
                 line += std::string(kWords[rnd() % 10]) + " ";
             text += line + "\r";
         }
-        text += "--- GoldED+/LNX 1.1.5\r * Origin: Bench (2:5020/1)\rSEEN-BY: 5020/1 2 3\r"
+        text += "--- Bench 1.0\r * Origin: Bench (2:5020/1)\rSEEN-BY: 5020/1 2 3\r"
                 "\x01PATH: 5020/1\r";
         const uint32_t msgLength =
             static_cast<uint32_t>(kSqXmsgSize + kludges.size() + text.size());

@@ -17,14 +17,23 @@
 
 namespace {
 
+// A directory of this process, removed when the fuzzer exits.
+struct TWorkDir {
+    TWorkDir()
+        : Path(std::filesystem::temp_directory_path() /
+               ("runel-squishfuzz-" + std::to_string(::getpid()))) {
+        std::filesystem::create_directories(Path);
+    }
+    ~TWorkDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(Path, ec);
+    }
+    std::filesystem::path Path;
+};
+
 const std::filesystem::path& WorkDir() {
-    static const std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() /
-                 ("runel-squishfuzz-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(d);
-        return d;
-    }();
-    return dir;
+    static const TWorkDir dir;
+    return dir.Path;
 }
 
 void Write(const std::filesystem::path& p, const uint8_t* data, size_t n) {

@@ -1,6 +1,101 @@
-// Program entry of the window program.
+// Program entry of the window program: the options "--home DIR" and "--demo", the
+// application, the long-lived windows in their order, the message loop.
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include "bases/SquishMsg.h"
+#include "config/ConfigFiles.h"
+#include "config/Home.h"
+#include "ui/About.h"
+#include "ui/AddUser.h"
+#include "ui/FTNImages.h"
+#include "ui/NodeInfo.h"
+#include "ui/QtText.h"
+#include "ui/UserSelect.h"
 #include "ui/ftnmain.h"
 
+namespace {
+
+QString Q(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+/// The demo home in the user's data directory, made by runel-cli on first use. Empty when it
+/// could not be made (the reason is in `error`).
+QString PrepareDemoHome(QString& error) {
+    const QString dir =
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + Q("/demo");
+    if (QFileInfo::exists(dir + u'/' + Q(kMainConfigName)))
+        return dir;
+    const QString cli = QCoreApplication::applicationDirPath() + Q("/runel-cli");
+    if (!QFileInfo(cli).isExecutable()) {
+        error = Q("The demo needs runel-cli next to runel: ") + cli;
+        return {};
+    }
+    QDir().mkpath(QFileInfo(dir).path());
+    QProcess cliProcess;
+    cliProcess.setProcessChannelMode(QProcess::MergedChannels);
+    cliProcess.start(cli, {Q("demo"), dir});
+    if (!cliProcess.waitForFinished(120000) || cliProcess.exitStatus() != QProcess::NormalExit ||
+        cliProcess.exitCode() != 0) {
+        error = Q("runel-cli demo failed:\n") + QString::fromLocal8Bit(cliProcess.readAll());
+        return {};
+    }
+    return dir;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
-    return RunelMain(argc, argv);
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(Q("Runel"));
+    QApplication::setApplicationDisplayName(Q("Runel"));
+    QApplication::setWindowIcon(ProgramIcon());
+    static TQtDateFormatter dateFormatter;
+    SetDateFormatter(&dateFormatter);
+
+    const QStringList arguments = QApplication::arguments();
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == Q("--home") && i + 1 < arguments.size()) {
+            SetRunelHome(QStringToAnsi(arguments[++i]));
+        } else if (arguments[i] == Q("--demo")) {
+            QString error;
+            const QString home = PrepareDemoHome(error);
+            if (home.isEmpty()) {
+                QMessageBox::critical(nullptr, Q("Runel"), error);
+                return 1;
+            }
+            SetRunelHome(QStringToAnsi(home));
+        }
+    }
+
+    auto* form = new TMainForm(arguments);
+    SetBaseWarningHandler([form](const std::string& text) {
+        QMessageBox::warning(form, Q("Warning"), AnsiToQString(text), QMessageBox::Ok);
+    });
+    EditUserForm = new TEditUserForm(form);
+    AboutForm = new TAboutForm(form);
+    UserSelectForm = new TUserSelectForm(form);
+    NPInfo = new TNPInfo(form);
+    form->show();
+    const int status = app.exec();
+
+    SetBaseWarningHandler(nullptr);
+    EditUserForm = nullptr;
+    AboutForm = nullptr;
+    UserSelectForm = nullptr;
+    NPInfo = nullptr;
+    delete form;
+    SetDateFormatter(nullptr);
+    return status;
 }

@@ -681,6 +681,7 @@ void TSqBase::Rescan() {
         list.push_back(std::move(msg));
     };
 
+    uint64_t chainFrames = 0;
     for (uint32_t f = SquishBaseHeader.BeginFrame; f != 0;) {
         if (f < kSqBaseHeaderSize) {
             damage = "frame at " + Hex(f) + " lies inside the base header";
@@ -698,6 +699,8 @@ void TSqBase::Rescan() {
         seen.Insert(f);
         TSqFrameHeader fh;
         fh.Decode(p);
+        if (IsMessageType(fh.FrameType) || fh.FrameType == kSqFrameUpdating)
+            ++chainFrames;
         if (IsMessageType(fh.FrameType)) {
             listFrame(f, fh);
         } else if (fh.FrameType != kSqFrameUpdating) {
@@ -733,6 +736,10 @@ void TSqBase::Rescan() {
             damage = "index \"" + indexPath + "\" cannot be opened";
     }
 
+    if (damage.empty() && chainFrames < SquishBaseHeader.NumMsg && IndexBuffer.size() > chainFrames)
+        damage = "message chain holds " + std::to_string(chainFrames) +
+                 " messages, the base header counts " + std::to_string(SquishBaseHeader.NumMsg);
+
     // A broken chain: the index still knows the frames of the messages behind the break.
     if (!damage.empty()) {
         for (const TSqIndexEntry& e : IndexBuffer) {
@@ -758,11 +765,11 @@ void TSqBase::Rescan() {
 }
 
 TStream* TSqBase::OpenMessageStream(TNetMsg* msg) {
-    if (!DataStream_)
-        DataStream_ = std::make_unique<TSqFileStream>(DataPath());
     auto* sq = dynamic_cast<TSqMsg*>(msg);
     if (sq == nullptr)
         return nullptr;
+    if (!DataStream_)
+        DataStream_ = std::make_unique<TSqFileStream>(DataPath());
     // A frame that cannot be read makes the message unreadable (ReadHeader and ReadText
     // fail inside Load), not the stream.
     uint8_t p[kSqFrameHeaderSize];
@@ -857,6 +864,11 @@ void TSqBase::AddMessage(TNetMsg* msg) {
     auto* sq = dynamic_cast<TSqMsg*>(msg);
     if (sq == nullptr)
         throw EConvertError("Invalid class typecast");
+    if (Echo && Echo->AreaType == kAreaEchomail) {
+        // The tossers export echomail only when it is stored local and not yet sent, as the
+        // *.MSG base does too.
+        sq->Attr = static_cast<uint16_t>((sq->Attr | kAttrLocal) & ~kAttrSent);
+    }
     TSqStringStream buffer;
     uint32_t controlLength = 0;
     try {

@@ -1,16 +1,11 @@
 #include "ui/ftnmain.h"
 
 #include <cmath>
-#include <cstdlib>
-#include <ctime>
 #include <exception>
-#include <memory>
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -18,12 +13,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QProcess>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSplitter>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTime>
@@ -32,19 +25,18 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "bases/SquishMsg.h"
 #include "config/ConfigFiles.h"
 #include "config/Home.h"
 #include "model/MsgBase.h"
 #include "model/NetMsg.h"
 #include "model/TextUtils.h"
 #include "ui/About.h"
-#include "ui/AddUser.h"
 #include "ui/AreaTree.h"
 #include "ui/FTNImages.h"
 #include "ui/FTNMemo.h"
 #include "ui/FTNParser.h"
 #include "ui/MsgHeader.h"
+#include "ui/NavigationDock.h"
 #include "ui/NodeInfo.h"
 #include "ui/QtText.h"
 #include "ui/SubjList.h"
@@ -59,7 +51,6 @@ constexpr int kDesignPanelHeight = 137;
 constexpr int kSplitterWidth = 3;
 constexpr int kViewWrapWidth = 80;
 constexpr int kClockInterval = 100;
-constexpr int kButtonSize = 31;
 const char* const kPlacementFile = "runel.ini";
 const char* const kPlacementSection = "MainFormPlace";
 const char* const kNewFolderName = "New folder...rename me";
@@ -126,8 +117,7 @@ void TMainForm::BuildPanes() {
     EchoTree->setObjectName(Q("EchoTree"));
     EchoTree->setMinimumWidth(0);
 
-    NavigationDock = new QWidget;
-    NavigationDock->setObjectName(Q("NavigationDock"));
+    NavigationDock = new TNavigationDock;
     SubjList = new TSubjList;
     SubjList->setObjectName(Q("SubjList"));
     Panel2 = new QWidget;
@@ -189,72 +179,22 @@ void TMainForm::BuildPanes() {
 }
 
 void TMainForm::BuildToolbars() {
-    auto* navLayout = new QHBoxLayout(NavigationDock);
-    navLayout->setContentsMargins(2, 1, 2, 1);
-    navLayout->setSpacing(4);
-    TBNavigation = new QToolBar(Q("Navigation Toolbar"));
-    TBNavigation->setObjectName(Q("TBNavigation"));
-    TBNavigation->setMovable(false);
-    TBNavigation->setIconSize(QSize(24, 24));
-    auto button = [this](const char* name, TGlyph glyph, const char* hint) {
-        auto* b = new QToolButton;
-        b->setObjectName(Q(name));
-        b->setIcon(GlyphIcon(glyph));
-        b->setIconSize(QSize(24, 24));
-        b->setFixedSize(kButtonSize, kButtonSize);
-        b->setToolTip(Q(hint));
-        b->setAutoRaise(true);
-        TBNavigation->addWidget(b);
-        return b;
-    };
-    NewMSG = button("NewMSG", TGlyph::NewMsg, "Create new message      (Ins)");
-    ReplyMSG = button("ReplyMSG", TGlyph::Reply, "Reply to the message       (Q)");
-    ForwardMSG = button("ForwardMSG", TGlyph::Forward, "Forward, copy, move selected message       (M)");
-    WriteMSG = button("WriteMSG", TGlyph::WriteFile, "Write message to file");
-    AttachFile = button("AttachFile", TGlyph::Attach, "Attach file...");
-    PrintMSG = button("PrintMSG", TGlyph::Print, "Print this message");
-    PrintMSG->setEnabled(false);
-    TBNavigation->addSeparator();
-    DelMSG = button("DelMSG", TGlyph::Delete, "Delete selected messge          (Del)");
-    TBNavigation->addSeparator();
-    BackMSG = button("BackMSG", TGlyph::Back, "Go to previous message");
-    NextMSG = button("NextMSG", TGlyph::Next, "Go to next message");
-    // The toolbar's own close button.
-    auto* closeNav = new QToolButton;
-    closeNav->setObjectName(Q("TBNavigationCloseButton"));
-    closeNav->setIcon(GlyphIcon(TGlyph::Close));
-    closeNav->setIconSize(QSize(12, 12));
-    closeNav->setAutoRaise(true);
-    closeNav->setToolTip(Q("Close"));
-    TBNavigation->addWidget(closeNav);
-    connect(closeNav, &QToolButton::clicked, this, &TMainForm::TBNavigationClose);
-
-    TBHiddenInfo = new QToolBar;
-    TBHiddenInfo->setObjectName(Q("TBHiddenInfo"));
-    TBHiddenInfo->setMovable(false);
-    ToolbarButton971 = new QToolButton;
-    ToolbarButton971->setObjectName(Q("ToolbarButton971"));
-    ToolbarButton971->setIcon(GlyphIcon(TGlyph::HiddenInfo));
-    ToolbarButton971->setIconSize(QSize(24, 24));
-    ToolbarButton971->setFixedSize(kButtonSize, kButtonSize);
-    ToolbarButton971->setAutoRaise(true);
-    ToolbarButton971->setToolTip(Q("Hidden info (Kludges Ctrl-H)"));
-    TBHiddenInfo->addWidget(ToolbarButton971);
-
-    navLayout->addWidget(TBNavigation);
-    navLayout->addWidget(TBHiddenInfo);
-    navLayout->addStretch(1);
-
-    ReplyMenu = new QMenu(this);
-    ReplyMenu->setObjectName(Q("ReplyMenu"));
-    ForwardMenu = new QMenu(this);
-    ForwardMenu->setObjectName(Q("ForwardMenu"));
-    for (QToolButton* b : {ReplyMSG, ForwardMSG}) {
-        b->setPopupMode(QToolButton::InstantPopup);
-        b->setStyleSheet(Q("QToolButton::menu-indicator { image: none; width: 0px; }"));
-    }
-    ReplyMSG->setMenu(ReplyMenu);
-    ForwardMSG->setMenu(ForwardMenu);
+    auto* dock = static_cast<TNavigationDock*>(NavigationDock);
+    TBNavigation = dock->TBNavigation;
+    TBHiddenInfo = dock->TBHiddenInfo;
+    NewMSG = dock->NewMSG;
+    ReplyMSG = dock->ReplyMSG;
+    ForwardMSG = dock->ForwardMSG;
+    WriteMSG = dock->WriteMSG;
+    AttachFile = dock->AttachFile;
+    PrintMSG = dock->PrintMSG;
+    DelMSG = dock->DelMSG;
+    BackMSG = dock->BackMSG;
+    NextMSG = dock->NextMSG;
+    ToolbarButton971 = dock->ToolbarButton971;
+    ReplyMenu = dock->ReplyMenu;
+    ForwardMenu = dock->ForwardMenu;
+    connect(dock, &TNavigationDock::CloseClicked, this, &TMainForm::TBNavigationClose);
 }
 
 void TMainForm::BuildMenus() {
@@ -567,7 +507,9 @@ void TMainForm::showEvent(QShowEvent* e) {
     // The panes start in the design proportions of the window.
     const QSize client = centralWidget()->size();
     SetTreeWidth(client.width() * kDesignTreeWidth / kDesignWidth);
-    SetPanelHeight(std::max(kDesignPanelHeight, client.height() * kDesignPanelHeight / kDesignHeight));
+    // The list gets a little more room than the design's 137 of 534 pixels: a reader wants
+    // to see a good part of the area at once.
+    SetPanelHeight(std::max(kDesignPanelHeight, client.height() * 2 / 5));
 }
 
 void TMainForm::changeEvent(QEvent* e) {
@@ -1114,80 +1056,4 @@ void TMainForm::MenuExitClick() {
                               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     close();
-}
-
-// ---------------------------------------------------------------------------------------
-// Program entry
-
-namespace {
-
-/// The demo home in the user's data directory, made by runel-cli on first use. Empty when it
-/// could not be made (the reason is in `error`).
-QString PrepareDemoHome(QString& error) {
-    const QString dir =
-        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + Q("/demo");
-    if (QFileInfo::exists(dir + u'/' + Q(kMainConfigName)))
-        return dir;
-    const QString cli = QCoreApplication::applicationDirPath() + Q("/runel-cli");
-    if (!QFileInfo(cli).isExecutable()) {
-        error = Q("The demo needs runel-cli next to runel: ") + cli;
-        return {};
-    }
-    QDir().mkpath(QFileInfo(dir).path());
-    QProcess cliProcess;
-    cliProcess.setProcessChannelMode(QProcess::MergedChannels);
-    cliProcess.start(cli, {Q("demo"), dir});
-    if (!cliProcess.waitForFinished(120000) || cliProcess.exitStatus() != QProcess::NormalExit ||
-        cliProcess.exitCode() != 0) {
-        error = Q("runel-cli demo failed:\n") + QString::fromLocal8Bit(cliProcess.readAll());
-        return {};
-    }
-    return dir;
-}
-
-} // namespace
-
-int RunelMain(int argc, char** argv) {
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(Q("Runel"));
-    QApplication::setApplicationDisplayName(Q("Runel"));
-    QApplication::setWindowIcon(ProgramIcon());
-    static TQtDateFormatter dateFormatter;
-    SetDateFormatter(&dateFormatter);
-
-    const QStringList arguments = QApplication::arguments();
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        if (arguments[i] == Q("--home") && i + 1 < arguments.size()) {
-            SetRunelHome(QStringToAnsi(arguments[++i]));
-        } else if (arguments[i] == Q("--demo")) {
-            QString error;
-            const QString home = PrepareDemoHome(error);
-            if (home.isEmpty()) {
-                QMessageBox::critical(nullptr, Q("Runel"), error);
-                return 1;
-            }
-            SetRunelHome(QStringToAnsi(home));
-        }
-    }
-
-    auto* form = new TMainForm(arguments);
-    SetBaseWarningHandler([form](const std::string& text) {
-        QMessageBox::warning(form, Q("Warning"), AnsiToQString(text), QMessageBox::Ok);
-    });
-    EditUserForm = new TEditUserForm(form);
-    AboutForm = new TAboutForm(form);
-    UserSelectForm = new TUserSelectForm(form);
-    NPInfo = new TNPInfo(form);
-    form->show();
-    const int status = app.exec();
-
-    SetBaseWarningHandler(nullptr);
-    EditUserForm = nullptr;
-    AboutForm = nullptr;
-    UserSelectForm = nullptr;
-    NPInfo = nullptr;
-    delete form;
-    SetDateFormatter(nullptr);
-    return status;
 }

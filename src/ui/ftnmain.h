@@ -193,7 +193,3 @@ private:
     bool PlacementRestored_ = false;
     bool Destroyed_ = false;
 };
-
-/// Runs the window program: options "--home DIR" and "--demo", the application, the
-/// long-lived windows and the message loop. Returns the exit status.
-int RunelMain(int argc, char** argv);

@@ -326,6 +326,23 @@ TEST(SquishStore, KeepsTheStoredBitsRunelDoesNotOwn) {
     EXPECT_EQ(Get32(d, 284), kSqAttrScanned | kSqAttrUmsgidValid | 0x0400u | 0x00800000u | 0x0100u);
 }
 
+TEST(SquishStore, EchomailIsStoredLocalAndUnsentOtherAreasAsGiven) {
+    for (uint8_t type : {kAreaEchomail, kAreaNetmail, kAreaLocal}) {
+        TempDir dir;
+        Area area(dir, "area.sqd");
+        area.Echo.AreaType = type;
+        TSqBase base(&area.Echo);
+        auto msg = MakeMessage(base, "All", "s", {"t"});
+        msg->Attr = kAttrSent | kAttrPrivate;
+        base.AddMessage(msg.get());
+        const uint32_t stored = Get32(ReadFile(area.Echo.Path), 284);
+        if (type == kAreaEchomail)
+            EXPECT_EQ(stored & 0x010Bu, 0x0101u) << "local and private set, sent clear";
+        else
+            EXPECT_EQ(stored & 0x010Bu, 0x0009u) << "area type " << int(type);
+    }
+}
+
 TEST(SquishStore, DeleteThenAddReusesTheFreedFrame) {
     ThreeMessageBase b;
     TSqBase base(&b.Echo());

@@ -151,8 +151,9 @@ TEST_F(MainStart, ClockShowsTheTimeAndRewritesOnlyOnChange) {
     EXPECT_EQ(form.ClockText, shown);
     form.StatusClock->setText(QStringLiteral("x"));
     form.ClockTimer(); // same second: the panel is not written again
-    if (form.ClockText == shown)
+    if (form.ClockText == shown) {
         EXPECT_EQ(form.StatusClock->text(), QStringLiteral("x"));
+    }
 }
 
 } // namespace

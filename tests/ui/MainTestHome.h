@@ -27,10 +27,14 @@
 
 /// One message to write into a test area (CP1251 texts).
 struct TTestMsg {
+    TTestMsg(std::string subject = std::string(), std::string from = "Ann Sender",
+             std::string to = "All", TStringList body = {"Hello."}, TStringList kludges = {})
+        : Subject(std::move(subject)), From(std::move(from)), To(std::move(to)),
+          Body(std::move(body)), Kludges(std::move(kludges)) {}
     std::string Subject;
-    std::string From = "Ann Sender";
-    std::string To = "All";
-    TStringList Body = {"Hello."};
+    std::string From;
+    std::string To;
+    TStringList Body;
     TStringList Kludges;
     TStringList Tail;
     uint16_t Attr = 0;
