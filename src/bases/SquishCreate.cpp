@@ -1,4 +1,5 @@
 #include "bases/SquishCreate.h"
+#include "model/LittleEndian.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,16 +12,6 @@
 #include "model/Errors.h"
 
 namespace {
-
-void Put16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void Put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 /// Creates `path` with O_EXCL and writes `size` bytes of `data`.
 void WriteNewFile(const std::string& path, const uint8_t* data, size_t size) {

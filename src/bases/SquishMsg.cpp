@@ -1,4 +1,5 @@
 #include "bases/SquishMsg.h"
+#include "model/LittleEndian.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,26 +19,6 @@
 #include "model/TextUtils.h"
 
 namespace {
-
-// ---- little-endian fields -------------------------------------------------------------
-
-uint16_t Get16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-uint32_t Get32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-void Put16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
 
 std::string Hex(uint64_t v) {
     char buf[24];

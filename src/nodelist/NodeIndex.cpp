@@ -1,4 +1,5 @@
 #include "nodelist/NodeIndex.h"
+#include "model/LittleEndian.h"
 
 #include <algorithm>
 #include <iterator>
@@ -16,27 +17,6 @@ namespace {
 constexpr uint32_t kIndexReadBuffer = 65536;
 constexpr uint32_t kNameListBuffer = 4096;
 constexpr uint32_t kLineReadBuffer = 256;
-
-uint16_t Get16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t Get32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-void Put16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void Put32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
 
 uint64_t PackAddr(uint16_t zone, uint16_t net, uint16_t node, uint16_t point) {
     return (static_cast<uint64_t>(zone) << 48) | (static_cast<uint64_t>(net) << 32) |

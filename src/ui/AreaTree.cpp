@@ -369,8 +369,7 @@ TDropMode TEchoTree::DropModeAt(const QPoint& p, AreaNode** target) const {
     *target = nullptr;
     const QModelIndex index = indexAt(p);
     if (!index.isValid()) {
-        if (p.x() < 0 || p.y() < 0 || p.x() >= viewport()->width() ||
-            p.y() >= viewport()->height())
+        if (p.x() < 0 || p.y() < 0 || p.x() >= viewport()->width() || p.y() >= viewport()->height())
             return TDropMode::None;
         // Empty space: only below the last visible node counts.
         QModelIndex last = Model_->index(Model_->rowCount() - 1, 0);

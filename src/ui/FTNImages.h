@@ -18,7 +18,17 @@ enum TListImage : int {
 
 /// Glyphs of the toolbar buttons.
 enum class TGlyph {
-    NewMsg, Reply, Forward, WriteFile, Attach, Print, Delete, Back, Next, HiddenInfo, Close
+    NewMsg,
+    Reply,
+    Forward,
+    WriteFile,
+    Attach,
+    Print,
+    Delete,
+    Back,
+    Next,
+    HiddenInfo,
+    Close
 };
 
 /// Image `index` of the shared list (16 x 16).

@@ -443,9 +443,8 @@ bool TFTNMemo::SearchFrom(const TSearchOptions& o, int position) {
         QString pattern = o.Text;
         if (o.WholeWords)
             pattern = QStringLiteral("\\b(?:") + pattern + QStringLiteral(")\\b");
-        QRegularExpression re(pattern, o.CaseSensitive
-                                           ? QRegularExpression::NoPatternOption
-                                           : QRegularExpression::CaseInsensitiveOption);
+        QRegularExpression re(pattern, o.CaseSensitive ? QRegularExpression::NoPatternOption
+                                                       : QRegularExpression::CaseInsensitiveOption);
         if (!re.isValid())
             return false;
         found = document()->find(re, position, flags);
@@ -456,7 +455,8 @@ bool TFTNMemo::SearchFrom(const TSearchOptions& o, int position) {
     }
     if (found.isNull())
         return false;
-    if (o.SelectedOnly && (found.selectionStart() < ScopeStart_ || found.selectionEnd() > ScopeEnd_))
+    if (o.SelectedOnly &&
+        (found.selectionStart() < ScopeStart_ || found.selectionEnd() > ScopeEnd_))
         return false;
     setTextCursor(found);
     return true;

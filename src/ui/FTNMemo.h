@@ -68,7 +68,7 @@ struct TSearchOptions {
     bool RegularExpression = false;
     bool SelectedOnly = false; ///< scope: the selected text instead of the whole text
     bool Backward = false;
-    bool EntireScope = false;  ///< origin: the start (or end) of the scope, not the caret
+    bool EntireScope = false; ///< origin: the start (or end) of the scope, not the caret
 };
 
 class TFTNMemo : public QPlainTextEdit {

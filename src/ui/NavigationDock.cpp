@@ -39,7 +39,8 @@ TNavigationDock::TNavigationDock(QWidget* parent) : QWidget(parent) {
     };
     NewMSG = button("NewMSG", TGlyph::NewMsg, "Create new message      (Ins)");
     ReplyMSG = button("ReplyMSG", TGlyph::Reply, "Reply to the message       (Q)");
-    ForwardMSG = button("ForwardMSG", TGlyph::Forward, "Forward, copy, move selected message       (M)");
+    ForwardMSG =
+        button("ForwardMSG", TGlyph::Forward, "Forward, copy, move selected message       (M)");
     WriteMSG = button("WriteMSG", TGlyph::WriteFile, "Write message to file");
     AttachFile = button("AttachFile", TGlyph::Attach, "Attach file...");
     PrintMSG = button("PrintMSG", TGlyph::Print, "Print this message");

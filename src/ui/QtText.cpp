@@ -46,9 +46,11 @@ QString DateTimeText(TDateTime value) {
 }
 
 std::string TQtDateFormatter::ShortDate(TDateTime value) const {
-    return QStringToAnsi(QLocale::system().toString(ToQDateTime(value).date(), QLocale::ShortFormat));
+    return QStringToAnsi(
+        QLocale::system().toString(ToQDateTime(value).date(), QLocale::ShortFormat));
 }
 
 std::string TQtDateFormatter::LongTime(TDateTime value) const {
-    return QStringToAnsi(QLocale::system().toString(ToQDateTime(value).time(), QLocale::LongFormat));
+    return QStringToAnsi(
+        QLocale::system().toString(ToQDateTime(value).time(), QLocale::LongFormat));
 }

@@ -105,8 +105,8 @@ void TSubjListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const QRect textRect(r.left() + kImageSize + 6, r.top(), r.width() - kImageSize - 8,
                          r.height());
     painter->setFont(option.font);
-    painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText
-                                                         : QPalette::Text));
+    painter->setPen(
+        option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
     const QString text = index.data(Qt::DisplayRole).toString();
     painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                       option.fontMetrics.elidedText(text, Qt::ElideRight, textRect.width()));

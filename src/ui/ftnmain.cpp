@@ -206,8 +206,8 @@ void TMainForm::BuildMenus() {
             a->setShortcut(key);
         return a;
     };
-    auto toggle = [&](QMenu* menu, const char* name, const char* caption,
-                      const QKeySequence& key, bool on) {
+    auto toggle = [&](QMenu* menu, const char* name, const char* caption, const QKeySequence& key,
+                      bool on) {
         QAction* a = item(menu, name, caption, key);
         a->setCheckable(true);
         SetToggle(a, on);
@@ -260,17 +260,24 @@ void TMainForm::BuildMenus() {
         bool SeparatorBefore;
     };
     const TCommandItem commands[] = {
-        {reply, "Replaytosender1", "Replay to sender                   R", TMsgCommand::ReplyToSender, false},
-        {reply, "Replaytorecipient1", "Replay to recipient                C", TMsgCommand::ReplyToRecipient, false},
-        {reply, "ReplytoSenderinArea1", "Reply to Sender in Area        N", TMsgCommand::ReplyInArea, true},
-        {reply, "ReplytoRecipientinArea1", "Reply to Recipien&t in Area     T", TMsgCommand::ReplyRecipientInArea, false},
+        {reply, "Replaytosender1", "Replay to sender                   R",
+         TMsgCommand::ReplyToSender, false},
+        {reply, "Replaytorecipient1", "Replay to recipient                C",
+         TMsgCommand::ReplyToRecipient, false},
+        {reply, "ReplytoSenderinArea1", "Reply to Sender in Area        N",
+         TMsgCommand::ReplyInArea, true},
+        {reply, "ReplytoRecipientinArea1", "Reply to Recipien&t in Area     T",
+         TMsgCommand::ReplyRecipientInArea, false},
         {forward, "ForwardMessage1", "Forward Message", TMsgCommand::Forward, false},
         {forward, "CopyMessage1", "Copy Message", TMsgCommand::Copy, false},
         {forward, "MoveMessage1", "Move Message", TMsgCommand::Move, false},
-        {ReplyMenu, "RSender", "&Reply to Sender                     R", TMsgCommand::ReplyToSender, false},
+        {ReplyMenu, "RSender", "&Reply to Sender                     R", TMsgCommand::ReplyToSender,
+         false},
         {ReplyMenu, "RRecipient", "Reply to Re&cipient", TMsgCommand::ReplyToRecipient, false},
-        {ReplyMenu, "RSenderInArea", "Reply to Se&nder in Area         N", TMsgCommand::ReplyInArea, true},
-        {ReplyMenu, "RRecipientInArea", "Reply to Recipien&t in Area     T", TMsgCommand::ReplyRecipientInArea, false},
+        {ReplyMenu, "RSenderInArea", "Reply to Se&nder in Area         N", TMsgCommand::ReplyInArea,
+         true},
+        {ReplyMenu, "RRecipientInArea", "Reply to Recipien&t in Area     T",
+         TMsgCommand::ReplyRecipientInArea, false},
         {ForwardMenu, "FForward", "&Forward Message", TMsgCommand::Forward, false},
         {ForwardMenu, "FCopy", "&Copy Message", TMsgCommand::Copy, false},
         {ForwardMenu, "FMove", "&Move Message", TMsgCommand::Move, false},
@@ -282,7 +289,8 @@ void TMainForm::BuildMenus() {
         const TMsgCommand command = c.Command;
         connect(a, &QAction::triggered, this, [this, command] { RunMessageCommand(command); });
     }
-    connect(NewMessage1, &QAction::triggered, this, [this] { RunMessageCommand(TMsgCommand::New); });
+    connect(NewMessage1, &QAction::triggered, this,
+            [this] { RunMessageCommand(TMsgCommand::New); });
     connect(Delete1, &QAction::triggered, this, [this] { RunMessageCommand(TMsgCommand::Delete); });
     connect(EditF21, &QAction::triggered, this, [this] { RunMessageCommand(TMsgCommand::Edit); });
     connect(Write1, &QAction::triggered, this, [this] { RunMessageCommand(TMsgCommand::Write); });
@@ -345,8 +353,10 @@ void TMainForm::ConnectSignals() {
     connect(BackMSG, &QToolButton::clicked, this, &TMainForm::BackMSGClick);
     connect(NextMSG, &QToolButton::clicked, this, &TMainForm::NextMSGClick);
     connect(NewMSG, &QToolButton::clicked, this, [this] { RunMessageCommand(TMsgCommand::New); });
-    connect(DelMSG, &QToolButton::clicked, this, [this] { RunMessageCommand(TMsgCommand::Delete); });
-    connect(WriteMSG, &QToolButton::clicked, this, [this] { RunMessageCommand(TMsgCommand::Write); });
+    connect(DelMSG, &QToolButton::clicked, this,
+            [this] { RunMessageCommand(TMsgCommand::Delete); });
+    connect(WriteMSG, &QToolButton::clicked, this,
+            [this] { RunMessageCommand(TMsgCommand::Write); });
 
     connect(EchoTree, &TEchoTree::EchoTreeChanging, this, &TMainForm::EchoTreeChanging);
     connect(EchoTree, &TEchoTree::EchoTreeChange, this, &TMainForm::EchoTreeChange);
@@ -1006,19 +1016,34 @@ bool TMainForm::MsgViewKeyPress(QChar ch) {
             menu->popup(button->mapToGlobal(QPoint(0, button->height())));
     };
     switch (CharToAnsiByte(ch)) {
-    case 'M': case 'm': case 0xDC: case 0xFC:
+    case 'M':
+    case 'm':
+    case 0xDC:
+    case 0xFC:
         dropDown(ForwardMSG, ForwardMenu);
         return true;
-    case 'N': case 'n': case 0xD2: case 0xF2:
+    case 'N':
+    case 'n':
+    case 0xD2:
+    case 0xF2:
         RunMessageCommand(TMsgCommand::ReplyInArea);
         return true;
-    case 'Q': case 'q': case 0xC9: case 0xE9:
+    case 'Q':
+    case 'q':
+    case 0xC9:
+    case 0xE9:
         dropDown(ReplyMSG, ReplyMenu);
         return true;
-    case 'R': case 'r': case 0xCA: case 0xEA:
+    case 'R':
+    case 'r':
+    case 0xCA:
+    case 0xEA:
         RunMessageCommand(TMsgCommand::ReplyToSender);
         return true;
-    case 'T': case 't': case 0xC5: case 0xE5:
+    case 'T':
+    case 't':
+    case 0xC5:
+    case 0xE5:
         RunMessageCommand(TMsgCommand::ReplyRecipientInArea);
         return true;
     default:

@@ -26,8 +26,17 @@ class TSubjList;
 /// The commands on the selected message. Their windows come with the message commands; until
 /// then running one only announces it (MessageCommandRequested).
 enum class TMsgCommand {
-    New, Delete, Edit, ReplyToSender, ReplyToRecipient, ReplyInArea, ReplyRecipientInArea,
-    Forward, Copy, Move, Write
+    New,
+    Delete,
+    Edit,
+    ReplyToSender,
+    ReplyToRecipient,
+    ReplyInArea,
+    ReplyRecipientInArea,
+    Forward,
+    Copy,
+    Move,
+    Write
 };
 
 /// Caption with no area or a folder selected.

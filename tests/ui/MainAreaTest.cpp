@@ -21,7 +21,9 @@ namespace {
 std::vector<TTestMsg> Numbered(const std::string& prefix, int n) {
     std::vector<TTestMsg> msgs;
     for (int i = 1; i <= n; ++i)
-        msgs.push_back({prefix + " " + std::to_string(i), "Ann Sender", "All",
+        msgs.push_back({prefix + " " + std::to_string(i),
+                        "Ann Sender",
+                        "All",
                         {"Hello.", "--- ", " * Origin: Test (2:5020/1)"},
                         {"\x01MSGID: 2:5020/1 0000000a"}});
     return msgs;
@@ -65,7 +67,8 @@ protected:
 
 TEST_F(MainArea, SelectingAnAreaShowsItsLastReadMessage) {
     Form->EchoTree->SelectNode(InMail(1));
-    EXPECT_EQ(Form->windowTitle(), QStringLiteral("Runel 0.15b    Name: Squish Area -  Area: SQUISH"));
+    EXPECT_EQ(Form->windowTitle(),
+              QStringLiteral("Runel 0.15b    Name: Squish Area -  Area: SQUISH"));
     EXPECT_EQ(Form->StatusArea->text(), QStringLiteral("Squish Area"));
     ASSERT_EQ(Form->SubjList->Count(), 5);
     EXPECT_EQ(Form->SubjList->SelectedRow(), 2);
@@ -182,11 +185,14 @@ TEST_F(MainArea, CommandLettersAreComparedAsCp1251Bytes) {
         TMsgCommand Command;
     };
     const TCase cases[] = {
-        {u'R', TMsgCommand::ReplyToSender},       {u'r', TMsgCommand::ReplyToSender},
+        {u'R', TMsgCommand::ReplyToSender},
+        {u'r', TMsgCommand::ReplyToSender},
         {QChar(0x041A), TMsgCommand::ReplyToSender}, // К
         {QChar(0x043A), TMsgCommand::ReplyToSender}, // к
-        {u'N', TMsgCommand::ReplyInArea},          {QChar(0x0442), TMsgCommand::ReplyInArea}, // т
-        {u't', TMsgCommand::ReplyRecipientInArea}, {QChar(0x0415), TMsgCommand::ReplyRecipientInArea}, // Е
+        {u'N', TMsgCommand::ReplyInArea},
+        {QChar(0x0442), TMsgCommand::ReplyInArea}, // т
+        {u't', TMsgCommand::ReplyRecipientInArea},
+        {QChar(0x0415), TMsgCommand::ReplyRecipientInArea}, // Е
     };
     for (const TCase& c : cases) {
         Commands.clear();
@@ -195,7 +201,8 @@ TEST_F(MainArea, CommandLettersAreComparedAsCp1251Bytes) {
         EXPECT_EQ(Commands[0], c.Command) << int(c.Ch.unicode());
     }
     Commands.clear();
-    for (QWidget* w : std::initializer_list<QWidget*>{Form->SubjList, Form->MsgView, Form->Header->LBSubj})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{Form->SubjList, Form->MsgView, Form->Header->LBSubj})
         Key(w, 0, QStringLiteral("C"));
     EXPECT_TRUE(Commands.empty());
     // The same letters work in the view and in the header fields.
@@ -223,9 +230,9 @@ TEST_F(MainArea, KeysOfTheListAndTheView) {
     Key(Form->MsgView, Qt::Key_Insert);
     Key(Form->MsgView, Qt::Key_F2);
     Key(Form->MsgView, Qt::Key_F2);
-    EXPECT_EQ(Commands, (std::vector<TMsgCommand>{TMsgCommand::New, TMsgCommand::Delete,
-                                                 TMsgCommand::Edit, TMsgCommand::New,
-                                                 TMsgCommand::Edit, TMsgCommand::Edit}));
+    EXPECT_EQ(Commands,
+              (std::vector<TMsgCommand>{TMsgCommand::New, TMsgCommand::Delete, TMsgCommand::Edit,
+                                        TMsgCommand::New, TMsgCommand::Edit, TMsgCommand::Edit}));
     EXPECT_EQ(Form->F2Count, 2);
 
     // Enter shows the message again only in the list zoom.

@@ -42,8 +42,8 @@ TEST(FTNMemo, LinesGoInAndComeOutUnchanged) {
 
 TEST(FTNMemo, StylesAreNamedAndTheParserColoursEachLine) {
     TFTNMemo memo;
-    const char* names[] = {"PlaneText", "Address", "Quote_1", "Quote_2",
-                           "Quote_3", "Quote_4", "HiddenText", "Origin"};
+    const char* names[] = {"PlaneText", "Address", "Quote_1",    "Quote_2",
+                           "Quote_3",   "Quote_4", "HiddenText", "Origin"};
     for (int i = 0; i < TFTNMemo::kStyleCount; ++i)
         EXPECT_EQ(memo.StyleIndex(QString::fromLatin1(names[i])), i);
     EXPECT_EQ(memo.StyleIndex(QStringLiteral("Nothing")), -1);
@@ -52,7 +52,8 @@ TEST(FTNMemo, StylesAreNamedAndTheParserColoursEachLine) {
     user.TextStyles[kTextQuote2] = 1 | 2; // bold italic
     ApplyMemoSettings(memo, user);
     memo.SetParser(new TFTNParser);
-    memo.SetLines({QStringLiteral("plain"), QStringLiteral("AB>> q"), QStringLiteral("seen-by: 1/2")});
+    memo.SetLines(
+        {QStringLiteral("plain"), QStringLiteral("AB>> q"), QStringLiteral("seen-by: 1/2")});
     auto fmt = [&](int line) {
         return memo.document()->findBlockByNumber(line).layout()->formats().front().format;
     };
@@ -165,7 +166,8 @@ TEST(FTNMemo, InsertModeIsSharedByEveryControl) {
 
 TEST(FTNMemo, SearchOptions) {
     TFTNMemo memo;
-    memo.SetLines({QStringLiteral("Hello world"), QStringLiteral("hello WORLDS"), QStringLiteral("end")});
+    memo.SetLines(
+        {QStringLiteral("Hello world"), QStringLiteral("hello WORLDS"), QStringLiteral("end")});
     TSearchOptions o;
     o.Text = QStringLiteral("world");
     o.EntireScope = true;

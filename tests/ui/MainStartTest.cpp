@@ -50,13 +50,30 @@ TEST_F(MainStart, NoConfigurationForcesAFirstProfileAndCancelAsksAgain) {
     });
     form.FormActivate();
 
-    EXPECT_EQ(captions, QStringList({QStringLiteral("Add New User"), QStringLiteral("Add New User")}));
+    EXPECT_EQ(captions,
+              QStringList({QStringLiteral("Add New User"), QStringLiteral("Add New User")}));
     ASSERT_EQ(Users.size(), 1u);
     ASSERT_EQ(CurrentUser, Users.front().get());
     EXPECT_EQ(CurrentUser->UserName, "Point Operator");
     EXPECT_EQ(CurrentUser->UserId, 1);
     EXPECT_EQ(form.StatusUser->text(), QStringLiteral("Point Operator"));
     EXPECT_EQ(answers.Pending(), 0u);
+}
+
+TEST_F(MainStart, ActivatingTheWindowAsksForTheFirstProfile) {
+    TMainForm form(Args({}));
+    TModalAnswerer answers;
+    answers.Then([&](QWidget* w) {
+        Find<QLineEdit>(w, "UserFld")->setText(QStringLiteral("Shown User"));
+        Find<QPushButton>(w, "BitBtn1")->click();
+    });
+    form.show();
+    form.activateWindow();
+    for (int i = 0; i < 200 && !CurrentUser; ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_NE(CurrentUser, nullptr);
+    EXPECT_EQ(CurrentUser->UserName, "Shown User");
+    EXPECT_EQ(form.StatusUser->text(), QStringLiteral("Shown User"));
 }
 
 TEST_F(MainStart, UOptionPicksTheProfileBeforeTheWindowIsShown) {
@@ -95,13 +112,13 @@ TEST_P(MainStartUOption, ChoosesTheFirstMatchingProfileOrNothing) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Arguments, MainStartUOption,
-    ::testing::Values(TUOptionCase{{"-U99"}, 0}, TUOptionCase{{"-Ux"}, 0},
-                      TUOptionCase{{"-U"}, 0}, TUOptionCase{{"U2"}, 0},
-                      TUOptionCase{{"-u2"}, 2}, TUOptionCase{{"-U3"}, 3},
-                      TUOptionCase{{"-U2", "-U3"}, 3}, TUOptionCase{{"-U3", "-U99"}, 3},
-                      TUOptionCase{{"--home", "-U2"}, 2}));
+INSTANTIATE_TEST_SUITE_P(Arguments, MainStartUOption,
+                         ::testing::Values(TUOptionCase{{"-U99"}, 0}, TUOptionCase{{"-Ux"}, 0},
+                                           TUOptionCase{{"-U"}, 0}, TUOptionCase{{"U2"}, 0},
+                                           TUOptionCase{{"-u2"}, 2}, TUOptionCase{{"-U3"}, 3},
+                                           TUOptionCase{{"-U2", "-U3"}, 3},
+                                           TUOptionCase{{"-U3", "-U99"}, 3},
+                                           TUOptionCase{{"--home", "-U2"}, 2}));
 
 TEST_F(MainStart, UnmatchedUOptionAsksOnActivation) {
     TwoProfiles();

@@ -141,9 +141,10 @@ TEST_F(MainTree, DropRulesFollowWhereTheNodeLands) {
 
 TEST_F(MainTree, DropsThatMustChangeNothing) {
     const std::string before = Shape(Tree());
-    Drop(F1(), OnLabel(F2()));                                // a folder into its own child
-    Drop(F1(), OnLabel(F1()));                                // onto itself
-    Drop(NodeOf(C), QPoint(RectOf(F1()).left() + 300, RectOf(F1()).center().y())); // right of a label
+    Drop(F1(), OnLabel(F2())); // a folder into its own child
+    Drop(F1(), OnLabel(F1())); // onto itself
+    Drop(NodeOf(C),
+         QPoint(RectOf(F1()).left() + 300, RectOf(F1()).center().y())); // right of a label
     EXPECT_EQ(Shape(Tree()), before);
     // A move keeps the selection and the open area.
     Form->EchoTree->SelectNode(NodeOf(A));
@@ -189,8 +190,10 @@ TEST_F(MainTree, DeleteFolderRefusesAreasAndFullFolders) {
     Form->Deletefolder1Click();
     Form->EchoTree->SelectNode(F1());
     Form->Deletefolder1Click();
-    EXPECT_EQ(texts, QStringList({QStringLiteral("Can't delete this echo! Go to \"General setup\" and delete there!"),
-                                  QStringLiteral("Can't delete selected folder! Folder not empty!")}));
+    EXPECT_EQ(texts,
+              QStringList({QStringLiteral(
+                               "Can't delete this echo! Go to \"General setup\" and delete there!"),
+                           QStringLiteral("Can't delete selected folder! Folder not empty!")}));
     EXPECT_EQ(Shape(Tree()), "[F1]{A,[F2]{B}},C,[Empty]");
 
     // A folder emptied by moves can go.

@@ -45,14 +45,22 @@ protected:
 TEST_F(MainView, EveryLineKindGetsItsStyle) {
     // Distinct colours so that each style can be told apart.
     TTestMsg m{"Styles"};
-    m.Body = {"plain text", "XY> one", "XY>> two", ">>> three", ">>>> four", ">>>>> five",
-              "           XY> too far", "--- ", "---", " * oRiGiN: Somewhere (2:5020/1)"};
+    m.Body = {"plain text",
+              "XY> one",
+              "XY>> two",
+              ">>> three",
+              ">>>> four",
+              ">>>>> five",
+              "           XY> too far",
+              "--- ",
+              "---",
+              " * oRiGiN: Somewhere (2:5020/1)"};
     Open({m});
     const struct {
         int Line;
         int Kind;
-    } expected[] = {{0, kTextPlain},  {1, kTextQuote1}, {2, kTextQuote2}, {3, kTextQuote3},
-                    {4, kTextQuote4}, {5, kTextQuote3}, {6, kTextPlain},  {7, kTextTearOrigin},
+    } expected[] = {{0, kTextPlain},  {1, kTextQuote1},    {2, kTextQuote2}, {3, kTextQuote3},
+                    {4, kTextQuote4}, {5, kTextQuote3},    {6, kTextPlain},  {7, kTextTearOrigin},
                     {8, kTextPlain},  {9, kTextTearOrigin}};
     ASSERT_EQ(Form->MsgView->LineCount(), 10);
     for (const auto& e : expected)
@@ -98,7 +106,8 @@ TEST_F(MainView, LongLinesAreWrappedWithTheirQuotePrefix) {
 TEST_F(MainView, HeaderShowsAttributesAndCyrillicText) {
     TTestMsg m{"\xc7\xe4\xe5\xf1\xfc"}; // "Здесь" in CP1251
     m.Attr = kAttrPrivate | kAttrCrash;
-    m.Kludges = {"\x01" "FLAGS DIR,IMM"};
+    m.Kludges = {"\x01"
+                 "FLAGS DIR,IMM"};
     Open({m});
     EXPECT_EQ(Form->Header->LBSubj->text(), QString::fromUtf8("Здесь"));
     EXPECT_EQ(Form->Header->MsgFlags->text(), QStringLiteral("Cra Pvt IMM DIR "));
