@@ -19,14 +19,14 @@ bool SameAscii(const std::string& a, const std::string& b) {
 
 } // namespace
 
-TCliArea ResolveArea(const std::string& spec) {
+TCliArea ResolveArea(const std::string& name) {
     TCliArea area;
     // Paths stay the file system's bytes; only names and tags are CP1251 text.
-    if (spec.rfind("msg:", 0) == 0 || spec.rfind("squish:", 0) == 0) {
-        const bool squish = spec[0] == 's';
-        std::string path = spec.substr(squish ? 7 : 4);
+    if (name.rfind("msg:", 0) == 0 || name.rfind("squish:", 0) == 0) {
+        const bool squish = name[0] == 's';
+        std::string path = name.substr(squish ? 7 : 4);
         if (path.empty())
-            throw ECliUsage("no path in " + spec);
+            throw ECliUsage("no path in " + name);
         if (!squish && path.back() != '/')
             path += '/';
         area.Owned = std::make_unique<TEcho>();
@@ -38,13 +38,13 @@ TCliArea ResolveArea(const std::string& spec) {
         area.Echo = area.Owned.get();
         return area;
     }
-    const std::string core = ToCore(spec);
+    const std::string core = ToCore(name);
     for (const auto& e : Areas)
         if (SameAscii(e->Name, core) || SameAscii(e->Area, core)) {
             area.Echo = e.get();
             return area;
         }
-    throw ECliFailure("no area named " + spec);
+    throw ECliFailure("no area named " + name);
 }
 
 std::string TCliArea::Label() const {

@@ -26,4 +26,4 @@ struct TCliArea {
 
 /// A configured area's Name or Area tag (ASCII case ignored), or "msg:DIR", or
 /// "squish:FILE". ECliFailure when nothing matches.
-TCliArea ResolveArea(const std::string& spec);
+TCliArea ResolveArea(const std::string& name);

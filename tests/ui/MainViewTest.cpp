@@ -105,12 +105,12 @@ TEST_F(MainView, LongLinesAreWrappedWithTheirQuotePrefix) {
 
 TEST_F(MainView, HeaderShowsAttributesAndCyrillicText) {
     TTestMsg m{"\xc7\xe4\xe5\xf1\xfc"}; // "Здесь" in CP1251
-    m.Attr = kAttrPrivate | kAttrCrash;
+    m.Attr = kAttrPrivate | kAttrCrash | kAttrLocal;
     m.Kludges = {"\x01"
                  "FLAGS DIR,IMM"};
     Open({m});
     EXPECT_EQ(Form->Header->LBSubj->text(), QString::fromUtf8("Здесь"));
-    EXPECT_EQ(Form->Header->MsgFlags->text(), QStringLiteral("Cra Pvt IMM DIR "));
+    EXPECT_EQ(Form->Header->MsgFlags->text(), QStringLiteral("Cra Pvt Loc IMM DIR "));
     EXPECT_FALSE(Form->Header->TimeFrom->text().isEmpty());
     EXPECT_EQ(Form->SubjList->Model()->data(Form->SubjList->Model()->index(0)).toString(),
               QString::fromUtf8("Здесь"));
