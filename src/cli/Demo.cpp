@@ -300,18 +300,28 @@ void TDemoBuilder::FillNetmail(TEcho& area) {
 }
 
 void TDemoBuilder::FillLocal(TEcho& area) {
-    const char* notes[] = {"To do: renew the domain", "Modem settings that work",
-                           "Заметки по настройке"};
-    for (const char* subject : notes) {
+    struct TNote {
+        const char* Subject;
+        std::vector<const char*> Text;
+    };
+    const TNote notes[] = {
+        {"To do: renew the domain",
+         {"The domain runs out at the end of next month.", "",
+          "- pay the registrar before the 20th", "- check the DNS records afterwards",
+          "- tell the uplink if the address of the binkp host changes"}},
+        {"Modem settings that work",
+         {"ATZ", "AT&F&C1&D2", "ATS0=1", "", "Save them with AT&W once the line is stable."}},
+        {"Заметки по настройке",
+         {"Сохранить настройки: AT&W. Это очень длинная строка заметки, которую окно "
+          "сообщений перенесёт по словам на ширине восьмидесяти колонок, как и любой "
+          "другой текст.",
+          "", "Проверить, что тоссер забирает почту из NETMAIL каждые пять минут."}},
+    };
+    for (const TNote& note : notes) {
         auto msg = PrepareNewMessage(area, CurrentUser).Message;
         msg->SetToName(kUserName);
-        msg->SetSubject(ToCore(subject));
-        Finish(std::move(msg), area, -1,
-               CoreLines({"ATZ", "AT&F&C1&D2", "ATS0=1",
-                          "Сохранить настройки: AT&W. Это очень длинная строка заметки, "
-                          "которую окно сообщений перенесёт по словам на ширине восьмидесяти "
-                          "колонок, как и любой другой текст."}),
-               NextTime());
+        msg->SetSubject(ToCore(note.Subject));
+        Finish(std::move(msg), area, -1, CoreLines(note.Text), NextTime());
     }
 }
 

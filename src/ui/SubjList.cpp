@@ -71,8 +71,14 @@ QVariant TSubjListModel::data(const QModelIndex& index, int role) const {
         return {};
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
-        return AnsiToQString(msg->Subject);
+    case Qt::ToolTipRole: {
+        // A *.MSG area's scan thread may be loading this very message; its lock keeps the
+        // subject from being read half rewritten.
+        msg->Lock();
+        const std::string subject = msg->Subject;
+        msg->Unlock();
+        return AnsiToQString(subject);
+    }
     case MessageRole:
         return QVariant::fromValue(static_cast<void*>(msg));
     default:

@@ -35,6 +35,7 @@
 #include "ui/FTNImages.h"
 #include "ui/FTNMemo.h"
 #include "ui/FTNParser.h"
+#include "ui/MainMenu.h"
 #include "ui/MsgHeader.h"
 #include "ui/NavigationDock.h"
 #include "ui/NodeInfo.h"
@@ -195,125 +196,48 @@ void TMainForm::BuildToolbars() {
     ReplyMenu = dock->ReplyMenu;
     ForwardMenu = dock->ForwardMenu;
     connect(dock, &TNavigationDock::CloseClicked, this, &TMainForm::TBNavigationClose);
+    // The file-attach window is not part of the program yet.
+    AttachFile->setEnabled(false);
 }
 
 void TMainForm::BuildMenus() {
-    auto item = [this](QMenu* menu, const char* name, const char* caption,
-                       const QKeySequence& key = QKeySequence()) {
-        QAction* a = menu->addAction(Q(caption));
+    auto* menu = new TMainMenu(ReplyMenu, ForwardMenu);
+    setMenuBar(menu);
+    Attachfile1 = menu->Attachfile1;
+    MenuExit = menu->MenuExit;
+    MMNavigation = menu->MMNavigation;
+    MMInformation = menu->MMInformation;
+    Hiddeninfo1 = menu->Hiddeninfo1;
+    TreeView1 = menu->TreeView1;
+    SubjList1 = menu->SubjList1;
+    ExpandTree = menu->ExpandTree;
+    FullScreen = menu->FullScreen;
+    Messages1 = menu->Messages1;
+    NewMessage1 = menu->NewMessage1;
+    Delete1 = menu->Delete1;
+    EditF21 = menu->EditF21;
+    Write1 = menu->Write1;
+    Printthismessage1 = menu->Printthismessage1;
+    Selectuser1 = menu->Selectuser1;
+    Rescanbases1 = menu->Rescanbases1;
+    ResetScaned1 = menu->ResetScaned1;
+    General1 = menu->General1;
+    AddressBook1 = menu->AddressBook1;
+    About1 = menu->About1;
+    connect(menu, &TMainMenu::CommandChosen, this, &TMainForm::RunMessageCommand);
+
+    auto item = [this](const char* name, const char* caption, const char* key) {
+        QAction* a = TreePopup->addAction(Q(caption));
         a->setObjectName(Q(name));
-        if (!key.isEmpty())
-            a->setShortcut(key);
-        return a;
-    };
-    auto toggle = [&](QMenu* menu, const char* name, const char* caption, const QKeySequence& key,
-                      bool on) {
-        QAction* a = item(menu, name, caption, key);
-        a->setCheckable(true);
-        SetToggle(a, on);
-        return a;
-    };
-    // Commands whose windows are not part of the program yet stay disabled.
-    auto pending = [](QAction* a) {
-        a->setEnabled(false);
-        return a;
-    };
-
-    QMenu* files = menuBar()->addMenu(Q("&Files"));
-    Attachfile1 = pending(item(files, "Attachfile1", "Attach file...", QKeySequence(Q("Alt+F"))));
-    files->addSeparator();
-    MenuExit = item(files, "MenuExit", "E&xit", QKeySequence(Q("Alt+X")));
-
-    QMenu* view = menuBar()->addMenu(Q("&View"));
-    QMenu* toolbars = view->addMenu(Q("&Toolbars"));
-    MMNavigation = toggle(toolbars, "MMNavigation", "&Navigation", QKeySequence(Q("Ctrl+N")), true);
-    MMInformation =
-        toggle(toolbars, "MMInformation", "&Information", QKeySequence(Q("Ctrl+I")), true);
-    view->addSeparator();
-    Hiddeninfo1 = toggle(view, "Hiddeninfo1", "Hidden info", QKeySequence(Q("Ctrl+H")), false);
-    TreeView1 = toggle(view, "TreeView1", "Echo tree", QKeySequence(Q("Ctrl+T")), false);
-    SubjList1 = toggle(view, "SubjList1", "Subj list", QKeySequence(Q("Ctrl+L")), false);
-    ExpandTree =
-        toggle(view, "ExpandTree", "Collapse/Expand tree", QKeySequence(Q("Ctrl+E")), false);
-    FullScreen = toggle(view, "FullScreen", "Full screen", QKeySequence(Q("Ctrl+F")), false);
-
-    Messages1 = menuBar()->addMenu(Q("&Messages"));
-    Messages1->setObjectName(Q("Messages1"));
-    NewMessage1 = pending(item(Messages1, "NewMessage1", "New                             Ins"));
-    Delete1 = pending(item(Messages1, "Delete1", "Delete                          Del"));
-    EditF21 = pending(item(Messages1, "EditF21", "Edit                              F2"));
-    Messages1->addSeparator();
-    QMenu* reply = Messages1->addMenu(Q("Reply                           Q"));
-    reply->menuAction()->setObjectName(Q("Reply1"));
-    QMenu* forward = Messages1->addMenu(Q("Forward                       M"));
-    forward->menuAction()->setObjectName(Q("Forward1"));
-    Messages1->addSeparator();
-    Write1 = pending(item(Messages1, "Write1", "Write                           Alt+W"));
-    Messages1->addSeparator();
-    Printthismessage1 = pending(item(Messages1, "Printthismessage1", "Print this message"));
-
-    struct TCommandItem {
-        QMenu* Menu;
-        const char* Name;
-        const char* Caption;
-        TMsgCommand Command;
-        bool SeparatorBefore;
-    };
-    const TCommandItem commands[] = {
-        {reply, "Replaytosender1", "Replay to sender                   R",
-         TMsgCommand::ReplyToSender, false},
-        {reply, "Replaytorecipient1", "Replay to recipient                C",
-         TMsgCommand::ReplyToRecipient, false},
-        {reply, "ReplytoSenderinArea1", "Reply to Sender in Area        N",
-         TMsgCommand::ReplyInArea, true},
-        {reply, "ReplytoRecipientinArea1", "Reply to Recipien&t in Area     T",
-         TMsgCommand::ReplyRecipientInArea, false},
-        {forward, "ForwardMessage1", "Forward Message", TMsgCommand::Forward, false},
-        {forward, "CopyMessage1", "Copy Message", TMsgCommand::Copy, false},
-        {forward, "MoveMessage1", "Move Message", TMsgCommand::Move, false},
-        {ReplyMenu, "RSender", "&Reply to Sender                     R", TMsgCommand::ReplyToSender,
-         false},
-        {ReplyMenu, "RRecipient", "Reply to Re&cipient", TMsgCommand::ReplyToRecipient, false},
-        {ReplyMenu, "RSenderInArea", "Reply to Se&nder in Area         N", TMsgCommand::ReplyInArea,
-         true},
-        {ReplyMenu, "RRecipientInArea", "Reply to Recipien&t in Area     T",
-         TMsgCommand::ReplyRecipientInArea, false},
-        {ForwardMenu, "FForward", "&Forward Message", TMsgCommand::Forward, false},
-        {ForwardMenu, "FCopy", "&Copy Message", TMsgCommand::Copy, false},
-        {ForwardMenu, "FMove", "&Move Message", TMsgCommand::Move, false},
-    };
-    for (const TCommandItem& c : commands) {
-        if (c.SeparatorBefore)
-            c.Menu->addSeparator();
-        QAction* a = pending(item(c.Menu, c.Name, c.Caption));
-        const TMsgCommand command = c.Command;
-        connect(a, &QAction::triggered, this, [this, command] { RunMessageCommand(command); });
-    }
-    connect(NewMessage1, &QAction::triggered, this,
-            [this] { RunMessageCommand(TMsgCommand::New); });
-    connect(Delete1, &QAction::triggered, this, [this] { RunMessageCommand(TMsgCommand::Delete); });
-    connect(EditF21, &QAction::triggered, this, [this] { RunMessageCommand(TMsgCommand::Edit); });
-    connect(Write1, &QAction::triggered, this, [this] { RunMessageCommand(TMsgCommand::Write); });
-
-    QMenu* options = menuBar()->addMenu(Q("&Options"));
-    Selectuser1 = item(options, "Selectuser1", "Select user", QKeySequence(Q("Alt+U")));
-    Rescanbases1 = item(options, "Rescanbases1", "Rescan bases", QKeySequence(Q("Alt+S")));
-    ResetScaned1 = item(options, "ResetScaned1", "Reset scaned");
-    options->addSeparator();
-    General1 = pending(item(options, "General1", "&General", QKeySequence(Q("Alt+G"))));
-    AddressBook1 = pending(item(options, "AddressBook1", "Address Book", QKeySequence(Q("Alt+B"))));
-
-    QMenu* help = menuBar()->addMenu(Q("&Help"));
-    About1 = item(help, "About1", "About...");
-
-    TreePopup = new QMenu(this);
-    TreePopup->setObjectName(Q("TreePopup"));
-    Addfolder1 = item(TreePopup, "Addfolder1", "Add folder", QKeySequence(Q("Ctrl+A")));
-    Deletefolder1 = item(TreePopup, "Deletefolder1", "Delete folder", QKeySequence(Q("Ctrl+D")));
-    for (QAction* a : {Addfolder1, Deletefolder1}) {
+        a->setShortcut(QKeySequence(Q(key)));
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         EchoTree->addAction(a);
-    }
+        return a;
+    };
+    TreePopup = new QMenu(this);
+    TreePopup->setObjectName(Q("TreePopup"));
+    Addfolder1 = item("Addfolder1", "Add folder", "Ctrl+A");
+    Deletefolder1 = item("Deletefolder1", "Delete folder", "Ctrl+D");
     EchoTree->setContextMenuPolicy(Qt::CustomContextMenu);
 }
 
@@ -567,8 +491,7 @@ void TMainForm::SetAreaCaption(const AreaNode* node) {
 }
 
 void TMainForm::SetToggle(QAction* action, bool on) {
-    action->setChecked(on);
-    action->setIcon(on ? MenuTickImage() : QIcon());
+    SetMenuToggle(action, on);
 }
 
 void TMainForm::MMNavigationClick() {

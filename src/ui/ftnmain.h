@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include "config/Config.h"
+#include "ui/MainMenu.h"
 
 class QAction;
 class QLabel;
@@ -22,22 +23,6 @@ class TEchoTree;
 class TFTNMemo;
 class TMsgHeader;
 class TSubjList;
-
-/// The commands on the selected message. Their windows come with the message commands; until
-/// then running one only announces it (MessageCommandRequested).
-enum class TMsgCommand {
-    New,
-    Delete,
-    Edit,
-    ReplyToSender,
-    ReplyToRecipient,
-    ReplyInArea,
-    ReplyRecipientInArea,
-    Forward,
-    Copy,
-    Move,
-    Write
-};
 
 /// Caption with no area or a folder selected.
 inline constexpr const char* kIdleCaption = "Runel v0.15b forever";

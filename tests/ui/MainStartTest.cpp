@@ -95,6 +95,12 @@ struct TUOptionCase {
     int ExpectedId; ///< 0: no profile chosen at creation
 };
 
+void PrintTo(const TUOptionCase& c, std::ostream* os) {
+    for (const char* a : c.Args)
+        *os << a << ' ';
+    *os << "-> " << c.ExpectedId;
+}
+
 class MainStartUOption : public MainStart, public ::testing::WithParamInterface<TUOptionCase> {};
 
 TEST_P(MainStartUOption, ChoosesTheFirstMatchingProfileOrNothing) {
@@ -158,6 +164,25 @@ TEST_F(MainStart, DestructionSavesTheConfigurationAndPlacementLandsInTheHome) {
     ASSERT_EQ(Users.size(), 2u);
     EXPECT_EQ(CurrentUser->UserName, "First User");
     EXPECT_EQ(again.size(), QSize(640, 480));
+}
+
+TEST_F(MainStart, ExitAsksFirstOnlyWithConfirmExit) {
+    Home.AddUser("Only", 1);
+    TTestHome::Save();
+    TMainForm form(Args({"-U1"}));
+    form.show();
+    TModalAnswerer answers;
+    QString asked;
+    answers.Then([&](QWidget* w) { asked = AnswerBox(w, QMessageBox::No); });
+    ConfirmExit = true;
+    form.MenuExitClick();
+    EXPECT_EQ(asked, QStringLiteral("Do you really want to leave Runel ?"));
+    EXPECT_TRUE(form.isVisible());
+    answers.Then([&](QWidget* w) { AnswerBox(w, QMessageBox::Yes); });
+    form.MenuExitClick();
+    ConfirmExit = false;
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(answers.Pending(), 0u);
 }
 
 TEST_F(MainStart, ClockShowsTheTimeAndRewritesOnlyOnChange) {

@@ -2,6 +2,8 @@
 // images of areas with and without new mail.
 #include <gtest/gtest.h>
 
+#include <QScrollBar>
+#include <QTimer>
 #include <QTreeView>
 
 #include "DialogTestUtil.h"
@@ -242,6 +244,21 @@ TEST_F(MainTree, ImagesTellFoldersAndNewMail) {
     TTestHome::WriteMessage(*A, {"a3"});
     A->GetBase()->Rescan();
     EXPECT_EQ(t->EchoTreeGetImageIndex(m->IndexOf(NodeOf(A))), kImgAreaUnread);
+}
+
+TEST_F(MainTree, TheScrollTimerScrollsByOneNode) {
+    TEchoTree* t = Form->EchoTree;
+    EXPECT_FALSE(t->ScrollTimer()->isActive());
+    EXPECT_EQ(t->ScrollTimer()->interval(), 100);
+    // One tick scrolls by exactly one node.
+    t->resize(t->width(), 40);
+    QApplication::processEvents();
+    QScrollBar* bar = t->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 1);
+    t->ScrollByNode(1);
+    EXPECT_EQ(bar->value(), 1);
+    t->ScrollByNode(-1);
+    EXPECT_EQ(bar->value(), 0);
 }
 
 TEST_F(MainTree, ExpandAndCollapseTheWholeTree) {

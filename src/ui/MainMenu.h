@@ -1,0 +1,61 @@
+// The main window's menu bar: the Files, View, Messages, Options and Help menus with their
+// exact captions and keys, and the items of the reply and forward drop-down menus.
+#pragma once
+
+#include <QMenuBar>
+
+class QAction;
+class QMenu;
+
+/// The commands on the selected message. Their windows come with the message commands; until
+/// then running one only announces it.
+enum class TMsgCommand {
+    New,
+    Delete,
+    Edit,
+    ReplyToSender,
+    ReplyToRecipient,
+    ReplyInArea,
+    ReplyRecipientInArea,
+    Forward,
+    Copy,
+    Move,
+    Write
+};
+
+/// Ticks a toggle item and shows the tick image with it (none while not ticked).
+void SetMenuToggle(QAction* action, bool on);
+
+class TMainMenu : public QMenuBar {
+    Q_OBJECT
+public:
+    /// Builds the menus; the reply and forward items also go into `replyMenu` and
+    /// `forwardMenu`, the drop-down menus of the toolbar.
+    TMainMenu(QMenu* replyMenu, QMenu* forwardMenu, QWidget* parent = nullptr);
+
+    QAction* Attachfile1;
+    QAction* MenuExit;
+    QAction* MMNavigation;
+    QAction* MMInformation;
+    QAction* Hiddeninfo1;
+    QAction* TreeView1;
+    QAction* SubjList1;
+    QAction* ExpandTree;
+    QAction* FullScreen;
+    QMenu* Messages1;
+    QAction* NewMessage1;
+    QAction* Delete1;
+    QAction* EditF21;
+    QAction* Write1;
+    QAction* Printthismessage1;
+    QAction* Selectuser1;
+    QAction* Rescanbases1;
+    QAction* ResetScaned1;
+    QAction* General1;
+    QAction* AddressBook1;
+    QAction* About1;
+
+signals:
+    /// A message command was chosen from a menu.
+    void CommandChosen(TMsgCommand command);
+};
