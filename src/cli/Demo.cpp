@@ -176,6 +176,10 @@ private:
                     TDateTime when);
     void WriteNodelist();
     void AddAddressBook();
+    /// The name `author` (index into kAuthors; -1: the demo user) writes under, in core text.
+    std::string AuthorName(int author) const {
+        return ToCore(author < 0 ? kUserName : kAuthors[author].Name);
+    }
     int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(Random_); }
     TDateTime NextTime() {
         Clock_ += (5 + Pick(240)) / 1440.0;
@@ -236,7 +240,20 @@ TNetMsg* TDemoBuilder::Finish(std::unique_ptr<TNetMsg> msg, TEcho& area, int aut
     } else {
         msg->Attr = kAttrPrivate | kAttrReceived;
     }
-    return Store_.Store(std::move(msg));
+    if (area.AreaType != kAreaEchomail || own)
+        return Store_.Store(std::move(msg));
+    // Stored as the tosser leaves what it brought in: not local, nothing left to export. Into
+    // an echomail area the base would mark it local and unsent, as it does what the user
+    // writes.
+    area.AreaType = kAreaLocal;
+    try {
+        TNetMsg* stored = Store_.Store(std::move(msg));
+        area.AreaType = kAreaEchomail;
+        return stored;
+    } catch (...) {
+        area.AreaType = kAreaEchomail;
+        throw;
+    }
 }
 
 void TDemoBuilder::FillEcho(TEcho& area, const TTopic* topics, size_t topicCount,
@@ -263,6 +280,10 @@ void TDemoBuilder::FillEcho(TEcho& area, const TTopic* topics, size_t topicCount
         TNetMsg* source = Pick(3) ? th.Posts.back()
                                   : th.Posts[static_cast<size_t>(Pick(static_cast<int>(th.Posts.size())))];
         source->Load(2);
+        // Nobody answers himself.
+        int replier = author;
+        for (int tries = 0; tries < 8 && AuthorName(replier) == source->FromName; ++tries)
+            replier = Pick(kAuthorCount + 1) - 1;
         auto reply = PrepareReply(TReplyKind::ToSender, *source, area, CurrentUser, false,
                                   [this](int n) { return Pick(n); })
                          .Message;
@@ -271,7 +292,7 @@ void TDemoBuilder::FillEcho(TEcho& area, const TTopic* topics, size_t topicCount
         if (Pick(2))
             text.push_back(
                 ToCore(kReplyPhrases[Pick(sizeof kReplyPhrases / sizeof *kReplyPhrases)]));
-        th.Posts.push_back(Finish(std::move(reply), area, author, text, NextTime()));
+        th.Posts.push_back(Finish(std::move(reply), area, replier, text, NextTime()));
     }
 }
 
@@ -385,7 +406,7 @@ void TDemoBuilder::Build() {
     // demo's settings come afterwards.
     EchoLog.clear();
     NetmailFlag.clear();
-    Clock_ = Now() - 30;
+    Clock_ = Now() - 45;
 
     Akas.push_back(std::make_unique<FtnAddr>(StrToAddr(kUserAddr)));
     for (const char* o : kOrigins)
