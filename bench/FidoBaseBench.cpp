@@ -123,7 +123,7 @@ void BM_ScanThreadPass(benchmark::State& state) {
         state.ResumeTiming();
         scan.Execute();
         state.PauseTiming();
-        if (base->GetMessage(kAreaSize - 1)->LoadLevel != 2)
+        if (base->GetMessage(base->Count() - 1)->LoadLevel != 2)
             state.SkipWithError("not loaded");
         base.reset();
         state.ResumeTiming();

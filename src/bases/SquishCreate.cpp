@@ -41,10 +41,10 @@ void WriteNewFile(const std::string& path, const uint8_t* data, size_t size) {
 
 void CreateSquishBase(const std::string& dataPath) {
     uint8_t header[kSqBaseHeaderSize] = {};
-    Put16(header + 0, kSqBaseHeaderSize); // header length
-    Put32(header + 20, 1);                // next UMSGID
+    Put16(header + 0, kSqBaseHeaderSize);   // header length
+    Put32(header + 20, 1);                  // next UMSGID
     Put32(header + 120, kSqBaseHeaderSize); // end of file: no frames yet
-    Put16(header + 130, 28);              // frame header size
+    Put16(header + 130, 28);                // frame header size
     // The base name field: the file name without directory and extension, as tossers do.
     std::string name = dataPath.substr(dataPath.find_last_of('/') + 1);
     if (auto dot = name.find_last_of('.'); dot != std::string::npos)

@@ -52,8 +52,7 @@ struct TTopic {
 
 const TTopic kTalkTopics[] = {
     {"Welcome to the talk area",
-     {"Hello everybody!",
-      "",
+     {"Hello everybody!", "",
       "This is the general talk echo of our little net. Introduce yourself, tell us what "
       "hardware your node runs on and which tosser you use. Off-topic is fine as long as "
       "it stays friendly.",
@@ -61,49 +60,40 @@ const TTopic kTalkTopics[] = {
       "Привет всем! Здесь можно говорить обо всём понемногу: о модемах, о погоде и о том, "
       "как настроить тоссер так, чтобы он не терял почту."}},
     {"Which editor do you read mail with?",
-     {"Hi All,",
-      "",
+     {"Hi All,", "",
       "I have been reading echomail in a terminal editor for years, but my eyes are not "
       "getting younger. Does anyone here use a graphical reader on Linux? What do you "
       "like about it?"}},
     {"Poll interval for points",
-     {"Hello!",
-      "",
+     {"Hello!", "",
       "How often do your points poll? Mine call every two hours, which seems enough for "
       "echomail. Netmail goes crash anyway.",
-      "",
-      "Интересно, кто как настраивает расписание опроса?"}},
+      "", "Интересно, кто как настраивает расписание опроса?"}},
     {"Old modems",
-     {"Hi there,",
-      "",
+     {"Hi there,", "",
       "Found a box of old modems in the attic today: two external 14400 units and one "
       "33600 with a broken power supply. Anyone collecting these?"}},
     {"Погода и связь",
-     {"Привет!",
-      "",
+     {"Привет!", "",
       "Опять гроза, опять линия шумит. Третий раз за неделю обрыв сессии на середине "
       "пакета. Кто-нибудь ставил грозозащиту на телефонную линию? Помогает?"}},
 };
 
 const TTopic kLinuxTopics[] = {
     {"hpt и права на каталоги",
-     {"Привет, All!",
-      "",
+     {"Привет, All!", "",
       "Поставил hpt на новую машину, а он не может создать файлы в каталоге базы. "
       "Запускаю от отдельного пользователя fido. Куда смотреть?"}},
     {"Cron for tossing",
-     {"Hello All,",
-      "",
+     {"Hello All,", "",
       "What is the cleanest way to run the tosser after every mailer session? Right now I "
       "have a cron job every five minutes, but it feels wrong."}},
     {"Кодировки в эхах",
-     {"Приветствую!",
-      "",
+     {"Приветствую!", "",
       "В эхе встречаются письма в UTF-8, хотя договаривались про CP866. Редактор "
       "показывает кракозябры. Может, стоит напомнить правила?"}},
     {"Backup of message bases",
-     {"Hi,",
-      "",
+     {"Hi,", "",
       "How do you back up your Squish bases? I copy the whole directory at night, but I "
       "am not sure the copy is consistent when the tosser runs at the same time."}},
 };
@@ -222,10 +212,10 @@ TNetMsg* TDemoBuilder::Finish(std::unique_ptr<TNetMsg> msg, TEcho& area, int aut
     TStringList origins;
     for (const char* o : kOrigins)
         origins.push_back(ToCore(o));
-    AppendTearAndOrigin(lines, area, msg->FromAddr, origins,
-                        [this](int n) { return Pick(n); });
-    TComposerFields fields{msg->FromName, AddrToStr(msg->FromAddr), msg->ToName,
-                           AddrToStr(msg->ToAddr), msg->Subject, lines};
+    AppendTearAndOrigin(lines, area, msg->FromAddr, origins, [this](int n) { return Pick(n); });
+    TComposerFields fields{msg->FromName, AddrToStr(msg->FromAddr),
+                           msg->ToName,   AddrToStr(msg->ToAddr),
+                           msg->Subject,  lines};
     StoreFields(*msg, fields, true, when);
     if (area.AreaType == kAreaEchomail && !own) {
         // As it arrives from the net: seen by the uplinks, with its path.
@@ -256,8 +246,7 @@ TNetMsg* TDemoBuilder::Finish(std::unique_ptr<TNetMsg> msg, TEcho& area, int aut
     }
 }
 
-void TDemoBuilder::FillEcho(TEcho& area, const TTopic* topics, size_t topicCount,
-                            int messages) {
+void TDemoBuilder::FillEcho(TEcho& area, const TTopic* topics, size_t topicCount, int messages) {
     struct TThread {
         size_t Topic;
         std::vector<TNetMsg*> Posts;
@@ -277,16 +266,18 @@ void TDemoBuilder::FillEcho(TEcho& area, const TTopic* topics, size_t topicCount
         }
         TThread& th = threads[static_cast<size_t>(Pick(static_cast<int>(threads.size())))];
         // Mostly answer the latest post, so that quotes grow several levels deep.
-        TNetMsg* source = Pick(3) ? th.Posts.back()
-                                  : th.Posts[static_cast<size_t>(Pick(static_cast<int>(th.Posts.size())))];
+        TNetMsg* source =
+            Pick(3) ? th.Posts.back()
+                    : th.Posts[static_cast<size_t>(Pick(static_cast<int>(th.Posts.size())))];
         source->Load(2);
         // Nobody answers himself.
         int replier = author;
         for (int tries = 0; tries < 8 && AuthorName(replier) == source->FromName; ++tries)
             replier = Pick(kAuthorCount + 1) - 1;
-        auto reply = PrepareReply(TReplyKind::ToSender, *source, area, CurrentUser, false,
-                                  [this](int n) { return Pick(n); })
-                         .Message;
+        auto reply =
+            PrepareReply(TReplyKind::ToSender, *source, area, CurrentUser, false, [this](int n) {
+                return Pick(n);
+            }).Message;
         TStringList text;
         text.push_back(ToCore(kReplyPhrases[Pick(sizeof kReplyPhrases / sizeof *kReplyPhrases)]));
         if (Pick(2))
@@ -297,8 +288,8 @@ void TDemoBuilder::FillEcho(TEcho& area, const TTopic* topics, size_t topicCount
 }
 
 void TDemoBuilder::FillNetmail(TEcho& area) {
-    const char* subjects[] = {"Point application", "Your echomail feed", "Re: routing",
-                              "Ping", "Новый адрес узла"};
+    const char* subjects[] = {"Point application", "Your echomail feed", "Re: routing", "Ping",
+                              "Новый адрес узла"};
     for (int i = 0; i < 24; ++i) {
         const int author = Pick(kAuthorCount);
         auto msg = PrepareNewMessage(area, CurrentUser).Message;
@@ -311,11 +302,11 @@ void TDemoBuilder::FillNetmail(TEcho& area) {
             msg->ToAddr = StrToAddr(kAuthors[author].Addr);
         }
         msg->SetSubject(ToCore(subjects[Pick(5)]));
-        TStringList text = CoreLines(
-            {incoming ? "Hello Demo!" : "Hello!", "",
-             "Just checking that netmail between us goes both ways. Please answer when "
-             "you get this.",
-             "", "Всего доброго!"});
+        TStringList text =
+            CoreLines({incoming ? "Hello Demo!" : "Hello!", "",
+                       "Just checking that netmail between us goes both ways. Please answer when "
+                       "you get this.",
+                       "", "Всего доброго!"});
         Finish(std::move(msg), area, incoming ? author : -1, text, NextTime());
     }
 }
@@ -354,8 +345,8 @@ void TDemoBuilder::WriteNodelist() {
         << "Zone,2,Demo_Zone,Europe,Zone_Coordinator,-Unpublished-,300,CM\r\n"
         << "Region,50,Demo_Region,Somewhere,Region_Coordinator,-Unpublished-,300,CM\r\n";
     for (int net : {5098, 5099}) {
-        out << "Host," << net << ",Demo_Net_" << net << ",Tver,Net_Coordinator,7-000-000-"
-            << net << ",33600,CM,XA\r\n";
+        out << "Host," << net << ",Demo_Net_" << net << ",Tver,Net_Coordinator,7-000-000-" << net
+            << ",33600,CM,XA\r\n";
         for (const TAuthor& a : kAuthors) {
             FtnAddr addr = StrToAddr(a.Addr);
             if (addr.net != net)
@@ -364,8 +355,8 @@ void TDemoBuilder::WriteNodelist() {
             for (char& c : sysop)
                 if (c == ' ')
                     c = '_';
-            out << "," << addr.node << "," << a.System << "," << a.City << "," << sysop
-                << ",7-000-" << 100 + addr.node << "-00,33600,CM,XA,V34\r\n";
+            out << "," << addr.node << "," << a.System << "," << a.City << "," << sysop << ",7-000-"
+                << 100 + addr.node << "-00,33600,CM,XA,V34\r\n";
         }
     }
     out << "\x1a";
@@ -420,16 +411,15 @@ void TDemoBuilder::Build() {
         return Templates.back().get();
     };
     TTemplate* newTpl = tpl("New message", {"Hello, %TONAME!", ""});
-    TTemplate* replyTpl = tpl("Reply", {"Hello, %QFROMNAME!", "",
-                                        "On %QFROMDATETIME %QFROM wrote to %QTO:", "", "%QUOTE",
-                                        ""});
+    TTemplate* replyTpl =
+        tpl("Reply", {"Hello, %QFROMNAME!", "", "On %QFROMDATETIME %QFROM wrote to %QTO:", "",
+                      "%QUOTE", ""});
     TTemplate* replyInTpl =
         tpl("Reply in another area",
             {"Hello, %QFROMNAME!", "", "In %QUOTEAREA you wrote to %QTO:", "", "%QUOTE", ""});
-    TTemplate* forwardTpl = tpl("Forward", {"* Forwarded by %FROM (%FROMADDR)",
-                                            "* Originally in %QUOTEAREA",
-                                            "* From %QFROM (%QFROMADDR), %QFROMDATETIME",
-                                            "* To %QTO", "", "%MSGBODY", ""});
+    TTemplate* forwardTpl = tpl(
+        "Forward", {"* Forwarded by %FROM (%FROMADDR)", "* Originally in %QUOTEAREA",
+                    "* From %QFROM (%QFROMADDR), %QFROMDATETIME", "* To %QTO", "", "%MSGBODY", ""});
 
     auto user = std::make_unique<TUser>();
     user->UserName = kUserName;
@@ -449,9 +439,9 @@ void TDemoBuilder::Build() {
     TEcho* talk = AddArea("DEMO.TALK", "DEMO.TALK", mail + "demo.talk.sqd", kAreaEchomail,
                           kBaseSquish, kAttrLocal, kFlagUseTemplate | kFlagAddOrigin);
     talk->Origin = ToCore(kOrigins[0]);
-    TEcho* linuxArea = AddArea("DEMO.LINUX", "DEMO.LINUX", mail + "demo.linux/", kAreaEchomail,
-                           kBaseFido, kAttrLocal,
-                           kFlagUseTemplate | kFlagAddOrigin | kFlagRandomOrigin);
+    TEcho* linuxArea =
+        AddArea("DEMO.LINUX", "DEMO.LINUX", mail + "demo.linux/", kAreaEchomail, kBaseFido,
+                kAttrLocal, kFlagUseTemplate | kFlagAddOrigin | kFlagRandomOrigin);
     TEcho* local = AddArea("Notes", "LOCAL", mail + "local/", kAreaLocal, kBaseFido, kAttrLocal, 0);
     for (TEcho* e : {netmail, linuxArea, local})
         fs::create_directories(e->Path);

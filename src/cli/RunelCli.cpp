@@ -109,9 +109,12 @@ int gUserOption = -1; // --user N, -1 when not given
 
 const char* AreaTypeName(uint8_t t) {
     switch (t) {
-    case kAreaNetmail: return "netmail";
-    case kAreaEchomail: return "echomail";
-    default: return "local";
+    case kAreaNetmail:
+        return "netmail";
+    case kAreaEchomail:
+        return "echomail";
+    default:
+        return "local";
     }
 }
 
@@ -122,8 +125,8 @@ const char* BaseTypeName(uint8_t t) {
 std::string DateText(TDateTime t) {
     TDateParts p = DecodeDateTime(t);
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.Year, p.Month, p.Day,
-                  p.Hour, p.Minute, p.Second);
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.Year, p.Month, p.Day, p.Hour,
+                  p.Minute, p.Second);
     return buf;
 }
 
@@ -351,8 +354,8 @@ int CmdPost(const std::vector<std::string>& words) {
         parseAddr(*v, toAddr);
     if (auto v = args.Value("--from-addr"))
         parseAddr(*v, fromAddr);
-    const std::string text = args.Value("--text") ? ReadWholeFile(*args.Value("--text"))
-                                                  : ReadStandardInput();
+    const std::string text =
+        args.Value("--text") ? ReadWholeFile(*args.Value("--text")) : ReadStandardInput();
 
     TNetMsgBase& base = area.Base();
     TPreparedMessage prepared;
@@ -503,8 +506,8 @@ int CmdNodelist(const std::vector<std::string>& words) {
         const int width = 30;
         std::string fill(static_cast<size_t>(percent * width / 100), '#');
         fill.resize(width, '.');
-        std::cerr << "\r[" << fill << "] " << percent << "% "
-                  << fs::path(path).filename().string() << "\x1b[K" << std::flush;
+        std::cerr << "\r[" << fill << "] " << percent << "% " << fs::path(path).filename().string()
+                  << "\x1b[K" << std::flush;
     };
     TNodelistCompileResult r;
     try {

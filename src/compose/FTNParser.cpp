@@ -7,7 +7,9 @@
 
 namespace {
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+char UpperAscii(char c) {
+    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}
 
 bool StartsWithNoCase(const std::string& line, const char* prefix) {
     size_t i = 0;
@@ -75,7 +77,9 @@ std::string AttrText(const TNetMsg& msg) {
         std::string upper = kludge;
         for (char& c : upper)
             c = UpperAscii(c);
-        if (upper.compare(0, 6, "\x01" "FLAGS") != 0)
+        if (upper.compare(0, 6,
+                          "\x01"
+                          "FLAGS") != 0)
             continue;
         for (const char* word : kFlagWords)
             if (upper.find(word) != std::string::npos)

@@ -28,22 +28,38 @@ unsigned char LowerAnsi(unsigned char c) {
     if (c >= 0xC0 && c <= 0xDF)
         return c + 0x20;
     switch (c) {
-    case 0x80: return 0x90;
-    case 0x81: return 0x83;
-    case 0x8A: return 0x9A;
-    case 0x8C: return 0x9C;
-    case 0x8D: return 0x9D;
-    case 0x8E: return 0x9E;
-    case 0x8F: return 0x9F;
-    case 0xA1: return 0xA2;
-    case 0xA3: return 0xBC;
-    case 0xA5: return 0xB4;
-    case 0xA8: return 0xB8;
-    case 0xAA: return 0xBA;
-    case 0xAF: return 0xBF;
-    case 0xB2: return 0xB3;
-    case 0xBD: return 0xBE;
-    default: return c;
+    case 0x80:
+        return 0x90;
+    case 0x81:
+        return 0x83;
+    case 0x8A:
+        return 0x9A;
+    case 0x8C:
+        return 0x9C;
+    case 0x8D:
+        return 0x9D;
+    case 0x8E:
+        return 0x9E;
+    case 0x8F:
+        return 0x9F;
+    case 0xA1:
+        return 0xA2;
+    case 0xA3:
+        return 0xBC;
+    case 0xA5:
+        return 0xB4;
+    case 0xA8:
+        return 0xB8;
+    case 0xAA:
+        return 0xBA;
+    case 0xAF:
+        return 0xBF;
+    case 0xB2:
+        return 0xB3;
+    case 0xBD:
+        return 0xBE;
+    default:
+        return c;
     }
 }
 
@@ -56,9 +72,13 @@ bool SameTextAnsi(const std::string& a, const std::string& b) {
     return true;
 }
 
-std::string Kludge(const std::string& text) { return "\x01" + text; }
+std::string Kludge(const std::string& text) {
+    return "\x01" + text;
+}
 
-std::string SystemError() { return std::strerror(errno); }
+std::string SystemError() {
+    return std::strerror(errno);
+}
 
 /// Reads a run of decimal digits at `pos` into `value`; false when the run does not fit 16
 /// bits. `pos` moves past the run; `found` tells whether there was one.
@@ -98,10 +118,11 @@ void AddSendKludges(TNetMsg& msg, TDateTime now) {
     k.push_back(Kludge(std::string("PID: ") + kProgramId));
 }
 
-void AddSendKludges(TNetMsg& msg) { AddSendKludges(msg, Now()); }
+void AddSendKludges(TNetMsg& msg) {
+    AddSendKludges(msg, Now());
+}
 
-std::string OriginText(const TEcho& area, const TStringList& origins,
-                       const TRandomSource& random) {
+std::string OriginText(const TEcho& area, const TStringList& origins, const TRandomSource& random) {
     std::string text = area.Origin.empty() ? std::string(kDefaultOrigin) : area.Origin;
     if ((area.AreaFlags & kFlagRandomOrigin) != 0 && !origins.empty()) {
         const int count = int(origins.size());
@@ -155,8 +176,7 @@ TComposerField FirstEmptyField(const TComposerFields& fields) {
     return TComposerField::Editor;
 }
 
-void StoreFields(TNetMsg& msg, const TComposerFields& fields, bool addSendKludges,
-                 TDateTime now) {
+void StoreFields(TNetMsg& msg, const TComposerFields& fields, bool addSendKludges, TDateTime now) {
     msg.SetFromName(fields.FromName);
     msg.SetToName(fields.ToName);
     // Parse into a fresh record: a failed parse must not leave a half-read sender address.
@@ -264,8 +284,8 @@ bool CompleteRecipient(const std::string& whomName, const std::string& fromAddr,
 
 bool CompleteRecipient(const std::string& whomName, const std::string& fromAddr,
                        TRecipient& result) {
-    return CompleteRecipient(whomName, fromAddr, NodeIndex, NodelistDir, AddressBook,
-                             CheckNickName, result);
+    return CompleteRecipient(whomName, fromAddr, NodeIndex, NodelistDir, AddressBook, CheckNickName,
+                             result);
 }
 
 void DefuseTextLine(std::string& line) {

@@ -55,8 +55,7 @@ std::string OriginLine(const std::string& text, const FtnAddr& fromAddr);
 /// line, the tearline and, when the area adds an origin line (AreaFlags bit 1), the origin
 /// line with `fromAddr`. `origins` is the list for random origins (normally `Origins`).
 void AppendTearAndOrigin(TStringList& lines, const TEcho& area, const FtnAddr& fromAddr,
-                         const TStringList& origins,
-                         const TRandomSource& random = TRandomSource());
+                         const TStringList& origins, const TRandomSource& random = TRandomSource());
 
 /// The header defaults of the composer's first activation: an empty FromName becomes the
 /// profile's UserName (when `user` is not null); the area's Aka, when set, becomes FromAddr
@@ -90,8 +89,7 @@ TComposerField FirstEmptyField(const TComposerFields& fields);
 /// empty, the sender address; Body the lines; then, when `addSendKludges`, AddSendKludges
 /// with `now`. The composer passes false in edit mode and when a failed store already added
 /// them.
-void StoreFields(TNetMsg& msg, const TComposerFields& fields, bool addSendKludges,
-                 TDateTime now);
+void StoreFields(TNetMsg& msg, const TComposerFields& fields, bool addSendKludges, TDateTime now);
 /// The same with `now` the current date and time.
 void StoreFields(TNetMsg& msg, const TComposerFields& fields, bool addSendKludges);
 
@@ -118,8 +116,7 @@ bool ExpandShortAddress(const std::string& text, const std::string& fromAddr, Ft
 /// entry whose name hash is that of `ansiName` (in index order; the composer selects the
 /// last) and returns true; the composer then replaces its address list and text. Returns
 /// false, `addrs` untouched, for an empty index.
-bool RecipientAddressList(const std::string& ansiName, const TNodeIndex& index,
-                          TStringList& addrs);
+bool RecipientAddressList(const std::string& ansiName, const TNodeIndex& index, TStringList& addrs);
 /// "Leaving the recipient name" with `whomName` typed and `fromAddr` the sender address
 /// text. A short address is completed (ExpandShortAddress) and named after the sysop of the
 /// first index entry with that address (NodeSysop, nodelist files in `nodelistDir`), or

@@ -11,7 +11,9 @@
 
 namespace {
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+char UpperAscii(char c) {
+    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}
 
 bool SameTextAscii(const std::string& a, const char* b) {
     size_t i = 0;
@@ -107,10 +109,16 @@ TPreparedMessage PrepareReply(TReplyKind kind, const TNetMsg& source, TEcho& tar
     if (user != nullptr) {
         switch (kind) {
         case TReplyKind::ToSender:
-        case TReplyKind::ToRecipient: tpl = user->ReplyTemplate; break;
+        case TReplyKind::ToRecipient:
+            tpl = user->ReplyTemplate;
+            break;
         case TReplyKind::ToSenderInArea:
-        case TReplyKind::ToRecipientInArea: tpl = user->ReplyInTemplate; break;
-        case TReplyKind::Forward: tpl = user->ForwardTemplate; break;
+        case TReplyKind::ToRecipientInArea:
+            tpl = user->ReplyInTemplate;
+            break;
+        case TReplyKind::Forward:
+            tpl = user->ForwardTemplate;
+            break;
         }
     }
     reply.SetSubject(source.Subject);
@@ -215,8 +223,7 @@ void WriteMessageText(const TNetMsg& msg, TStream& stream, bool hiddenInfo) {
     stream.WriteString(MessageWriteText(msg, hiddenInfo));
 }
 
-void WriteMessageToFile(const std::string& path, const TNetMsg& msg, bool hiddenInfo,
-                        bool append) {
+void WriteMessageToFile(const std::string& path, const TNetMsg& msg, bool hiddenInfo, bool append) {
     std::error_code ec;
     const bool exists = std::filesystem::exists(path, ec);
     TFileStream file(path, append && exists ? fmOpenReadWrite : fmCreate);

@@ -81,5 +81,4 @@ std::string MessageWriteText(const TNetMsg& msg, bool hiddenInfo);
 void WriteMessageText(const TNetMsg& msg, TStream& stream, bool hiddenInfo);
 /// The Write command's file handling: `append` opens the existing file and writes at its end,
 /// otherwise the file is created anew (empty). Raises the stream's file errors.
-void WriteMessageToFile(const std::string& path, const TNetMsg& msg, bool hiddenInfo,
-                        bool append);
+void WriteMessageToFile(const std::string& path, const TNetMsg& msg, bool hiddenInfo, bool append);

@@ -14,9 +14,13 @@ std::mt19937& Generator() {
     return engine;
 }
 
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsAsciiLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+char UpperAscii(char c) {
+    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}
 
 std::string UpperAsciiText(std::string s) {
     for (char& c : s)
@@ -42,38 +46,66 @@ std::string FirstWord(const std::string& name) {
     return name.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-std::string DateText(TDateTime value) { return DateFormatter().ShortDate(value); }
-std::string TimeText(TDateTime value) { return DateFormatter().LongTime(value); }
+std::string DateText(TDateTime value) {
+    return DateFormatter().ShortDate(value);
+}
+std::string TimeText(TDateTime value) {
+    return DateFormatter().LongTime(value);
+}
 
 /// The value of a field macro (plain name, upper case) taken from `msg`; false when the name
 /// is no field macro.
 bool FieldValue(const std::string& name, const TNetMsg& msg, std::string& value) {
     const FtnAddr& from = msg.FromAddr;
     const FtnAddr& to = msg.ToAddr;
-    if (name == "FROM") value = msg.FromName;
-    else if (name == "FROMNAME") value = FirstWord(msg.FromName);
-    else if (name == "TO") value = msg.ToName;
-    else if (name == "TONAME") value = FirstWord(msg.ToName);
-    else if (name == "FROMADDR") value = AddrToStr(from);
-    else if (name == "FROMZONE") value = std::to_string(from.zone);
-    else if (name == "FROMNET") value = std::to_string(from.net);
-    else if (name == "FROMNODE") value = std::to_string(from.node);
-    else if (name == "FROMPOINT") value = std::to_string(from.point);
-    else if (name == "FROMDOMAIN") value = from.domain;
-    else if (name == "TOADDR") value = AddrToStr(to);
-    else if (name == "TOZONE") value = std::to_string(to.zone);
-    else if (name == "TONET") value = std::to_string(to.net);
-    else if (name == "TONODE") value = std::to_string(to.node);
-    else if (name == "TOPOINT") value = std::to_string(to.point);
-    else if (name == "TODOMAIN") value = to.domain;
-    else if (name == "FROMDATE") value = DateText(msg.DateWritten);
-    else if (name == "FROMTIME") value = TimeText(msg.DateWritten);
-    else if (name == "FROMDATETIME") value = DateTimeText(msg.DateWritten);
-    else if (name == "TODATE") value = DateText(msg.DateArrived);
-    else if (name == "TOTIME") value = TimeText(msg.DateArrived);
-    else if (name == "TODATETIME") value = DateTimeText(msg.DateArrived);
-    else if (name == "SUBJ") value = msg.Subject;
-    else return false;
+    if (name == "FROM")
+        value = msg.FromName;
+    else if (name == "FROMNAME")
+        value = FirstWord(msg.FromName);
+    else if (name == "TO")
+        value = msg.ToName;
+    else if (name == "TONAME")
+        value = FirstWord(msg.ToName);
+    else if (name == "FROMADDR")
+        value = AddrToStr(from);
+    else if (name == "FROMZONE")
+        value = std::to_string(from.zone);
+    else if (name == "FROMNET")
+        value = std::to_string(from.net);
+    else if (name == "FROMNODE")
+        value = std::to_string(from.node);
+    else if (name == "FROMPOINT")
+        value = std::to_string(from.point);
+    else if (name == "FROMDOMAIN")
+        value = from.domain;
+    else if (name == "TOADDR")
+        value = AddrToStr(to);
+    else if (name == "TOZONE")
+        value = std::to_string(to.zone);
+    else if (name == "TONET")
+        value = std::to_string(to.net);
+    else if (name == "TONODE")
+        value = std::to_string(to.node);
+    else if (name == "TOPOINT")
+        value = std::to_string(to.point);
+    else if (name == "TODOMAIN")
+        value = to.domain;
+    else if (name == "FROMDATE")
+        value = DateText(msg.DateWritten);
+    else if (name == "FROMTIME")
+        value = TimeText(msg.DateWritten);
+    else if (name == "FROMDATETIME")
+        value = DateTimeText(msg.DateWritten);
+    else if (name == "TODATE")
+        value = DateText(msg.DateArrived);
+    else if (name == "TOTIME")
+        value = TimeText(msg.DateArrived);
+    else if (name == "TODATETIME")
+        value = DateTimeText(msg.DateArrived);
+    else if (name == "SUBJ")
+        value = msg.Subject;
+    else
+        return false;
     return true;
 }
 
@@ -144,7 +176,9 @@ void Randomize() {
     Generator().seed(uint32_t(ticks) ^ uint32_t(uint64_t(ticks) >> 32));
 }
 
-void Randomize(uint32_t seed) { Generator().seed(seed); }
+void Randomize(uint32_t seed) {
+    Generator().seed(seed);
+}
 
 int Random(int count) {
     if (count < 1)

@@ -184,15 +184,16 @@ TEST(Cli, PostStoresANewMessageAsTheComposerDoes) {
     TTempDir dir;
     const std::string home = dir / "home";
     ASSERT_EQ(RunCli({"demo", home}).Status, 0);
-    const int before = static_cast<int>(SplitLines(RunCli({"--home", home, "list", "DEMO.TALK"}).Out).size());
+    const int before =
+        static_cast<int>(SplitLines(RunCli({"--home", home, "list", "DEMO.TALK"}).Out).size());
 
     TCliResult r = RunCli({"--home", home, "post", "DEMO.TALK", "--subject", "Тема"},
                           "First line\nЕщё одна\n");
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Out, std::to_string(before + 1) + "\n");
 
-    TCliResult shown = RunCli({"--home", home, "show", "DEMO.TALK", std::to_string(before + 1),
-                               "--hidden"});
+    TCliResult shown =
+        RunCli({"--home", home, "show", "DEMO.TALK", std::to_string(before + 1), "--hidden"});
     ASSERT_EQ(shown.Status, 0) << shown.Err;
     auto lines = SplitLines(shown.Out);
     EXPECT_EQ(lines[0], "From: Demo Point (2:5099/10.7)");
@@ -233,10 +234,10 @@ TEST(Cli, PostIntoAPlainDirectoryAndItsRefusals) {
     auto before = SnapshotTree(dir.Path());
     EXPECT_EQ(RunCli({"--home", home, "post", area, "--subject", "x"}, "text\n").Status, 1);
     EXPECT_EQ(RunCli({"--home", home, "post", area}, "text\n").Status, 1) << "subject needed";
-    EXPECT_EQ(RunCli({"--home", home, "post", area, "--subject", "x", "--to-addr", "2:abc"},
-                     "text\n")
-                  .Status,
-              1);
+    EXPECT_EQ(
+        RunCli({"--home", home, "post", area, "--subject", "x", "--to-addr", "2:abc"}, "text\n")
+            .Status,
+        1);
     EXPECT_EQ(SnapshotTree(dir.Path()), before) << "refused posts change nothing";
 
     TCliResult r = RunCli({"--home", home, "post", area, "--subject", "Note", "--from", "Me",
@@ -317,32 +318,30 @@ TEST(Cli, WriteSavesTheFramedTextAndAppendsOnRequest) {
     ASSERT_EQ(hidden.Status, 0);
     EXPECT_NE(ReadFile(file).find("@MSGID"), std::string::npos);
 
-    EXPECT_EQ(RunCli({"--home", home, "write", "DEMO.TALK", "3", dir / "no/such/dir/f.txt"})
-                  .Status,
+    EXPECT_EQ(RunCli({"--home", home, "write", "DEMO.TALK", "3", dir / "no/such/dir/f.txt"}).Status,
               2);
 }
 
 TEST(Cli, NodelistCompileWritesTheIndex) {
     TTempDir dir;
     const std::string home = dir / "home";
-    WriteFile(dir / "NODELIST.001",
-              "Zone,2,Zone_Two,Europe,Z_C,-Unpublished-,300,CM\r\n"
-              "Host,5020,Net_5020,Moscow,Host_Man,7-095-000,33600,CM\r\n"
-              ",1,Some_BBS,Moscow,John_Smith,7-095-111,33600,CM\r\n");
-    TCliResult r = RunCli({"--home", home, "nodelist", "compile", "--dir", dir.Path().string(),
-                           "nodelist.*"});
+    WriteFile(dir / "NODELIST.001", "Zone,2,Zone_Two,Europe,Z_C,-Unpublished-,300,CM\r\n"
+                                    "Host,5020,Net_5020,Moscow,Host_Man,7-095-000,33600,CM\r\n"
+                                    ",1,Some_BBS,Moscow,John_Smith,7-095-111,33600,CM\r\n");
+    TCliResult r =
+        RunCli({"--home", home, "nodelist", "compile", "--dir", dir.Path().string(), "nodelist.*"});
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Out, "1 files, 3 entries\n");
     EXPECT_TRUE(fs::exists(dir / "Runel.ndx"));
-    TCliResult node = RunCli({"--home", home, "node", "--name", "John Smith", "--dir",
-                              dir.Path().string()});
+    TCliResult node =
+        RunCli({"--home", home, "node", "--name", "John Smith", "--dir", dir.Path().string()});
     ASSERT_EQ(node.Status, 0) << node.Err;
     EXPECT_EQ(node.Out, "2:5020/1.0\tSome BBS\tMoscow\tJohn Smith\t7-095-111\n");
 
     WriteFile(dir / "NODELIST.002", "Zone,x,Bad,Line,Here,-,300,CM\r\n");
     auto before = SnapshotTree(dir.Path());
-    TCliResult bad = RunCli({"--home", home, "nodelist", "compile", "--dir",
-                             dir.Path().string(), "NODELIST.*"});
+    TCliResult bad =
+        RunCli({"--home", home, "nodelist", "compile", "--dir", dir.Path().string(), "NODELIST.*"});
     EXPECT_EQ(bad.Status, 2);
     EXPECT_NE(bad.Err.find("NODELIST.002"), std::string::npos) << bad.Err;
     EXPECT_EQ(SnapshotTree(dir.Path()), before) << "a failed compile keeps the old index";

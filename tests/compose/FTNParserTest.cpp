@@ -61,15 +61,30 @@ struct TAttrCase {
 
 const TAttrCase kAttrCases[] = {
     {0, {}, ""},
-    {0x0005, {"\x01" "FLAGS DIR,IMM"}, "Cra Pvt IMM DIR "},
+    {0x0005,
+     {"\x01"
+      "FLAGS DIR,IMM"},
+     "Cra Pvt IMM DIR "},
     {0x0C00, {}, "Scn "},
     {0x0400, {}, "Scn "},
     {0x0800, {}, "Scn "},
     {0xFFFF, {}, "Cra Hld Att RRq Pvt K/S Frq URq Rcv Scn Loc Orp Trs Arq RRc "},
-    {0, {"\x01MSGID: 2:5020/1 HUB", "\x01" "flags a/s zon", "\x01" "FLAGS HUB"}, "ZON A/S "},
-    {0, {"\x01" "FLAG HUB"}, ""},
+    {0,
+     {"\x01MSGID: 2:5020/1 HUB",
+      "\x01"
+      "flags a/s zon",
+      "\x01"
+      "FLAGS HUB"},
+     "ZON A/S "},
+    {0,
+     {"\x01"
+      "FLAG HUB"},
+     ""},
     {0, {"FLAGS HUB"}, ""},
-    {0x0020, {"\x01" "FLAGS LOKCFMRRQTFSKFS"}, "Loc KFS TFS RRQ CFM LOK "},
+    {0x0020,
+     {"\x01"
+      "FLAGS LOKCFMRRQTFSKFS"},
+     "Loc KFS TFS RRQ CFM LOK "},
 };
 
 class AttrTextTest : public ::testing::TestWithParam<TAttrCase> {};

@@ -25,7 +25,9 @@ namespace {
 const TDateTime kBillennium = EncodeDateTime(2001, 9, 9, 1, 46, 40);
 const TDateTime kTenSeconds = EncodeDateTime(1970, 1, 1, 0, 0, 10);
 
-std::string K(const std::string& s) { return "\x01" + s; }
+std::string K(const std::string& s) {
+    return "\x01" + s;
+}
 
 TEST(SendKludges, SerialIsEightLowerCaseHexDigits) {
     EXPECT_EQ(MsgSerial(kBillennium), "3b9aca00");
@@ -51,11 +53,10 @@ TEST(SendKludges, RecipientPointDomainAndFlagsLineFirst) {
     msg.ToAddr = MakeAddr(1, 234, 5, 7);
     msg.DateWritten = kTenSeconds;
     AddSendKludges(msg, kBillennium);
-    EXPECT_EQ(msg.Kludges,
-              (TStringList{K("FLAGS DIR"), K("TOPT 7"), K("INTL 1:234/5 2:5020/100"),
-                           K("MSGID: 2:5020/100.0@fidonet 0000000a"),
-                           K("REPLY: 1:234/5.7 3b9aca00"), K("CHRS: CP866"),
-                           K("PID: Runel v0.15b/Win33")}));
+    EXPECT_EQ(msg.Kludges, (TStringList{K("FLAGS DIR"), K("TOPT 7"), K("INTL 1:234/5 2:5020/100"),
+                                        K("MSGID: 2:5020/100.0@fidonet 0000000a"),
+                                        K("REPLY: 1:234/5.7 3b9aca00"), K("CHRS: CP866"),
+                                        K("PID: Runel v0.15b/Win33")}));
 }
 
 TEST(SendKludges, UnknownSenderGivesEmptyAddressTexts) {
@@ -90,12 +91,21 @@ const char* const kTear = "--- Runel v0.15b/Win33";
 
 const std::vector<TOriginCase> kOriginCases = {
     {0, "My BBS", {}, 0, {"", kTear}},
-    {kFlagAddOrigin, "", {}, 0,
+    {kFlagAddOrigin,
+     "",
+     {},
+     0,
      {"", kTear, " * Origin: You want the Best FTN editor? - Use Runel! (2:5020/100.5)"}},
     {kFlagAddOrigin, "My BBS", {"A", "B"}, 1, {"", kTear, " * Origin: My BBS (2:5020/100.5)"}},
-    {kFlagAddOrigin | kFlagRandomOrigin, "My BBS", {"A", "B"}, 1,
+    {kFlagAddOrigin | kFlagRandomOrigin,
+     "My BBS",
+     {"A", "B"},
+     1,
      {"", kTear, " * Origin: B (2:5020/100.5)"}},
-    {kFlagAddOrigin | kFlagRandomOrigin, "", {}, 0,
+    {kFlagAddOrigin | kFlagRandomOrigin,
+     "",
+     {},
+     0,
      {"", kTear, " * Origin: You want the Best FTN editor? - Use Runel! (2:5020/100.5)"}},
     {kFlagRandomOrigin, "My BBS", {"A"}, 0, {"", kTear}},
 };
@@ -260,8 +270,7 @@ TEST(MsgRules, FocusGoesToFirstEmptyFieldSkippingAddressOfAll) {
     EXPECT_EQ(FirstEmptyField(fields("S", "2:5020/1", "All", "", "Hi")), TComposerField::Editor);
 }
 
-std::unique_ptr<TAddrRec> Rec(const char* nick, const char* first, const char* last,
-                              FtnAddr addr) {
+std::unique_ptr<TAddrRec> Rec(const char* nick, const char* first, const char* last, FtnAddr addr) {
     auto rec = std::make_unique<TAddrRec>();
     rec->NikName = nick;
     rec->FirstName = first;
@@ -375,8 +384,8 @@ protected:
         std::ofstream(Dir.Path / "Runel.nls", std::ios::binary) << "nodelist.001\r\n";
         const std::string line1 = ",150,Moscow_Station,Moscow,Ivan_Petrov,7-095-000-0000,9600,CM";
         const std::string line2 = ",151,Other,Tver,Ivan_Petrov,-Unpublished-,300,";
-        std::ofstream(Dir.Path / "nodelist.001", std::ios::binary)
-            << line1 << "\r\n" << line2 << "\r\n";
+        std::ofstream(Dir.Path / "nodelist.001", std::ios::binary) << line1 << "\r\n"
+                                                                   << line2 << "\r\n";
         const uint32_t hash = SquishHash("Ivan Petrov");
         Index.Assign({{2, 5020, 150, 0, hash, 0, 0},
                       {2, 5020, 151, 0, hash, uint32_t(line1.size() + 2), 0},
@@ -451,8 +460,7 @@ TEST(Blocks, TextFilesUseCrLfAndReadAnyLineEnd) {
 TEST(Blocks, FileErrorsRaise) {
     TempDir dir;
     EXPECT_THROW(ReadTextFileLines((dir.Path / "missing.txt").string()), EFOpenError);
-    EXPECT_THROW(WriteTextFileLines((dir.Path / "no" / "such.txt").string(), {"x"}),
-                 EFCreateError);
+    EXPECT_THROW(WriteTextFileLines((dir.Path / "no" / "such.txt").string(), {"x"}), EFCreateError);
 }
 
 } // namespace

@@ -25,11 +25,13 @@ struct TGatewayCase {
 
 const std::vector<TGatewayCase> kGatewayCases = {
     {{}, "Ivan Petrov", {"tpl"}},
-    {{"From: John Smith <john@example.com>", "", "text"}, "UUCP",
+    {{"From: John Smith <john@example.com>", "", "text"},
+     "UUCP",
      {"To: john@example.com", "", "tpl"}},
     {{"From: john@example.com", "", "text"}, "Ivan Petrov", {"tpl"}},
     {{"Reply-To: J S <js@x.org>"}, "UUCP", {"To: js@x.org", "", "tpl"}},
-    {{"From: A B <a@b.c>", "Reply-To: C D <c@d.e>", "From: E F <e@f.g>"}, "UUCP",
+    {{"From: A B <a@b.c>", "Reply-To: C D <c@d.e>", "From: E F <e@f.g>"},
+     "UUCP",
      {"To: c@d.e", "", "To: a@b.c", "", "tpl"}},
     {{"Reply-To: C D <c@d.e>", "From: A B <a@b.c>"}, "UUCP", {"To: c@d.e", "", "tpl"}},
     {{"Hello world", "From: A B <a@b.c>"}, "Ivan Petrov", {"tpl"}},
@@ -139,15 +141,39 @@ struct TReplyCase {
 };
 
 const std::vector<TReplyCase> kReplyCases = {
-    {TReplyKind::ToSender, false, "UUCP", MakeAddr(2, 5020, 1, 0), true,
-     {"To: gw@example.com", "", "reply Ivan Question"}, ""},
-    {TReplyKind::ToRecipient, false, "Petr Sidorov", MakeAddr(2, 5020, 2, 3), true,
-     {"reply Petr Question"}, ""},
-    {TReplyKind::ToSenderInArea, true, "UUCP", MakeAddr(2, 5020, 1, 0), true,
-     {"To: gw@example.com", "", "reply in Current"}, ""},
-    {TReplyKind::ToRecipientInArea, true, "Petr Sidorov", MakeAddr(2, 5020, 2, 3), false,
-     {"reply in Current"}, ""},
-    {TReplyKind::Forward, true, "", FtnAddr(), false,
+    {TReplyKind::ToSender,
+     false,
+     "UUCP",
+     MakeAddr(2, 5020, 1, 0),
+     true,
+     {"To: gw@example.com", "", "reply Ivan Question"},
+     ""},
+    {TReplyKind::ToRecipient,
+     false,
+     "Petr Sidorov",
+     MakeAddr(2, 5020, 2, 3),
+     true,
+     {"reply Petr Question"},
+     ""},
+    {TReplyKind::ToSenderInArea,
+     true,
+     "UUCP",
+     MakeAddr(2, 5020, 1, 0),
+     true,
+     {"To: gw@example.com", "", "reply in Current"},
+     ""},
+    {TReplyKind::ToRecipientInArea,
+     true,
+     "Petr Sidorov",
+     MakeAddr(2, 5020, 2, 3),
+     false,
+     {"reply in Current"},
+     ""},
+    {TReplyKind::Forward,
+     true,
+     "",
+     FtnAddr(),
+     false,
      {"forward", "From: Gate Way <gw@example.com>", "-+- x", ""},
      "Forward message to area "},
 };
@@ -215,8 +241,7 @@ protected:
     static TStringList Lines(const std::string& text) {
         TStringList lines;
         size_t start = 0;
-        for (size_t crlf; (crlf = text.find("\r\n", start)) != std::string::npos;
-             start = crlf + 2)
+        for (size_t crlf; (crlf = text.find("\r\n", start)) != std::string::npos; start = crlf + 2)
             lines.push_back(text.substr(start, crlf - start));
         EXPECT_EQ(start, text.size()) << "text must end with CR LF";
         return lines;
@@ -271,7 +296,9 @@ TEST_F(WriteTextTest, PadFieldPadsCutsAndConverts) {
 }
 
 TEST_F(WriteTextTest, ConvertWriteLineDefusesExactPrefixesOnly) {
-    EXPECT_EQ(ConvertWriteLine("\x01" "FLAGS DIR"), "@FLAGS DIR");
+    EXPECT_EQ(ConvertWriteLine("\x01"
+                               "FLAGS DIR"),
+              "@FLAGS DIR");
     EXPECT_EQ(ConvertWriteLine("--- "), "-+- ");
     EXPECT_EQ(ConvertWriteLine(" * Origin: x"), " + Origin: x");
     EXPECT_EQ(ConvertWriteLine("---x"), "---x");

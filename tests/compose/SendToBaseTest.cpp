@@ -21,7 +21,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string K(const std::string& s) { return "\x01" + s; }
+std::string K(const std::string& s) {
+    return "\x01" + s;
+}
 
 class SendToBaseTest : public ::testing::TestWithParam<uint8_t> {
 protected:

@@ -104,9 +104,9 @@ TEST_F(TemplateTest, FirstWordSkipsLeadingSpaces) {
 }
 
 TEST_F(TemplateTest, WithoutSourceQFormsAndSourceMacrosGiveNothing) {
-    EXPECT_EQ(Expand({"[%QFROM]", "%QSUBJ%QFROMADDR%QTOZONE%QUOTEAREA.", "%QUOTE", "x%MSGBODY"},
-                     false),
-              (TStringList{"[]", ".", "", "x"}));
+    EXPECT_EQ(
+        Expand({"[%QFROM]", "%QSUBJ%QFROMADDR%QTOZONE%QUOTEAREA.", "%QUOTE", "x%MSGBODY"}, false),
+        (TStringList{"[]", ".", "", "x"}));
 }
 
 TEST_F(TemplateTest, NoTemplateOrAreaWithoutTemplatesKeepsBody) {
@@ -188,9 +188,14 @@ struct TMarkerCase {
 };
 
 const TMarkerCase kMarkerCases[] = {
-    {"Ivan Petrov", " IP> "}, {"Ivan", " I> "},         {"  Ivan   de  Vries ", " IdV> "},
-    {"", " > "},              {"   ", " > "},           {"\tIvan Petrov\x01", " IP> "},
-    {"Ivan \t Petrov", " IP> "}, {"A B C D E", " ABCDE> "},
+    {"Ivan Petrov", " IP> "},
+    {"Ivan", " I> "},
+    {"  Ivan   de  Vries ", " IdV> "},
+    {"", " > "},
+    {"   ", " > "},
+    {"\tIvan Petrov\x01", " IP> "},
+    {"Ivan \t Petrov", " IP> "},
+    {"A B C D E", " ABCDE> "},
 };
 
 class QuoteMarkerTest : public ::testing::TestWithParam<TMarkerCase> {};
@@ -258,11 +263,12 @@ class QuoteTest : public TemplateTest {
 protected:
     QuoteTest() {
         Source.Kludges = {"\x01MSGID: 2:5020/1 1a2b3c4d"};
-        Source.Body = {"Hello",          " AB> old", "AB>> older", "",
-                       "--- tosser 1.0", " * Origin: home (2:5020/1)"};
+        Source.Body = {"Hello", " AB> old",       "AB>> older",
+                       "",      "--- tosser 1.0", " * Origin: home (2:5020/1)"};
         Source.Tail = {"SEEN-BY: 5020/1", "\x01PATH: 5020/1"};
     }
-    const TStringList Quoted = {" IP> Hello",         " AB>> old", "AB>>> older", " IP> ",
+    const TStringList Quoted = {" IP> Hello",          " AB>> old",
+                                "AB>>> older",         " IP> ",
                                 " IP> -+- tosser 1.0", " IP>  + Origin: home (2:5020/1)"};
 };
 

@@ -1,0 +1,118 @@
+// The main window over bases written by real FTN software: every message of a tosser's Squish
+// echo area and of two *.MSG netmail folders is shown, header and text as the core reads them.
+// The bases are copied into the test home first, since opening an area writes its last-read
+// mark.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+
+#include "MainTestHome.h"
+#include "ui/AreaTree.h"
+#include "ui/FTNMemo.h"
+#include "ui/MsgHeader.h"
+#include "ui/QtText.h"
+#include "ui/SubjList.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kRealBases = std::string(RUNEL_TESTDATA_DIR) + "/real/bases/";
+
+struct TRealArea {
+    const char* Source; ///< below the real bases folder
+    uint8_t BaseType;
+    uint8_t AreaType;
+    int Messages; ///< listed by the core
+};
+
+std::string AreaTestName(const ::testing::TestParamInfo<TRealArea>& info) {
+    std::string name;
+    for (const char* c = info.param.Source; *c != '\0' && *c != '.'; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+}
+
+class MainRealBases : public ::testing::TestWithParam<TRealArea> {
+protected:
+    TTestHome Home;
+};
+
+TEST_P(MainRealBases, EveryMessageIsShownAsTheCoreReadsIt) {
+    const TRealArea& real = GetParam();
+    const fs::path source = kRealBases + real.Source;
+    ASSERT_TRUE(fs::exists(source)) << source;
+    auto echo = std::make_unique<TEcho>();
+    echo->Name = "Real";
+    echo->Area = "REAL";
+    echo->BaseType = real.BaseType;
+    echo->AreaType = real.AreaType;
+    if (real.BaseType == kBaseSquish) {
+        for (const char* ext : {".sqd", ".sqi", ".sql"}) {
+            fs::path from = source;
+            from.replace_extension(ext);
+            fs::copy_file(from, Home.PathOf(std::string("real") + ext));
+        }
+        echo->Path = Home.PathOf("real.sqd");
+    } else {
+        fs::copy(source, Home.PathOf("real"));
+        echo->Path = Home.PathOf("real") + "/";
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(Home.Dir))
+        fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
+    TUser* user = Home.AddUser("Point Operator", 1);
+    user->AreaTree.push_back(AreaEntry(echo.get()));
+    Areas.push_back(std::move(echo));
+    TTestHome::Save();
+
+    // The same area read by the core alone, to compare with.
+    TEcho reference;
+    reference.BaseType = real.BaseType;
+    reference.AreaType = real.AreaType;
+    reference.Path = real.BaseType == kBaseSquish ? source.string() : source.string() + "/";
+    TNetMsgBase* refBase = reference.GetBase();
+    refBase->Rescan();
+    ASSERT_EQ(refBase->Count(), real.Messages);
+
+    TModalWatchdog watchdog;
+    TMainForm form(Args({"-U1"}));
+    form.EchoTree->SelectNode(CurrentUser->AreaTree.front().get());
+    ASSERT_EQ(form.SubjList->Count(), real.Messages);
+    int withText = 0;
+    for (int row = 0; row < real.Messages; ++row) {
+        form.SubjList->SelectRow(row);
+        TNetMsg* want = refBase->GetMessage(row);
+        want->Load(2);
+        SCOPED_TRACE("message " + std::to_string(row + 1));
+        ASSERT_EQ(form.Header->UMsgID->text(),
+                  QStringLiteral("%1 / %2").arg(row + 1).arg(real.Messages));
+        EXPECT_EQ(form.Header->LBSubj->text(), AnsiToQString(want->Subject));
+        EXPECT_EQ(form.Header->LBFName->text(), AnsiToQString(want->FromName));
+        EXPECT_EQ(form.Header->LBTName->text(), AnsiToQString(want->ToName));
+        EXPECT_EQ(form.Header->LBFAddr->text(), AnsiToQString(AddrToStr(want->FromAddr)));
+        // The view holds the body wrapped at 80 columns, line for line.
+        TStringList wrapped;
+        WrapLines(wrapped, want->Body, 80);
+        QStringList expected;
+        for (const std::string& line : wrapped)
+            expected << AnsiToQString(line);
+        EXPECT_EQ(form.MsgView->Lines(), expected);
+        if (!want->Body.empty())
+            ++withText;
+    }
+    EXPECT_GT(withText, real.Messages / 2);
+    EXPECT_TRUE(watchdog.Closed.isEmpty()) << watchdog.Closed.join(u',').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bases, MainRealBases,
+    ::testing::Values(TRealArea{"squish/ru.linux.chainik.sqd", kBaseSquish, kAreaEchomail, 1834},
+                      TRealArea{"msg/pointmaster-1998-netmail", kBaseFido, kAreaNetmail, 19},
+                      TRealArea{"msg/pointmaster-2002-out", kBaseFido, kAreaNetmail, 3}),
+    AreaTestName);
+
+} // namespace
