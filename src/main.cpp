@@ -1,5 +1,6 @@
 // Program entry of the window program: the options "--home DIR" and "--demo", the
 // application, the long-lived windows in their order, the message loop.
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -7,12 +8,14 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
 
 #include "bases/SquishMsg.h"
+#include "compose/Template.h"
 #include "config/ConfigFiles.h"
 #include "config/Home.h"
 #include "ui/About.h"
@@ -53,10 +56,37 @@ QString PrepareDemoHome(QString& error) {
     return dir;
 }
 
+/// A directory as the file system names it: the bytes of the user's locale, exactly what the
+/// core and runel-cli take from the command line (not the CP1251 of message text).
+std::string NativePath(const QString& dir) {
+    return QFile::encodeName(dir).toStdString();
+}
+
+/// Whether a window can be opened at all: a platform was chosen, or a display is set.
+bool HaveDisplay(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "-platform" || std::string(argv[i]).rfind("-platform=", 0) == 0)
+            return true;
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    // Random origins and RANDOMWORD choose anew in every run.
+    Randomize();
+    if (!HaveDisplay(argc, argv)) {
+        std::fputs("runel: there is no display to open the window on; set DISPLAY or "
+                   "WAYLAND_DISPLAY (or start it inside a desktop session).\n"
+                   "runel-cli works without one.\n",
+                   stderr);
+        return 1;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(Q("Runel"));
     QApplication::setApplicationDisplayName(Q("Runel"));
@@ -67,7 +97,7 @@ int main(int argc, char** argv) {
     const QStringList arguments = QApplication::arguments();
     for (qsizetype i = 1; i < arguments.size(); ++i) {
         if (arguments[i] == Q("--home") && i + 1 < arguments.size()) {
-            SetRunelHome(QStringToAnsi(arguments[++i]));
+            SetRunelHome(NativePath(arguments[++i]));
         } else if (arguments[i] == Q("--demo")) {
             QString error;
             const QString home = PrepareDemoHome(error);
@@ -75,7 +105,7 @@ int main(int argc, char** argv) {
                 QMessageBox::critical(nullptr, Q("Runel"), error);
                 return 1;
             }
-            SetRunelHome(QStringToAnsi(home));
+            SetRunelHome(NativePath(home));
         }
     }
 

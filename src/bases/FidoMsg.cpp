@@ -141,6 +141,21 @@ std::string Trimmed(const std::string& s) {
     return s.substr(b, e - b);
 }
 
+/// Whether the stored header `h` is the one `kept` was read from (or written as). Other
+/// programs change the times read, the cost, the attributes and the reply links in place; a
+/// file whose names, subject, dates or addresses differ holds another message under the
+/// same number.
+bool SameStoredHeader(const std::array<uint8_t, kFidoHeaderSize>& kept, const uint8_t* h) {
+    using namespace fido;
+    const auto same = [&](size_t from, size_t to) {
+        return std::memcmp(kept.data() + from, h + from, to - from) == 0;
+    };
+    // Names, subject and date text; both nodes; both nets and both stamps (the cost word
+    // between them is not the message's own).
+    return same(0, kDateTextOfs + kDateTextLen) && same(kDestNodeOfs, kOrigNodeOfs + 2) &&
+           same(kOrigNetOfs, kReplyToOfs);
+}
+
 /// Holds a message's own lock for a scope.
 class TMsgLock {
 public:
@@ -486,6 +501,10 @@ void TFidoBase::AddMessage(TNetMsg* msg) {
             name = std::to_string(number) + ".msg";
             std::unique_ptr<TBufStream> out;
             try {
+                // O_EXCL sees only this spelling; a "12.MSG" holds message 12 all the same.
+                // Above the highest number on disk no spelling of the name can exist.
+                if (!diskListed && !FindFileNoCase(dir, name).empty())
+                    throw EFileExists("\"" + dir + name + "\" exists in another letter case");
                 out = std::make_unique<TBufStream>(dir + name, kMsgBufSize, fmCreateNew);
             } catch (const EFileExists&) {
                 // The list does not know every file (not scanned in this run, or written by
@@ -509,6 +528,15 @@ void TFidoBase::AddMessage(TNetMsg* msg) {
                 throw;
             }
             break;
+        }
+        // Saving a listed message stores a copy of it: its old file keeps an entry, with an
+        // object of its own, so that no object is listed (and owned) twice.
+        const int listedAt = IndexOf(&fm);
+        if (listedAt >= 0) {
+            TMStringList::Entry& old = Files[listedAt];
+            old.Msg.release();
+            old.Msg = std::make_unique<TFidoMsg>(this);
+            old.Msg->ListedName_ = old.Name;
         }
         fm.Base = this;
         fm.ListedName_ = name;
@@ -544,7 +572,20 @@ void TFidoBase::DeleteMessage(TNetMsg* msg) {
     // The caller owns the object from here on.
     TFidoMsg* fm = Files.Extract(index).release();
     fm->ListedName_.clear();
-    ::unlink((Dir() + name).c_str());
+    // Another program may have removed the file and stored another message under its
+    // number since this one was read: that message stays.
+    bool same = true;
+    if (fm->LoadLevel > 0) {
+        try {
+            TFileStream f(Dir() + name, fmOpenRead);
+            uint8_t h[kFidoHeaderSize];
+            same = f.Read(h, sizeof h) == sizeof h && SameStoredHeader(fm->FidoMsgHeader, h);
+        } catch (const EFileError&) {
+            same = false; // gone already
+        }
+    }
+    if (same)
+        ::unlink((Dir() + name).c_str());
     if (resumeScan)
         StartScan();
 }
@@ -562,6 +603,15 @@ TStream* TFidoBase::OpenMessageStream(TNetMsg* msg) {
     else
         stream->LimitBufSize(
             static_cast<uint32_t>(std::clamp<int64_t>(stream->Size(), 1, kMsgBufSize)));
+    if (fm->LoadLevel > 0) {
+        // The text is about to be read under the header read before. When the file now holds
+        // another message, the whole message is read again. The buffer keeps these bytes for
+        // the read that follows.
+        uint8_t h[kFidoHeaderSize];
+        if (stream->Read(h, sizeof h) != sizeof h || !SameStoredHeader(fm->FidoMsgHeader, h))
+            fm->LoadLevel = 0;
+        stream->Seek(0, TSeekOrigin::Beginning);
+    }
     return stream.release();
 }
 

@@ -165,10 +165,11 @@ public:
     /// tossers' high-water mark in 1.msg, never as 1.msg. In an echomail area the message is
     /// stored local and unsent so that the tosser exports it. On success the base lists and
     /// owns the object; on failure it does not, and the error passes on. Then the netmail
-    /// flag and the echo-scan log line.
+    /// flag and the echo-scan log line. A number taken in any letter case is skipped; a
+    /// listed message stored again becomes the new file's object, its old file gets a new one.
     void AddMessage(TNetMsg* msg) override;
-    /// Unlists a listed message (the caller owns it afterwards) and deletes its file; errors
-    /// are ignored.
+    /// Unlists a listed message (the caller owns it afterwards) and deletes its file, unless
+    /// the file now holds another message than the one read from it; errors are ignored.
     void DeleteMessage(TNetMsg* msg) override;
     /// Lists the directory's "*.msg" files (any case), keeping the objects of files still
     /// present, and starts the scan thread. Only clears Scanned while Opened.
@@ -176,7 +177,8 @@ public:
     std::unique_ptr<TNetMsg> NewMessage() override;
 
     /// A buffered read stream over the message's file at offset 0, or null when the message
-    /// is not listed here. Raises EFOpenError when the file cannot be opened.
+    /// is not listed here. Raises EFOpenError when the file cannot be opened. A message whose
+    /// file now holds another header is set back to level 0, so that it is read whole.
     TStream* OpenMessageStream(TNetMsg* msg) override;
     void CloseMessageStream(TStream* stream) override;
 

@@ -253,6 +253,18 @@ bool IsMessageType(uint16_t type) {
     return type == kSqFrameMessage || type == kSqFrameCompressed;
 }
 
+// Whether the stored message header `h` is the one `x` was read from. Tossers reuse freed
+// frames, so a frame offset alone does not name a message; these fields are set when a
+// message is written and never changed in place (attributes and reply links are).
+bool SameStoredHeader(const TSqXmsg& x, const uint8_t* h) {
+    for (size_t i = 0; i < 4; ++i)
+        if (Get16(h + 148 + 2 * i) != x.Orig[i] || Get16(h + 156 + 2 * i) != x.Dest[i])
+            return false;
+    return Get32(h + 164) == x.DateWritten && Get32(h + 168) == x.DateArrived &&
+           Get32(h + kSqXmsgUmsgid) == x.Umsgid &&
+           std::memcmp(h + 218, x.DateText.data(), x.DateText.size()) == 0;
+}
+
 // One bit per 28 bytes of the file: frames that do not overlap never share a bit, so the
 // set finds a chain that runs back into itself at a cost of a bit per 28 bytes.
 class TSqFrameSet {
@@ -273,6 +285,7 @@ void TSqBaseHeader::Decode(const uint8_t* p) {
     std::memcpy(Raw.data(), p, kSqBaseHeaderSize);
     NumMsg = Get32(p + 4);
     HighMsg = Get32(p + 8);
+    HighWater = Get32(p + 16);
     Uid = Get32(p + 20);
     BeginFrame = Get32(p + 104);
     LastFrame = Get32(p + 108);
@@ -286,6 +299,7 @@ std::array<uint8_t, kSqBaseHeaderSize> TSqBaseHeader::Encode() const {
     uint8_t* p = out.data();
     Put32(p + 4, NumMsg);
     Put32(p + 8, HighMsg);
+    Put32(p + 16, HighWater);
     Put32(p + 20, Uid);
     Put32(p + 104, BeginFrame);
     Put32(p + 108, LastFrame);
@@ -404,6 +418,7 @@ void TSqMsg::ReadHeader(TStream& stream) {
     std::memcpy(x.DateText.data(), h + 218, x.DateText.size());
     FromAddr = MakeAddr(x.Orig[0], x.Orig[1], x.Orig[2], x.Orig[3]);
     ToAddr = MakeAddr(x.Dest[0], x.Dest[1], x.Dest[2], x.Dest[3]);
+    HeaderRead_ = true;
 }
 
 void TSqMsg::ReadText(TStream& stream) {
@@ -642,18 +657,24 @@ void TSqBase::Rescan() {
     auto listFrame = [&](uint32_t f, const TSqFrameHeader& fh) {
         while (old < MsgList.size() && MsgList[old]->FrameOffset != f)
             ++old; // dropped: freed with the old list below
+        const uint8_t* h = fh.MsgLength >= kSqXmsgSize && fh.FrameType == kSqFrameMessage
+                               ? reader.At(uint64_t(f) + kSqFrameHeaderSize, kSqXmsgSize)
+                               : nullptr;
         if (old < MsgList.size()) {
-            list.push_back(std::move(MsgList[old++]));
-            return;
+            // The object survives unless the frame was freed and filled with another
+            // message since its header was read.
+            const TSqMsg& kept = *MsgList[old];
+            if (!kept.HeaderRead_ || (h != nullptr && SameStoredHeader(kept.XmsgHeader, h))) {
+                list.push_back(std::move(MsgList[old++]));
+                return;
+            }
+            ++old;
         }
         auto msg = std::make_unique<TSqMsg>(this);
         msg->FrameOffset = f;
         msg->MsgLength = fh.MsgLength;
         msg->ControlLength = fh.ControlLength;
         msg->FrameType = fh.FrameType;
-        const uint8_t* h = fh.MsgLength >= kSqXmsgSize && fh.FrameType == kSqFrameMessage
-                               ? reader.At(uint64_t(f) + kSqFrameHeaderSize, kSqXmsgSize)
-                               : nullptr;
         if (h != nullptr) {
             TSqSpanStream s(h, kSqXmsgSize);
             msg->ReadHeader(s);
@@ -753,14 +774,22 @@ TStream* TSqBase::OpenMessageStream(TNetMsg* msg) {
         DataStream_ = std::make_unique<TSqFileStream>(DataPath());
     // A frame that cannot be read makes the message unreadable (ReadHeader and ReadText
     // fail inside Load), not the stream.
-    uint8_t p[kSqFrameHeaderSize];
+    uint8_t p[kSqFrameHeaderSize + kSqXmsgSize];
     TSqFrameHeader fh;
-    if (sq->FrameOffset >= kSqBaseHeaderSize &&
-        DataStream_->File.ReadAt(p, sizeof p, sq->FrameOffset) == sizeof p) {
+    const size_t got = sq->FrameOffset >= kSqBaseHeaderSize
+                           ? DataStream_->File.ReadAt(p, sizeof p, sq->FrameOffset)
+                           : 0;
+    if (got >= kSqFrameHeaderSize) {
         fh.Decode(p);
         sq->MsgLength = fh.MsgLength;
         sq->ControlLength = fh.ControlLength;
         sq->FrameType = fh.FrameType;
+        // Another program may have freed the frame and stored another message in it since
+        // the header was read: then the whole message is read again, never the new text
+        // under the old header.
+        if (sq->LoadLevel > 0 && sq->HeaderRead_ &&
+            (got < sizeof p || !SameStoredHeader(sq->XmsgHeader, p + kSqFrameHeaderSize)))
+            sq->LoadLevel = 0;
     } else {
         sq->FrameType = kSqFrameInvalid;
     }
@@ -881,6 +910,22 @@ TSqFrameHeader ReadFrame(const TSqFile& file, uint64_t fileSize, uint32_t offset
     return fh;
 }
 
+// Refuses a change when the index holds a message entry behind the `numMsg` entries the base
+// header counts: the header's count is too low, and the entry written or removed at the
+// counted end would cut such a message out of the index for good. Padding entries
+// {0, 0xFFFFFFFF, ...} that smapi leaves behind are no messages.
+void CheckUncountedIndexEntry(const TSqFile& index, uint64_t indexSize, uint32_t numMsg,
+                              const std::string& dataPath) {
+    const uint64_t at = uint64_t(numMsg) * kSqIndexEntrySize;
+    if (indexSize < at + kSqIndexEntrySize)
+        return;
+    uint8_t e[kSqIndexEntrySize];
+    index.ReadExact(e, sizeof e, at, "index entry");
+    if (Get32(e) != 0 && Get32(e + 4) != 0xFFFFFFFFu)
+        throw EReadError(dataPath + ": the base header counts " + std::to_string(numMsg) +
+                         " messages, its index holds more; nothing was written");
+}
+
 void WriteFrame(const TSqFile& file, uint32_t offset, const TSqFrameHeader& fh) {
     const auto b = fh.Encode();
     file.WriteAt(b.data(), b.size(), offset);
@@ -906,6 +951,7 @@ void TSqBase::StoreFrame(const std::string& data, uint32_t controlLength) {
     if (indexSize < uint64_t(hdr.NumMsg) * kSqIndexEntrySize)
         throw EReadError(index.Path() + ": index holds fewer entries than the base header "
                                         "counts; nothing was written");
+    CheckUncountedIndexEntry(index, indexSize, hdr.NumMsg, path);
     uint32_t uid = std::max<uint32_t>(hdr.Uid, 1);
     if (hdr.NumMsg > 0) {
         // The index must stay sorted by UMSGID: never hand out one at or below the last.
@@ -1040,7 +1086,7 @@ void TSqBase::DeleteMessage(TNetMsg* msg) {
     if (sq->FrameOffset == 0)
         return; // never stored
     // The warning waits until the lock is released: a tosser must not wait for the user.
-    if (!FreeFrame(sq->FrameOffset)) {
+    if (FreeFrame(*sq) == TFreeResult::AlreadyFree) {
         const std::string text = " File \"" + DataPath() + "\" is DAMGED!!! Fix echobase, please.";
         if (WarningHandler())
             WarningHandler()(text);
@@ -1049,8 +1095,9 @@ void TSqBase::DeleteMessage(TNetMsg* msg) {
     Rescan();
 }
 
-bool TSqBase::FreeFrame(uint32_t offset) {
+TSqBase::TFreeResult TSqBase::FreeFrame(const TSqMsg& msg) {
     const std::string path = DataPath();
+    const uint32_t offset = msg.FrameOffset;
     {
         TSqFile file(path, O_RDWR);
         file.LockForUpdate(LockWaitMs);
@@ -1061,11 +1108,30 @@ bool TSqBase::FreeFrame(uint32_t offset) {
         hdr.Decode(raw);
         TSqFrameHeader fh = ReadFrame(file, fileSize, offset);
         TSqFile index(IndexPath(), O_RDWR);
+        const uint64_t indexSize = index.Size();
         if (fh.FrameType == kSqFrameFree)
-            return false;
+            return TFreeResult::AlreadyFree;
         if (!IsMessageType(fh.FrameType))
             throw EReadError(path + ": frame at " + Hex(offset) +
                              " is being changed by another program; nothing was written");
+        CheckUncountedIndexEntry(index, indexSize, hdr.NumMsg, path);
+        if (msg.HeaderRead_) {
+            // A tosser may have purged the message and stored another one in its frame
+            // since the list was read: that one must stay.
+            uint8_t h[kSqXmsgSize];
+            if (fh.FrameType != kSqFrameMessage || fh.MsgLength < kSqXmsgSize ||
+                file.ReadAt(h, sizeof h, uint64_t(offset) + kSqFrameHeaderSize) != sizeof h ||
+                !SameStoredHeader(msg.XmsgHeader, h))
+                return TFreeResult::Gone;
+        }
+
+        // The message's number is its position in the index.
+        std::vector<uint8_t> bytes(static_cast<size_t>(indexSize));
+        bytes.resize(index.ReadAt(bytes.data(), bytes.size(), 0));
+        const size_t counted = std::min<size_t>(hdr.NumMsg, bytes.size() / kSqIndexEntrySize);
+        size_t found = 0;
+        while (found < counted && Get32(bytes.data() + found * kSqIndexEntrySize) != offset)
+            ++found;
 
         // The neighbours must point back at this frame, or unlinking it would cut the chain.
         TSqFrameHeader prev, next;
@@ -1128,21 +1194,13 @@ bool TSqBase::FreeFrame(uint32_t offset) {
         const auto h = hdr.Encode();
         file.WriteAt(h.data(), h.size(), 0);
 
-        const uint32_t oldCount = hdr.NumMsg + 1;
-        const uint64_t indexSize = index.Size();
-        std::vector<uint8_t> bytes(static_cast<size_t>(indexSize));
-        const size_t got = index.ReadAt(bytes.data(), bytes.size(), 0);
-        bytes.resize(got);
-        const size_t counted = std::min<size_t>(oldCount, got / kSqIndexEntrySize);
-        for (size_t i = 0; i < counted; ++i) {
-            if (Get32(bytes.data() + i * kSqIndexEntrySize) != offset)
-                continue;
-            bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(i * kSqIndexEntrySize),
-                        bytes.begin() + static_cast<std::ptrdiff_t>((i + 1) * kSqIndexEntrySize));
+        if (found < counted) {
+            bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(found * kSqIndexEntrySize),
+                        bytes.begin() +
+                            static_cast<std::ptrdiff_t>((found + 1) * kSqIndexEntrySize));
             index.WriteAt(bytes.data(), bytes.size(), 0);
             index.Truncate(bytes.size());
-            break;
         }
     }
-    return true;
+    return TFreeResult::Freed;
 }

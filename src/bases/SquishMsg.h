@@ -67,6 +67,7 @@ struct TSqBaseHeader {
     std::array<uint8_t, kSqBaseHeaderSize> Raw{};
     uint32_t NumMsg = 0;
     uint32_t HighMsg = 0;
+    uint32_t HighWater = 0; ///< the tossers' export mark, a UMSGID; left as it is
     uint32_t Uid = 0;
     uint32_t BeginFrame = 0;
     uint32_t LastFrame = 0;
@@ -202,7 +203,10 @@ public:
     uint32_t WriteData(TStream& stream);
 
 private:
+    friend class TSqBase;
     void SplitText(const uint8_t* p, size_t n, size_t controlLength);
+    /// True once ReadHeader filled XmsgHeader from a stored frame.
+    bool HeaderRead_ = false;
 };
 
 /// A Squish base over the data file named by the area's Path.
@@ -226,12 +230,14 @@ public:
     TNetMsg* GetLastRead() override;
     /// Stores a TSqMsg (anything else raises EConvertError) as a new frame: a free frame that
     /// fits is reused, else one is appended. Takes the tossers' lock; held by someone else
-    /// past LockWaitMs it raises EFOpenError and writes nothing. Then Rescan and the echo-scan
-    /// log. The caller keeps the object.
+    /// past LockWaitMs it raises EFOpenError and writes nothing; so does a damaged base (for
+    /// one, an index with more messages than the base header counts) with EReadError. Then
+    /// Rescan and the echo-scan log. The caller keeps the object.
     void AddMessage(TNetMsg* msg) override;
     /// Walks the message chain and lists every readable message (damage: see
-    /// TBaseWarningHandler). Raises EFOpenError when the data file cannot be opened and
-    /// EReadError when it is shorter than its base header.
+    /// TBaseWarningHandler). A listed object stays when its frame still holds the message it
+    /// was read from. Raises EFOpenError when the data file cannot be opened and EReadError
+    /// when it is shorter than its base header.
     void Rescan() override;
     std::unique_ptr<TNetMsg> NewMessage() override;
     /// The data file positioned at the message header of `msg` (a TSqMsg), else null.
@@ -240,7 +246,8 @@ public:
     void ReadLastRead() override;
     void WriteLastRead() override;
     /// Unlists `msg` and moves its frame to the free chain, under the tossers' lock. A frame
-    /// already free gives the DAMGED warning and changes nothing.
+    /// already free gives the DAMGED warning and changes nothing; a frame that another
+    /// program has filled with another message since `msg` was read is left alone.
     void DeleteMessage(TNetMsg* msg) override;
 
     /// The data file name (the area's Path), the index name and the last-read name.
@@ -251,8 +258,10 @@ public:
 private:
     void Warn(const std::string& text);
     void StoreFrame(const std::string& data, uint32_t controlLength);
-    /// Moves the frame to the free chain under the lock; false when it was free already.
-    bool FreeFrame(uint32_t offset);
+    enum class TFreeResult { Freed, AlreadyFree, Gone };
+    /// Moves the message's frame to the free chain under the lock. AlreadyFree: the frame
+    /// was free; Gone: it now holds another message (nothing written in either case).
+    TFreeResult FreeFrame(const TSqMsg& msg);
 
     std::unique_ptr<TSqFileStream> DataStream_;
     std::vector<std::string> Reported_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 #include "cli/CliSupport.h"
 #include "config/Config.h"
@@ -55,6 +56,11 @@ TNetMsgBase& TCliArea::Base() {
     TNetMsgBase* base = Echo->GetBase();
     if (!base)
         throw ECliFailure(Label() + ": unknown base type");
+    // A *.MSG base lists a missing directory as an empty area; named on the command line,
+    // that is a mistyped path rather than an area without messages.
+    std::error_code ec;
+    if (Owned && Echo->BaseType == kBaseFido && !std::filesystem::is_directory(Echo->Path, ec))
+        throw ECliFailure(Label() + ": no such directory");
     try {
         base->LoadAll(1);
     } catch (const std::exception& e) {

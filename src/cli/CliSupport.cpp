@@ -4,10 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <iterator>
-#include <sstream>
 
 #include "model/TextUtils.h"
 
@@ -159,14 +157,21 @@ std::string JsonStringArray(const std::vector<std::string>& utf8Texts) {
 }
 
 std::string ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr)
         throw ECliFailure(path + ": cannot open: " + std::strerror(errno));
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad())
-        throw ECliFailure(path + ": read error");
-    return s.str();
+    std::string data;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        data.append(buf, n);
+    // A directory opens, but reading it fails: that must not pass for an empty file.
+    const bool failed = std::ferror(f) != 0;
+    const int err = errno;
+    std::fclose(f);
+    if (failed)
+        throw ECliFailure(path + ": cannot read: " + std::strerror(err));
+    return data;
 }
 
 std::string ReadStandardInput() {

@@ -387,9 +387,6 @@ void TDemoBuilder::AddAddressBook() {
 }
 
 void TDemoBuilder::Build() {
-    std::error_code ec;
-    if (fs::exists(Dir_, ec) && !fs::is_empty(Dir_, ec))
-        throw ECliFailure(Dir_ + ": exists and is not empty");
     fs::create_directories(Dir_ + "/mail");
     SetRunelHome(Dir_);
     ResetConfig();
@@ -476,5 +473,29 @@ void TDemoBuilder::Build() {
 } // namespace
 
 void CreateDemoHome(const std::string& dir) {
-    TDemoBuilder(dir).Build();
+    std::error_code ec;
+    const bool existed = fs::exists(dir, ec);
+    if (existed && !fs::is_directory(dir, ec))
+        throw ECliFailure(dir + ": exists and is not a directory");
+    if (existed && !fs::is_empty(dir, ec))
+        throw ECliFailure(dir + (ec ? ": " + ec.message() : ": exists and is not empty"));
+    // The configuration names the bases by their paths: relative ones would be taken from
+    // wherever the programs are started later.
+    std::string home = fs::absolute(dir, ec).lexically_normal().string();
+    if (ec)
+        throw ECliFailure(dir + ": " + ec.message());
+    while (home.size() > 1 && home.back() == '/')
+        home.pop_back();
+    try {
+        TDemoBuilder(home).Build();
+    } catch (...) {
+        // The directory was empty or absent: what is in it now is a half-built demo.
+        if (existed) {
+            for (const auto& entry : fs::directory_iterator(dir, ec))
+                fs::remove_all(entry.path(), ec);
+        } else {
+            fs::remove_all(dir, ec);
+        }
+        throw;
+    }
 }

@@ -7,5 +7,6 @@
 /// address and templates, a netmail *.MSG area, an echomail Squish area, an echomail *.MSG
 /// area and a local area filled with generated messages, origin lines, a compiled nodelist
 /// and address-book entries; then saves the configuration there. The Runel home becomes
-/// `dir`. Raises on failure (ECliFailure when `dir` is not empty).
+/// `dir`. Raises on failure (ECliFailure when `dir` is not an empty directory); a failure
+/// leaves `dir` as it was.
 void CreateDemoHome(const std::string& dir);

@@ -81,9 +81,11 @@ const std::map<std::string, std::string> kCommandHelp = {
              "subject is required unless --reply N answers message N (its sender, subject\n"
              "and date, the profile's reply template). Text from FILE or standard input.\n"},
     {"delete", "usage: runel-cli delete AREA N\nDeletes message N.\n"},
-    {"copy", "usage: runel-cli copy AREA N TO_AREA\nStores a copy of message N in TO_AREA.\n"},
+    {"copy", "usage: runel-cli copy AREA N TO_AREA\n"
+             "Stores a copy of message N in TO_AREA and prints its number there.\n"},
     {"move", "usage: runel-cli move AREA N TO_AREA\n"
-             "Stores a copy of message N in TO_AREA and deletes the original.\n"},
+             "Stores a copy of message N in TO_AREA, deletes the original and prints the\n"
+             "number of the copy.\n"},
     {"write", "usage: runel-cli write AREA N FILE [--hidden] [--append]\n"
               "Saves message N as a framed text in code page 866. --append adds it to the\n"
               "end of an existing FILE; otherwise FILE is replaced.\n"},
@@ -138,6 +140,18 @@ std::vector<std::string> ToUtf8Lines(const TStringList& lines) {
     return out;
 }
 
+/// `s` without the characters up to the space at both ends, as the profile editor stores a
+/// real name.
+std::string TrimBlanks(const std::string& s) {
+    size_t first = 0;
+    size_t last = s.size();
+    while (first < last && static_cast<unsigned char>(s[first]) <= ' ')
+        ++first;
+    while (last > first && static_cast<unsigned char>(s[last - 1]) <= ' ')
+        --last;
+    return s.substr(first, last - first);
+}
+
 /// A control line as shown: the leading 0x01 becomes "@".
 std::string ShownControlLine(std::string line) {
     if (!line.empty() && line[0] == '\x01')
@@ -147,23 +161,24 @@ std::string ShownControlLine(std::string line) {
 
 /// Loads the configuration of the home without side effects on its files: a missing
 /// "runelit.cfg" is an empty configuration, a damaged one an error (the window program keeps
-/// a damaged file aside; the tool leaves it alone).
+/// a damaged file aside; the tool leaves it alone). The address book is read whenever it
+/// exists, so that a command that saves the configuration keeps it.
 void LoadHomeConfig() {
     ResetConfig();
     const std::string main = HomeFile(kMainConfigName);
+    const std::string book = HomeFile(kAddressBookName);
     std::error_code ec;
-    if (!fs::exists(main, ec))
-        return;
     try {
-        DecodeMainConfig(ReadWholeFile(main), main);
-        const std::string book = HomeFile(kAddressBookName);
+        if (fs::exists(main, ec))
+            DecodeMainConfig(ReadWholeFile(main), main);
         if (fs::exists(book, ec))
             DecodeAddressBook(ReadWholeFile(book), book);
     } catch (const Exception& e) {
         ResetConfig();
         throw ECliFailure(std::string("cannot read the configuration: ") + e.what());
     }
-    LoadNodeIndex(NodelistDir);
+    if (!NodelistDir.empty())
+        LoadNodeIndex(NodelistDir);
 }
 
 /// The profile of --user N, else the only or the first one; null when there is none.
@@ -278,8 +293,9 @@ int CmdList(const std::vector<std::string>& words) {
 int CmdShow(const std::vector<std::string>& words) {
     TCliArgs args(words, {}, {"--json", "--hidden"});
     args.AtMost(2);
-    TCliArea area = ResolveArea(args.Need(0, "AREA"));
+    const std::string& areaName = args.Need(0, "AREA");
     const int n = ParseMessageNumber(args.Need(1, "message number N"));
+    TCliArea area = ResolveArea(areaName);
     TNetMsg& m = area.Message(n);
     if (args.Flag("--json")) {
         TJsonObject o = MessageHeaderJson(n, m);
@@ -311,11 +327,13 @@ int CmdShow(const std::vector<std::string>& words) {
 }
 
 /// The lines of a UTF-8 text as core text: LF, CR LF or CR end a line; a final line end
-/// adds no empty line.
+/// adds no empty line; a leading byte-order mark is dropped.
 TStringList TextToCoreLines(const std::string& utf8) {
     TStringList lines;
     std::string cur;
-    for (size_t i = 0; i < utf8.size(); ++i) {
+    // A byte-order mark written by some editors is no text; code page 1251 has no such sign.
+    const size_t start = utf8.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+    for (size_t i = start; i < utf8.size(); ++i) {
         char c = utf8[i];
         if (c == '\r' || c == '\n') {
             lines.push_back(ToCore(cur));
@@ -336,7 +354,7 @@ int CmdPost(const std::vector<std::string>& words) {
                   {"--subject", "--to", "--to-addr", "--from", "--from-addr", "--reply", "--text"},
                   {});
     args.AtMost(1);
-    TCliArea area = ResolveArea(args.Need(0, "AREA"));
+    const std::string& areaName = args.Need(0, "AREA");
     if (!args.Value("--subject") && !args.Value("--reply"))
         throw ECliUsage("post needs --subject (or --reply N)");
     FtnAddr toAddr, fromAddr;
@@ -354,30 +372,40 @@ int CmdPost(const std::vector<std::string>& words) {
         parseAddr(*v, toAddr);
     if (auto v = args.Value("--from-addr"))
         parseAddr(*v, fromAddr);
+    // 0: a new message; message numbers start at 1.
+    const int replyTo = args.Value("--reply") ? ParseMessageNumber(*args.Value("--reply")) : 0;
+
+    // The fields given on the command line are what the user typed in the composer's header.
+    // They are set before the template is expanded, so that its macros show them, and again
+    // after the composer's first-activation defaults, which would replace the sender address.
+    auto given = [&](TNetMsg& msg) {
+        if (auto v = args.Value("--from"))
+            msg.SetFromName(ToCore(*v));
+        if (args.Value("--from-addr"))
+            msg.FromAddr = fromAddr;
+        if (auto v = args.Value("--to"))
+            msg.SetToName(ToCore(*v));
+        if (args.Value("--to-addr"))
+            msg.ToAddr = toAddr;
+        if (auto v = args.Value("--subject"))
+            msg.SetSubject(ToCore(*v));
+    };
+    TCliArea area = ResolveArea(areaName);
     const std::string text =
         args.Value("--text") ? ReadWholeFile(*args.Value("--text")) : ReadStandardInput();
 
     TNetMsgBase& base = area.Base();
     TPreparedMessage prepared;
-    if (auto r = args.Value("--reply")) {
-        TNetMsg& source = area.Message(ParseMessageNumber(*r));
-        prepared = PrepareReply(TReplyKind::ToSender, source, *area.Echo, CurrentUser, false);
+    if (replyTo > 0) {
+        TNetMsg& source = area.Message(replyTo);
+        prepared = PrepareReply(TReplyKind::ToSender, source, *area.Echo, CurrentUser, false,
+                                TRandomSource(), given);
     } else {
-        prepared = PrepareNewMessage(*area.Echo, CurrentUser);
+        prepared = PrepareNewMessage(*area.Echo, CurrentUser, TRandomSource(), given);
     }
     TNetMsg& msg = *prepared.Message;
-    // What the composer's first activation fills in, then the fields the user changed.
     InitComposerMessage(msg, CurrentUser);
-    if (auto v = args.Value("--from"))
-        msg.SetFromName(ToCore(*v));
-    if (args.Value("--from-addr"))
-        msg.FromAddr = fromAddr;
-    if (auto v = args.Value("--to"))
-        msg.SetToName(ToCore(*v));
-    if (args.Value("--to-addr"))
-        msg.ToAddr = toAddr;
-    if (auto v = args.Value("--subject"))
-        msg.SetSubject(ToCore(*v));
+    given(msg);
 
     if (msg.FromAddr.zone == UnknownZone)
         throw ECliUsage("the sender has no address: give --from-addr or set the area's own "
@@ -415,8 +443,9 @@ int CmdPost(const std::vector<std::string>& words) {
 int CmdDelete(const std::vector<std::string>& words) {
     TCliArgs args(words, {}, {});
     args.AtMost(2);
-    TCliArea area = ResolveArea(args.Need(0, "AREA"));
+    const std::string& areaName = args.Need(0, "AREA");
     const int n = ParseMessageNumber(args.Need(1, "message number N"));
+    TCliArea area = ResolveArea(areaName);
     TNetMsg& m = area.Message(n, 1);
     TNetMsgBase& base = area.Base();
     try {
@@ -432,9 +461,11 @@ int CmdDelete(const std::vector<std::string>& words) {
 int CmdCopyMove(const std::vector<std::string>& words, bool move) {
     TCliArgs args(words, {}, {});
     args.AtMost(3);
-    TCliArea from = ResolveArea(args.Need(0, "AREA"));
+    const std::string& fromName = args.Need(0, "AREA");
     const int n = ParseMessageNumber(args.Need(1, "message number N"));
-    TCliArea to = ResolveArea(args.Need(2, "TO_AREA"));
+    const std::string& toName = args.Need(2, "TO_AREA");
+    TCliArea from = ResolveArea(fromName);
+    TCliArea to = ResolveArea(toName);
     TNetMsg& source = from.Message(n);
     TNetMsgBase& target = to.Base();
     try {
@@ -455,9 +486,10 @@ int CmdCopyMove(const std::vector<std::string>& words, bool move) {
 int CmdWrite(const std::vector<std::string>& words) {
     TCliArgs args(words, {}, {"--hidden", "--append"});
     args.AtMost(3);
-    TCliArea area = ResolveArea(args.Need(0, "AREA"));
+    const std::string& areaName = args.Need(0, "AREA");
     const int n = ParseMessageNumber(args.Need(1, "message number N"));
     const std::string file = args.Need(2, "FILE");
+    TCliArea area = ResolveArea(areaName);
     TNetMsg& m = area.Message(n);
     const std::string text = MessageWriteText(m, args.Flag("--hidden"));
     try {
@@ -546,9 +578,13 @@ int CmdNode(const std::vector<std::string>& words) {
         }
         if (a.zone == UnknownZone)
             throw ECliUsage("the address needs a zone: " + text);
-        size_t pos = index.FindByAddr(a.zone, a.net, a.node, a.point);
-        if (pos != TNodeIndex::npos)
-            hits.push_back(pos);
+        // An address listed more than once (in two nodelists, say) gives a line for each.
+        if (index.FindByAddr(a.zone, a.net, a.node, a.point) != TNodeIndex::npos)
+            for (size_t pos = 0; pos < index.size(); ++pos) {
+                const NodeIndexEntry& e = index[pos];
+                if (e.zone == a.zone && e.net == a.net && e.node == a.node && e.point == a.point)
+                    hits.push_back(pos);
+            }
     }
     if (hits.empty())
         throw ECliFailure("not in the node index");
@@ -619,7 +655,7 @@ int CmdUser(const std::vector<std::string>& words) {
     auto user = std::make_unique<TUser>();
     user->UserName = ShortStr(name);
     if (auto v = args.Value("--real"))
-        user->RealName = ShortStr(ToCore(*v));
+        user->RealName = ShortStr(TrimBlanks(ToCore(*v)));
     user->UserId = id;
     if (std::string why = CheckUserProfile(*user); !why.empty())
         throw ECliFailure(FromCore(why));
@@ -684,6 +720,8 @@ int Dispatch(const std::string& command, const std::vector<std::string>& rest) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> words(argv + 1, argv + argc);
+    // Random origins and RANDOMWORD differ from run to run, as in the window program.
+    Randomize();
     try {
         size_t i = 0;
         for (; i < words.size(); ++i) {

@@ -67,18 +67,22 @@ const std::string kBoxLine = "+" + std::string(78, '-') + "+";
 
 } // namespace
 
-TPreparedMessage PrepareNewMessage(TEcho& area, const TUser* user, const TRandomSource& random) {
+TPreparedMessage PrepareNewMessage(TEcho& area, const TUser* user, const TRandomSource& random,
+                                   const THeaderHook& header) {
     TPreparedMessage result;
     result.Message = NewMessageFor(area, user);
     if (area.AreaType == kAreaEchomail)
         result.Message->SetToName("All");
+    if (header)
+        header(*result.Message);
     ExpandTemplate(area, nullptr, *result.Message, user ? user->NewTemplate : nullptr, false,
                    random);
     return result;
 }
 
 TPreparedMessage PrepareReply(TReplyKind kind, const TNetMsg& source, TEcho& target,
-                              const TUser* user, bool hiddenInfo, const TRandomSource& random) {
+                              const TUser* user, bool hiddenInfo, const TRandomSource& random,
+                              const THeaderHook& header) {
     TPreparedMessage result;
     result.Message = NewMessageFor(target, user);
     TNetMsg& reply = *result.Message;
@@ -122,6 +126,8 @@ TPreparedMessage PrepareReply(TReplyKind kind, const TNetMsg& source, TEcho& tar
         }
     }
     reply.SetSubject(source.Subject);
+    if (header)
+        header(reply);
     ExpandTemplate(target, &source, reply, tpl, hiddenInfo, random);
     if (viaGateway)
         ApplyReplyTo(source, reply);

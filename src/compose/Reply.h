@@ -4,6 +4,7 @@
 // (WriteMessageText).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,6 +24,11 @@ enum class TReplyKind {
     Forward,           ///< "Forward Message", to a picked area
 };
 
+/// Changes the header of a prepared message before its template is expanded: a caller that
+/// knows recipient, sender or subject beforehand (the command-line tool) sets them here, so
+/// that the template's macros show them.
+using THeaderHook = std::function<void(TNetMsg&)>;
+
 /// A message ready for a composer window, and the composer's caption prefix.
 struct TPreparedMessage {
     std::unique_ptr<TNetMsg> Message; ///< owned by the caller until a composer takes it
@@ -32,21 +38,24 @@ struct TPreparedMessage {
 /// The message of the New command in `area`: NewMessage of the area's base (GetBase; raises
 /// std::invalid_argument for an area of an unknown base type), FromName the profile's
 /// UserName (when `user` is not null), FromAddr the area's Aka (when set), ToName "All" in
-/// an echomail area, then the profile's NewTemplate expanded without a source.
+/// an echomail area, then `header` (when set), then the profile's NewTemplate expanded
+/// without a source.
 TPreparedMessage PrepareNewMessage(TEcho& area, const TUser* user,
-                                   const TRandomSource& random = TRandomSource());
+                                   const TRandomSource& random = TRandomSource(),
+                                   const THeaderHook& header = THeaderHook());
 
 /// A reply or forward of `source` (loaded to level 2) to be stored in `target` (the current
 /// area or the picked one; its base is taken as for PrepareNewMessage). Takes from `source`
 /// what the reply table says: ToName, ToAddr and DateArrived (the source's DateWritten, or
 /// its DateArrived for a reply to the recipient in another area; none of these for a
-/// forward) and the Subject; expands ReplyTemplate (replies in the current area),
-/// ReplyInTemplate (replies in another area) or ForwardTemplate of `user` with `hiddenInfo`;
-/// and readdresses replies to the sender through ApplyReplyTo. The reply keeps the
+/// forward) and the Subject; runs `header` (when set); expands ReplyTemplate (replies in the
+/// current area), ReplyInTemplate (replies in another area) or ForwardTemplate of `user` with
+/// `hiddenInfo`; and readdresses replies to the sender through ApplyReplyTo. The reply keeps the
 /// DateWritten NewMessage gave it.
 TPreparedMessage PrepareReply(TReplyKind kind, const TNetMsg& source, TEcho& target,
                               const TUser* user, bool hiddenInfo,
-                              const TRandomSource& random = TRandomSource());
+                              const TRandomSource& random = TRandomSource(),
+                              const THeaderHook& header = THeaderHook());
 
 /// Readdresses `reply` to a mail gateway when `source`'s text starts with "From:" or
 /// "Reply-To:" header lines that carry a name and an address: ToName becomes "UUCP" and a

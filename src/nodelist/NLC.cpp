@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "bases/SquishHash.h"
@@ -330,7 +331,10 @@ bool ParseNodelistLine(std::string_view line, NodeIndexEntry& entry, TNodelistPa
             text = text.substr(0, text.find_first_of(",;"));
             FtnAddr boss;
             StrToAddr(Trim(std::string(text)), boss);
-            entry.zone = boss.zone;
+            // "Boss,5020/100" names no zone: its points belong to the zone the file is in
+            // (none at the start of a file), not to the marker of an unknown zone.
+            if (boss.zone != UnknownZone)
+                entry.zone = boss.zone;
             entry.net = boss.net;
             entry.node = boss.node;
             entry.point = boss.point;
@@ -391,18 +395,20 @@ TNodelistCompileResult CompileNodelist(std::string directory, const TStringList&
     const std::string indexPath = directory + kNodeIndexFileName;
     const std::string listTemp = listPath + kTempSuffix;
     const std::string indexTemp = indexPath + kTempSuffix;
-    const std::string ownFiles[] = {
-        kNodeListFileName,
-        kNodeIndexFileName,
-        std::string(kNodeListFileName) + kTempSuffix,
-        std::string(kNodeIndexFileName) + kTempSuffix,
-    };
 
     TNodelistCompileResult result;
     try {
         {
             TBufStream list(listTemp, kIndexWriteBuffer, fmCreate);
             TBufStream index(indexTemp, kIndexWriteBuffer, fmCreate);
+            // The index files themselves, however a mask reaches them ("./Runel.ndx", a
+            // link): reading a file while it is written would index the index.
+            std::vector<std::pair<dev_t, ino_t>> ownFiles;
+            for (const std::string& own : {listPath, indexPath, listTemp, indexTemp}) {
+                struct stat st {};
+                if (::stat(own.c_str(), &st) == 0)
+                    ownFiles.emplace_back(st.st_dev, st.st_ino);
+            }
             for (const std::string& rawMask : masks) {
                 const std::string mask = Trim(rawMask);
                 if (mask.empty())
@@ -414,8 +420,10 @@ TNodelistCompileResult CompileNodelist(std::string directory, const TStringList&
                     slash == std::string::npos ? mask : mask.substr(slash + 1);
                 for (const std::string& name : ListMatchingFiles(directory + subdir, pattern)) {
                     const std::string relative = subdir + name;
-                    if (std::find(std::begin(ownFiles), std::end(ownFiles), relative) !=
-                        std::end(ownFiles))
+                    struct stat st {};
+                    if (::stat((directory + relative).c_str(), &st) == 0 &&
+                        std::find(ownFiles.begin(), ownFiles.end(),
+                                  std::make_pair(st.st_dev, st.st_ino)) != ownFiles.end())
                         throw EFOpenError("Cannot open file \"" + directory + relative +
                                           "\": it is the node index being written");
                     result.Entries += CompileNodelistFile(

@@ -57,8 +57,9 @@ struct TNodelistParseState {
 
 /// Updates the running entry from one nodelist line; true when the line describes a system
 /// (which the caller writes when zone and net are not 0). Sets the sysop name hash for every
-/// line that is neither blank nor a comment. Raises EConvertError when the keyword's number
-/// or a "Boss" address cannot be read.
+/// line that is neither blank nor a comment. A "Boss" address without a zone keeps the
+/// entry's zone. Raises EConvertError when the keyword's number or a "Boss" address cannot be
+/// read.
 bool ParseNodelistLine(std::string_view line, NodeIndexEntry& entry, TNodelistParseState& state);
 /// The same for a line read on its own, outside any "Boss" section.
 bool ParseNodelistLine(std::string_view line, NodeIndexEntry& entry);

@@ -1,7 +1,11 @@
 #include "nodelist/NodeIndex.h"
 #include "model/LittleEndian.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <iterator>
 #include <new>
 
@@ -53,6 +57,16 @@ bool ReadTextLine(TBufStream& in, size_t wanted, std::string& line) {
             line += c;
         }
     }
+}
+
+/// Raises EFOpenError unless `path` is a regular file: opening a FIFO in its place would wait
+/// for a writer for ever, and a device is no nodelist.
+void RequireRegularFile(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        throw EFOpenError("Cannot open file \"" + path + "\": " + std::strerror(errno));
+    if (!S_ISREG(st.st_mode))
+        throw EFOpenError("Cannot open file \"" + path + "\": not a regular file");
 }
 
 std::string FieldOfLine(const std::string& directory, const NodeIndexEntry& entry, int n) {
@@ -184,7 +198,9 @@ void LoadNodeIndex(const std::string& directory, TNodeIndex& index) {
     index.clear();
     std::vector<NodeIndexEntry> entries;
     try {
-        TBufStream in(directory + kNodeIndexFileName, kIndexReadBuffer, fmOpenRead);
+        const std::string path = directory + kNodeIndexFileName;
+        RequireRegularFile(path);
+        TBufStream in(path, kIndexReadBuffer, fmOpenRead);
         const int64_t size = in.Size();
         const size_t count = static_cast<size_t>(size / kNodeIndexEntrySize);
         std::vector<uint8_t> bytes(count * kNodeIndexEntrySize);
@@ -208,6 +224,7 @@ std::string ReadNodeLine(const std::string& directory, const NodeIndexEntry& ent
     std::string fileName;
     {
         const std::string listPath = directory + kNodeListFileName;
+        RequireRegularFile(listPath);
         TBufStream list(listPath, kNameListBuffer, fmOpenRead);
         if (!ReadTextLine(list, entry.fileNumber, fileName))
             throw EReadError("\"" + listPath + "\" has no line for file number " +
@@ -215,6 +232,7 @@ std::string ReadNodeLine(const std::string& directory, const NodeIndexEntry& ent
     }
 
     const std::string path = directory + fileName;
+    RequireRegularFile(path);
     TBufStream in(path, kLineReadBuffer, fmOpenRead);
     const int64_t size = in.Size();
     const int64_t offset = entry.lineOffset;
@@ -225,10 +243,10 @@ std::string ReadNodeLine(const std::string& directory, const NodeIndexEntry& ent
     if (offset >= size)
         throw changed("past the end of the file");
     // The entry's line must still start where the compile found it: at the file's start or
-    // right after a line end.
+    // right after a line end, and not between the CR and the LF of one.
+    char before = 0;
     if (offset > 0) {
         in.Seek(offset - 1, TSeekOrigin::Beginning);
-        char before = 0;
         if (in.Read(&before, 1) != 1 || (before != '\r' && before != '\n'))
             throw changed("not at the start of a line");
     } else {
@@ -237,8 +255,10 @@ std::string ReadNodeLine(const std::string& directory, const NodeIndexEntry& ent
 
     std::string line;
     char chunk[kLineReadBuffer];
-    for (;;) {
+    for (bool first = true;; first = false) {
         const size_t got = in.Read(chunk, sizeof chunk);
+        if (first && before == '\r' && got > 0 && chunk[0] == '\n')
+            throw changed("not at the start of a line");
         const char* begin = chunk;
         const char* end = chunk + got;
         const char* stop = std::find_if(begin, end, [](char c) { return c == '\r' || c == '\n'; });

@@ -103,8 +103,8 @@ private:
 extern TNodeIndex NodeIndex;
 
 /// Loads `directory` + "Runel.ndx" (plain concatenation) into NodeIndex: file size / 18
-/// entries, a trailing partial entry ignored. A missing or unreadable file leaves NodeIndex
-/// empty; never raises.
+/// entries, a trailing partial entry ignored. A missing or unreadable file, or anything but a
+/// regular file (a FIFO would stall the start), leaves NodeIndex empty; never raises.
 void LoadNodeIndex(const std::string& directory);
 /// The same into `index`, for callers that keep their own.
 void LoadNodeIndex(const std::string& directory, TNodeIndex& index);
@@ -112,9 +112,9 @@ void LoadNodeIndex(const std::string& directory, TNodeIndex& index);
 /// The nodelist line of `entry` as ANSI text with every "_" replaced by a space. The file is
 /// the one named on line `entry.fileNumber` of `directory` + "Runel.nls"; the line is read
 /// from `entry.lineOffset` up to its CR, LF or the end of the file. Raises EFOpenError when
-/// "Runel.nls" or the nodelist file cannot be opened, EReadError when "Runel.nls" has no such
-/// line or no nodelist line starts at the offset any more (the file changed since the
-/// compile: offset past its end, not at a line start, or no line end within
+/// "Runel.nls" or the nodelist file cannot be opened or is not a regular file, EReadError when
+/// "Runel.nls" has no such line or no nodelist line starts at the offset any more (the file
+/// changed since the compile: offset past its end, not at a line start, or no line end within
 /// kMaxNodeLineLength bytes).
 std::string ReadNodeLine(const std::string& directory, const NodeIndexEntry& entry);
 /// The field after the n-th comma of `line`, up to the next comma or the end (n = 0: the

@@ -23,6 +23,7 @@
 
 #include "config/Config.h"
 #include "config/Profiles.h"
+#include "model/TextUtils.h"
 #include "ui/FTNCtrls.h"
 #include "ui/QtText.h"
 #include "ui/RxCtrls.h"
@@ -387,7 +388,8 @@ void TEditUserForm::FormActivate() {
 bool TEditUserForm::FormCloseQuery() {
     if (!EditedUser)
         return true;
-    if (UserFld->text().trimmed().isEmpty()) {
+    // Blanks are every character up to the space, control characters included.
+    if (Trim(QStringToAnsi(UserFld->text())).empty()) {
         QMessageBox::critical(this, QStringLiteral("Error"), QStringLiteral("User name needed."));
         UserTC->setCurrentIndex(0);
         UserFld->setFocus();
@@ -405,7 +407,7 @@ bool TEditUserForm::FormCloseQuery() {
 
     TUser& u = *EditedUser;
     u.UserName = ShortStr(QStringToAnsi(UserFld->text()));
-    u.RealName = ShortStr(QStringToAnsi(RealFld->text().trimmed()));
+    u.RealName = ShortStr(Trim(QStringToAnsi(RealFld->text())));
     u.UserId = n;
     for (int i = 0; i < 8; ++i)
         u.HotKeys[i] = ShortStr(QStringToAnsi(HotKeyEdits[i]->text()));

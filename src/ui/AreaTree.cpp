@@ -435,10 +435,29 @@ void TEchoTree::ExpandWholeTree(bool expand) {
     }
 }
 
+QItemSelectionModel::SelectionFlags TEchoTree::selectionCommand(const QModelIndex& index,
+                                                                const QEvent* event) const {
+    QItemSelectionModel::SelectionFlags flags = QTreeView::selectionCommand(index, event);
+    if (index.isValid() && (flags & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle)))
+        flags = QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+    return flags;
+}
+
 void TEchoTree::keyPressEvent(QKeyEvent* event) {
     if (OnKeyDown && OnKeyDown(event))
         return;
     QTreeView::keyPressEvent(event);
+}
+
+void TEchoTree::EchoTreeDragOver(TDragState state) {
+    if (state == TDragState::Leave)
+        ScrollTimer_->start();
+    else
+        ScrollTimer_->stop();
+}
+
+void TEchoTree::EchoTreeEndDrag() {
+    ScrollTimer_->stop();
 }
 
 void TEchoTree::startDrag(Qt::DropActions) {
@@ -452,11 +471,11 @@ void TEchoTree::startDrag(Qt::DropActions) {
     drag->setPixmap(ListImage(EchoTreeGetImageIndex(index)));
     // The drop moves the node itself; what exec reports is of no further use.
     drag->exec(Qt::MoveAction);
-    ScrollTimer_->stop();
+    EchoTreeEndDrag();
 }
 
 void TEchoTree::dragEnterEvent(QDragEnterEvent* event) {
-    ScrollTimer_->stop();
+    EchoTreeDragOver(TDragState::Enter);
     if (event->source() == this)
         event->acceptProposedAction();
     else
@@ -464,7 +483,7 @@ void TEchoTree::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TEchoTree::dragMoveEvent(QDragMoveEvent* event) {
-    ScrollTimer_->stop();
+    EchoTreeDragOver(TDragState::Move);
     if (event->source() == this)
         event->acceptProposedAction();
     else
@@ -472,12 +491,12 @@ void TEchoTree::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void TEchoTree::dragLeaveEvent(QDragLeaveEvent* event) {
-    ScrollTimer_->start();
+    EchoTreeDragOver(TDragState::Leave);
     event->accept();
 }
 
 void TEchoTree::dropEvent(QDropEvent* event) {
-    ScrollTimer_->stop();
+    EchoTreeEndDrag();
     if (event->source() != this) {
         event->ignore();
         return;

@@ -23,6 +23,9 @@ enum class TDropMode {
     BeforeTarget   ///< inserted before the target in the list that holds it
 };
 
+/// Where a drag is relative to the tree.
+enum class TDragState { Enter, Move, Leave };
+
 /// The nodes of one AreaTree, in its order and nesting. Every change goes to the lists.
 class TAreaTreeModel : public QAbstractItemModel {
     Q_OBJECT
@@ -113,6 +116,10 @@ public:
 
     /// The drop rule at viewport point `p`: the mode and (through `target`) the node under p.
     TDropMode DropModeAt(const QPoint& p, AreaNode** target) const;
+    /// A drag entered, moved over or left the tree: the scroll timer runs exactly after it left.
+    void EchoTreeDragOver(TDragState state);
+    /// Every drag ends here, dropped or not: the scroll timer stops.
+    void EchoTreeEndDrag();
     /// Drops the selected node at viewport point `p`: what the drop handler runs.
     void EchoTreeDragDrop(const QPoint& p);
     /// One tick of the scroll timer: scrolls by one node when the mouse is above or below
@@ -144,6 +151,10 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    /// A click or key on a node always selects it: the node of the open area cannot be
+    /// deselected (Ctrl+click) while it stays open.
+    QItemSelectionModel::SelectionFlags
+    selectionCommand(const QModelIndex& index, const QEvent* event = nullptr) const override;
 
 private:
     void CurrentChanged(const QModelIndex& current, const QModelIndex& previous);

@@ -474,7 +474,9 @@ bool TFTNMemo::Find(const TSearchOptions& options) {
         ScopeEnd_ = document()->characterCount();
     }
     int position;
-    if (options.EntireScope)
+    // Within the selected text the selection is the scope itself, so the caret at one of its
+    // edges says nothing about where to start: the whole selection is searched.
+    if (options.EntireScope || LastSearch_.SelectedOnly)
         position = options.Backward ? ScopeEnd_ : ScopeStart_;
     else
         position = options.Backward ? c.selectionStart() : c.selectionEnd();
@@ -619,4 +621,11 @@ void TFTNMemo::focusInEvent(QFocusEvent* e) {
     ApplyCaretWidth();
     if (OnEnter)
         OnEnter();
+}
+
+void TFTNMemo::changeEvent(QEvent* e) {
+    QPlainTextEdit::changeEvent(e);
+    // The tab stop is a number of characters: it follows the width of the font.
+    if (e->type() == QEvent::FontChange)
+        ApplyTabWidth();
 }

@@ -135,8 +135,8 @@ void TMsgHeader::ShowMessage(const TNetMsg& msg, int position, int count) {
     for (QLineEdit* e : {LBFName, LBTName, LBFAddr, LBTAddr, LBSubj})
         e->setCursorPosition(0);
     MsgFlags->setText(AnsiToQString(AttrText(msg)));
-    TimeFrom->setText(DateTimeText(msg.DateWritten));
-    TimeTo->setText(DateTimeText(msg.DateArrived));
+    TimeFrom->setText(DateTimeToQString(msg.DateWritten));
+    TimeTo->setText(DateTimeToQString(msg.DateArrived));
     UMsgID->setText(QStringLiteral("%1 / %2").arg(position).arg(count));
 }
 

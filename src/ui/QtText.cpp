@@ -36,7 +36,7 @@ QDateTime ToQDateTime(TDateTime value) {
 
 } // namespace
 
-QString DateTimeText(TDateTime value) {
+QString DateTimeToQString(TDateTime value) {
     const QDateTime dt = ToQDateTime(value);
     const QLocale locale = QLocale::system();
     QString text = locale.toString(dt.date(), QLocale::ShortFormat);

@@ -24,7 +24,7 @@ TColor QColorToTColor(const QColor& color);
 
 /// A date-time of the core as the desktop shows it: the short date and the long time, the
 /// time left out when it is exactly midnight.
-QString DateTimeText(TDateTime value);
+QString DateTimeToQString(TDateTime value);
 
 /// The core's date formatter following the desktop's locale (short date, long time).
 class TQtDateFormatter : public TDateFormatter {

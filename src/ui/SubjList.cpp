@@ -164,3 +164,18 @@ void TSubjList::keyPressEvent(QKeyEvent* event) {
         return;
     QListView::keyPressEvent(event);
 }
+
+void TSubjList::keyboardSearch(const QString&) {}
+
+QItemSelectionModel::SelectionFlags TSubjList::selectionCommand(const QModelIndex& index,
+                                                                const QEvent* event) const {
+    QItemSelectionModel::SelectionFlags flags = QListView::selectionCommand(index, event);
+    if (index.isValid() && (flags & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle)))
+        flags = QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+    return flags;
+}
+
+void TSubjList::mouseDoubleClickEvent(QMouseEvent* event) {
+    QListView::mouseDoubleClickEvent(event);
+    emit DblClick();
+}

@@ -71,12 +71,23 @@ public:
     std::function<bool(QKeyEvent*)> OnKeyDown;
     std::function<bool(QChar)> OnKeyPress;
 
+    /// Typed letters never move the selection: the only letters of the list are the command
+    /// letters of the window (and a search over every subject of a large area would stall).
+    void keyboardSearch(const QString& search) override;
+
 signals:
     /// The selected row changed (mouse or keyboard).
     void SelectionChanged();
+    /// A double click anywhere in the list, on a row or below the last one.
+    void DblClick();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    /// As in a list box, a click or key on a row always selects it: the row shown in the
+    /// header cannot be deselected (Ctrl+click), which would leave it shown but unselected.
+    QItemSelectionModel::SelectionFlags
+    selectionCommand(const QModelIndex& index, const QEvent* event = nullptr) const override;
 
 private:
     TSubjListModel* Model_;

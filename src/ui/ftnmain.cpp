@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -80,6 +81,12 @@ bool NoModifiers(const QKeyEvent* e) {
     return (e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0;
 }
 
+// "runel.ini" in the home. The home is a file-system path in the locale's bytes, not text of
+// the configuration.
+QString PlacementFile() {
+    return QFile::decodeName(QByteArray::fromStdString(HomeFile(kPlacementFile)));
+}
+
 void ErrorBox(QWidget* parent, const QString& text) {
     QMessageBox::critical(parent, Q("Error"), text, QMessageBox::Ok);
 }
@@ -104,8 +111,13 @@ TMainForm::~TMainForm() {
     EchoTree->SetTree(nullptr);
     try {
         SaveConfig();
-    } catch (const std::exception&) {
-        // Nothing can be done about it at this point; the program ends all the same.
+    } catch (const std::exception& e) {
+        // The program ends all the same, but the user learns that the changes of this run
+        // (profiles, areas, folders) are not on disk.
+        QMessageBox::critical(nullptr, Q("Error"),
+                              Q("The configuration could not be saved:\n") +
+                                  AnsiToQString(e.what()),
+                              QMessageBox::Ok);
     }
     FreeConfig();
 }
@@ -298,7 +310,7 @@ void TMainForm::ConnectSignals() {
         if (!Opening_)
             SubjListClick();
     });
-    connect(SubjList, &QAbstractItemView::doubleClicked, this, &TMainForm::SubjListDblClick);
+    connect(SubjList, &TSubjList::DblClick, this, &TMainForm::SubjListDblClick);
     SubjList->OnKeyDown = [this](QKeyEvent* e) { return SubjListKeyDown(e); };
     SubjList->OnKeyPress = [this](QChar ch) { return MsgViewKeyPress(ch); };
 
@@ -402,7 +414,7 @@ void TMainForm::closeEvent(QCloseEvent* e) {
 }
 
 void TMainForm::RestorePlacement() {
-    QSettings ini(AnsiToQString(HomeFile(kPlacementFile)), QSettings::IniFormat);
+    QSettings ini(PlacementFile(), QSettings::IniFormat);
     ini.beginGroup(Q(kPlacementSection));
     const QByteArray geometry = ini.value(Q("Geometry")).toByteArray();
     const QByteArray state = ini.value(Q("State")).toByteArray();
@@ -426,7 +438,7 @@ void TMainForm::SavePlacement() {
     } catch (const std::exception&) {
         return;
     }
-    QSettings ini(AnsiToQString(HomeFile(kPlacementFile)), QSettings::IniFormat);
+    QSettings ini(PlacementFile(), QSettings::IniFormat);
     ini.beginGroup(Q(kPlacementSection));
     ini.setValue(Q("Geometry"), saveGeometry());
     ini.setValue(Q("State"), saveState());
@@ -448,17 +460,22 @@ void TMainForm::showEvent(QShowEvent* e) {
 
 void TMainForm::changeEvent(QEvent* e) {
     QMainWindow::changeEvent(e);
-    if (e->type() != QEvent::WindowStateChange)
+    if (e->type() != QEvent::WindowStateChange || !isMinimized())
         return;
+    // Coming back from the tray the window takes the state it had (maximised or not).
+    const Qt::WindowStates was = static_cast<QWindowStateChangeEvent*>(e)->oldState();
+    if (!(was & Qt::WindowMinimized))
+        PreTrayState_ = was;
     // Minimised, the program lives in the tray (where the desktop has one).
-    if (isMinimized() && QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
         FTNTray->show();
         QTimer::singleShot(0, this, &QWidget::hide);
     }
 }
 
 void TMainForm::RestoreFromTray() {
-    showNormal();
+    setWindowState(PreTrayState_ & ~Qt::WindowMinimized);
+    show();
     raise();
     activateWindow();
     FTNTray->hide();
@@ -659,8 +676,8 @@ void TMainForm::OpenAreaNode(AreaNode* node) {
             b->Opened = false;
         base = nullptr;
     }
-    if (base)
-        OpenEcho_ = echo;
+    // An area that failed to open is not closed later: its mark in memory was never read.
+    OpenEcho_ = base ? echo : nullptr;
     SubjList->Model()->SetBase(base);
     SetAreaCaption(node);
     if (base)
@@ -934,6 +951,9 @@ bool TMainForm::MsgViewKeyDown(QKeyEvent* e) {
 }
 
 bool TMainForm::MsgViewKeyPress(QChar ch) {
+    // A letter typed with Ctrl or Alt is a shortcut or a menu key, never a command letter.
+    if (QGuiApplication::keyboardModifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        return false;
     auto dropDown = [](QToolButton* button, QMenu* menu) {
         if (button->isEnabled())
             menu->popup(button->mapToGlobal(QPoint(0, button->height())));

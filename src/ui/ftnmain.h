@@ -186,4 +186,5 @@ private:
     bool Activating_ = false;
     bool PlacementRestored_ = false;
     bool Destroyed_ = false;
+    Qt::WindowStates PreTrayState_ = Qt::WindowNoState;
 };

@@ -484,3 +484,71 @@ TEST_F(FidoBaseTest, ScanThreadAgainstRandomLoadsAddsAndDeletes) {
     for (const auto& d : deleted)
         EXPECT_EQ(Base().IndexOf(d.get()), -1);
 }
+
+TEST_F(FidoBaseTest, NumberTakenInAnotherLetterCaseIsSkipped) {
+    const std::string two = MsgFile("two", "keep me");
+    Spit(dir_ / "2.MSG", two);
+    Spit(dir_ / "3.Msg", MsgFile("three", "t"));
+    TFidoMsg* m = Store("new"); // no Rescan in this run
+    EXPECT_FALSE(fs::exists(dir_ / "2.msg"));
+    EXPECT_FALSE(fs::exists(dir_ / "3.msg"));
+    EXPECT_EQ(Slurp(dir_ / "2.MSG"), two);
+    EXPECT_TRUE(fs::exists(dir_ / "4.msg"));
+    EXPECT_EQ(Base().IndexOf(m), 0);
+}
+
+TEST_F(FidoBaseTest, SavingAListedMessageStoresACopyListedOnce) {
+    Spit(dir_ / "2.msg", MsgFile("two", "text of two"));
+    Base().LoadAll(1);
+    Settle();
+    TNetMsg* two = Base().GetMessage(0);
+    ASSERT_EQ(two->LoadLevel, 2);
+    two->Save();
+    ASSERT_EQ(Names(), (std::vector<std::string>{"2.msg", "3.msg"}));
+    EXPECT_EQ(Base().IndexOf(two), 1);
+    TNetMsg* again = Base().GetMessage(0);
+    EXPECT_NE(again, two);
+    again->Load(2);
+    EXPECT_EQ(again->FromName, "two");
+    EXPECT_EQ(Slurp(dir_ / "3.msg").substr(0, 3), "two");
+    base_.reset(); // each object freed once
+}
+
+// Another program deleted 2.msg and stored another message under the number 2.
+TEST_F(FidoBaseTest, NumberReusedByAnotherProgramKeepsItsNewMessage) {
+    Spit(dir_ / "2.msg", MsgFile("old", "old text"));
+    Base().LoadAll(1);
+    Settle();
+    Base().Opened = true;
+    TNetMsg* m = Base().GetMessage(0);
+    ASSERT_EQ(m->FromName, "old");
+    const std::string fresh = MsgFile("new", "new text");
+    Spit(dir_ / "2.msg", fresh);
+
+    m->LoadLevel = 1; // only the header was read so far
+    m->Load(2);
+    ASSERT_EQ(m->LoadLevel, 2);
+    EXPECT_EQ(m->FromName, "new");
+    EXPECT_EQ(m->Body, TStringList({"new text"}));
+
+    Spit(dir_ / "2.msg", MsgFile("newer", "newer text"));
+    std::unique_ptr<TNetMsg> gone(m);
+    Base().DeleteMessage(m);
+    EXPECT_EQ(Base().IndexOf(m), -1);
+    EXPECT_EQ(Slurp(dir_ / "2.msg"), MsgFile("newer", "newer text"));
+}
+
+TEST_F(FidoBaseTest, DeleteRemovesAFileWhoseAttributesAnotherProgramChanged) {
+    Spit(dir_ / "2.msg", MsgFile("x", "t"));
+    Base().LoadAll(1);
+    Settle();
+    std::string changed = MsgFile("x", "t");
+    changed[164] = 3;          // times read
+    changed[186] = char(0x08); // sent
+    changed[184] = 7;          // reply to
+    changed[170] = 5;          // cost
+    Spit(dir_ / "2.msg", changed);
+    std::unique_ptr<TNetMsg> m(Base().GetMessage(0));
+    Base().DeleteMessage(m.get());
+    EXPECT_FALSE(fs::exists(dir_ / "2.msg"));
+}

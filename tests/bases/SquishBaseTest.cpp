@@ -761,3 +761,94 @@ TEST(SquishStore, NeverWritesOverBytesBehindTheHeadersEndOffset) {
     EXPECT_EQ(Get32(after, 108), d.size());
     EXPECT_EQ(Get32(after, 120), after.size());
 }
+
+// ---- frames reused by another program -------------------------------------------------------
+
+namespace {
+// Another program purges the last message ("three") and stores "four" in its freed frame.
+void TosserReplacesTheLastMessage(ThreeMessageBase& b) {
+    TSqBase tosser(&b.Echo());
+    tosser.LockWaitMs = 0;
+    tosser.LoadAll(1);
+    std::unique_ptr<TNetMsg> three(tosser.GetMessage(2));
+    tosser.DeleteMessage(three.get());
+    auto four = MakeMessage(tosser, "All", "four", {"t"});
+    tosser.AddMessage(four.get());
+    ASSERT_EQ(static_cast<TSqMsg*>(tosser.GetMessage(2))->FrameOffset, b.FrameOffset(2));
+}
+} // namespace
+
+TEST(SquishRescan, FrameReusedForAnotherMessageGetsAFreshObject) {
+    ThreeMessageBase b;
+    TSqBase base(&b.Echo());
+    base.LoadAll(1);
+    base.GetMessage(2)->Load(2);
+    TosserReplacesTheLastMessage(b);
+    base.Rescan();
+    ASSERT_EQ(base.Count(), 3);
+    TNetMsg* m = base.GetMessage(2);
+    EXPECT_EQ(m->Subject, "four");
+    m->Load(2);
+    EXPECT_EQ(m->Body, TStringList({"t"}));
+}
+
+TEST(SquishStore, DeletingAMessageWhoseFrameNowHoldsAnotherKeepsThatOne) {
+    ThreeMessageBase b;
+    TSqBase base(&b.Echo());
+    base.LockWaitMs = 0;
+    base.LoadAll(1);
+    base.Opened = true; // the area stays open while the tosser works
+    TosserReplacesTheLastMessage(b);
+    const Bytes data = ReadFile(b.DataPath());
+    const Bytes index = ReadFile(b.IndexPath());
+    std::unique_ptr<TNetMsg> three(base.GetMessage(2));
+    base.DeleteMessage(three.get());
+    EXPECT_EQ(base.IndexOf(three.get()), -1);
+    EXPECT_EQ(ReadFile(b.DataPath()), data);
+    EXPECT_EQ(ReadFile(b.IndexPath()), index);
+}
+
+TEST(SquishText, TextOfAReusedFrameComesWithItsOwnHeader) {
+    ThreeMessageBase b;
+    TSqBase base(&b.Echo());
+    base.LoadAll(1);
+    base.Opened = true; // no relisting while the area is open
+    TosserReplacesTheLastMessage(b);
+    TNetMsg* m = base.GetMessage(2);
+    m->Load(2);
+    ASSERT_EQ(m->LoadLevel, 2);
+    EXPECT_EQ(m->Subject, "four");
+    EXPECT_EQ(m->Body, TStringList({"t"}));
+}
+
+// ---- the tossers' high-water mark ---------------------------------------------------------
+
+TEST(SquishStore, AddAndDeleteLeaveTheHighWaterMarkAlone) {
+    // The mark is the UMSGID up to which the tosser has exported; UMSGIDs never move, so
+    // neither storing nor deleting a message changes it, and a new message always gets a
+    // UMSGID above every earlier one.
+    for (int deleteIndex : {-1, 0, 1, 2}) {
+        SCOPED_TRACE(testing::Message() << "delete " << deleteIndex);
+        ThreeMessageBase b;
+        Bytes d = b.Data;
+        const uint32_t mark = 2;
+        Put32(d, 16, mark);
+        WriteFile(b.DataPath(), d);
+        TSqBase base(&b.Echo());
+        base.LoadAll(1);
+        if (deleteIndex >= 0) {
+            std::unique_ptr<TNetMsg> gone(base.GetMessage(deleteIndex));
+            base.DeleteMessage(gone.get());
+        }
+        EXPECT_EQ(Get32(ReadFile(b.DataPath()), 16), mark);
+        auto m = MakeMessage(base, "All", "new", {"t"});
+        base.AddMessage(m.get());
+        EXPECT_EQ(Get32(ReadFile(b.DataPath()), 16), mark);
+        TSqBase reread(&b.Echo());
+        reread.Rescan();
+        auto* last = dynamic_cast<TSqMsg*>(reread.GetMessage(reread.Count() - 1));
+        ASSERT_NE(last, nullptr);
+        last->Load(1);
+        EXPECT_GT(last->XmsgHeader.Umsgid, mark);
+    }
+}

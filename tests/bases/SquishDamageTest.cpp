@@ -273,3 +273,45 @@ TEST(SquishDamageMore, DeleteRefusesAFrameItsNeighboursDoNotPointAt) {
     EXPECT_EQ(ReadFile(f.DataPath()), d);
     EXPECT_EQ(ReadFile(f.IndexPath()), f.Index);
 }
+
+TEST(SquishDamageMore, ChangesRefuseAHeaderThatCountsFewerMessagesThanTheIndex) {
+    Fixture f;
+    Bytes d = f.Data;
+    Put32(d, 4, 1); // the index and the chain hold three
+    Put32(d, 8, 1);
+    WriteFile(f.DataPath(), d);
+    TSqBase base(&f.Area_.Echo);
+    base.LoadAll(1);
+    ASSERT_EQ(base.Count(), 3);
+    std::unique_ptr<TNetMsg> m = base.NewMessage();
+    m->Body = {"x"};
+    EXPECT_THROW(base.AddMessage(m.get()), EReadError);
+    std::unique_ptr<TNetMsg> one(base.GetMessage(0));
+    EXPECT_THROW(base.DeleteMessage(one.get()), EReadError);
+    EXPECT_EQ(ReadFile(f.DataPath()), d);
+    EXPECT_EQ(ReadFile(f.IndexPath()), f.Index);
+}
+
+TEST(SquishDamageMore, PaddingEntriesBehindTheIndexAreNoMessages) {
+    Fixture f;
+    Bytes idx = f.Index;
+    Bytes pad(24, 0xFF);
+    Put32(pad, 0, 0);
+    Put32(pad, 12, 0);
+    idx.insert(idx.end(), pad.begin(), pad.end());
+    WriteFile(f.IndexPath(), idx);
+    TSqBase base(&f.Area_.Echo);
+    base.LoadAll(1);
+    std::unique_ptr<TNetMsg> m = base.NewMessage();
+    m->Body = {"x"};
+    base.AddMessage(m.get());
+    ASSERT_EQ(base.Count(), 4);
+    std::unique_ptr<TNetMsg> one(base.GetMessage(0));
+    base.DeleteMessage(one.get());
+    EXPECT_EQ(base.Count(), 3);
+    const Bytes after = ReadFile(f.IndexPath());
+    ASSERT_EQ(after.size(), 48u); // three entries and the last padding entry
+    EXPECT_EQ(Get32(after, 24), static_cast<TSqMsg*>(base.GetMessage(2))->FrameOffset);
+    EXPECT_EQ(Get32(after, 36), 0u);
+    EXPECT_EQ(Get32(after, 40), 0xFFFFFFFFu);
+}

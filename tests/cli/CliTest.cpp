@@ -3,6 +3,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <regex>
+#include <set>
 
 #include "CliRunner.h"
 
@@ -398,4 +399,177 @@ TEST(Cli, ADamagedConfigurationIsReportedAndLeftAlone) {
     EXPECT_EQ(r.Status, 2);
     EXPECT_NE(r.Err.find("runelit.cfg"), std::string::npos) << r.Err;
     EXPECT_EQ(SnapshotTree(home.Path()), before);
+}
+
+TEST(Cli, PostShowsTheGivenHeaderInTheTemplate) {
+    TTempDir dir;
+    const std::string home = dir / "home";
+    ASSERT_EQ(RunCli({"demo", home}).Status, 0);
+    TCliResult r = RunCli(
+        {"--home", home, "post", "DEMO.TALK", "--to", "Ivan Petrov", "--subject", "Hi"}, "Text\n");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    TCliResult shown = RunCli({"--home", home, "show", "DEMO.TALK", SplitLines(r.Out).at(0)});
+    auto lines = SplitLines(shown.Out);
+    EXPECT_EQ(lines.at(1).rfind("To: Ivan Petrov ", 0), 0u);
+    // The demo's new-message template greets the recipient by the first name.
+    EXPECT_EQ(lines.at(6), "Hello, Ivan!") << shown.Out;
+}
+
+TEST(Cli, UsageIsCheckedBeforeAreasAreLookedUp) {
+    TTempDir home;
+    const std::vector<std::vector<std::string>> cases = {
+        {"show", "NO.SUCH.AREA", "x"},
+        {"delete", "NO.SUCH.AREA", "0"},
+        {"copy", "NO.SUCH.AREA", "1"},
+        {"move", "NO.SUCH.AREA", "1"},
+        {"write", "NO.SUCH.AREA", "1"},
+        {"post", "NO.SUCH.AREA"},
+        {"post", "NO.SUCH.AREA", "--reply", "x"},
+    };
+    for (const auto& args : cases) {
+        std::vector<std::string> full = {"--home", home.Path().string()};
+        full.insert(full.end(), args.begin(), args.end());
+        TCliResult r = RunCli(full, "text\n");
+        EXPECT_EQ(r.Status, 1) << args[0] << ": " << r.Err;
+    }
+}
+
+TEST(Cli, AMissingMsgDirectoryIsAFailureNotAnEmptyArea) {
+    TTempDir dir;
+    const std::string home = dir / "home";
+    const std::string area = "msg:" + (dir / "missing");
+    TCliResult r = RunCli({"--home", home, "list", area});
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_NE(r.Err.find("missing/: no such directory"), std::string::npos) << r.Err;
+    EXPECT_EQ(RunCli({"--home", home, "show", area, "1"}).Status, 2);
+    EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+TEST(Cli, UserAddTrimsTheRealName) {
+    TTempDir home;
+    const std::string h = home.Path().string();
+    ASSERT_EQ(RunCli({"--home", h, "user", "add", "Ann", "--real", "  Анна Петрова \t"}).Status, 0);
+    EXPECT_EQ(RunCli({"--home", h, "users"}).Out, "1\tAnn\tАнна Петрова\n");
+}
+
+TEST(Cli, DemoRefusesAFile) {
+    TTempDir dir;
+    WriteFile(dir / "home", "");
+    auto before = SnapshotTree(dir.Path());
+    TCliResult r = RunCli({"demo", dir / "home"});
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_NE(r.Err.find("not a directory"), std::string::npos) << r.Err;
+    EXPECT_EQ(SnapshotTree(dir.Path()), before);
+}
+
+TEST(Cli, DemoGivenARelativeDirectoryConfiguresAbsolutePaths) {
+    TTempDir dir;
+    const fs::path home = dir.Path() / "home";
+    const std::string relative = fs::relative(home, fs::current_path()).string();
+    ASSERT_FALSE(fs::path(relative).is_absolute());
+    ASSERT_EQ(RunCli({"demo", relative}).Status, 0);
+    TCliResult r = RunCli({"--home", home.string(), "areas"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const std::string mail = fs::absolute(home).lexically_normal().string() + "/mail/";
+    auto lines = SplitLines(r.Out);
+    ASSERT_EQ(lines.size(), 4u);
+    for (const auto& l : lines)
+        EXPECT_EQ(SplitTabs(l).at(4).rfind(mail, 0), 0u) << l;
+}
+
+TEST(Cli, SavingWithoutAMainConfigurationKeepsTheAddressBook) {
+    TTempDir dir;
+    const std::string demo = dir / "demo";
+    ASSERT_EQ(RunCli({"demo", demo}).Status, 0);
+    fs::create_directory(dir / "home");
+    fs::copy_file(demo + "/ftnaddrs.cfg", dir / "home/ftnaddrs.cfg");
+    const std::string book = ReadFile(dir / "home/ftnaddrs.cfg");
+    ASSERT_FALSE(book.empty());
+    ASSERT_EQ(RunCli({"--home", dir / "home", "user", "add", "Ann"}).Status, 0);
+    EXPECT_TRUE(fs::exists(dir / "home/runelit.cfg"));
+    EXPECT_EQ(ReadFile(dir / "home/ftnaddrs.cfg"), book);
+}
+
+TEST(Cli, PostDropsAByteOrderMark) {
+    TTempDir dir;
+    fs::create_directory(dir / "area");
+    const std::string area = "msg:" + (dir / "area");
+    WriteFile(dir / "text.txt", "\xEF\xBB\xBFТекст\r\nSecond\r\n");
+    TCliResult r = RunCli({"--home", dir / "home", "post", area, "--subject", "s", "--from-addr",
+                           "2:5020/1", "--text", dir / "text.txt"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    TCliResult shown = RunCli({"--home", dir / "home", "show", area, "1"});
+    EXPECT_NE(shown.Out.find("\n\nТекст\nSecond\n\n--- Runel v0.15b/Win33\n"), std::string::npos)
+        << shown.Out;
+}
+
+TEST(Cli, RandomOriginsDifferFromRunToRun) {
+    TTempDir dir;
+    const std::string home = dir / "home";
+    ASSERT_EQ(RunCli({"demo", home}).Status, 0);
+    // DEMO.LINUX picks its origin from five; ten runs that all pick the same one would mean
+    // that every run starts the generator from the same seed.
+    std::set<std::string> origins;
+    for (int i = 0; i < 10; ++i) {
+        TCliResult r = RunCli({"--home", home, "post", "DEMO.LINUX", "--subject", "s"}, "x\n");
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        TCliResult shown = RunCli({"--home", home, "show", "DEMO.LINUX", SplitLines(r.Out).at(0)});
+        for (const auto& l : SplitLines(shown.Out))
+            if (l.rfind(" * Origin: ", 0) == 0)
+                origins.insert(l);
+    }
+    EXPECT_GT(origins.size(), 1u);
+}
+
+TEST(Cli, PostRefusesATextFileThatCannotBeRead) {
+    TTempDir dir;
+    fs::create_directory(dir / "area");
+    const std::string area = "msg:" + (dir / "area");
+    auto before = SnapshotTree(dir.Path());
+    for (const std::string& text : {dir / "area", dir / "missing.txt"}) {
+        TCliResult r = RunCli({"--home", dir / "home", "post", area, "--subject", "s",
+                               "--from-addr", "2:5020/1", "--text", text});
+        EXPECT_EQ(r.Status, 2) << text;
+        EXPECT_NE(r.Err.find(text + ": cannot "), std::string::npos) << r.Err;
+    }
+    EXPECT_EQ(SnapshotTree(dir.Path()), before);
+}
+
+TEST(Cli, AFailedDemoLeavesNothingBehind) {
+    TTempDir dir;
+    // A home whose own path fits the system's limit for path names but whose area paths do
+    // not: the demo fails after it has begun to fill the directory.
+    const size_t kPathMax = 4096, length = kPathMax - 10;
+    fs::path parent = fs::absolute(dir.Path());
+    while (parent.string().size() + 1 + 200 + 1 + 200 < length)
+        parent /= std::string(200, 'p');
+    fs::create_directories(parent);
+    const fs::path home = parent / std::string(length - parent.string().size() - 1, 'h');
+    ASSERT_EQ(home.string().size(), length);
+    auto before = SnapshotTree(dir.Path());
+    TCliResult r = RunCli({"demo", home.string()});
+    EXPECT_EQ(r.Status, 2) << r.Err;
+    EXPECT_FALSE(fs::exists(home));
+    EXPECT_EQ(SnapshotTree(dir.Path()), before);
+}
+
+TEST(Cli, NodeGivesALinePerEntryOfTheAddress) {
+    TTempDir dir;
+    WriteFile(dir / "NODELIST.001", "Zone,2,Zone_Two,Europe,Z_C,-Unpublished-,300,CM\r\n"
+                                    "Host,5020,Net_5020,Moscow,Host_Man,7-095-000,33600,CM\r\n"
+                                    ",1,Old_BBS,Moscow,John_Smith,7-095-111,33600,CM\r\n");
+    WriteFile(dir / "NODELIST.002", "Zone,2,Zone_Two,Europe,Z_C,-Unpublished-,300,CM\r\n"
+                                    "Host,5020,Net_5020,Moscow,Host_Man,7-095-000,33600,CM\r\n"
+                                    ",1,New_BBS,Tver,John_Smith,7-082-222,33600,CM\r\n");
+    const std::string d = dir.Path().string();
+    ASSERT_EQ(
+        RunCli({"--home", dir / "home", "nodelist", "compile", "--dir", d, "NODELIST.*"}).Status,
+        0);
+    TCliResult r = RunCli({"--home", dir / "home", "node", "2:5020/1", "--dir", d});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    auto lines = SplitLines(r.Out);
+    ASSERT_EQ(lines.size(), 2u) << r.Out;
+    EXPECT_EQ(SplitTabs(lines[0])[0], "2:5020/1.0");
+    EXPECT_EQ(SplitTabs(lines[1])[0], "2:5020/1.0");
+    EXPECT_NE(SplitTabs(lines[0])[1], SplitTabs(lines[1])[1]);
 }

@@ -205,6 +205,22 @@ TEST_P(PrepareReplyTest, FollowsTheReplyTable) {
 
 INSTANTIATE_TEST_SUITE_P(Reply, PrepareReplyTest, ::testing::ValuesIn(kReplyCases));
 
+TEST_F(PrepareTest, HeaderHookRunsBeforeTheTemplate) {
+    auto header = [](TNetMsg& m) {
+        m.SetToName("Ivan Petrov");
+        m.SetSubject("Given");
+    };
+    TPreparedMessage fresh = PrepareNewMessage(Picked, &User, TRandomSource(), header);
+    EXPECT_EQ(fresh.Message->ToName, "Ivan Petrov");
+    EXPECT_EQ(fresh.Message->Body, TStringList{"new Ivan Petrov"});
+
+    ReplyTpl.Lines = {"%TONAME %SUBJ %QSUBJ"};
+    TPreparedMessage reply = PrepareReply(TReplyKind::ToRecipient, Source, Current, &User, false,
+                                          TRandomSource(), header);
+    EXPECT_EQ(reply.Message->Subject, "Given");
+    EXPECT_EQ(reply.Message->Body, TStringList{"Ivan Given Question"});
+}
+
 TEST_F(PrepareTest, ReplyDateMacrosShowTheDateTakenFromTheSource) {
     ReplyTpl.Lines = {"%TODATETIME"};
     TPreparedMessage p = PrepareReply(TReplyKind::ToRecipient, Source, Current, &User, false);

@@ -673,3 +673,15 @@ TEST_F(ConfigFiles, LoadConfigLoadsTheNodeIndexOfTheNodelistDirectory) {
     ResetConfig();
     EXPECT_TRUE(NodeIndex.empty());
 }
+
+TEST_F(ConfigFiles, FifoAsTheNodeIndexDoesNotStallTheLoad) {
+    TTempDir home;
+    SetRunelHome(home.Str());
+    NodelistDir = home.Str() + "/";
+    SaveConfig();
+    ASSERT_EQ(::mkfifo(home.File("Runel.ndx").c_str(), 0600), 0);
+    Clean();
+    EXPECT_NO_THROW(LoadConfig());
+    EXPECT_EQ(NodelistDir, home.Str() + "/");
+    EXPECT_TRUE(NodeIndex.empty());
+}

@@ -185,6 +185,16 @@ TEST_F(NodelistCompile, BossFormatPointsWithoutPointKeyword) {
               Addresses(index));
 }
 
+TEST_F(NodelistCompile, BossWithoutZoneKeepsTheZoneOfTheFile) {
+    // No zone is no zone 65535: a pointlist alone lists nothing, and inside a nodelist the
+    // points belong to the zone of the lines before.
+    EXPECT_TRUE(
+        Addresses(CompileText("Boss,5020/100\r\nPoint,1,P,L,S,1\r\n,2,P,L,S,1\r\n")).empty());
+    EXPECT_EQ((std::vector<TAddr4>{{2, 2, 0, 0}, {2, 5020, 100, 1}, {2, 5020, 100, 2}}),
+              Addresses(CompileText("Zone,2,Z,L,S,1\r\nBoss,5020/100\r\nPoint,1,P,L,S,1\r\n"
+                                    ",2,P,L,S,1\r\n")));
+}
+
 TEST_F(NodelistCompile, SegmentWithoutZoneGivesNothing) {
     const TNodeIndex index = CompileText("Host,480,N,L,S,1\r\n,1,A,L,S,1\r\nHold,2,B,L,S,1\r\n");
     EXPECT_TRUE(index.empty());
@@ -391,6 +401,17 @@ TEST_F(NodelistCompileFailure, BadBossAddressStopsTheCompile) {
 
 TEST_F(NodelistCompileFailure, MaskMatchingTheIndexStopsTheCompile) {
     EXPECT_THROW(CompileNodelist(Temp.Dir(), {"good.lst", "Runel.*"}), EFOpenError);
+    ExpectOldIndexKept();
+}
+
+TEST_F(NodelistCompileFailure, IndexReachedThroughAnotherPathStopsTheCompile) {
+    // "./" and a link name the index files too; compiling them would read what is written.
+    for (const char* mask : {"./Runel.ndx.tmp", "./Runel.nls"}) {
+        EXPECT_THROW(CompileNodelist(Temp.Dir(), {"good.lst", mask}), EFOpenError) << mask;
+        ExpectOldIndexKept();
+    }
+    std::filesystem::create_symlink("Runel.ndx", Temp.File("linked.lst"));
+    EXPECT_THROW(CompileNodelist(Temp.Dir(), {"good.lst", "linked.lst"}), EFOpenError);
     ExpectOldIndexKept();
 }
 

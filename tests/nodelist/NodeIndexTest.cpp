@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -70,6 +72,13 @@ TEST_F(NodeIndexGlobal, MissingIndexFileGivesEmptyIndex) {
 
 TEST_F(NodeIndexGlobal, IndexThatIsADirectoryGivesEmptyIndex) {
     std::filesystem::create_directory(Temp.File("Runel.ndx"));
+    LoadNodeIndex(Temp.Dir());
+    EXPECT_TRUE(NodeIndex.empty());
+}
+
+TEST_F(NodeIndexGlobal, IndexThatIsAFifoGivesEmptyIndexWithoutWaiting) {
+    NodeIndex.Assign({Entry(2, 5020, 1, 0)});
+    ASSERT_EQ(0, ::mkfifo(Temp.File("Runel.ndx").c_str(), 0600));
     LoadNodeIndex(Temp.Dir());
     EXPECT_TRUE(NodeIndex.empty());
 }
@@ -241,6 +250,23 @@ TEST_F(NodeLineRead, ReplacedNodelistIsAReadErrorNotAnotherLine) {
     } catch (const EReadError& e) {
         EXPECT_NE(std::string::npos, std::string(e.what()).find("second.lst"));
     }
+}
+
+TEST_F(NodeLineRead, OffsetBetweenCrAndLfIsNoLineStart) {
+    // Offset 11 is the LF of the comment line's CR LF: no line the compile could have found.
+    EXPECT_THROW(ReadNodeLine(Temp.Dir(), At(11, 1)), EReadError);
+    // After a lone CR the next line starts at once, whatever it begins with.
+    WriteFile(Temp.File("second.lst"), ";\r,1,Sys,Loc,A_B,1-2\r\n");
+    EXPECT_EQ(",1,Sys,Loc,A B,1-2", ReadNodeLine(Temp.Dir(), At(2, 1)));
+}
+
+TEST_F(NodeLineRead, FifoInThePlaceOfAFileIsAnOpenErrorNotAWait) {
+    std::filesystem::remove(Temp.File("second.lst"));
+    ASSERT_EQ(0, ::mkfifo(Temp.File("second.lst").c_str(), 0600));
+    EXPECT_THROW(ReadNodeLine(Temp.Dir(), At(12, 1)), EFOpenError);
+    std::filesystem::remove(Temp.File("Runel.nls"));
+    ASSERT_EQ(0, ::mkfifo(Temp.File("Runel.nls").c_str(), 0600));
+    EXPECT_THROW(ReadNodeLine(Temp.Dir(), At(0, 0)), EFOpenError);
 }
 
 TEST_F(NodeLineRead, LineEndsAtLoneLineFeedToo) {

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "DialogTestUtil.h"
+#include "model/TextUtils.h"
 #include "ui/AddUser.h"
 #include "ui/RxCtrls.h"
 #include "ui/UserSelect.h"
@@ -130,6 +131,47 @@ TEST_F(ProfileEditorTest, BlankNameIsRefusedAndDialogStaysOpen) {
     EXPECT_TRUE(stillOpen);
     EXPECT_TRUE(Users.empty());
 }
+
+struct TNameCase {
+    const char* Typed; ///< UTF-8
+    bool Accepted;
+    const char* Stored; ///< CP1251, when accepted
+};
+
+class ProfileNameTest : public ConfigFixture, public ::testing::WithParamInterface<TNameCase> {};
+
+// Blanks are the space and every control character, as everywhere in the configuration.
+TEST_P(ProfileNameTest, BlankNamesAreRefusedOthersStoredAsTyped) {
+    const TNameCase& c = GetParam();
+    TEditUserForm form;
+    TModalAnswerer answer;
+    QString message;
+    answer.Then([&](QWidget* w) {
+        Find<QLineEdit>(w, "UserFld")->setText(QString::fromUtf8(c.Typed));
+        Find<QLineEdit>(w, "RealFld")->setText(QString::fromUtf8(c.Typed));
+        Click(w, "BitBtn1");
+        if (w->isVisible())
+            Click(w, "BitBtn2");
+    });
+    if (!c.Accepted)
+        answer.Then(CloseMessage(&message));
+    TUser* added = AddUserProfile(form);
+    if (!c.Accepted) {
+        EXPECT_EQ(added, nullptr);
+        EXPECT_EQ(message, QStringLiteral("User name needed."));
+        return;
+    }
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->UserName, c.Stored);
+    EXPECT_EQ(added->RealName, Trim(c.Stored));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ProfileNameTest,
+                         ::testing::Values(TNameCase{"", false, ""}, TNameCase{"   ", false, ""},
+                                           TNameCase{"\x01\x02 \x1F", false, ""},
+                                           TNameCase{" \x01x\x01 ", true, " \x01x\x01 "},
+                                           TNameCase{"\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD ", true,
+                                                     "\xC8\xE2\xE0\xED "}));
 
 TEST_F(ProfileEditorTest, DuplicateNumberIsRefusedAndSpinGetsAFreeNumber) {
     AddUser("two", 2);

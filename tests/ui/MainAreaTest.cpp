@@ -2,13 +2,17 @@
 // command letters of the main window.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPainter>
+#include <QTest>
 #include <QToolButton>
 
 #include "DialogTestUtil.h"
 #include "MainTestHome.h"
 #include "ui/AreaTree.h"
+#include "ui/FTNImages.h"
 #include "ui/FTNMemo.h"
 #include "ui/MsgHeader.h"
 #include "ui/SubjList.h"
@@ -279,6 +283,165 @@ TEST_F(MainArea, SelectUserClosesTheAreaUnderTheProfileThatReadIt) {
     TNetMsgBase* base = InMail(0)->Echo->GetBase();
     base->ReadLastRead();
     EXPECT_EQ(base->IndexOf(base->GetLastRead()), 2);
+}
+
+TEST_F(MainArea, OtherLettersNeitherCommandNorMoveTheSelection) {
+    Form->EchoTree->SelectNode(InMail(0));
+    Form->SubjList->SelectRow(1);
+    // Every subject starts with "F"; a list box's letter search would jump to another row.
+    for (const char* text : {"F", "f", "x", "1"})
+        Key(Form->SubjList, 0, QString::fromLatin1(text));
+    EXPECT_EQ(Form->SubjList->SelectedRow(), 1);
+    EXPECT_EQ(Form->Header->LBSubj->text(), QStringLiteral("Fido 2"));
+    EXPECT_TRUE(Commands.empty());
+}
+
+TEST_F(MainArea, LettersTypedWithCtrlOrAltAreNoCommandLetters) {
+    Form->show();
+    Form->EchoTree->SelectNode(InMail(0));
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{Form->SubjList, Form->MsgView, Form->Header->LBSubj}) {
+        QTest::keyClick(w, Qt::Key_T, Qt::AltModifier);
+        QTest::keyClick(w, Qt::Key_R, Qt::ControlModifier | Qt::AltModifier);
+    }
+    EXPECT_TRUE(Commands.empty());
+    QTest::keyClick(Form->MsgView, Qt::Key_T);
+    EXPECT_EQ(Commands, std::vector<TMsgCommand>{TMsgCommand::ReplyRecipientInArea});
+}
+
+TEST_F(MainArea, DoubleClickBelowTheRowsZoomsTheList) {
+    Form->resize(800, 600);
+    Form->show();
+    Form->EchoTree->SelectNode(Top(1));
+    QApplication::processEvents();
+    QWidget* vp = Form->SubjList->viewport();
+    ASSERT_GT(vp->height(), 60);
+    QTest::mouseDClick(vp, Qt::LeftButton, Qt::NoModifier, QPoint(20, vp->height() - 5));
+    EXPECT_EQ(Form->ZoomMode, 2);
+    EXPECT_TRUE(Form->SubjList1->isChecked());
+}
+
+TEST_F(MainArea, TheShownRowCannotBeDeselected) {
+    Form->resize(800, 600);
+    Form->show();
+    Form->EchoTree->SelectNode(InMail(0));
+    Form->SubjList->SelectRow(1);
+    QApplication::processEvents();
+    const QRect row = Form->SubjList->visualRect(Form->SubjList->Model()->index(1));
+    QTest::mouseClick(Form->SubjList->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      row.center());
+    EXPECT_EQ(Form->SubjList->SelectedRow(), 1);
+    // Next goes on from the row shown, not from the top.
+    Form->NextMSGClick();
+    EXPECT_EQ(Form->SubjList->SelectedRow(), 2);
+    EXPECT_EQ(Form->Header->LBSubj->text(), QStringLiteral("Fido 3"));
+}
+
+TEST_F(MainArea, SelectedRowHasItsIconOnTheNormalBackground) {
+    Form->resize(800, 600);
+    Form->show();
+    Form->EchoTree->SelectNode(InMail(0));
+    Form->SubjList->SelectRow(1);
+    Form->SubjList->setFocus();
+    QApplication::processEvents();
+    const QImage shot = Form->SubjList->viewport()->grab().toImage();
+    const QRect selected = Form->SubjList->visualRect(Form->SubjList->Model()->index(1));
+    const QRect other = Form->SubjList->visualRect(Form->SubjList->Model()->index(0));
+    ASSERT_GE(selected.height(), 16);
+    const QPalette& pal = Form->SubjList->palette();
+    const QColor base = pal.color(QPalette::Active, QPalette::Base);
+    const QColor highlight = pal.color(QPalette::Active, QPalette::Highlight);
+    ASSERT_NE(base, highlight);
+    // The strip left of the icon and the space right of it stay on the list's background;
+    // the subject part of the row is highlighted.
+    const int scale = qRound(shot.devicePixelRatio());
+    auto at = [&](int x, int y) { return shot.pixelColor(x * scale, y * scale); };
+    EXPECT_EQ(at(selected.left(), selected.center().y()), base);
+    EXPECT_EQ(at(selected.left() + 19, selected.center().y()), base);
+    EXPECT_EQ(at(selected.right() - 2, selected.center().y()), highlight);
+    EXPECT_EQ(at(other.right() - 2, other.center().y()), base);
+    // Image 4 for the selected row, image 3 for the others.
+    const QImage rowIcon = ListImage(kImgSubjRowSelected).toImage();
+    const QImage plainIcon = ListImage(kImgSubjRow).toImage();
+    ASSERT_NE(rowIcon, plainIcon);
+    const int iconTop = (selected.height() - 16) / 2;
+    auto drawnIcon = [&](const QRect& r) {
+        return shot
+            .copy((r.left() + 2) * scale, (r.top() + iconTop) * scale, 16 * scale, 16 * scale)
+            .scaled(16, 16)
+            .convertToFormat(QImage::Format_ARGB32);
+    };
+    auto onBase = [&](const QImage& icon) {
+        QImage out(16, 16, QImage::Format_ARGB32);
+        out.fill(base);
+        QPainter p(&out);
+        p.drawImage(0, 0, icon);
+        return out;
+    };
+    EXPECT_EQ(drawnIcon(selected), onBase(rowIcon));
+    EXPECT_EQ(drawnIcon(other), onBase(plainIcon));
+}
+
+struct TRefreshCase {
+    uint8_t BaseType;
+    const char* Name;
+};
+
+class MainAreaRefresh : public ::testing::TestWithParam<TRefreshCase> {};
+
+TEST_P(MainAreaRefresh, NewMailKeepsTheShownMessageSelected) {
+    TTestHome home;
+    TUser* user = home.AddUser("Point Operator", 1);
+    TEcho* echo = home.AddArea(GetParam().BaseType, "Area", "AREA", Numbered("M", 4));
+    user->AreaTree.push_back(AreaEntry(echo));
+    TTestHome::Save();
+    TMainForm form(Args({"-U1"}));
+    AreaNode* node = CurrentUser->AreaTree[0].get();
+    form.EchoTree->SelectNode(node);
+    form.SubjList->SelectRow(2);
+    TTestHome::WriteMessage(*node->Echo, {"M 5"});
+    form.RefreshArea();
+    ASSERT_EQ(form.SubjList->Count(), 5);
+    EXPECT_EQ(form.SubjList->SelectedRow(), 2);
+    EXPECT_EQ(form.Header->LBSubj->text(), QStringLiteral("M 3"));
+    EXPECT_EQ(form.Header->UMsgID->text(), QStringLiteral("3 / 5"));
+    EXPECT_EQ(form.OpenedArea(), node->Echo);
+    // Nothing selected in the tree: nothing happens.
+    form.EchoTree->SelectNode(nullptr);
+    form.RefreshArea();
+    EXPECT_EQ(form.SubjList->Count(), 0);
+    EXPECT_EQ(form.OpenedArea(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bases, MainAreaRefresh,
+                         ::testing::Values(TRefreshCase{kBaseFido, "Fido"},
+                                           TRefreshCase{kBaseSquish, "Squish"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(MainAreaProfiles, ChangingTheProfileWritesTheMarkOfTheOneThatRead) {
+    TTestHome home;
+    TUser* first = home.AddUser("First Reader", 1);
+    TUser* second = home.AddUser("Second Reader", 2);
+    TEcho* echo = home.AddArea(kBaseSquish, "Area", "AREA", Numbered("M", 4));
+    TTestHome::SetLastRead(second, *echo, 1);
+    first->AreaTree.push_back(AreaEntry(echo));
+    second->AreaTree.push_back(AreaEntry(echo));
+    TTestHome::Save();
+    TMainForm form(Args({"-U1"}));
+    form.EchoTree->SelectNode(CurrentUser->AreaTree[0].get());
+    form.SubjList->SelectRow(3);
+    form.ParseUserOption(QStringLiteral("-U2"));
+    ASSERT_EQ(CurrentUser->UserId, 2);
+    EXPECT_EQ(form.OpenedArea(), nullptr);
+    EXPECT_EQ(form.SubjList->Count(), 0);
+    EXPECT_TRUE(form.Header->LBSubj->text().isEmpty());
+    EXPECT_EQ(form.MsgView->LineCount(), 0);
+    // The second profile starts where it left off; the first one's mark is on disk.
+    form.EchoTree->SelectNode(CurrentUser->AreaTree[0].get());
+    EXPECT_EQ(form.SubjList->SelectedRow(), 1);
+    form.ParseUserOption(QStringLiteral("-U1"));
+    form.EchoTree->SelectNode(CurrentUser->AreaTree[0].get());
+    EXPECT_EQ(form.SubjList->SelectedRow(), 3);
 }
 
 } // namespace

@@ -123,6 +123,18 @@ TEST(FTNMemo, EditingOptions) {
     EXPECT_EQ(memo.CaretCol(), 6); // under "To"
 }
 
+TEST(FTNMemo, TabStopsFollowAFontChange) {
+    TFTNMemo memo;
+    memo.SetSpacesInTab(4);
+    for (int size : {8, 16, 30}) {
+        QFont font = memo.font();
+        font.setPointSize(size);
+        memo.setFont(font);
+        EXPECT_DOUBLE_EQ(memo.tabStopDistance(), memo.fontMetrics().horizontalAdvance(u' ') * 4)
+            << size;
+    }
+}
+
 TEST(FTNMemo, BlocksAndForcedCopy) {
     TFTNMemo memo;
     memo.SetSpacesInTab(4);
@@ -208,6 +220,35 @@ TEST(FTNMemo, SearchOptions) {
     o.SelectedOnly = true;
     o.EntireScope = true;
     EXPECT_FALSE(memo.Find(o));
+}
+
+TEST(FTNMemo, SelectedTextIsSearchedWholeFromEitherOrigin) {
+    for (const bool backward : {false, true}) {
+        for (const bool entire : {false, true}) {
+            TFTNMemo memo;
+            memo.SetLines({QStringLiteral("hello one"), QStringLiteral("say hello, hello"),
+                           QStringLiteral("hello end")});
+            // The second line selected, the caret at its end as a mouse drag leaves it.
+            QTextCursor c(memo.document()->findBlockByNumber(1));
+            c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+            memo.setTextCursor(c);
+            TSearchOptions o;
+            o.Text = QStringLiteral("hello");
+            o.SelectedOnly = true;
+            o.Backward = backward;
+            o.EntireScope = entire;
+            const std::string what = std::string(backward ? "backward" : "forward") +
+                                     (entire ? ", entire scope" : ", from cursor");
+            ASSERT_TRUE(memo.Find(o)) << what;
+            EXPECT_EQ(memo.CaretLine(), 1) << what;
+            EXPECT_EQ(memo.textCursor().selectionStart() - c.block().position(), backward ? 11 : 4)
+                << what;
+            ASSERT_TRUE(memo.FindNext()) << what;
+            EXPECT_EQ(memo.textCursor().selectionStart() - c.block().position(), backward ? 4 : 11)
+                << what;
+            EXPECT_FALSE(memo.FindNext()) << what << ": nothing outside the selection";
+        }
+    }
 }
 
 TEST(FTNMemo, OwnerHooksSeeKeysFirst) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -166,6 +167,44 @@ TEST_F(MainStart, DestructionSavesTheConfigurationAndPlacementLandsInTheHome) {
     EXPECT_EQ(again.size(), QSize(640, 480));
 }
 
+TEST_F(MainStart, PlacementFollowsAHomeWhoseNameIsNotAscii) {
+    // The home is a path in the file system's own (UTF-8) bytes.
+    const std::string home = Home.PathOf("\xD0\xB4\xD0\xBE\xD0\xBC"); // "дом"
+    SetRunelHome(home);
+    Home.AddUser("Only", 1);
+    SaveConfig();
+    FreeConfig();
+    {
+        TMainForm form(Args({"-U1"}));
+        form.show();
+        form.resize(610, 470);
+        QApplication::processEvents();
+        form.close();
+    }
+    EXPECT_TRUE(std::filesystem::exists(home + "/runel.ini"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Home.Dir),
+                            std::filesystem::directory_iterator()),
+              1)
+        << "nothing lands beside the home";
+    TMainForm again(Args({"-U1"}));
+    EXPECT_EQ(again.size(), QSize(610, 470));
+}
+
+TEST_F(MainStart, AConfigurationThatCannotBeSavedIsReportedAtTheEnd) {
+    // The home lies below a plain file, so it cannot be made.
+    { std::ofstream(Home.PathOf("file")) << "x"; }
+    SetRunelHome(Home.PathOf("file/home"));
+    auto form = std::make_unique<TMainForm>(Args({}));
+    Home.AddUser("Only", 1); // a profile made during the run
+    TModalAnswerer answers;
+    QString told;
+    answers.Then([&](QWidget* w) { told = AnswerBox(w, QMessageBox::Ok); });
+    form.reset();
+    EXPECT_TRUE(told.startsWith(QStringLiteral("The configuration could not be saved:")))
+        << told.toStdString();
+    EXPECT_TRUE(Users.empty()) << "released all the same";
+}
+
 TEST_F(MainStart, ExitAsksFirstOnlyWithConfirmExit) {
     Home.AddUser("Only", 1);
     TTestHome::Save();
@@ -183,6 +222,23 @@ TEST_F(MainStart, ExitAsksFirstOnlyWithConfirmExit) {
     ConfirmExit = false;
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(answers.Pending(), 0u);
+}
+
+TEST_F(MainStart, ClosingByOtherMeansAsksNothingAndClosesTheArea) {
+    TwoProfiles();
+    TMainForm form(Args({"-U2"}));
+    form.show();
+    form.EchoTree->SelectNode(CurrentUser->AreaTree[0].get());
+    ASSERT_NE(form.OpenedArea(), nullptr);
+    TModalWatchdog watchdog;
+    ConfirmExit = true;
+    const bool closed = form.close(); // the title-bar button
+    ConfirmExit = false;
+    QApplication::processEvents();
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(watchdog.Closed.isEmpty()) << watchdog.Closed.join(u',').toStdString();
+    EXPECT_EQ(form.OpenedArea(), nullptr);
+    EXPECT_EQ(form.SubjList->Count(), 0);
 }
 
 TEST_F(MainStart, ClockShowsTheTimeAndRewritesOnlyOnChange) {

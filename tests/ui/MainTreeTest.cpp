@@ -2,7 +2,11 @@
 // images of areas with and without new mail.
 #include <gtest/gtest.h>
 
+#include <QCursor>
+#include <QDragEnterEvent>
+#include <QMimeData>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 #include <QTreeView>
 
@@ -183,6 +187,19 @@ TEST_F(MainTree, AddFolderTwiceGivesTwoNewFolders) {
     EXPECT_EQ(Form->SubjList->Count(), 0);
 }
 
+TEST_F(MainTree, TheTreeKeysAddAndDeleteFolders) {
+    TEchoTree* t = Form->EchoTree;
+    t->SelectNode(NodeOf(C));
+    t->setFocus();
+    QTest::keyClick(t, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(Shape(Tree()), "[F1]{A,[F2]{B}},C,[Empty],[New folder...rename me]");
+    // The new folder is selected and empty: Ctrl+D deletes it.
+    QApplication::processEvents();
+    ASSERT_EQ(t->SelectedNode(), Tree().back().get());
+    QTest::keyClick(t, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(Shape(Tree()), "[F1]{A,[F2]{B}},C,[Empty]");
+}
+
 TEST_F(MainTree, DeleteFolderRefusesAreasAndFullFolders) {
     TModalAnswerer answers;
     QStringList texts;
@@ -305,6 +322,64 @@ TEST_F(MainTree, ModelsPassTheModelChecks) {
     EXPECT_EQ(walk(m, QModelIndex()), 6);
     Form->LoadUserTree();
     EXPECT_EQ(walk(m, QModelIndex()), 6);
+}
+
+TEST_F(MainTree, TheOpenAreasNodeCannotBeDeselected) {
+    TEchoTree* t = Form->EchoTree;
+    t->SelectNode(NodeOf(A));
+    QApplication::processEvents();
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::ControlModifier, OnLabel(NodeOf(A)));
+    EXPECT_EQ(t->SelectedNode(), NodeOf(A));
+    t->setFocus();
+    QTest::keyClick(t, Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_EQ(t->SelectedNode(), NodeOf(A));
+    EXPECT_EQ(Form->OpenedArea(), A);
+}
+
+TEST_F(MainTree, TheScrollTimerRunsOnlyWhileADragIsOutsideTheTree) {
+    TEchoTree* t = Form->EchoTree;
+    QTimer* timer = t->ScrollTimer();
+    t->EchoTreeDragOver(TDragState::Leave);
+    EXPECT_TRUE(timer->isActive());
+    t->EchoTreeDragOver(TDragState::Enter);
+    EXPECT_FALSE(timer->isActive());
+    t->EchoTreeDragOver(TDragState::Leave);
+    t->EchoTreeDragOver(TDragState::Move);
+    EXPECT_FALSE(timer->isActive());
+    t->EchoTreeDragOver(TDragState::Leave);
+    t->EchoTreeEndDrag();
+    EXPECT_FALSE(timer->isActive());
+
+    // A drag coming into the tree runs the same step. Qt delivers the leave and the drop
+    // only during a real drag, so those are reached through the functions above.
+    QMimeData mime;
+    t->EchoTreeDragOver(TDragState::Leave);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(t->viewport(), &enter);
+    EXPECT_FALSE(timer->isActive());
+    EXPECT_EQ(Shape(Tree()), "[F1]{A,[F2]{B}},C,[Empty]");
+}
+
+TEST_F(MainTree, ATickScrollsTowardsTheMouseAboveOrBelowTheTree) {
+    TEchoTree* t = Form->EchoTree;
+    t->resize(t->width(), 40);
+    QApplication::processEvents();
+    QScrollBar* bar = t->verticalScrollBar();
+    ASSERT_GE(bar->maximum(), 2);
+    QWidget* vp = t->viewport();
+    auto tickWithMouseAt = [&](const QPoint& p) {
+        QCursor::setPos(vp->mapToGlobal(p));
+        if (QCursor::pos() != vp->mapToGlobal(p))
+            GTEST_SKIP() << "the platform keeps no mouse position";
+        t->ScrollTimerTimer();
+    };
+    tickWithMouseAt(QPoint(10, vp->height() + 3)); // below
+    tickWithMouseAt(QPoint(10, vp->height()));     // on the bottom edge
+    EXPECT_EQ(bar->value(), 2);
+    tickWithMouseAt(QPoint(vp->width() + 20, 5)); // beside: nothing
+    EXPECT_EQ(bar->value(), 2);
+    tickWithMouseAt(QPoint(10, -1)); // above
+    EXPECT_EQ(bar->value(), 1);
 }
 
 } // namespace

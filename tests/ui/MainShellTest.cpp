@@ -1,0 +1,232 @@
+// The frame of the main window: the whole menu with its captions, separators and keys, the
+// menu keys wherever the focus is, the caption rules and the way back from the tray.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSystemTrayIcon>
+#include <QTest>
+
+#include "DialogTestUtil.h"
+#include "MainTestHome.h"
+#include "ui/AreaTree.h"
+#include "ui/FTNMemo.h"
+#include "ui/QtText.h"
+#include "ui/SubjList.h"
+
+namespace {
+
+// One menu as lines: "caption" (with " [key]" when it has a shortcut), "-" for a separator,
+// and the items of a submenu indented by two spaces after its caption.
+void MenuLines(const QMenu* menu, const QString& indent, QStringList& out) {
+    for (const QAction* a : menu->actions()) {
+        if (a->isSeparator()) {
+            out << indent + QStringLiteral("-");
+            continue;
+        }
+        QString line = indent + a->text();
+        if (!a->shortcut().isEmpty())
+            line += QStringLiteral(" [") + a->shortcut().toString() + u']';
+        out << line;
+        if (a->menu())
+            MenuLines(a->menu(), indent + QStringLiteral("  "), out);
+    }
+}
+
+QStringList MenuBarLines(const QMenuBar* bar) {
+    QStringList out;
+    for (const QAction* a : bar->actions()) {
+        out << a->text();
+        if (a->menu())
+            MenuLines(a->menu(), QStringLiteral("  "), out);
+    }
+    return out;
+}
+
+class MainShell : public ::testing::Test {
+protected:
+    TTestHome Home;
+    std::unique_ptr<TMainForm> Form;
+
+    void SetUp() override {
+        TUser* user = Home.AddUser("Point Operator", 1);
+        TEcho* echo = Home.AddArea(kBaseFido, "Local Area", "LOCAL", {{"One"}, {"Two"}});
+        user->AreaTree.push_back(AreaEntry(echo));
+        user->AreaTree.push_back(FolderNode("Folder"));
+        TTestHome::Save();
+        Form = std::make_unique<TMainForm>(Args({"-U1"}));
+    }
+    void TearDown() override { Form.reset(); }
+};
+
+TEST_F(MainShell, TheMenuBarHoldsEveryItemInItsPlace) {
+    // Captions with their runs of blanks, separators and the keys the menu itself handles.
+    const QStringList expected = {
+        QStringLiteral("&Files"),
+        QStringLiteral("  Attach file... [Alt+F]"),
+        QStringLiteral("  -"),
+        QStringLiteral("  E&xit [Alt+X]"),
+        QStringLiteral("&View"),
+        QStringLiteral("  &Toolbars"),
+        QStringLiteral("    &Navigation [Ctrl+N]"),
+        QStringLiteral("    &Information [Ctrl+I]"),
+        QStringLiteral("  -"),
+        QStringLiteral("  Hidden info [Ctrl+H]"),
+        QStringLiteral("  Echo tree [Ctrl+T]"),
+        QStringLiteral("  Subj list [Ctrl+L]"),
+        QStringLiteral("  Collapse/Expand tree [Ctrl+E]"),
+        QStringLiteral("  Full screen [Ctrl+F]"),
+        QStringLiteral("&Messages"),
+        QStringLiteral("  New                             Ins"),
+        QStringLiteral("  Delete                          Del"),
+        QStringLiteral("  Edit                              F2"),
+        QStringLiteral("  -"),
+        QStringLiteral("  Reply                           Q"),
+        QStringLiteral("    Replay to sender                   R"),
+        QStringLiteral("    Replay to recipient                C"),
+        QStringLiteral("    -"),
+        QStringLiteral("    Reply to Sender in Area        N"),
+        QStringLiteral("    Reply to Recipien&t in Area     T"),
+        QStringLiteral("  Forward                       M"),
+        QStringLiteral("    Forward Message"),
+        QStringLiteral("    Copy Message"),
+        QStringLiteral("    Move Message"),
+        QStringLiteral("  -"),
+        QStringLiteral("  Write                           Alt+W"),
+        QStringLiteral("  -"),
+        QStringLiteral("  Print this message"),
+        QStringLiteral("&Options"),
+        QStringLiteral("  Select user [Alt+U]"),
+        QStringLiteral("  Rescan bases [Alt+S]"),
+        QStringLiteral("  Reset scaned"),
+        QStringLiteral("  -"),
+        QStringLiteral("  &General [Alt+G]"),
+        QStringLiteral("  Address Book [Alt+B]"),
+        QStringLiteral("&Help"),
+        QStringLiteral("  About..."),
+    };
+    EXPECT_EQ(MenuBarLines(Form->menuBar()), expected);
+
+    QStringList drops;
+    MenuLines(Form->ReplyMenu, QString(), drops);
+    MenuLines(Form->ForwardMenu, QString(), drops);
+    EXPECT_EQ(drops,
+              QStringList({QStringLiteral("&Reply to Sender                     R"),
+                           QStringLiteral("Reply to Re&cipient"), QStringLiteral("-"),
+                           QStringLiteral("Reply to Se&nder in Area         N"),
+                           QStringLiteral("Reply to Recipien&t in Area     T"),
+                           QStringLiteral("&Forward Message"), QStringLiteral("&Copy Message"),
+                           QStringLiteral("&Move Message")}));
+    QStringList popup;
+    MenuLines(Form->TreePopup, QString(), popup);
+    EXPECT_EQ(popup, QStringList({QStringLiteral("Add folder [Ctrl+A]"),
+                                  QStringLiteral("Delete folder [Ctrl+D]")}));
+}
+
+struct TMenuKeyCase {
+    const char* Focus; ///< object name of the widget that has the focus
+    Qt::Key Key;
+    const char* Action; ///< the toggle the key reaches
+};
+
+void PrintTo(const TMenuKeyCase& c, std::ostream* os) {
+    *os << c.Focus << " Ctrl+" << QKeySequence(c.Key).toString().toStdString() << " -> "
+        << c.Action;
+}
+
+class MainShellKeys : public MainShell, public ::testing::WithParamInterface<TMenuKeyCase> {};
+
+// The view keys of the menu work from each pane, the read-only message view included.
+TEST_P(MainShellKeys, MenuKeyReachesItsToggleFromEveryPane) {
+    const TMenuKeyCase& c = GetParam();
+    Form->show();
+    Form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    Form->EchoTree->SelectNode(CurrentUser->AreaTree[0].get());
+    auto* focus = Form->findChild<QWidget*>(QString::fromLatin1(c.Focus));
+    ASSERT_NE(focus, nullptr);
+    focus->setFocus();
+    QApplication::processEvents();
+    auto* action = Form->findChild<QAction*>(QString::fromLatin1(c.Action));
+    ASSERT_NE(action, nullptr);
+    int fired = 0;
+    QObject::connect(action, &QAction::triggered, [&fired] { ++fired; });
+    QTest::keyClick(QApplication::focusWidget(), c.Key, Qt::ControlModifier);
+    EXPECT_EQ(fired, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Panes, MainShellKeys,
+                         ::testing::Values(TMenuKeyCase{"MsgView", Qt::Key_T, "TreeView1"},
+                                           TMenuKeyCase{"MsgView", Qt::Key_L, "SubjList1"},
+                                           TMenuKeyCase{"MsgView", Qt::Key_H, "Hiddeninfo1"},
+                                           TMenuKeyCase{"MsgView", Qt::Key_F, "FullScreen"},
+                                           TMenuKeyCase{"MsgView", Qt::Key_E, "ExpandTree"},
+                                           TMenuKeyCase{"MsgView", Qt::Key_N, "MMNavigation"},
+                                           TMenuKeyCase{"MsgView", Qt::Key_I, "MMInformation"},
+                                           TMenuKeyCase{"SubjList", Qt::Key_T, "TreeView1"},
+                                           TMenuKeyCase{"SubjList", Qt::Key_H, "Hiddeninfo1"},
+                                           TMenuKeyCase{"SubjList", Qt::Key_F, "FullScreen"},
+                                           TMenuKeyCase{"EchoTree", Qt::Key_L, "SubjList1"},
+                                           TMenuKeyCase{"EchoTree", Qt::Key_E, "ExpandTree"},
+                                           TMenuKeyCase{"EchoTree", Qt::Key_A, "Addfolder1"}));
+
+struct TCaptionCase {
+    std::string Name;
+    std::string Tag;
+    std::string Caption; ///< CP1251
+};
+
+class MainShellCaption : public MainShell, public ::testing::WithParamInterface<TCaptionCase> {};
+
+TEST_P(MainShellCaption, AreaCaptionIsJoinedAsShortStrings) {
+    TEcho* echo = CurrentUser->AreaTree[0]->Echo;
+    echo->Name = GetParam().Name;
+    echo->Area = GetParam().Tag;
+    Form->SetAreaCaption(CurrentUser->AreaTree[0].get());
+    EXPECT_EQ(Form->windowTitle(), AnsiToQString(GetParam().Caption));
+    EXPECT_EQ(Form->StatusArea->text(), AnsiToQString(GetParam().Name));
+    // A folder, or nothing, gives the idle caption and leaves the area panel as it was.
+    Form->SetAreaCaption(CurrentUser->AreaTree[1].get());
+    EXPECT_EQ(Form->windowTitle(), QStringLiteral("Runel v0.15b forever"));
+    EXPECT_EQ(Form->StatusArea->text(), AnsiToQString(GetParam().Name));
+    Form->SetAreaCaption(nullptr);
+    EXPECT_EQ(Form->windowTitle(), QStringLiteral("Runel v0.15b forever"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, MainShellCaption,
+    ::testing::Values(
+        TCaptionCase{"Local Area", "LOCAL", "Runel 0.15b    Name: Local Area -  Area: LOCAL"},
+        TCaptionCase{"", "", "Runel 0.15b    Name:  -  Area: "},
+        TCaptionCase{"\xD0\xF3\xF1\xF1\xEA\xE0\xFF", "RU.FIDO",
+                     "Runel 0.15b    Name: \xD0\xF3\xF1\xF1\xEA\xE0\xFF -  Area: RU.FIDO"},
+        // 21 + 226 + 3 = 250 characters up to the dash: " Area: " is cut after "Area" and
+        // the tag no longer fits.
+        TCaptionCase{std::string(226, 'n'), "TAG",
+                     "Runel 0.15b    Name: " + std::string(226, 'n') + " -  Area"},
+        TCaptionCase{std::string(255, 'n'), "TAG",
+                     ("Runel 0.15b    Name: " + std::string(255, 'n')).substr(0, 255)}));
+
+TEST_F(MainShell, BackFromTheTrayInTheStateItWasLeftIn) {
+    Form->show();
+    QApplication::processEvents();
+    for (const bool maximised : {true, false}) {
+        if (maximised)
+            Form->showMaximized();
+        else
+            Form->showNormal();
+        QApplication::processEvents();
+        Form->setWindowState(Form->windowState() | Qt::WindowMinimized);
+        QApplication::processEvents();
+        emit Form->FTNTray->activated(QSystemTrayIcon::Trigger);
+        QApplication::processEvents();
+        EXPECT_FALSE(Form->isMinimized());
+        EXPECT_EQ(Form->isMaximized(), maximised);
+        EXPECT_TRUE(Form->isVisible());
+        EXPECT_FALSE(Form->FTNTray->isVisible());
+    }
+}
+
+} // namespace
