@@ -760,6 +760,7 @@ void TSqBase::Rescan() {
     }
 
     MsgList = std::move(list);
+    ByOffsetList_ = nullptr;
     DataStream_.reset();
     Scanned = true;
     if (!damage.empty())
@@ -814,14 +815,23 @@ void TSqBase::SetLastRead(TNetMsg* msg) {
         }
 }
 
+const std::vector<std::pair<uint32_t, TSqMsg*>>& TSqBase::ListedByOffset() {
+    if (ByOffsetList_ != MsgList.data() || ByOffsetCount_ != MsgList.size()) {
+        ByOffset_.clear();
+        ByOffset_.reserve(MsgList.size());
+        for (const auto& m : MsgList)
+            ByOffset_.emplace_back(m->FrameOffset, m.get());
+        std::sort(ByOffset_.begin(), ByOffset_.end());
+        ByOffsetList_ = MsgList.data();
+        ByOffsetCount_ = MsgList.size();
+    }
+    return ByOffset_;
+}
+
 TNetMsg* TSqBase::GetLastRead() {
     if (!HasIndex)
         return nullptr;
-    std::vector<std::pair<uint32_t, TSqMsg*>> byOffset;
-    byOffset.reserve(MsgList.size());
-    for (const auto& m : MsgList)
-        byOffset.emplace_back(m->FrameOffset, m.get());
-    std::sort(byOffset.begin(), byOffset.end());
+    const auto& byOffset = ListedByOffset();
     auto listed = [&](uint32_t offset) -> TSqMsg* {
         auto it = std::lower_bound(byOffset.begin(), byOffset.end(),
                                    std::pair<uint32_t, TSqMsg*>(offset, nullptr));
@@ -1081,6 +1091,7 @@ void TSqBase::DeleteMessage(TNetMsg* msg) {
         if (it->get() == sq) {
             it->release();
             MsgList.erase(it);
+            ByOffsetList_ = nullptr;
             break;
         }
     if (sq->FrameOffset == 0)

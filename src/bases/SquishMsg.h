@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/MsgBase.h"
@@ -256,6 +257,13 @@ public:
     std::string LastReadPath() const;
 
 private:
+    /// The listed messages ordered by frame offset, kept from one GetLastRead to the next
+    /// (the tree asks on every repaint) until the list changes.
+    const std::vector<std::pair<uint32_t, TSqMsg*>>& ListedByOffset();
+    std::vector<std::pair<uint32_t, TSqMsg*>> ByOffset_;
+    const void* ByOffsetList_ = nullptr;
+    size_t ByOffsetCount_ = 0;
+
     void Warn(const std::string& text);
     void StoreFrame(const std::string& data, uint32_t controlLength);
     enum class TFreeResult { Freed, AlreadyFree, Gone };
