@@ -6,9 +6,11 @@
 //   CliAreas     naming areas and messages on the command line
 //   CliSupport   argument parsing, errors and exit status, UTF-8 edge, JSON
 //   Demo         the demo home
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <iostream>
 #include <map>
 #include <unistd.h>
@@ -59,6 +61,9 @@ const char* const kUsage =
     "  import squish|husky FILE              import the areas of a tosser configuration\n"
     "  user add NAME [--id N] [--real NAME]  add a profile\n"
     "  users                                 list the profiles\n"
+    "  tree                                  show the profile's tree of folders and areas\n"
+    "  tree add AREA... [--folder NAME]      put areas into it (--all: every area)\n"
+    "  tree remove AREA...                   take areas out of it\n"
     "  demo DIR                              create a demo home in DIR\n"
     "\n"
     "AREA is an area's name or tag, msg:DIR for a *.MSG directory or squish:FILE.sqd for a\n"
@@ -102,6 +107,17 @@ const std::map<std::string, std::string> kCommandHelp = {
     {"user", "usage: runel-cli user add NAME [--id N] [--real NAME]\n"
              "Adds a profile; without --id it gets the next free number.\n"},
     {"users", "usage: runel-cli users\nOne line per profile: number, name, real name.\n"},
+    {"tree", "usage: runel-cli tree\n"
+             "       runel-cli tree add AREA... [--folder NAME]\n"
+             "       runel-cli tree add --all [--folder NAME]\n"
+             "       runel-cli tree remove AREA...\n"
+             "The tree of folders and areas that the window program shows for the profile\n"
+             "(--user N, else the first). 'tree' prints one line per node, indented by depth:\n"
+             "folders as '[NAME]', areas as name TAB tag. 'add' appends the areas (configured\n"
+             "ones; --all: every configured area not in the tree yet) at the end of the top\n"
+             "level, or of the top-level folder NAME, made when missing; an area already in\n"
+             "the tree is left where it is. 'remove' takes every entry of the areas out, at\n"
+             "every depth; folders stay.\n"},
     {"demo", "usage: runel-cli demo DIR\n"
              "Creates a demo home in DIR (which must not exist or be empty): a profile,\n"
              "areas full of generated messages, a compiled nodelist, address-book entries.\n"},
@@ -674,6 +690,94 @@ int CmdUsers(const std::vector<std::string>& words) {
     return 0;
 }
 
+void PrintTree(const TAreaTree& tree, int depth) {
+    for (const auto& node : tree) {
+        std::cout << std::string(static_cast<size_t>(depth) * 2, ' ');
+        if (node->IsFolder) {
+            std::cout << '[' << FromCore(node->FolderName) << "]\n";
+            PrintTree(node->Children, depth + 1);
+        } else if (node->Echo != nullptr) {
+            std::cout << FromCore(node->Echo->Name) << '\t' << FromCore(node->Echo->Area) << '\n';
+        }
+    }
+}
+
+int CmdTree(const std::vector<std::string>& words) {
+    TCliArgs args(words, {"--folder"}, {"--all"});
+    const std::vector<std::string>& pos = args.Positional();
+    const std::string sub = pos.empty() ? std::string() : pos[0];
+    if (!sub.empty() && sub != "add" && sub != "remove")
+        throw ECliUsage("unknown tree subcommand " + sub);
+    if (sub != "add" && (args.Flag("--all") || args.Value("--folder")))
+        throw ECliUsage("--all and --folder belong to 'tree add'");
+    if (sub.empty())
+        args.AtMost(0);
+    if (sub == "add" && args.Flag("--all") == (pos.size() > 1))
+        throw ECliUsage("tree add needs AREA names or --all, not both");
+    if (sub == "remove")
+        args.Need(1, "AREA");
+    if (CurrentUser == nullptr)
+        throw ECliFailure("there is no profile (add one with 'runel-cli user add NAME')");
+    if (sub.empty()) {
+        PrintTree(CurrentUser->AreaTree, 0);
+        return 0;
+    }
+
+    // Every name is resolved before anything changes.
+    std::vector<TEcho*> areas;
+    if (args.Flag("--all")) {
+        for (const auto& e : Areas)
+            areas.push_back(e.get());
+    } else {
+        for (size_t i = 1; i < pos.size(); ++i) {
+            TCliArea area = ResolveArea(pos[i]);
+            if (area.Owned)
+                throw ECliFailure(pos[i] + ": not a configured area (import or configure it "
+                                           "first)");
+            areas.push_back(area.Echo);
+        }
+    }
+    TAreaTree& top = CurrentUser->AreaTree;
+    if (sub == "remove") {
+        for (TEcho* e : areas) {
+            if (!TreeContainsArea(top, e))
+                std::cerr << "runel-cli: " << FromCore(e->Name) << ": not in the tree\n";
+            RemoveAreaFromTree(top, e);
+        }
+        Save();
+        return 0;
+    }
+    TAreaTree* into = &top;
+    if (auto folder = args.Value("--folder")) {
+        const std::string name = ShortStr(TrimBlanks(ToCore(*folder)));
+        if (name.empty())
+            throw ECliUsage("--folder needs a name");
+        auto it = std::find_if(top.begin(), top.end(),
+                               [&](const auto& n) { return n->IsFolder && n->FolderName == name; });
+        if (it == top.end()) {
+            auto node = std::make_unique<AreaNode>();
+            node->IsFolder = true;
+            node->FolderName = name;
+            top.push_back(std::move(node));
+            it = std::prev(top.end());
+        }
+        into = &(*it)->Children;
+    }
+    for (TEcho* e : areas) {
+        if (TreeContainsArea(top, e)) {
+            if (!args.Flag("--all"))
+                std::cerr << "runel-cli: " << FromCore(e->Name) << ": already in the tree\n";
+            continue;
+        }
+        auto node = std::make_unique<AreaNode>();
+        node->Echo = e;
+        into->push_back(std::move(node));
+        std::cout << "added\t" << FromCore(e->Name) << '\t' << FromCore(e->Area) << '\n';
+    }
+    Save();
+    return 0;
+}
+
 int CmdDemo(const std::vector<std::string>& words) {
     TCliArgs args(words, {}, {});
     args.AtMost(1);
@@ -699,6 +803,7 @@ int Dispatch(const std::string& command, const std::vector<std::string>& rest) {
             {"import", CmdImport},
             {"user", CmdUser},
             {"users", CmdUsers},
+            {"tree", CmdTree},
             {"demo", CmdDemo},
         };
     auto it = commands.find(command);

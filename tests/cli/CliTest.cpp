@@ -52,6 +52,11 @@ TEST(Cli, UsageErrorsExitWithOne) {
         {"list"},
         {"users", "--bogus"},
         {"import", "fastecho", "x.cfg"},
+        {"tree", "add"},
+        {"tree", "add", "X", "--all"},
+        {"tree", "prune"},
+        {"tree", "--all"},
+        {"tree", "remove"},
     };
     TTempDir home;
     for (const auto& args : cases) {
@@ -368,6 +373,45 @@ TEST(Cli, ImportCreatesAreasAndSavesTheConfiguration) {
     auto before = SnapshotTree(dir.Path());
     EXPECT_EQ(RunCli({"--home", home, "import", "squish", dir / "missing.cfg"}).Status, 2);
     EXPECT_EQ(SnapshotTree(dir.Path()), before);
+}
+
+TEST(Cli, TreePutsImportedAreasWhereTheWindowShowsThem) {
+    TTempDir dir;
+    const std::string home = dir / "home";
+    WriteFile(dir / "squish.cfg", "NetArea NETMAIL " + (dir / "netmail") +
+                                      " -$\r\nEchoArea FIDO.TEST " + (dir / "fidotest") +
+                                      " -$\r\nEchoArea MSG.AREA " + (dir / "msgarea") + "\r\n");
+    ASSERT_EQ(RunCli({"--home", home, "import", "squish", dir / "squish.cfg"}).Status, 0);
+    auto before = SnapshotTree(dir.Path());
+    TCliResult noProfile = RunCli({"--home", home, "tree", "add", "--all"});
+    EXPECT_EQ(noProfile.Status, 2);
+    EXPECT_NE(noProfile.Err.find("there is no profile"), std::string::npos) << noProfile.Err;
+    EXPECT_EQ(SnapshotTree(dir.Path()), before);
+    ASSERT_EQ(RunCli({"--home", home, "user", "add", "Ann Point"}).Status, 0);
+
+    TCliResult one = RunCli({"--home", home, "tree", "add", "netmail"});
+    ASSERT_EQ(one.Status, 0) << one.Err;
+    EXPECT_EQ(one.Out, "added\tNETMAIL\tNETMAIL\n");
+    TCliResult rest = RunCli({"--home", home, "tree", "add", "--all", "--folder", "Эхи"});
+    ASSERT_EQ(rest.Status, 0) << rest.Err;
+    EXPECT_EQ(rest.Out, "added\tFIDO.TEST\tFIDO.TEST\nadded\tMSG.AREA\tMSG.AREA\n");
+    const std::string tree = "NETMAIL\tNETMAIL\n[Эхи]\n  FIDO.TEST\tFIDO.TEST\n"
+                             "  MSG.AREA\tMSG.AREA\n";
+    EXPECT_EQ(RunCli({"--home", home, "tree"}).Out, tree);
+
+    // Naming an area twice, or one that is not configured, changes nothing.
+    TCliResult again = RunCli({"--home", home, "tree", "add", "FIDO.TEST"});
+    EXPECT_EQ(again.Status, 0);
+    EXPECT_NE(again.Err.find("already in the tree"), std::string::npos);
+    before = SnapshotTree(dir.Path());
+    EXPECT_EQ(RunCli({"--home", home, "tree", "add", "MSG.AREA", "NO.SUCH"}).Status, 2);
+    EXPECT_EQ(RunCli({"--home", home, "tree", "add", "msg:" + (dir / "msgarea")}).Status, 2);
+    EXPECT_EQ(SnapshotTree(dir.Path()), before);
+    EXPECT_EQ(RunCli({"--home", home, "tree"}).Out, tree);
+
+    // Removing takes the entry out of its folder; the folder stays.
+    ASSERT_EQ(RunCli({"--home", home, "tree", "remove", "FIDO.TEST", "MSG.AREA"}).Status, 0);
+    EXPECT_EQ(RunCli({"--home", home, "tree"}).Out, "NETMAIL\tNETMAIL\n[Эхи]\n");
 }
 
 TEST(Cli, UsersAddAndList) {
