@@ -85,20 +85,21 @@ void BM_OpenSquishArea(benchmark::State& state) {
     size_t perMessage = 0;
     double open = 0, read = 0;
     for (auto _ : state) {
+        // The time reported is the open alone (Rescan + LoadAll), not the release of the
+        // listed messages afterwards.
         const double t = OpenArea(Area().Echo, &perMessage);
-        state.PauseTiming();
+        state.SetIterationTime(t);
         const auto t0 = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(SequentialRead(Area().Echo.Path));
         read += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         open += t;
-        state.ResumeTiming();
     }
     state.counters["messages"] = kMessages;
     state.counters["heap_bytes_per_msg"] = double(perMessage);
     state.counters["sizeof_TSqMsg"] = double(sizeof(TSqMsg));
     state.counters["open_over_read"] = read > 0 ? open / read : 0;
 }
-BENCHMARK(BM_OpenSquishArea)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenSquishArea)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
