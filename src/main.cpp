@@ -21,6 +21,7 @@
 #include "ui/About.h"
 #include "ui/AddUser.h"
 #include "ui/FTNImages.h"
+#include "ui/MSGAttr.h"
 #include "ui/NodeInfo.h"
 #include "ui/QtText.h"
 #include "ui/UserSelect.h"
@@ -115,6 +116,7 @@ int main(int argc, char** argv) {
     });
     EditUserForm = new TEditUserForm(form);
     AboutForm = new TAboutForm(form);
+    MessageAttr = new TMessageAttr(form);
     UserSelectForm = new TUserSelectForm(form);
     NPInfo = new TNPInfo(form);
     form->show();
@@ -123,6 +125,7 @@ int main(int argc, char** argv) {
     SetBaseWarningHandler(nullptr);
     EditUserForm = nullptr;
     AboutForm = nullptr;
+    MessageAttr = nullptr;
     UserSelectForm = nullptr;
     NPInfo = nullptr;
     delete form;

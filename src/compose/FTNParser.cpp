@@ -1,4 +1,5 @@
 #include "compose/FTNParser.h"
+#include "compose/MsgFlags.h"
 
 #include <cstdint>
 
@@ -37,9 +38,6 @@ constexpr TAttrName kAttrNames[] = {
     {kAttrIsReceipt, "RRc "},
 };
 
-constexpr const char* kFlagWords[] = {"ZON", "HUB", "IMM", "DIR", "KFS",
-                                      "TFS", "RRQ", "CFM", "LOK", "A/S"};
-
 } // namespace
 
 int LineStyle(const std::string& line) {
@@ -73,18 +71,14 @@ std::string AttrText(const TNetMsg& msg) {
     for (const TAttrName& attr : kAttrNames)
         if ((msg.Attr & attr.Bits) != 0)
             text += attr.Text;
-    for (const std::string& kludge : msg.Kludges) {
-        std::string upper = kludge;
-        for (char& c : upper)
-            c = UpperAscii(c);
-        if (upper.compare(0, 6,
-                          "\x01"
-                          "FLAGS") != 0)
-            continue;
-        for (const char* word : kFlagWords)
-            if (upper.find(word) != std::string::npos)
-                text += std::string(word) + " ";
-        break;
-    }
+    const int flags = FindFlagsKludge(msg.Kludges);
+    if (flags < 0)
+        return text;
+    std::string upper = msg.Kludges[static_cast<size_t>(flags)];
+    for (char& c : upper)
+        c = UpperAscii(c);
+    for (const TKludgeFlagWord& w : kKludgeFlagRead)
+        if (upper.find(w.Word) != std::string::npos)
+            text += std::string(w.Word) + " ";
     return text;
 }

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScreen>
 #include <algorithm>
 
 namespace {
@@ -285,4 +286,14 @@ void TCustomFTNRadioGroup::changeEvent(QEvent* event) {
     TCustomFTNGroupBox::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::LayoutDirectionChange)
         ArrangeButtons();
+}
+
+void CenterOnScreen(QWidget* w, const QScreen* screen) {
+    if (screen == nullptr)
+        screen = w->screen();
+    if (screen == nullptr)
+        return;
+    QRect r = w->frameGeometry();
+    r.moveCenter(screen->availableGeometry().center());
+    w->move(r.topLeft());
 }

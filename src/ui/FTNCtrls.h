@@ -8,6 +8,11 @@
 
 #include "ui/RxCtrls.h"
 
+class QScreen;
+
+/// Moves the window `w` to the centre of `screen` (its own screen when null).
+void CenterOnScreen(QWidget* w, const QScreen* screen = nullptr);
+
 /// A group box that paints its own frame and a shadowed caption. The caption is the
 /// QGroupBox title (mnemonics work as usual).
 class TCustomFTNGroupBox : public QGroupBox {

@@ -483,6 +483,11 @@ bool TFTNMemo::Find(const TSearchOptions& options) {
     return SearchFrom(LastSearch_, position);
 }
 
+bool TFTNMemo::Find() {
+    const TSearchOptions options = LastSearch_;
+    return Find(options);
+}
+
 bool TFTNMemo::FindNext() {
     const QTextCursor c = textCursor();
     const int position = LastSearch_.Backward ? c.selectionStart() : c.selectionEnd();

@@ -174,6 +174,10 @@ public:
     /// Searches again with the last options, from the caret.
     bool FindNext();
     const TSearchOptions& LastSearch() const { return LastSearch_; }
+    /// The options in force, as a Find dialog writes them; Find() and FindNext() use them.
+    void SetSearchOptions(const TSearchOptions& options) { LastSearch_ = options; }
+    /// Find with the options in force.
+    bool Find();
 
     /// Hooks of the owning window, called before the control's own handling. A hook that
     /// returns true consumes the event. OnKeyPress gets the typed character.

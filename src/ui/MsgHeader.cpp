@@ -50,8 +50,6 @@ QToolButton* NewCopyButton(QWidget* parent, const char* name) {
     button->setText(QStringLiteral("+"));
     button->setAutoRaise(true);
     button->setFixedSize(20, 20);
-    // The address book arrives with its own window; until then the buttons do nothing.
-    button->setEnabled(false);
     return button;
 }
 

@@ -32,7 +32,9 @@
 #include "model/NetMsg.h"
 #include "model/TextUtils.h"
 #include "ui/About.h"
+#include "ui/AddrBook.h"
 #include "ui/AreaTree.h"
+#include "ui/FTNCtrls.h"
 #include "ui/FTNImages.h"
 #include "ui/FTNMemo.h"
 #include "ui/FTNParser.h"
@@ -283,6 +285,10 @@ void TMainForm::ConnectSignals() {
     connect(Rescanbases1, &QAction::triggered, this, &TMainForm::Rescanbases1Click);
     connect(ResetScaned1, &QAction::triggered, this, &TMainForm::ResetScaned1Click);
     connect(About1, &QAction::triggered, this, &TMainForm::About1Click);
+    AddressBook1->setEnabled(true);
+    connect(AddressBook1, &QAction::triggered, this, &TMainForm::AddressBook1Click);
+    connect(Header->CopyFromAddr, &QToolButton::clicked, this, &TMainForm::LBFAddrButtonClick);
+    connect(Header->CopyToAddr, &QToolButton::clicked, this, &TMainForm::LBTAddrButton1Click);
     connect(Addfolder1, &QAction::triggered, this, &TMainForm::Addfolder1Click);
     connect(Deletefolder1, &QAction::triggered, this, &TMainForm::Deletefolder1Click);
     connect(ToolbarButton971, &QToolButton::clicked, Hiddeninfo1, &QAction::trigger);
@@ -425,11 +431,7 @@ void TMainForm::RestorePlacement() {
     }
     const int extra = menuBar()->sizeHint().height() + statusBar()->sizeHint().height();
     resize(kDesignWidth, kDesignHeight + extra);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect r = frameGeometry();
-        r.moveCenter(screen->availableGeometry().center());
-        move(r.topLeft());
-    }
+    CenterOnScreen(this, QGuiApplication::primaryScreen());
 }
 
 void TMainForm::SavePlacement() {
@@ -1016,6 +1018,20 @@ void TMainForm::Selectuser1Click() {
 
 void TMainForm::About1Click() {
     ShowAboutBox(this);
+}
+
+void TMainForm::AddressBook1Click() {
+    ShowAddressBook(this);
+}
+
+void TMainForm::LBFAddrButtonClick() {
+    if (TNetMsg* msg = SubjList->Model()->Message(SubjList->SelectedRow()))
+        CopyToAddressBook(this, msg->FromName, msg->FromAddr);
+}
+
+void TMainForm::LBTAddrButton1Click() {
+    if (TNetMsg* msg = SubjList->Model()->Message(SubjList->SelectedRow()))
+        CopyToAddressBook(this, msg->ToName, msg->ToAddr);
 }
 
 void TMainForm::MenuExitClick() {

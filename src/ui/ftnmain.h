@@ -75,6 +75,11 @@ public:
     void ResetScaned1Click();
     void Selectuser1Click();
     void About1Click();
+    void AddressBook1Click();
+    /// The header's "Copy to address book" buttons: the selected message's sender
+    /// (recipient) offered as a new address-book entry.
+    void LBFAddrButtonClick();
+    void LBTAddrButton1Click();
     void MenuExitClick();
     void ClockTimer();
     void LBFNameDblClick();

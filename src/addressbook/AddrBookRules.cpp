@@ -1,0 +1,130 @@
+#include "addressbook/AddrBookRules.h"
+
+#include <algorithm>
+
+#include "model/TextUtils.h"
+#include "nodelist/NodeIndex.h"
+
+namespace {
+
+// The dictionary weight of one CP1251 byte: class in the high bits (symbols, digits,
+// Latin, Cyrillic), the case-folded position inside the class below.
+uint32_t CollationWeight(unsigned char byte) {
+    char32_t u = AnsiByteToUnicode(byte);
+    if (u >= U'A' && u <= U'Z')
+        u += 0x20;
+    else if (u >= 0x0410 && u <= 0x042F)
+        u += 0x20;
+    else if (u >= 0x0400 && u <= 0x040F)
+        u += 0x50;
+    else if (u == 0x0490)
+        u = 0x0491;
+
+    if (u >= U'0' && u <= U'9')
+        return (1u << 24) | static_cast<uint32_t>(u);
+    if (u >= U'a' && u <= U'z')
+        return (2u << 24) | static_cast<uint32_t>(u);
+    if (u >= 0x0430 && u <= 0x044F) // the 32 letters of the Russian alphabet but YO
+        return (3u << 24) | static_cast<uint32_t>((u - 0x0430) * 2);
+    if (u == 0x0451) // YO follows YE
+        return (3u << 24) | static_cast<uint32_t>(5 * 2 + 1);
+    if ((u >= 0x0450 && u <= 0x045F) || u == 0x0491) // the other Cyrillic letters after YA
+        return (3u << 24) | static_cast<uint32_t>(0x100 + u);
+    return static_cast<uint32_t>(u);
+}
+
+template <class T> int Compare3(T a, T b) {
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+} // namespace
+
+std::string FirstEMail(const TAddrRec& entry) {
+    return entry.EMails.empty() ? std::string() : entry.EMails.front();
+}
+
+int CompareAnsiText(const std::string& a, const std::string& b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t wa = CollationWeight(static_cast<unsigned char>(a[i]));
+        const uint32_t wb = CollationWeight(static_cast<unsigned char>(b[i]));
+        if (wa != wb)
+            return wa < wb ? -1 : 1;
+    }
+    return Compare3(a.size(), b.size());
+}
+
+int CompareFtnAddr(const FtnAddr& a, const FtnAddr& b) {
+    if (int c = Compare3(a.zone, b.zone))
+        return c;
+    if (int c = Compare3(a.net, b.net))
+        return c;
+    if (int c = Compare3(a.node, b.node))
+        return c;
+    if (int c = Compare3(a.point, b.point))
+        return c;
+    return CompareAnsiText(a.domain, b.domain);
+}
+
+bool AddrEntryLess(const TAddrRec& a, const TAddrRec& b, TAddrColumn column) {
+    switch (column) {
+    case TAddrColumn::FirstName:
+        return CompareAnsiText(a.FirstName, b.FirstName) < 0;
+    case TAddrColumn::LastName:
+        return CompareAnsiText(a.LastName, b.LastName) < 0;
+    case TAddrColumn::NikName:
+        return CompareAnsiText(a.NikName, b.NikName) < 0;
+    case TAddrColumn::FidoAddr:
+        return CompareFtnAddr(a.FidoAddr, b.FidoAddr) < 0;
+    case TAddrColumn::EMail:
+        return CompareAnsiText(FirstEMail(a), FirstEMail(b)) < 0;
+    }
+    return false;
+}
+
+void SortAddressBook(std::vector<std::unique_ptr<TAddrRec>>& book, TAddrColumn column) {
+    std::stable_sort(
+        book.begin(), book.end(),
+        [column](const std::unique_ptr<TAddrRec>& a, const std::unique_ptr<TAddrRec>& b) {
+            return AddrEntryLess(*a, *b, column);
+        });
+}
+
+TMailNameParts SplitMailName(const std::string& name) {
+    TMailNameParts parts;
+    const size_t first = name.find(' ');
+    if (first == std::string::npos) {
+        parts.FirstName = Trim(name);
+        return parts;
+    }
+    const size_t last = name.rfind(' ');
+    parts.FirstName = Trim(name.substr(0, first));
+    parts.LastName = Trim(name.substr(last + 1));
+    if (last != first)
+        parts.MiddleName = Trim(name.substr(first + 1, last - first - 1));
+    return parts;
+}
+
+uint16_t NetRegion(uint16_t net) {
+    while (net >= 100)
+        net /= 10;
+    return net;
+}
+
+std::unique_ptr<TAddrRec> EntryFromMail(const std::string& mailName, const FtnAddr& mailAddr,
+                                        const std::string& nodelistDir) {
+    auto entry = std::make_unique<TAddrRec>();
+    TMailNameParts parts = SplitMailName(mailName);
+    entry->FirstName = std::move(parts.FirstName);
+    entry->MiddleName = std::move(parts.MiddleName);
+    entry->LastName = std::move(parts.LastName);
+    entry->FidoAddr = mailAddr;
+    const TNodeRegionMatch match = FindNodeAndRegion(mailAddr, NetRegion(mailAddr.net));
+    if (match.Region)
+        entry->Country = NodeSystemName(nodelistDir, *match.Region);
+    if (match.Node) {
+        entry->City = NodeLocation(nodelistDir, *match.Node);
+        entry->DataPhone = NodePhone(nodelistDir, *match.Node);
+    }
+    return entry;
+}

@@ -1,0 +1,282 @@
+// The Find dialog: its controls, the run-wide history, and the options it gives the editor's
+// search.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <functional>
+
+#include "DialogTestUtil.h"
+#include "ui/FTNCtrls.h"
+#include "ui/FTNMemo.h"
+#include "ui/FindDlg.h"
+
+namespace {
+
+class FindTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FindHistory.clear();
+        Memo.SetLines({QStringLiteral("Alpha beta"), QStringLiteral("alphabetas"),
+                       QStringLiteral("BETA gamma"), QStringLiteral("beta")});
+    }
+    void TearDown() override { FindHistory.clear(); }
+
+    /// ExecuteFind on Memo with `initial`; `inside` runs while the dialog is shown, then
+    /// the button `close` is clicked (none: `inside` closes the dialog).
+    TFindOutcome Run(const QString& initial, const std::function<void(QWidget*)>& inside,
+                     const char* close = "OKBtn") {
+        TModalAnswerer answerer;
+        answerer.Then([&](QWidget* w) {
+            EXPECT_NE(qobject_cast<TFindForm*>(w), nullptr);
+            inside(w);
+            if (close)
+                Find<QPushButton>(w, close)->click();
+        });
+        const TFindOutcome outcome = ExecuteFind(nullptr, &Memo, initial);
+        EXPECT_EQ(answerer.Pending(), 0u);
+        return outcome;
+    }
+
+    static void Type(QWidget* w, const QString& text) {
+        QComboBox* combo = Find<QComboBox>(w, "TextToFind");
+        combo->lineEdit()->selectAll();
+        QTest::keyClicks(combo->lineEdit(), text);
+    }
+
+    /// Line and column of the start of the selection.
+    std::pair<int, int> Match() const {
+        const QTextCursor c = Memo.textCursor();
+        const QTextBlock b = Memo.document()->findBlock(c.selectionStart());
+        return {b.blockNumber(), c.selectionStart() - b.position()};
+    }
+
+    TFTNMemo Memo;
+};
+
+} // namespace
+
+TEST_F(FindTest, ControlsStartClearAndOnTheirFirstItems) {
+    TFindForm form;
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Find text"));
+    QTabWidget* pages = Find<QTabWidget>(&form, "PageControl");
+    ASSERT_EQ(pages->count(), 1);
+    EXPECT_EQ(pages->tabText(0), QStringLiteral("&Find"));
+    EXPECT_TRUE(Find<QComboBox>(&form, "TextToFind")->isEditable());
+    EXPECT_EQ(Find<TFTNGroupBox>(&form, "Options")->title(), QStringLiteral(" Options "));
+    const char* boxes[][2] = {{"CB_CS", "&Case sensitive"},
+                              {"CB_WW", "&Whole words only"},
+                              {"CB_RE", "&Regular expression"}};
+    for (const auto& b : boxes) {
+        QCheckBox* box = Find<QCheckBox>(&form, b[0]);
+        EXPECT_EQ(box->text(), QString::fromLatin1(b[1]));
+        EXPECT_FALSE(box->isChecked());
+    }
+    const char* groups[][4] = {{"Scope", " Scope ", "&Global", "&Selected text"},
+                               {"Direction", " Direction ", "Forwar&d", "&Backward"},
+                               {"Origin", " Origin ", "&From cursor", "&Entire scope"}};
+    for (const auto& g : groups) {
+        TFTNRadioGroup* group = Find<TFTNRadioGroup>(&form, g[0]);
+        EXPECT_EQ(group->title(), QString::fromLatin1(g[1]));
+        EXPECT_EQ(group->Items(),
+                  QStringList({QString::fromLatin1(g[2]), QString::fromLatin1(g[3])}));
+        EXPECT_EQ(group->ItemIndex(), 0);
+    }
+}
+
+TEST_F(FindTest, TypedTextsAreStoredEveryTimeAndPickedOnesNever) {
+    // The initial text counts as typed: it was not picked from the list.
+    EXPECT_EQ(Run(QStringLiteral("gamma"),
+                  [](QWidget* w) {
+                      QComboBox* combo = Find<QComboBox>(w, "TextToFind");
+                      EXPECT_EQ(combo->currentText(), QStringLiteral("gamma"));
+                      EXPECT_EQ(combo->count(), 0);
+                      EXPECT_TRUE(w->focusWidget() == combo);
+                  }),
+              TFindOutcome::Found);
+    EXPECT_EQ(FindHistory, QStringList({QStringLiteral("gamma")}));
+
+    Run(QString(), [](QWidget* w) { Type(w, QStringLiteral("beta")); });
+    // Return in the box closes with OK; a typed text equal to an entry stays typed.
+    Run(
+        QString(),
+        [](QWidget* w) {
+            Type(w, QStringLiteral("beta"));
+            QTest::keyClick(Find<QComboBox>(w, "TextToFind")->lineEdit(), Qt::Key_Return);
+            EXPECT_FALSE(w->isVisible());
+        },
+        nullptr);
+    EXPECT_EQ(FindHistory, QStringList({QStringLiteral("beta"), QStringLiteral("beta"),
+                                        QStringLiteral("gamma")}));
+
+    // Picked from the drop-down list (the list is a copy of the history, latest first).
+    Run(QStringLiteral("x"), [](QWidget* w) {
+        QComboBox* combo = Find<QComboBox>(w, "TextToFind");
+        ASSERT_EQ(combo->count(), 3);
+        EXPECT_EQ(combo->itemText(2), QStringLiteral("gamma"));
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(combo, Qt::Key_Down);
+        EXPECT_EQ(combo->currentText(), QStringLiteral("gamma"));
+    });
+    EXPECT_EQ(FindHistory.size(), 3);
+    EXPECT_EQ(Memo.LastSearch().Text, QStringLiteral("gamma"));
+
+    // Picked, then changed: typed.
+    Memo.SetCaret(0, 0);
+    Run(QString(), [](QWidget* w) {
+        QComboBox* combo = Find<QComboBox>(w, "TextToFind");
+        QTest::keyClick(combo, Qt::Key_Down);
+        ASSERT_EQ(combo->currentText(), QStringLiteral("beta"));
+        QTest::keyClick(combo->lineEdit(), Qt::Key_End);
+        QTest::keyClicks(combo->lineEdit(), QStringLiteral("s"));
+    });
+    EXPECT_EQ(FindHistory.first(), QStringLiteral("betas"));
+    EXPECT_EQ(FindHistory.size(), 4);
+    EXPECT_EQ(Match(), std::make_pair(1, 5));
+}
+
+TEST_F(FindTest, CancelLeavesHistoryAndOptions) {
+    Run(QStringLiteral("beta"), [](QWidget* w) {
+        Find<QCheckBox>(w, "CB_WW")->click();
+        Find<TFTNRadioGroup>(w, "Origin")->Button(1)->click();
+    });
+    const TSearchOptions before = Memo.LastSearch();
+    ASSERT_EQ(before.Text, QStringLiteral("beta"));
+    ASSERT_TRUE(before.WholeWords);
+    const int position = Memo.textCursor().position();
+
+    // A new dialog starts from its own defaults, whatever the editor holds.
+    EXPECT_EQ(Run(
+                  QStringLiteral("alpha"),
+                  [](QWidget* w) {
+                      EXPECT_FALSE(Find<QCheckBox>(w, "CB_WW")->isChecked());
+                      EXPECT_EQ(Find<TFTNRadioGroup>(w, "Origin")->ItemIndex(), 0);
+                      Find<QCheckBox>(w, "CB_CS")->click();
+                      Find<TFTNRadioGroup>(w, "Direction")->Button(1)->click();
+                      Type(w, QStringLiteral("gamma"));
+                  },
+                  "CancelBtn"),
+              TFindOutcome::Cancelled);
+    EXPECT_EQ(FindHistory, QStringList({QStringLiteral("beta")}));
+    const TSearchOptions& after = Memo.LastSearch();
+    EXPECT_EQ(after.Text, before.Text);
+    EXPECT_EQ(after.CaseSensitive, before.CaseSensitive);
+    EXPECT_EQ(after.WholeWords, before.WholeWords);
+    EXPECT_EQ(after.Backward, before.Backward);
+    EXPECT_EQ(after.EntireScope, before.EntireScope);
+    EXPECT_EQ(Memo.textCursor().position(), position);
+    // "Search again" goes on with the options in force: whole words, so not "alphabetas".
+    ASSERT_TRUE(Memo.FindNext());
+    EXPECT_EQ(Match(), std::make_pair(2, 0));
+}
+
+TEST_F(FindTest, EveryOptionIsWrittenIntoTheTextSource) {
+    TFindForm form;
+    form.SetTextSource(&Memo);
+    form.SetFindText(QStringLiteral("b.ta"));
+    TModalAnswerer answerer;
+    answerer.Then([](QWidget* w) {
+        for (const char* b : {"CB_CS", "CB_WW", "CB_RE"})
+            Find<QCheckBox>(w, b)->click();
+        for (const char* g : {"Scope", "Direction", "Origin"})
+            Find<TFTNRadioGroup>(w, g)->Button(1)->click();
+        Find<QPushButton>(w, "OKBtn")->click();
+    });
+    ASSERT_EQ(form.exec(), QDialog::Accepted);
+    const TSearchOptions& o = Memo.LastSearch();
+    EXPECT_EQ(o.Text, QStringLiteral("b.ta"));
+    EXPECT_TRUE(o.CaseSensitive);
+    EXPECT_TRUE(o.WholeWords);
+    EXPECT_TRUE(o.RegularExpression);
+    EXPECT_TRUE(o.SelectedOnly);
+    EXPECT_TRUE(o.Backward);
+    EXPECT_TRUE(o.EntireScope);
+    // The search is the caller's: the dialog moved nothing.
+    EXPECT_FALSE(Memo.textCursor().hasSelection());
+    EXPECT_EQ(FindHistory, QStringList({QStringLiteral("b.ta")}));
+    // An accept of the closed dialog stores nothing more.
+    form.accept();
+    EXPECT_EQ(FindHistory.size(), 1);
+    // Back on the first items, each option is off again.
+    answerer.Then([](QWidget* w) {
+        for (const char* b : {"CB_CS", "CB_WW", "CB_RE"})
+            Find<QCheckBox>(w, b)->click();
+        for (const char* g : {"Scope", "Direction", "Origin"})
+            Find<TFTNRadioGroup>(w, g)->Button(0)->click();
+        Find<QPushButton>(w, "OKBtn")->click();
+    });
+    ASSERT_EQ(form.exec(), QDialog::Accepted);
+    EXPECT_FALSE(o.CaseSensitive || o.WholeWords || o.RegularExpression || o.SelectedOnly ||
+                 o.Backward || o.EntireScope);
+}
+
+TEST_F(FindTest, TheOptionsFindTheRightPlace) {
+    // Lines: "Alpha beta", "alphabetas", "BETA gamma", "beta".
+    struct Case {
+        const char* Text;
+        const char* Boxes;  ///< C case, W whole words, R expression
+        const char* Radios; ///< S selected text, B backward, E entire scope
+        int CaretLine, CaretCol;
+        int SelectLine; ///< -1, or the line selected before the search
+        TFindOutcome Outcome;
+        int Line, Col;
+    };
+    using O = TFindOutcome;
+    const Case cases[] = {
+        {"beta", "", "", 0, 0, -1, O::Found, 0, 6},
+        {"beta", "", "", 0, 7, -1, O::Found, 1, 5},
+        {"beta", "W", "", 0, 7, -1, O::Found, 2, 0},
+        {"beta", "CW", "", 0, 7, -1, O::Found, 3, 0},
+        {"BETA", "C", "", 0, 0, -1, O::Found, 2, 0},
+        {"g.m+a", "R", "", 0, 0, -1, O::Found, 2, 5},
+        {"g.m+a", "", "", 0, 0, -1, O::NotFound, 0, 0},
+        {"alpha", "", "B", 3, 0, -1, O::Found, 1, 0},
+        {"beta", "", "BE", 0, 0, -1, O::Found, 3, 0},
+        {"alpha", "", "E", 3, 4, -1, O::Found, 0, 0},
+        {"alpha", "", "", 3, 4, -1, O::NotFound, 0, 0},
+        {"beta", "", "S", 0, 0, 2, O::Found, 2, 0},
+        {"alpha", "", "S", 0, 0, 2, O::NotFound, 0, 0},
+        {"delta", "", "E", 0, 0, -1, O::NotFound, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.Text) + " /" + c.Boxes + "/" + c.Radios;
+        Memo.SetCaret(c.CaretLine, c.CaretCol);
+        if (c.SelectLine >= 0) {
+            Memo.SetCaret(c.SelectLine, 0);
+            QTextCursor cur = Memo.textCursor();
+            cur.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+            Memo.setTextCursor(cur);
+        }
+        const TFindOutcome outcome = Run(QString::fromLatin1(c.Text), [&](QWidget* w) {
+            const std::string boxes = c.Boxes;
+            const std::string radios = c.Radios;
+            if (boxes.find('C') != std::string::npos)
+                Find<QCheckBox>(w, "CB_CS")->click();
+            if (boxes.find('W') != std::string::npos)
+                Find<QCheckBox>(w, "CB_WW")->click();
+            if (boxes.find('R') != std::string::npos)
+                Find<QCheckBox>(w, "CB_RE")->click();
+            if (radios.find('S') != std::string::npos)
+                Find<TFTNRadioGroup>(w, "Scope")->Button(1)->click();
+            if (radios.find('B') != std::string::npos)
+                Find<TFTNRadioGroup>(w, "Direction")->Button(1)->click();
+            if (radios.find('E') != std::string::npos)
+                Find<TFTNRadioGroup>(w, "Origin")->Button(1)->click();
+        });
+        EXPECT_EQ(outcome, c.Outcome) << name;
+        if (c.Outcome == O::Found && outcome == O::Found) {
+            EXPECT_EQ(Match(), std::make_pair(c.Line, c.Col)) << name;
+        }
+    }
+}
+
+TEST(FindStandalone, WithoutATextSourceOnlyTheHistoryChanges) {
+    FindHistory.clear();
+    TModalAnswerer answerer;
+    answerer.Then([](QWidget* w) { Find<QPushButton>(w, "OKBtn")->click(); });
+    EXPECT_EQ(ExecuteFind(nullptr, nullptr, QStringLiteral("word")), TFindOutcome::NotFound);
+    EXPECT_EQ(FindHistory, QStringList({QStringLiteral("word")}));
+    FindHistory.clear();
+}
