@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -26,6 +28,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "compose/Reply.h"
 #include "config/ConfigFiles.h"
 #include "config/Home.h"
 #include "model/MsgBase.h"
@@ -45,6 +48,8 @@
 #include "ui/QtText.h"
 #include "ui/SubjList.h"
 #include "ui/UserSelect.h"
+#include "ui/ViewAreas.h"
+#include "ui/WriteMessage.h"
 
 namespace {
 
@@ -299,6 +304,20 @@ void TMainForm::ConnectSignals() {
             [this] { RunMessageCommand(TMsgCommand::Delete); });
     connect(WriteMSG, &QToolButton::clicked, this,
             [this] { RunMessageCommand(TMsgCommand::Write); });
+    // Delete, Write, Copy and Move act on the bases and files directly.
+    Delete1->setEnabled(true);
+    Write1->setEnabled(true);
+    for (const char* name : {"CopyMessage1", "MoveMessage1", "FCopy", "FMove"})
+        if (QAction* a = findChild<QAction*>(Q(name)))
+            a->setEnabled(true);
+    // The writing commands open composer windows.
+    NewMessage1->setEnabled(true);
+    EditF21->setEnabled(true);
+    for (const char* name : {"Replaytosender1", "Replaytorecipient1", "ReplytoSenderinArea1",
+                             "ReplytoRecipientinArea1", "ForwardMessage1", "RSender", "RRecipient",
+                             "RSenderInArea", "RRecipientInArea", "FForward"})
+        if (QAction* a = findChild<QAction*>(Q(name)))
+            a->setEnabled(true);
 
     connect(EchoTree, &TEchoTree::EchoTreeChanging, this, &TMainForm::EchoTreeChanging);
     connect(EchoTree, &TEchoTree::EchoTreeChange, this, &TMainForm::EchoTreeChange);
@@ -600,11 +619,9 @@ void TMainForm::FullScreenClick() {
 }
 
 void TMainForm::EnableMessageControls(bool enabled) {
-    for (QToolButton* b : {ReplyMSG, ForwardMSG, PrintMSG, BackMSG, NextMSG})
+    for (QToolButton* b : {ReplyMSG, ForwardMSG, PrintMSG, BackMSG, NextMSG, WriteMSG, DelMSG})
         b->setEnabled(enabled);
-    // New, Write and Delete open windows the program does not have yet.
-    for (QToolButton* b : {NewMSG, WriteMSG, DelMSG})
-        b->setEnabled(false);
+    NewMSG->setEnabled(enabled);
     Messages1->setEnabled(enabled);
     Messages1->menuAction()->setEnabled(enabled);
 }
@@ -998,6 +1015,43 @@ bool TMainForm::MsgViewKeyPress(QChar ch) {
 
 void TMainForm::RunMessageCommand(TMsgCommand command) {
     emit MessageCommandRequested(command);
+    switch (command) {
+    case TMsgCommand::Delete:
+        DelMSGClick();
+        break;
+    case TMsgCommand::Copy:
+        CopyMsgClick();
+        break;
+    case TMsgCommand::Move:
+        MoveMsgClick();
+        break;
+    case TMsgCommand::Write:
+        Write1Click();
+        break;
+    case TMsgCommand::New:
+        NewMSGClick();
+        break;
+    case TMsgCommand::ReplyToSender:
+        ReplyToSender1Click();
+        break;
+    case TMsgCommand::ReplyToRecipient:
+        ReplyToRe1Click();
+        break;
+    case TMsgCommand::ReplyInArea:
+        ReplytoSenderinArea1Click();
+        break;
+    case TMsgCommand::ReplyRecipientInArea:
+        ReplytoRecipientArea1Click();
+        break;
+    case TMsgCommand::Forward:
+        FrwdMsgClick();
+        break;
+    case TMsgCommand::Edit:
+        EditF21Click();
+        break;
+    default:
+        break;
+    }
 }
 
 void TMainForm::LBFNameDblClick() {
@@ -1040,4 +1094,256 @@ void TMainForm::MenuExitClick() {
                               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     close();
+}
+
+// ---------------------------------------------------------------------------------------
+// Delete, Copy, Move and Write
+
+namespace {
+
+bool AskYesNo(QWidget* parent, const char* text) {
+    return QMessageBox::question(parent, Q("Confirm"), Q(text),
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+// Holds a message's own lock for one scope (the scan thread may be loading it).
+class TMessageLock {
+public:
+    explicit TMessageLock(TNetMsg& msg) : Msg_(msg) { Msg_.Lock(); }
+    ~TMessageLock() { Msg_.Unlock(); }
+    TMessageLock(const TMessageLock&) = delete;
+    TMessageLock& operator=(const TMessageLock&) = delete;
+
+private:
+    TNetMsg& Msg_;
+};
+
+} // namespace
+
+void TMainForm::DelMSGClick() {
+    if (!CurrentUser || !EchoTree->SelectedNode())
+        return;
+    const int row = SubjList->SelectedRow();
+    TNetMsg* msg = SubjList->Model()->Message(row);
+    if (!msg || !msg->Base)
+        return;
+    if (CurrentUser->ConfirmDelete && !AskYesNo(this, "Do you really want to delete this message?"))
+        return;
+    if (!(msg->Attr & kAttrSent) &&
+        !AskYesNo(this, "WARNING! Do you really want to delete UNSENT message?"))
+        return;
+    TNetMsgBase* base = msg->Base;
+    QString failure;
+    // The selection is set once below; the list's own moves while the row goes show nothing.
+    Opening_ = true;
+    SubjList->Model()->RemoveRow(row, [&] {
+        try {
+            base->DeleteMessage(msg);
+        } catch (const std::exception& e) {
+            failure = AnsiToQString(e.what());
+        }
+    });
+    int next = row;
+    if (failure.isEmpty() || base->IndexOf(msg) < 0) {
+        // The base has let go of the object: it is ours to release.
+        delete msg;
+        if (next == SubjList->Count())
+            --next;
+    } else {
+        // Still stored and listed: it stays the selected message.
+        next = SubjList->Model()->RowOf(msg);
+    }
+    SubjList->SelectRow(next >= 0 ? next : -1);
+    Opening_ = false;
+    SubjListClick();
+    if (!failure.isEmpty())
+        ErrorBox(this, failure);
+}
+
+void TMainForm::CopyMsgClick() {
+    CopyOrMoveMessage(false);
+}
+
+void TMainForm::MoveMsgClick() {
+    CopyOrMoveMessage(true);
+}
+
+void TMainForm::CopyOrMoveMessage(bool move) {
+    const AreaNode* node = EchoTree->SelectedNode();
+    if (!node || node->IsFolder || !node->Echo)
+        return;
+    TNetMsg* msg = SubjList->Model()->Message(SubjList->SelectedRow());
+    if (!msg)
+        return;
+    TEcho* target = PickAreaFromTree(this);
+    if (!target)
+        return;
+    {
+        // A message whose text cannot be read would be stored empty (and, moved, lost).
+        TMessageLock lock(*msg);
+        msg->Load(2);
+        if (msg->LoadLevel < 2) {
+            ErrorBox(this, Q("The message cannot be read; nothing was changed."));
+            return;
+        }
+    }
+    QString failure;
+    // The open base changes under the list: the list lets go of it, RefreshArea shows it anew.
+    Opening_ = true;
+    SubjList->Model()->SetBase(nullptr);
+    Opening_ = false;
+    try {
+        if (move)
+            MoveMessageTo(msg, *target);
+        else
+            CopyMessageTo(*msg, *target);
+    } catch (const std::exception& e) {
+        failure = AnsiToQString(e.what());
+    }
+    RefreshArea();
+    // A mark that now lies past the last message selects nothing: nothing is shown then.
+    if (SubjList->SelectedRow() < 0)
+        ClearMessageHeader();
+    // The target's unread image.
+    EchoTree->viewport()->update();
+    if (!failure.isEmpty())
+        ErrorBox(this, failure);
+}
+
+void TMainForm::Write1Click() {
+    TNetMsg* msg = SubjList->Model()->Message(SubjList->SelectedRow());
+    if (!msg)
+        return;
+    QFileDialog dialog(this);
+    dialog.setObjectName(Q("SaveDialog1"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // The question about an existing file is the program's own (it may append).
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dialog.setNameFilters({Q("Text files (*.txt)"), Q("All files (*.*)")});
+    dialog.setDefaultSuffix(Q("txt"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString file = dialog.selectedFiles().first();
+    const bool append =
+        QFileInfo::exists(file) && !AskYesNo(this, "File exists! Overwrite the file?");
+    try {
+        TMessageLock lock(*msg);
+        msg->Load(2);
+        WriteMessageToFile(QFile::encodeName(file).toStdString(), *msg, Hiddeninfo1->isChecked(),
+                           append);
+    } catch (const std::exception& e) {
+        ErrorBox(this, AnsiToQString(e.what()));
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Writing commands
+
+void TMainForm::ShowComposer(std::unique_ptr<TNetMsg> message, const std::string& captionPrefix,
+                             bool editMode) {
+    // Owned by the application, not by this window: it has a taskbar button of its own and
+    // destroys itself when it closes.
+    auto* composer = new TWrite;
+    composer->Message = std::move(message);
+    composer->EditMode = editMode;
+    composer->CaptionPrefix = captionPrefix;
+    connect(composer, &TWrite::MessageStored, this, &TMainForm::RefreshArea);
+    composer->show();
+}
+
+void TMainForm::NewMSGClick() {
+    AreaNode* node = EchoTree->SelectedNode();
+    if (!node || node->IsFolder || !node->Echo)
+        return;
+    try {
+        TPreparedMessage prepared = PrepareNewMessage(*node->Echo, CurrentUser);
+        ShowComposer(std::move(prepared.Message), prepared.CaptionPrefix, false);
+    } catch (const std::exception& e) {
+        ErrorBox(this, AnsiToQString(e.what()));
+    }
+}
+
+void TMainForm::WriteReply(TReplyKind kind) {
+    AreaNode* node = EchoTree->SelectedNode();
+    if (!node || node->IsFolder || !node->Echo)
+        return;
+    TNetMsg* source = SubjList->Model()->Message(SubjList->SelectedRow());
+    if (!source)
+        return;
+    TEcho* target = node->Echo;
+    if (kind != TReplyKind::ToSender && kind != TReplyKind::ToRecipient) {
+        target = PickAreaFromTree(this);
+        if (!target)
+            return;
+    }
+    try {
+        if (source->LoadLevel < 2)
+            source->Load(2);
+        TPreparedMessage prepared =
+            PrepareReply(kind, *source, *target, CurrentUser, Hiddeninfo1->isChecked());
+        ShowComposer(std::move(prepared.Message), prepared.CaptionPrefix, false);
+    } catch (const std::exception& e) {
+        ErrorBox(this, AnsiToQString(e.what()));
+    }
+}
+
+void TMainForm::ReplyToSender1Click() {
+    WriteReply(TReplyKind::ToSender);
+}
+
+void TMainForm::ReplyToRe1Click() {
+    WriteReply(TReplyKind::ToRecipient);
+}
+
+void TMainForm::ReplytoSenderinArea1Click() {
+    WriteReply(TReplyKind::ToSenderInArea);
+}
+
+void TMainForm::ReplytoRecipientArea1Click() {
+    WriteReply(TReplyKind::ToRecipientInArea);
+}
+
+void TMainForm::FrwdMsgClick() {
+    WriteReply(TReplyKind::Forward);
+}
+
+void TMainForm::EditF21Click() {
+    if (!CurrentUser || !EchoTree->SelectedNode())
+        return;
+    const int row = SubjList->SelectedRow();
+    TNetMsg* msg = SubjList->Model()->Message(row);
+    if (!msg || !msg->Base)
+        return;
+    TNetMsgBase* base = msg->Base;
+    try {
+        if (msg->LoadLevel < 2)
+            msg->Load(2);
+    } catch (const std::exception& e) {
+        ErrorBox(this, AnsiToQString(e.what()));
+        return;
+    }
+    // A message whose text cannot be read is not taken out of its area: the composer would
+    // store it back without its text.
+    if (msg->LoadLevel < 2)
+        return;
+    QString failure;
+    SubjList->Model()->RemoveRow(row, [&] {
+        try {
+            base->DeleteMessage(msg);
+        } catch (const std::exception& e) {
+            failure = AnsiToQString(e.what());
+        }
+    });
+    if (!failure.isEmpty())
+        ErrorBox(this, failure);
+    // A message the base still lists stays the base's.
+    if (base->IndexOf(msg) >= 0)
+        return;
+    const int count = SubjList->Count();
+    const int next = row == count ? row - 1 : row;
+    if (next >= 0)
+        SubjList->SelectRow(next);
+    ShowComposer(std::unique_ptr<TNetMsg>(msg), std::string(), true);
+    SubjListClick();
 }

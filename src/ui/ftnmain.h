@@ -3,6 +3,7 @@
 // the tray; start-up (configuration, "-U", the first profile) and shut-down.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include <QMainWindow>
@@ -22,6 +23,8 @@ class QToolButton;
 class TEchoTree;
 class TFTNMemo;
 class TMsgHeader;
+class TNetMsg;
+enum class TReplyKind;
 class TSubjList;
 
 /// Caption with no area or a folder selected.
@@ -90,6 +93,25 @@ public:
     bool MsgViewKeyPress(QChar ch);
     /// Runs a message command (see TMsgCommand).
     void RunMessageCommand(TMsgCommand command);
+    /// Delete: asks as the profile and the message's sent bit require, removes the message
+    /// from its base and the list, and shows the row that takes its place.
+    void DelMSGClick();
+    /// Copy and Move: the selected message stored in an area picked from the tree (Move then
+    /// deletes the original); the open area is refreshed. Errors are shown.
+    void CopyMsgClick();
+    void MoveMsgClick();
+    /// Write: the selected message as a framed text file (replaced or appended to).
+    void Write1Click();
+    /// The writing commands: each prepares a message and opens a composer window for it.
+    /// Edit takes the selected message out of its area for the composer, which stores it
+    /// again when it is sent or closed.
+    void NewMSGClick();
+    void ReplyToSender1Click();
+    void ReplyToRe1Click();
+    void ReplytoSenderinArea1Click();
+    void ReplytoRecipientArea1Click();
+    void FrwdMsgClick();
+    void EditF21Click();
 
     /// The area whose base is open, or null.
     TEcho* OpenedArea() const { return OpenEcho_; }
@@ -174,6 +196,10 @@ private:
     void BuildStatusBar();
     void ConnectSignals();
     void EnableMessageControls(bool enabled);
+    void CopyOrMoveMessage(bool move);
+    void WriteReply(TReplyKind kind);
+    void ShowComposer(std::unique_ptr<TNetMsg> message, const std::string& captionPrefix,
+                      bool editMode);
     void CloseOpenArea();
     void OpenAreaNode(AreaNode* node);
     void ZoomLayout(int mode);

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 
@@ -58,7 +59,24 @@ protected:
                          [this](TMsgCommand c) { Commands.push_back(c); });
         Form->EchoTree->expandAll();
     }
-    void TearDown() override { Form.reset(); }
+    void TearDown() override {
+        // New opens composer windows; they go before the areas they write to.
+        // Deleting a composer deletes its menus, top-level windows too: collect them first.
+        std::vector<QPointer<QWidget>> composers;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("TWrite"))
+                composers.emplace_back(w);
+        for (const auto& w : composers)
+            delete w.data();
+        Form.reset();
+    }
+
+    // An area with no message selected: the key routing is seen through the signal, while
+    // the commands that need a selected message do nothing.
+    void SelectAreaWithoutMessage() {
+        Form->EchoTree->SelectNode(InMail(0));
+        Form->SubjList->SelectRow(-1);
+    }
 
     AreaNode* Top(int i) { return CurrentUser->AreaTree[static_cast<size_t>(i)].get(); }
     AreaNode* InMail(int i) { return Top(0)->Children[static_cast<size_t>(i)].get(); }
@@ -183,7 +201,7 @@ TEST_F(MainArea, WithOneMessageBothDirectionsAsk) {
 }
 
 TEST_F(MainArea, CommandLettersAreComparedAsCp1251Bytes) {
-    Form->EchoTree->SelectNode(InMail(0));
+    SelectAreaWithoutMessage();
     struct TCase {
         QChar Ch;
         TMsgCommand Command;
@@ -227,7 +245,7 @@ TEST_F(MainArea, QAndMDropDownTheReplyAndForwardMenus) {
 }
 
 TEST_F(MainArea, KeysOfTheListAndTheView) {
-    Form->EchoTree->SelectNode(InMail(0));
+    SelectAreaWithoutMessage();
     Key(Form->SubjList, Qt::Key_Insert);
     Key(Form->SubjList, Qt::Key_Delete);
     Key(Form->SubjList, Qt::Key_F2);
@@ -240,6 +258,7 @@ TEST_F(MainArea, KeysOfTheListAndTheView) {
     EXPECT_EQ(Form->F2Count, 2);
 
     // Enter shows the message again only in the list zoom.
+    Form->SubjList->SelectRow(0);
     Form->ClearMessageHeader();
     Key(Form->SubjList, Qt::Key_Return);
     EXPECT_TRUE(Form->Header->LBSubj->text().isEmpty());
@@ -298,7 +317,7 @@ TEST_F(MainArea, OtherLettersNeitherCommandNorMoveTheSelection) {
 
 TEST_F(MainArea, LettersTypedWithCtrlOrAltAreNoCommandLetters) {
     Form->show();
-    Form->EchoTree->SelectNode(InMail(0));
+    SelectAreaWithoutMessage();
     for (QWidget* w :
          std::initializer_list<QWidget*>{Form->SubjList, Form->MsgView, Form->Header->LBSubj}) {
         QTest::keyClick(w, Qt::Key_T, Qt::AltModifier);

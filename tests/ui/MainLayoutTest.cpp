@@ -109,9 +109,14 @@ TEST_F(MainLayout, MenusCarryTheirCaptionsAndPendingCommandsAreDisabled) {
     EXPECT_EQ(Form->Write1->text(), QStringLiteral("Write                           Alt+W"));
     EXPECT_EQ(Form->ResetScaned1->text(), QStringLiteral("Reset scaned"));
     EXPECT_EQ(Form->MenuExit->shortcut(), QKeySequence(QStringLiteral("Alt+X")));
-    for (QAction* a : {Form->NewMessage1, Form->Delete1, Form->EditF21, Form->Write1,
-                       Form->Printthismessage1, Form->General1, Form->Attachfile1})
+    for (QAction* a : {Form->Printthismessage1, Form->General1, Form->Attachfile1})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    // Delete and Write act on the bases and files.
+    EXPECT_TRUE(Form->Delete1->isEnabled());
+    EXPECT_TRUE(Form->Write1->isEnabled());
+    // The writing commands open composers.
+    EXPECT_TRUE(Form->NewMessage1->isEnabled());
+    EXPECT_TRUE(Form->EditF21->isEnabled());
     EXPECT_TRUE(Form->AddressBook1->isEnabled());
     EXPECT_FALSE(Form->PrintMSG->isEnabled());
     EXPECT_EQ(Form->DelMSG->toolTip(), QStringLiteral("Delete selected messge          (Del)"));

@@ -1,0 +1,663 @@
+#include "ui/WriteMessage.h"
+
+#include <exception>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "compose/MsgRules.h"
+#include "config/Config.h"
+#include "config/Home.h"
+#include "model/Errors.h"
+#include "model/FtnAddr.h"
+#include "model/MsgBase.h"
+#include "nodelist/NodeIndex.h"
+#include "ui/AddrBook.h"
+#include "ui/FTNImages.h"
+#include "ui/FTNMemo.h"
+#include "ui/FTNParser.h"
+#include "ui/FindDlg.h"
+#include "ui/MSGAttr.h"
+#include "ui/QtText.h"
+
+namespace {
+
+QString Q(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+const char* const kPlacementSection = "WritePlace";
+
+QString PlacementFile() {
+    return QFile::decodeName(QByteArray::fromStdString(HomeFile("runel.ini")));
+}
+
+void ErrorBox(QWidget* parent, const QString& text) {
+    QMessageBox::critical(parent, Q("Error"), text, QMessageBox::Ok);
+}
+
+QStringList ToQLines(const TStringList& lines) {
+    QStringList result;
+    result.reserve(static_cast<qsizetype>(lines.size()));
+    for (const std::string& l : lines)
+        result << AnsiToQString(l);
+    return result;
+}
+
+TStringList ToAnsiLines(const QStringList& lines) {
+    TStringList result;
+    result.reserve(static_cast<size_t>(lines.size()));
+    for (const QString& l : lines)
+        result.push_back(QStringToAnsi(l));
+    return result;
+}
+
+TEcho* AreaOf(const TNetMsg* msg) {
+    return msg && msg->Base ? msg->Base->Echo : nullptr;
+}
+
+} // namespace
+
+TWrite::TWrite(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(Q("Write"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowIcon(ProgramIcon());
+    setWindowTitle(Q("Write"));
+
+    auto* client = new QWidget(this);
+    auto* layout = new QVBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* panel = new QWidget(client);
+    panel->setObjectName(Q("HeaderPanel"));
+    BuildHeader(panel);
+    layout->addWidget(panel);
+
+    TextMemo = new TFTNMemo(client);
+    TextMemo->setObjectName(Q("TextMemo"));
+    TextMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    TextMemo->SetParser(new TFTNParser);
+    QFont font = TextMemo->font();
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    TextMemo->setFont(font);
+    TextMemo->OnKeyDown = [this](QKeyEvent* e) { return EditorKeyDown(e); };
+    connect(TextMemo, &QPlainTextEdit::cursorPositionChanged, this, &TWrite::UpdateCaretPanel);
+    layout->addWidget(TextMemo, 1);
+    setCentralWidget(client);
+
+    BuildMenus();
+    BuildToolbars();
+    BuildStatusBar();
+    connect(qApp, &QApplication::focusChanged, this, [this] { EditMenuPopup(); });
+    connect(TextMemo, &QPlainTextEdit::selectionChanged, this, [this] { EditMenuPopup(); });
+    resize(640, 480);
+    RestorePlacement();
+}
+
+TWrite::~TWrite() {
+    // The children go before this object: nothing may reach them on the way.
+    disconnect(qApp, nullptr, this, nullptr);
+    TextMemo->disconnect(this);
+    WhomName->removeEventFilter(this);
+}
+
+void TWrite::BuildHeader(QWidget* panel) {
+    auto* grid = new QGridLayout(panel);
+    grid->setContentsMargins(4, 4, 4, 4);
+    auto label = [panel](const char* caption, QWidget* buddy) {
+        auto* l = new QLabel(Q(caption), panel);
+        l->setBuddy(buddy);
+        return l;
+    };
+    auto combo = [panel](const char* name) {
+        auto* c = new QComboBox(panel);
+        c->setObjectName(Q(name));
+        c->setEditable(true);
+        c->setInsertPolicy(QComboBox::NoInsert);
+        return c;
+    };
+    FromNameCombo = combo("FromNameCombo");
+    FromAddrCombo = combo("FromAddrCombo");
+    WhomName = new QLineEdit(panel);
+    WhomName->setObjectName(Q("WhomName"));
+    WhomNameButton = WhomName->addAction(GlyphIcon(TGlyph::NewMsg), QLineEdit::TrailingPosition);
+    WhomNameButton->setObjectName(Q("WhomNameButton"));
+    WhomAddr = combo("WhomAddr");
+    SubjEdit = new QLineEdit(panel);
+    SubjEdit->setObjectName(Q("SubjEdit"));
+    TimeFrom = new QLabel(panel);
+    TimeFrom->setObjectName(Q("TimeFrom"));
+    TimeTo = new QLabel(panel);
+    TimeTo->setObjectName(Q("TimeTo"));
+    MessAtr = new QPushButton(Q("Attributes"), panel);
+    MessAtr->setObjectName(Q("MessAtr"));
+
+    grid->addWidget(label("&From:", FromNameCombo), 0, 0);
+    grid->addWidget(FromNameCombo, 0, 1);
+    grid->addWidget(label("at:", FromAddrCombo), 0, 2);
+    grid->addWidget(FromAddrCombo, 0, 3);
+    grid->addWidget(TimeFrom, 0, 4);
+    grid->addWidget(label("&To:", WhomName), 1, 0);
+    grid->addWidget(WhomName, 1, 1);
+    grid->addWidget(label("at:", WhomAddr), 1, 2);
+    grid->addWidget(WhomAddr, 1, 3);
+    grid->addWidget(TimeTo, 1, 4);
+    grid->addWidget(label("&Subj:", SubjEdit), 2, 0);
+    grid->addWidget(SubjEdit, 2, 1, 1, 3);
+    grid->addWidget(MessAtr, 2, 4);
+    grid->setColumnStretch(1, 3);
+    grid->setColumnStretch(3, 2);
+
+    connect(WhomName, &QLineEdit::textChanged, this, &TWrite::WhomNameChange);
+    connect(WhomNameButton, &QAction::triggered, this, &TWrite::WhomNameButtonClick);
+    connect(MessAtr, &QPushButton::clicked, this, &TWrite::MessAtrClick);
+    WhomName->installEventFilter(this);
+}
+
+void TWrite::BuildMenus() {
+    auto item = [this](QMenu* menu, const char* name, const char* caption,
+                       const char* key = nullptr) {
+        QAction* a = menu->addAction(Q(caption));
+        a->setObjectName(Q(name));
+        if (key)
+            a->setShortcut(QKeySequence(Q(key)));
+        return a;
+    };
+    QMenu* message = menuBar()->addMenu(Q("&Message"));
+    Send1 = item(message, "Send1", "&Send", "F2");
+    Cancel1 = item(message, "Cancel1", "Cancel", "Esc");
+    connect(Send1, &QAction::triggered, this, &TWrite::SendMSGClick);
+    connect(Cancel1, &QAction::triggered, this, &TWrite::CancelClick);
+
+    EditMenu = menuBar()->addMenu(Q("&Edit"));
+    Undo1 = item(EditMenu, "Undo1", "&Undo", "Alt+Backspace");
+    Redo1 = item(EditMenu, "Redo1", "&Redo", "Shift+Alt+Backspace");
+    EditMenu->addSeparator();
+    Cut1 = item(EditMenu, "Cut1", "&Cut", "Shift+Del");
+    Copy1 = item(EditMenu, "Copy1", "Cop&y", "Ctrl+Ins");
+    Paste1 = item(EditMenu, "Paste1", "&Paste", "Shift+Ins");
+    Delete1 = item(EditMenu, "Delete1", "&Delete", "Ctrl+Del");
+    SelectAll1 = item(EditMenu, "SelectAll1", "Select &all", "Ctrl+A");
+    EditMenu->addSeparator();
+    InsertDate1 = item(EditMenu, "InsertDate1", "&Insert Date ");
+    InsertTime1 = item(EditMenu, "InsertTime1", "Insert &Time");
+    EditMenu->addSeparator();
+    ReadBlock1 = item(EditMenu, "ReadBlock1", "Read block...", "Ctrl+R");
+    ReadBlock1->setToolTip(Q("Load block from file"));
+    WriteBlock1 = item(EditMenu, "WriteBlock1", "Write block", "Ctrl+W");
+    WriteBlock1->setToolTip(Q("Write block to file"));
+    connect(EditMenu, &QMenu::aboutToShow, this, &TWrite::EditMenuPopup);
+    connect(Undo1, &QAction::triggered, TextMemo, &QPlainTextEdit::undo);
+    connect(Redo1, &QAction::triggered, TextMemo, &QPlainTextEdit::redo);
+    connect(Cut1, &QAction::triggered, this, &TWrite::CutClick);
+    connect(Copy1, &QAction::triggered, this, &TWrite::CopyClick);
+    connect(Paste1, &QAction::triggered, this, &TWrite::PasteClick);
+    connect(Delete1, &QAction::triggered, this, &TWrite::DeleteClick);
+    connect(SelectAll1, &QAction::triggered, this, &TWrite::SelectAllClick);
+    connect(InsertDate1, &QAction::triggered, TextMemo, &TFTNMemo::InsertDate);
+    connect(InsertTime1, &QAction::triggered, TextMemo, &TFTNMemo::InsertTime);
+    connect(ReadBlock1, &QAction::triggered, this, &TWrite::ReadBlockClick);
+    connect(WriteBlock1, &QAction::triggered, this, &TWrite::WriteBlockClick);
+
+    QMenu* search = menuBar()->addMenu(Q("&Search"));
+    Find1 = item(search, "Find1", "&Find");
+    SearchAgain1 = item(search, "SearchAgain1", "&Search again", "Ctrl+L");
+    SearchAgain1->setEnabled(false);
+    connect(Find1, &QAction::triggered, this, &TWrite::FindClick);
+    connect(SearchAgain1, &QAction::triggered, this, &TWrite::SearchAgainClick);
+
+    menuBar()->addMenu(Q("&Help"));
+}
+
+void TWrite::BuildToolbars() {
+    QToolBar* write = addToolBar(Q("Write toolbar"));
+    write->setObjectName(Q("WriteToolbar"));
+    SendMSG = write->addAction(GlyphIcon(TGlyph::NewMsg), Q("Send"));
+    SendMSG->setObjectName(Q("SendMSG"));
+    SendMSG->setToolTip(Q("Send message..."));
+    AdrMSG = write->addAction(GlyphIcon(TGlyph::Reply), Q("Address"));
+    AdrMSG->setObjectName(Q("AdrMSG"));
+    AdrMSG->setToolTip(Q("Address this message"));
+    SaveFMSG = write->addAction(GlyphIcon(TGlyph::WriteFile), Q("Save"));
+    SaveFMSG->setObjectName(Q("SaveFMSG"));
+    SaveFMSG->setToolTip(Q("Save this message to file"));
+    connect(SendMSG, &QAction::triggered, this, &TWrite::SendMSGClick);
+
+    QToolBar* edit = addToolBar(Q("Edit toolbar"));
+    edit->setObjectName(Q("EditToolbar"));
+    struct TButton {
+        QAction* Item;
+        const char* Caption;
+        const char* Hint;
+    };
+    const TButton buttons[] = {
+        {Undo1, "Undo", "Undo     (Alt+BkSp)"},
+        {Redo1, "Redo", "Redo     (Shift+Alt+BkSp)"},
+        {Cut1, "Cut", "Cut     (Shift+Del)"},
+        {Copy1, "Copy", "Copy     (Ctrl+Ins)"},
+        {Paste1, "Paste", "Paste     (Shift+Ins)"},
+        {Delete1, "Delete", "Delete     (Ctrl+Del)"},
+        {InsertDate1, "Date", "Insert date..."},
+        {InsertTime1, "Time", "Insert time..."},
+        {Find1, "Find", "Find..."},
+        {SearchAgain1, "Next", "Find next     (Ctrl+L)"},
+    };
+    for (const TButton& b : buttons) {
+        QAction* a = edit->addAction(Q(b.Caption));
+        a->setToolTip(Q(b.Hint));
+        QAction* target = b.Item;
+        connect(a, &QAction::triggered, target, &QAction::trigger);
+        connect(target, &QAction::enabledChanged, a, &QAction::setEnabled);
+        a->setEnabled(target->isEnabled());
+    }
+}
+
+void TWrite::BuildStatusBar() {
+    statusBar()->setObjectName(Q("WriteStatusBar"));
+    const int widths[3] = {50, 54, 50};
+    for (int i = 0; i < 3; ++i) {
+        auto* l = new QLabel(this);
+        l->setMinimumWidth(widths[i]);
+        l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        statusBar()->addWidget(l);
+        StatusPanels[i] = l;
+    }
+    StatusPanels[1]->setText(Q("Insert"));
+}
+
+// ---------------------------------------------------------------------------------------
+// Activation and the recipient fields
+
+bool TWrite::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate)
+        FormActivate();
+    else if (e->type() == QEvent::WindowDeactivate && Initialized)
+        SavedOverwrite = !TFTNMemo::InsertMode();
+    return QMainWindow::event(e);
+}
+
+void TWrite::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    // The first showing is the first activation, also where the desktop activates nothing.
+    if (!Initialized)
+        FormActivate();
+}
+
+void TWrite::FormActivate() {
+    if (Initialized) {
+        TFTNMemo::SetInsertMode(!SavedOverwrite);
+        return;
+    }
+    Initialized = true;
+    SavedOverwrite = !TFTNMemo::InsertMode();
+    if (!Message)
+        return;
+    TNetMsg& msg = *Message;
+    InitComposerMessage(msg, CurrentUser);
+    TEcho* area = AreaOf(&msg);
+
+    FromNameCombo->clear();
+    for (const auto& user : Users)
+        FromNameCombo->addItem(AnsiToQString(user->UserName));
+    FromAddrCombo->clear();
+    for (const auto& aka : Akas)
+        FromAddrCombo->addItem(AnsiToQString(AddrToStr(*aka)));
+    WhomAddr->clear();
+
+    FromNameCombo->setEditText(AnsiToQString(msg.FromName));
+    FromAddrCombo->setEditText(AnsiToQString(AddrToStr(msg.FromAddr)));
+    WhomName->setText(AnsiToQString(msg.ToName));
+    WhomAddr->setEditText(AnsiToQString(AddrToStr(msg.ToAddr)));
+    SubjEdit->setText(AnsiToQString(msg.Subject));
+    TimeFrom->setText(DateTimeToQString(msg.DateWritten));
+    TimeTo->setText(DateTimeToQString(msg.DateArrived));
+
+    TextMemo->BeginUpdate();
+    if (CurrentUser)
+        ApplyMemoSettings(*TextMemo, *CurrentUser);
+    TStringList lines = msg.Body;
+    if (!EditMode && area)
+        AppendTearAndOrigin(lines, *area, msg.FromAddr, Origins);
+    TextMemo->SetLines(ToQLines(lines));
+    TextMemo->EndUpdate();
+
+    if (area)
+        setWindowTitle(AnsiToQString(ComposerCaption(CaptionPrefix, *area)));
+    UpdateCaretPanel();
+
+    TComposerFields fields;
+    fields.FromName = QStringToAnsi(FromNameCombo->currentText());
+    fields.FromAddr = QStringToAnsi(FromAddrCombo->currentText());
+    fields.ToName = QStringToAnsi(WhomName->text());
+    fields.ToAddr = QStringToAnsi(WhomAddr->currentText());
+    fields.Subject = QStringToAnsi(SubjEdit->text());
+    QWidget* focus = TextMemo;
+    switch (FirstEmptyField(fields)) {
+    case TComposerField::FromName:
+        focus = FromNameCombo;
+        break;
+    case TComposerField::FromAddr:
+        focus = FromAddrCombo;
+        break;
+    case TComposerField::WhomName:
+        focus = WhomName;
+        break;
+    case TComposerField::WhomAddr:
+        focus = WhomAddr;
+        break;
+    case TComposerField::Subject:
+        focus = SubjEdit;
+        break;
+    case TComposerField::Editor:
+        break;
+    }
+    focus->setFocus();
+    EditMenuPopup();
+}
+
+void TWrite::WhomNameChange() {
+    TStringList addrs;
+    if (!RecipientAddressList(QStringToAnsi(WhomName->text()), NodeIndex, addrs))
+        return;
+    WhomAddr->clear();
+    WhomAddr->clearEditText();
+    for (const std::string& a : addrs)
+        WhomAddr->addItem(AnsiToQString(a));
+    WhomAddr->setCurrentIndex(WhomAddr->count() - 1);
+}
+
+void TWrite::WhomNameExit() {
+    TRecipient r;
+    if (!CompleteRecipient(QStringToAnsi(WhomName->text()),
+                           QStringToAnsi(FromAddrCombo->currentText()), r))
+        return;
+    WhomName->setText(AnsiToQString(r.Name));
+    WhomAddr->setEditText(AnsiToQString(r.Addr));
+}
+
+void TWrite::WhomNameButtonClick() {
+    TAddrRec* entry = PickAddressBookEntry(this);
+    if (!entry)
+        return;
+    WhomAddr->setFocus();
+    WhomName->setText(AnsiToQString(entry->FirstName + " " + entry->LastName));
+    WhomAddr->setEditText(AnsiToQString(AddrToStr(entry->FidoAddr)));
+}
+
+bool TWrite::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == WhomName && e->type() == QEvent::FocusOut)
+        WhomNameExit();
+    return QMainWindow::eventFilter(watched, e);
+}
+
+void TWrite::MessAtrClick() {
+    if (Message)
+        EditMessageAttributes(this, *Message);
+}
+
+// ---------------------------------------------------------------------------------------
+// Send and close
+
+void TWrite::StoreFields() {
+    if (!Message)
+        return;
+    TComposerFields fields;
+    fields.FromName = QStringToAnsi(FromNameCombo->currentText());
+    fields.FromAddr = QStringToAnsi(FromAddrCombo->currentText());
+    fields.ToName = QStringToAnsi(WhomName->text());
+    fields.ToAddr = QStringToAnsi(WhomAddr->currentText());
+    fields.Subject = QStringToAnsi(SubjEdit->text());
+    fields.Lines = ToAnsiLines(TextMemo->Lines());
+    const bool kludges = !EditMode && !KludgesAdded_;
+    try {
+        ::StoreFields(*Message, fields, kludges);
+    } catch (const EConvertError&) {
+        FromAddrCombo->setFocus();
+        ErrorBox(this, AnsiToQString(kInvalidAddressText));
+        throw;
+    }
+    if (kludges)
+        KludgesAdded_ = true;
+}
+
+bool TWrite::StoreMessage() {
+    TNetMsg* msg = Message.get();
+    TNetMsgBase* base = msg->Base;
+    try {
+        msg->Save();
+    } catch (const std::exception& e) {
+        // A base that listed the object before failing owns it now; otherwise it stays here
+        // for another try.
+        if (base && base->IndexOf(msg) >= 0)
+            (void)Message.release();
+        ErrorBox(this, AnsiToQString(e.what()));
+        return false;
+    }
+    if (base && base->IndexOf(msg) >= 0)
+        (void)Message.release();
+    else
+        Message.reset();
+    return true;
+}
+
+void TWrite::SendMSGClick() {
+    if (!Message)
+        return;
+    try {
+        StoreFields();
+    } catch (const std::exception&) {
+        return;
+    }
+    if (!StoreMessage())
+        return;
+    Result = ResultOK;
+    emit MessageStored();
+    close();
+}
+
+void TWrite::CancelClick() {
+    Result = ResultCancel;
+    close();
+}
+
+void TWrite::closeEvent(QCloseEvent* e) {
+    if (Result != ResultOK) {
+        raise();
+        activateWindow();
+        if (QMessageBox::question(this, Q("Confirm"), Q("Close without send?"),
+                                  QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+            Result = ResultNone;
+            e->ignore();
+            return;
+        }
+        // The edited message was taken out of its area when the window opened; it goes back
+        // as it was stored.
+        if (EditMode && Message) {
+            if (!StoreMessage()) {
+                Result = ResultNone;
+                e->ignore();
+                return;
+            }
+            emit MessageStored();
+        }
+        Message.reset();
+    }
+    SavePlacement();
+    e->accept();
+}
+
+void TWrite::SavePlacement() {
+    QSettings ini(PlacementFile(), QSettings::IniFormat);
+    ini.beginGroup(Q(kPlacementSection));
+    ini.setValue(Q("Geometry"), saveGeometry());
+    ini.endGroup();
+}
+
+void TWrite::RestorePlacement() {
+    QSettings ini(PlacementFile(), QSettings::IniFormat);
+    ini.beginGroup(Q(kPlacementSection));
+    const QByteArray geometry = ini.value(Q("Geometry")).toByteArray();
+    ini.endGroup();
+    if (!geometry.isEmpty())
+        restoreGeometry(geometry);
+}
+
+// ---------------------------------------------------------------------------------------
+// The editor
+
+bool TWrite::EditorKeyDown(QKeyEvent* e) {
+    const Qt::KeyboardModifiers mods =
+        e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    const int key = e->key();
+    if (key == Qt::Key_Escape) {
+        CancelClick();
+        return true;
+    }
+    if (key == Qt::Key_Insert && mods == Qt::NoModifier) {
+        StatusPanels[1]->setText(TFTNMemo::InsertMode() ? Q("Overwrite") : Q("Insert"));
+        return false;
+    }
+    if (key >= Qt::Key_F5 && key <= Qt::Key_F12) {
+        if (CurrentUser)
+            TextMemo->InsertText(
+                AnsiToQString(CurrentUser->HotKeys[static_cast<size_t>(key - Qt::Key_F5)]));
+        return true;
+    }
+    return false;
+}
+
+void TWrite::UpdateCaretPanel() {
+    StatusPanels[0]->setText(
+        Q("  %1: %2").arg(TextMemo->CaretLine() + 1).arg(TextMemo->CaretCol() + 1));
+}
+
+QLineEdit* TWrite::FocusedEdit() const {
+    QWidget* w = QApplication::focusWidget();
+    if (!w || w->window() != this)
+        return nullptr;
+    if (auto* edit = qobject_cast<QLineEdit*>(w))
+        return edit;
+    if (auto* combo = qobject_cast<QComboBox*>(w))
+        return combo->lineEdit();
+    return nullptr;
+}
+
+void TWrite::EditMenuPopup() {
+    const bool editor = TextMemo->hasFocus();
+    Undo1->setEnabled(editor && TextMemo->CanUndo());
+    Redo1->setEnabled(editor && TextMemo->CanRedo());
+    bool cut = false;
+    if (editor)
+        cut = TextMemo->HasSelection();
+    else if (QLineEdit* edit = FocusedEdit())
+        cut = edit->hasSelectedText();
+    Cut1->setEnabled(cut);
+    Copy1->setEnabled(cut);
+    Delete1->setEnabled(cut);
+    Paste1->setEnabled(TextMemo->CanPaste());
+    WriteBlock1->setEnabled(editor && TextMemo->HasSelection());
+    ReadBlock1->setEnabled(editor);
+    InsertDate1->setEnabled(editor);
+    InsertTime1->setEnabled(editor);
+}
+
+void TWrite::CutClick() {
+    if (TextMemo->hasFocus())
+        TextMemo->CutBlock();
+    else if (QLineEdit* edit = FocusedEdit())
+        edit->cut();
+}
+
+void TWrite::CopyClick() {
+    if (TextMemo->hasFocus())
+        TextMemo->CopyBlock();
+    else if (QLineEdit* edit = FocusedEdit())
+        edit->copy();
+}
+
+void TWrite::PasteClick() {
+    if (TextMemo->hasFocus())
+        TextMemo->PasteBlock();
+    else if (QLineEdit* edit = FocusedEdit())
+        edit->paste();
+}
+
+void TWrite::DeleteClick() {
+    if (TextMemo->hasFocus())
+        TextMemo->DeleteBlock();
+    else if (QLineEdit* edit = FocusedEdit())
+        edit->del();
+}
+
+void TWrite::SelectAllClick() {
+    if (QLineEdit* edit = FocusedEdit())
+        edit->selectAll();
+    else
+        TextMemo->SelectAllText();
+}
+
+void TWrite::ReadBlockFrom(const QString& path) {
+    const TStringList lines =
+        ReadBlockLines(ReadTextFileLines(QFile::encodeName(path).toStdString()));
+    TextMemo->SetCaret(TextMemo->CaretLine(), 0);
+    TextMemo->InsertBlock(ToQLines(lines));
+}
+
+void TWrite::WriteBlockTo(const QString& path) {
+    WriteTextFileLines(QFile::encodeName(path).toStdString(),
+                       WriteBlockLines(ToAnsiLines(TextMemo->SelectedLines())));
+}
+
+void TWrite::ReadBlockClick() {
+    const QString path = QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                      Q("Text files (*.txt);;All files (*)"));
+    if (path.isEmpty())
+        return;
+    try {
+        ReadBlockFrom(path);
+    } catch (const std::exception& e) {
+        ErrorBox(this, AnsiToQString(e.what()));
+    }
+}
+
+void TWrite::WriteBlockClick() {
+    QFileDialog dialog(this);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(Q("Text files (*.txt)"));
+    dialog.setDefaultSuffix(Q("txt"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    try {
+        WriteBlockTo(dialog.selectedFiles().constFirst());
+    } catch (const std::exception& e) {
+        ErrorBox(this, AnsiToQString(e.what()));
+    }
+}
+
+void TWrite::FindClick() {
+    const TFindOutcome outcome = ExecuteFind(this, TextMemo, TextMemo->WordAtCaret());
+    if (outcome != TFindOutcome::Cancelled)
+        SearchAgain1->setEnabled(outcome == TFindOutcome::Found);
+}
+
+void TWrite::SearchAgainClick() {
+    SearchAgain1->setEnabled(TextMemo->FindNext());
+}

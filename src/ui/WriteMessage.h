@@ -1,0 +1,137 @@
+// The composer window: the header fields of a new, answered, forwarded or edited message,
+// its text editor, the recipient completion, the attribute and search dialogs, block files,
+// and the store of the finished message into its area.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <QMainWindow>
+
+#include "model/NetMsg.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class TFTNMemo;
+
+/// Caption "Write" until its first activation. The caller sets Message, EditMode and
+/// CaptionPrefix and shows it; the window is not modal, belongs to no other window (its own
+/// taskbar button) and destroys itself when it has closed. It ends with Send (the message is
+/// stored in its area, MessageStored is emitted) or with a close without sending, which is
+/// asked for first.
+class TWrite : public QMainWindow {
+    Q_OBJECT
+public:
+    /// How the window was closed.
+    enum TResult { ResultNone, ResultOK, ResultCancel };
+
+    explicit TWrite(QWidget* parent = nullptr);
+    ~TWrite() override;
+
+    /// The message being composed; owned by the window until it is stored.
+    std::unique_ptr<TNetMsg> Message;
+    /// An existing message is edited: no tearline, origin or send kludges are added. Closing
+    /// without sending stores it back unchanged, as the base no longer holds it.
+    bool EditMode = false;
+    /// Put in front of the area name in the caption (CP1251).
+    std::string CaptionPrefix;
+    bool Initialized = false;
+    /// The editor's overwrite mode, kept while the window is not active.
+    bool SavedOverwrite = false;
+    TResult Result = ResultNone;
+
+    /// The activation: the first one fills the window from Message, every later one restores
+    /// the editor's overwrite mode.
+    void FormActivate();
+    /// Copies the controls into Message. Raises EConvertError, after showing the error box
+    /// and focusing the sender address, when the sender address cannot be read.
+    void StoreFields();
+    /// StoreFields, then the store of Message into its area; closes on success.
+    void SendMSGClick();
+    /// Closes without sending (asks first).
+    void CancelClick();
+    void WhomNameChange();
+    void WhomNameExit();
+    void WhomNameButtonClick();
+    void MessAtrClick();
+    void FindClick();
+    void SearchAgainClick();
+    void ReadBlockClick();
+    void WriteBlockClick();
+    /// Inserts the text file `path` as a framed block before the caret's line. Raises the
+    /// file's errors; the text is unchanged then.
+    void ReadBlockFrom(const QString& path);
+    /// Writes the selected block to `path`. Raises the file's errors.
+    void WriteBlockTo(const QString& path);
+    /// Computes the state of the "&Edit" items.
+    void EditMenuPopup();
+
+    // Controls (names as the form's components).
+    QComboBox* FromNameCombo = nullptr;
+    QComboBox* FromAddrCombo = nullptr;
+    QLineEdit* WhomName = nullptr;
+    QAction* WhomNameButton = nullptr;
+    QComboBox* WhomAddr = nullptr;
+    QLineEdit* SubjEdit = nullptr;
+    QLabel* TimeFrom = nullptr;
+    QLabel* TimeTo = nullptr;
+    QPushButton* MessAtr = nullptr;
+    TFTNMemo* TextMemo = nullptr;
+    QLabel* StatusPanels[3] = {nullptr, nullptr, nullptr};
+    QAction* SendMSG = nullptr;
+    QAction* AdrMSG = nullptr;
+    QAction* SaveFMSG = nullptr;
+    QMenu* EditMenu = nullptr;
+    QAction* Send1 = nullptr;
+    QAction* Cancel1 = nullptr;
+    QAction* Undo1 = nullptr;
+    QAction* Redo1 = nullptr;
+    QAction* Cut1 = nullptr;
+    QAction* Copy1 = nullptr;
+    QAction* Paste1 = nullptr;
+    QAction* Delete1 = nullptr;
+    QAction* SelectAll1 = nullptr;
+    QAction* InsertDate1 = nullptr;
+    QAction* InsertTime1 = nullptr;
+    QAction* ReadBlock1 = nullptr;
+    QAction* WriteBlock1 = nullptr;
+    QAction* Find1 = nullptr;
+    QAction* SearchAgain1 = nullptr;
+
+signals:
+    /// The message was stored into its area (Send, or an edited message put back).
+    void MessageStored();
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildHeader(QWidget* panel);
+    void BuildMenus();
+    void BuildToolbars();
+    void BuildStatusBar();
+    bool EditorKeyDown(QKeyEvent* event);
+    void UpdateCaretPanel();
+    /// The focused edit box: the line edit itself or the edit of a combo box; null otherwise.
+    QLineEdit* FocusedEdit() const;
+    void CutClick();
+    void CopyClick();
+    void PasteClick();
+    void DeleteClick();
+    void SelectAllClick();
+    /// Stores Message through its base. True when it is stored; false, with the error shown
+    /// and Message kept, when the store failed.
+    bool StoreMessage();
+    void SavePlacement();
+    void RestorePlacement();
+
+    /// The send kludges are in Message already (a store failed after they were added).
+    bool KludgesAdded_ = false;
+};

@@ -1,0 +1,391 @@
+// The composer window driven through the main window's writing commands: new messages in
+// both base kinds, replies, recipient completion, Cancel and editing a stored message.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+
+#include "DialogTestUtil.h"
+#include "MainTestHome.h"
+#include "addressbook/AddressBook.h"
+#include "compose/MsgRules.h"
+#include "nodelist/NLC.h"
+#include "nodelist/NodeIndex.h"
+#include "ui/AreaTree.h"
+#include "ui/FTNMemo.h"
+#include "ui/SubjList.h"
+#include "ui/WriteMessage.h"
+
+namespace {
+
+const char* const kMsgId = "\x01MSGID: 2:5020/1 0000000a";
+
+const char* const kNodelist = "Zone,2,Zone_2,Europe,Z,1\r\n"
+                              "Region,50,Russia,Moscow,R,1\r\n"
+                              "Host,5020,Moscow_Net,Moscow,H,1\r\n"
+                              ",150,Moscow_Station,Moscow,Ivan_Petrov,7-095-000-0000,9600,CM\r\n"
+                              ",151,Other,Tver,Ivan_Petrov,-Unpublished-,300,\r\n";
+
+std::vector<TWrite*> Composers() {
+    std::vector<TWrite*> list;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* c = qobject_cast<TWrite*>(w); c && c->isVisible())
+            list.push_back(c);
+    return list;
+}
+
+int ComposerCount() {
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<TWrite*>(w) && w->isVisible())
+            ++n;
+    return n;
+}
+
+// An action that notes a message box's text and answers it with `button`.
+TModalAnswerer::TAction Answer(QString* text, QMessageBox::StandardButton button) {
+    return [=](QWidget* w) { *text = AnswerBox(w, button); };
+}
+
+void FlushDeletes() {
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+}
+
+/// The stored messages of an area, read afresh from disk through a base of their own.
+struct TStored {
+    explicit TStored(const TEcho& area) {
+        Echo.BaseType = area.BaseType;
+        Echo.Path = area.Path;
+        Echo.AreaType = area.AreaType;
+        Base = Echo.GetBase();
+        Base->Rescan();
+        Base->LoadAll(2);
+    }
+    TEcho Echo;
+    TNetMsgBase* Base = nullptr;
+    TNetMsg* Last() { return Base->GetMessage(Base->Count() - 1); }
+};
+
+bool HasLine(const TStringList& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+bool HasPrefix(const TStringList& lines, const std::string& prefix) {
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+}
+
+class Composer : public ::testing::Test {
+protected:
+    TTestHome Home;
+    std::unique_ptr<TMainForm> Form;
+
+    // Tree: FIDO (*.MSG, local, 2 messages), SQUISH (Squish, echomail, 1 message). Both use
+    // templates, add an origin line and send from 2:5020/100.5.
+    void SetUp() override {
+        TUser* user = Home.AddUser("Point Operator", 1);
+        auto tpl = std::make_unique<TTemplate>();
+        tpl->Name = "reply";
+        tpl->Lines = {"Hi!", "%QUOTE"};
+        user->ReplyTemplate = tpl.get();
+        Templates.push_back(std::move(tpl));
+        Akas.push_back(std::make_unique<FtnAddr>(MakeAddr(2, 5020, 100, 5)));
+        TEcho* fido = Home.AddArea(kBaseFido, "Fido Area", "FIDO",
+                                   {{"First", "Ann Sender", "Point Operator", {"Hello."}, {kMsgId}},
+                                    {"Second", "Bob", "All", {"Bye."}, {kMsgId}}});
+        fido->AreaType = kAreaLocal;
+        TEcho* squish = Home.AddArea(kBaseSquish, "Squish Area", "SQUISH",
+                                     {{"Sq", "Ann Sender", "All", {"Hello."}, {kMsgId}}});
+        for (TEcho* e : {fido, squish}) {
+            e->AreaFlags = 3;
+            e->Aka = Akas.back().get();
+        }
+        squish->Origin = "Squish origin";
+        user->AreaTree.push_back(AreaEntry(fido));
+        user->AreaTree.push_back(AreaEntry(squish));
+        TTestHome::Save();
+        Form = std::make_unique<TMainForm>(Args({"-U1"}));
+    }
+    void TearDown() override {
+        // Deleting a composer deletes its menus, top-level windows too: collect them first.
+        std::vector<QPointer<QWidget>> composers;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<TWrite*>(w))
+                composers.emplace_back(w);
+        for (const auto& w : composers)
+            delete w.data();
+        Form.reset();
+        NodeIndex.clear();
+        NodelistDir.clear();
+        AddressBook.clear();
+        CheckNickName = false;
+    }
+
+    AreaNode* Node(int i) { return CurrentUser->AreaTree[static_cast<size_t>(i)].get(); }
+    TEcho* Area(int i) { return Node(i)->Echo; }
+
+    TWrite* Run(int area, TMsgCommand command, int row = 0) {
+        Form->EchoTree->SelectNode(Node(area));
+        Form->SubjList->SelectRow(row);
+        const std::vector<TWrite*> before = Composers();
+        Form->RunMessageCommand(command);
+        for (TWrite* w : Composers())
+            if (std::find(before.begin(), before.end(), w) == before.end())
+                return w;
+        return nullptr;
+    }
+
+    void CompileNodelist() {
+        NodelistDir = Home.PathOf("nodelist") + "/";
+        std::filesystem::create_directories(NodelistDir);
+        std::ofstream(NodelistDir + "nodelist.001", std::ios::binary) << kNodelist;
+        ::CompileNodelist(NodelistDir, {"nodelist.*"});
+        LoadNodeIndex(NodelistDir);
+        ASSERT_FALSE(NodeIndex.empty());
+    }
+};
+
+TEST_F(Composer, NewMessageInEachBaseKindIsStoredWithItsControlLines) {
+    struct TCase {
+        int Area;
+        const char* ToName;
+        const char* Origin;
+    };
+    const TCase cases[] = {
+        {0, "", " * Origin: You want the Best FTN editor? - Use Runel! (2:5020/100.5)"},
+        {1, "All", " * Origin: Squish origin (2:5020/100.5)"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Area);
+        const int before = TStored(*Area(c.Area)).Base->Count();
+        QPointer<TWrite> w = Run(c.Area, TMsgCommand::New);
+        ASSERT_TRUE(w);
+        EXPECT_FALSE(w->EditMode);
+        EXPECT_EQ(w->windowTitle(), QString::fromStdString(ComposerCaption("", *Area(c.Area))));
+        EXPECT_EQ(w->FromNameCombo->currentText(), QStringLiteral("Point Operator"));
+        EXPECT_EQ(w->FromAddrCombo->currentText(), QStringLiteral("2:5020/100.5"));
+        EXPECT_EQ(w->WhomName->text(), QString::fromLatin1(c.ToName));
+        EXPECT_EQ(w->TextMemo->Lines(),
+                  (QStringList{QString(), QStringLiteral("--- Runel v0.15b/Win33"),
+                               QString::fromLatin1(c.Origin)}));
+        // The first empty field has the focus: the recipient, or for "All" the subject.
+        EXPECT_EQ(w->focusWidget() == w->SubjEdit, c.Area == 1);
+        w->SubjEdit->setText(QStringLiteral("Greetings"));
+        w->TextMemo->SetCaret(0, 0);
+        w->TextMemo->InsertText(QStringLiteral("Body line\n"));
+        w->SendMSG->trigger();
+        FlushDeletes();
+        EXPECT_FALSE(w) << "the composer closes itself after Send";
+
+        TStored stored(*Area(c.Area));
+        ASSERT_EQ(stored.Base->Count(), before + 1);
+        TNetMsg* m = stored.Last();
+        EXPECT_EQ(m->Subject, "Greetings");
+        EXPECT_EQ(m->FromName, "Point Operator");
+        EXPECT_EQ(m->ToName, c.ToName);
+        ASSERT_GE(m->Body.size(), 4u);
+        EXPECT_EQ(TStringList(m->Body.begin(), m->Body.begin() + 4),
+                  (TStringList{"Body line", "", "--- Runel v0.15b/Win33", c.Origin}));
+        // No recipient address: the message goes to the sender's own address.
+        EXPECT_TRUE(HasLine(m->Kludges, "\x01"
+                                        "FMPT 5"));
+        EXPECT_TRUE(HasLine(m->Kludges, "\x01"
+                                        "TOPT 5"));
+        EXPECT_TRUE(HasLine(m->Kludges, "\x01"
+                                        "INTL 2:5020/100 2:5020/100"));
+        EXPECT_TRUE(HasPrefix(m->Kludges, "\x01"
+                                          "MSGID: 2:5020/100.5 "));
+        EXPECT_TRUE(HasPrefix(m->Kludges, "\x01"
+                                          "REPLY: 2:5020/100.5 "));
+        EXPECT_TRUE(HasLine(m->Kludges, "\x01"
+                                        "CHRS: CP866"));
+        EXPECT_TRUE(HasLine(m->Kludges, "\x01"
+                                        "PID: Runel v0.15b/Win33"));
+        // The main window shows the area with the new message.
+        EXPECT_EQ(Form->SubjList->Count(), before + 1);
+    }
+}
+
+TEST_F(Composer, ReplyToSenderQuotesTheSourceAndAddressesItsAuthor) {
+    QPointer<TWrite> w = Run(0, TMsgCommand::ReplyToSender);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->WhomName->text(), QStringLiteral("Ann Sender"));
+    EXPECT_EQ(w->WhomAddr->currentText(), QStringLiteral("2:5020/1.0"));
+    EXPECT_EQ(w->SubjEdit->text(), QStringLiteral("First"));
+    const QStringList lines = w->TextMemo->Lines();
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("Hi!"));
+    EXPECT_TRUE(lines.contains(QStringLiteral(" AS> Hello."))) << lines.join(u'|').toStdString();
+    EXPECT_EQ(lines.last(), QStringLiteral(" * Origin: You want the Best FTN editor? - Use Runel! "
+                                           "(2:5020/100.5)"));
+    w->SendMSG->trigger();
+    FlushDeletes();
+    TStored stored(*Area(0));
+    TNetMsg* m = stored.Last();
+    EXPECT_EQ(m->ToName, "Ann Sender");
+    EXPECT_EQ(m->ToAddr, MakeAddr(2, 5020, 1, 0));
+    EXPECT_TRUE(HasLine(m->Kludges, "\x01"
+                                    "INTL 2:5020/1 2:5020/100"));
+    EXPECT_FALSE(HasPrefix(m->Kludges, "\x01"
+                                       "TOPT"));
+
+    // Reply to Recipient answers the one the source was written to, without a readdress.
+    QPointer<TWrite> r = Run(0, TMsgCommand::ReplyToRecipient, 1);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->WhomName->text(), QStringLiteral("All"));
+    EXPECT_EQ(r->SubjEdit->text(), QStringLiteral("Second"));
+}
+
+TEST_F(Composer, SeveralComposersAreOpenAtOnceAndNotModal) {
+    QPointer<TWrite> a = Run(0, TMsgCommand::New);
+    QPointer<TWrite> b = Run(1, TMsgCommand::New);
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a.data(), b.data());
+    EXPECT_EQ(ComposerCount(), 2);
+    EXPECT_FALSE(a->isModal());
+    EXPECT_EQ(a->parentWidget(), nullptr);
+    EXPECT_TRUE(a->testAttribute(Qt::WA_DeleteOnClose));
+}
+
+TEST_F(Composer, RecipientIsCompletedByNameShortAddressAndNickname) {
+    CompileNodelist();
+    auto rec = std::make_unique<TAddrRec>();
+    rec->FirstName = "Vasily";
+    rec->LastName = "Pupkin";
+    rec->NikName = "vp";
+    rec->FidoAddr = MakeAddr(2, 5020, 7, 0);
+    AddressBook.push_back(std::move(rec));
+    CheckNickName = true;
+    QPointer<TWrite> w = Run(0, TMsgCommand::New);
+    ASSERT_TRUE(w);
+
+    // Every change of the name lists the sysop's addresses and picks the last.
+    w->WhomName->setText(QStringLiteral("Ivan Petrov"));
+    ASSERT_EQ(w->WhomAddr->count(), 2);
+    EXPECT_EQ(w->WhomAddr->itemText(0), QStringLiteral("2:5020/150.0"));
+    EXPECT_EQ(w->WhomAddr->currentText(), QStringLiteral("2:5020/151.0"));
+
+    struct TCase {
+        const char* Typed;
+        const char* Name;
+        const char* Addr;
+    };
+    const TCase cases[] = {
+        {"150", "Ivan Petrov", "2:5020/150.0"},
+        {".3", "", "2:5020/100.3"},
+        {"VP", "Vasily Pupkin", "2:5020/7.0"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        w->WhomName->setText(QString::fromLatin1(c.Typed));
+        QFocusEvent out(QEvent::FocusOut);
+        QApplication::sendEvent(w->WhomName, &out);
+        EXPECT_EQ(w->WhomName->text(), QString::fromLatin1(c.Name));
+        EXPECT_EQ(w->WhomAddr->currentText(), QString::fromLatin1(c.Addr));
+    }
+}
+
+TEST_F(Composer, CancelAsksAndStoresNothing) {
+    const int before = TStored(*Area(1)).Base->Count();
+    QPointer<TWrite> w = Run(1, TMsgCommand::New);
+    ASSERT_TRUE(w);
+    QString asked;
+    TModalAnswerer answerer;
+    answerer.Then(Answer(&asked, QMessageBox::No));
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(w->TextMemo, &esc);
+    EXPECT_EQ(asked, QStringLiteral("Close without send?"));
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->isVisible()) << "No keeps the window open";
+
+    answerer.Then(Answer(&asked, QMessageBox::Yes));
+    w->close(); // the close box asks as well
+    FlushDeletes();
+    EXPECT_FALSE(w);
+    EXPECT_EQ(TStored(*Area(1)).Base->Count(), before);
+}
+
+TEST_F(Composer, UnreadableSenderAddressKeepsTheWindowAndStoresNothing) {
+    QPointer<TWrite> w = Run(0, TMsgCommand::New);
+    ASSERT_TRUE(w);
+    w->FromAddrCombo->setEditText(QStringLiteral("not an address"));
+    QString error;
+    TModalAnswerer answerer;
+    answerer.Then(Answer(&error, QMessageBox::Ok));
+    w->SendMSG->trigger();
+    EXPECT_EQ(error, QString::fromLatin1(kInvalidAddressText));
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(TStored(*Area(0)).Base->Count(), 2);
+    // Corrected, the same window sends once, with one set of control lines.
+    w->FromAddrCombo->setEditText(QStringLiteral("2:5020/100.5"));
+    w->SendMSG->trigger();
+    FlushDeletes();
+    EXPECT_FALSE(w);
+    TStored stored(*Area(0));
+    ASSERT_EQ(stored.Base->Count(), 3);
+    EXPECT_EQ(std::count_if(stored.Last()->Kludges.begin(), stored.Last()->Kludges.end(),
+                            [](const std::string& l) { return l.rfind("\x01MSGID", 0) == 0; }),
+              1);
+}
+
+TEST_F(Composer, EditRewritesTheMessageWithoutNewControlLines) {
+    for (int area : {0, 1}) {
+        SCOPED_TRACE(area);
+        const int count = TStored(*Area(area)).Base->Count();
+        QPointer<TWrite> w = Run(area, TMsgCommand::Edit);
+        ASSERT_TRUE(w);
+        EXPECT_TRUE(w->EditMode);
+        EXPECT_EQ(Form->SubjList->Count(), count - 1) << "taken out of the list";
+        EXPECT_EQ(w->TextMemo->Lines().first(),
+                  area == 0 ? QStringLiteral("Hello.") : QStringLiteral("Hello."));
+        EXPECT_FALSE(w->TextMemo->Lines().join(u'\n').contains(QStringLiteral("Runel v0.15b")));
+        w->SubjEdit->setText(QStringLiteral("Edited"));
+        w->TextMemo->SetLines({QStringLiteral("New text.")});
+        w->SendMSG->trigger();
+        FlushDeletes();
+        EXPECT_FALSE(w);
+        TStored stored(*Area(area));
+        ASSERT_EQ(stored.Base->Count(), count);
+        TNetMsg* m = stored.Last();
+        EXPECT_EQ(m->Subject, "Edited");
+        ASSERT_FALSE(m->Body.empty());
+        EXPECT_EQ(m->Body.front(), "New text.");
+        EXPECT_FALSE(HasPrefix(m->Kludges, "\x01"
+                                           "PID"));
+        // The stored control lines stay as they were: the old MSGID, no second one.
+        EXPECT_EQ(std::count(m->Kludges.begin(), m->Kludges.end(), std::string(kMsgId)), 1);
+        EXPECT_EQ(std::count_if(m->Kludges.begin(), m->Kludges.end(),
+                                [](const std::string& l) { return l.rfind("\x01MSGID", 0) == 0; }),
+                  1);
+    }
+}
+
+TEST_F(Composer, EditClosedWithoutSendingKeepsTheStoredMessage) {
+    QPointer<TWrite> w = Run(0, TMsgCommand::Edit);
+    ASSERT_TRUE(w);
+    w->SubjEdit->setText(QStringLiteral("Not kept"));
+    QString asked;
+    TModalAnswerer answerer;
+    answerer.Then(Answer(&asked, QMessageBox::Yes));
+    w->Cancel1->trigger();
+    FlushDeletes();
+    EXPECT_FALSE(w);
+    TStored stored(*Area(0));
+    ASSERT_EQ(stored.Base->Count(), 2);
+    std::vector<std::string> subjects;
+    for (int i = 0; i < stored.Base->Count(); ++i)
+        subjects.push_back(stored.Base->GetMessage(i)->Subject);
+    std::sort(subjects.begin(), subjects.end());
+    EXPECT_EQ(subjects, (std::vector<std::string>{"First", "Second"}));
+    EXPECT_EQ(Form->SubjList->Count(), 2);
+}
+
+} // namespace

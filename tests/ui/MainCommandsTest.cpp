@@ -1,0 +1,465 @@
+// The message commands that act on the bases and files at once: Delete with its questions,
+// Copy and Move to an area picked from the tree, and Write to a text file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "DialogTestUtil.h"
+#include "MainTestHome.h"
+#include "compose/Reply.h"
+#include "ui/AreaTree.h"
+#include "ui/FTNMemo.h"
+#include "ui/MsgHeader.h"
+#include "ui/SubjList.h"
+#include "ui/ViewAreas.h"
+
+#include <QLineEdit>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kConfirmText = "Do you really want to delete this message?";
+const char* const kUnsentText = "WARNING! Do you really want to delete UNSENT message?";
+const char* const kExistsText = "File exists! Overwrite the file?";
+
+using TSubjects = std::vector<std::string>;
+
+std::vector<TTestMsg> Numbered(const std::string& prefix, int n, uint16_t attr = kAttrSent) {
+    std::vector<TTestMsg> msgs;
+    for (int i = 1; i <= n; ++i) {
+        TTestMsg m(prefix + " " + std::to_string(i), "Ann Sender", "Bob Reader",
+                   {prefix + " text " + std::to_string(i), "--- ", " * Origin: Test (2:5020/1)"},
+                   {"\x01MSGID: 2:5020/1 0000000" + std::to_string(i)});
+        m.Tail = {"SEEN-BY: 5020/1 2", "\x01PATH: 5020/1"};
+        m.Attr = attr;
+        msgs.push_back(m);
+    }
+    return msgs;
+}
+
+// A home with a *.MSG area and a Squish area in the folder "Mail", an empty folder "Empty",
+// and the main window on it. Modal windows nobody answers are closed and noted.
+struct TWorld {
+    TTestHome Home;
+    std::unique_ptr<TMainForm> Form;
+    TModalWatchdog Watchdog;
+
+    TWorld(const std::vector<TTestMsg>& fido, const std::vector<TTestMsg>& squish) {
+        TUser* user = Home.AddUser("Point Operator", 1);
+        // Local areas keep the sent bit a message is stored with (echomail clears it).
+        TEcho* f = LocalArea(kBaseFido, "Fido Area", "FIDO", fido);
+        TEcho* s = LocalArea(kBaseSquish, "Squish Area", "SQUISH", squish);
+        auto mail = FolderNode("Mail");
+        mail->Children.push_back(AreaEntry(f));
+        mail->Children.push_back(AreaEntry(s));
+        user->AreaTree.push_back(std::move(mail));
+        user->AreaTree.push_back(FolderNode("Empty"));
+        TTestHome::Save();
+        Form = std::make_unique<TMainForm>(Args({"-U1"}));
+        Form->EchoTree->expandAll();
+    }
+    ~TWorld() {
+        Form.reset();
+        EXPECT_TRUE(Watchdog.Closed.isEmpty())
+            << Watchdog.Closed.join(QStringLiteral(", ")).toStdString();
+    }
+
+    TEcho* LocalArea(uint8_t baseType, const std::string& name, const std::string& tag,
+                     const std::vector<TTestMsg>& msgs) {
+        TEcho* echo = Home.AddArea(baseType, name, tag, {});
+        echo->AreaType = kAreaLocal;
+        for (const TTestMsg& m : msgs)
+            TTestHome::WriteMessage(*echo, m);
+        return echo;
+    }
+
+    AreaNode* MailFolder() const { return CurrentUser->AreaTree[0].get(); }
+    AreaNode* EmptyFolder() const { return CurrentUser->AreaTree[1].get(); }
+    AreaNode* FidoNode() const { return MailFolder()->Children[0].get(); }
+    AreaNode* SquishNode() const { return MailFolder()->Children[1].get(); }
+
+    void Open(AreaNode* node, int row) {
+        Form->EchoTree->SelectNode(node);
+        Form->SubjList->SelectRow(row);
+    }
+    TSubjects ListSubjects() const {
+        TSubjects out;
+        for (int i = 0; i < Form->SubjList->Count(); ++i)
+            out.push_back(Form->SubjList->Model()->Message(i)->Subject);
+        return out;
+    }
+    std::string Shown() const { return Form->Header->LBSubj->text().toStdString(); }
+    QAction* Action(const char* name) const {
+        QAction* a = Form->findChild<QAction*>(QString::fromLatin1(name));
+        EXPECT_NE(a, nullptr) << name;
+        return a;
+    }
+};
+
+// What another program finds in an area's files: a fresh base over the same path.
+class TStoredArea {
+public:
+    explicit TStoredArea(const TEcho& echo) {
+        Echo_.BaseType = echo.BaseType;
+        Echo_.Path = echo.Path;
+        Echo_.Name = echo.Name;
+        Echo_.Area = echo.Area;
+        Base_ = Echo_.GetBase();
+        Base_->Rescan();
+        Base_->LoadAll(2);
+    }
+    int Count() const { return Base_->Count(); }
+    TNetMsg& Msg(int i) const { return *Base_->GetMessage(i); }
+    TSubjects Subjects() const {
+        TSubjects out;
+        for (int i = 0; i < Count(); ++i)
+            out.push_back(Msg(i).Subject);
+        return out;
+    }
+
+private:
+    TEcho Echo_;
+    TNetMsgBase* Base_;
+};
+
+// The picker answered with `target` after checking that a folder cannot be returned.
+void PickArea(TModalAnswerer& answerer, const AreaNode* folder, const AreaNode* target) {
+    answerer.Then([folder, target](QWidget* w) {
+        auto* picker = qobject_cast<TTViewAreas*>(w);
+        ASSERT_NE(picker, nullptr) << w->metaObject()->className();
+        EXPECT_EQ(picker->windowTitle(), QStringLiteral(">> Answer In Area:"));
+        picker->SelectNode(folder);
+        EXPECT_FALSE(picker->BBOK->isEnabled());
+        picker->SelectNode(target);
+        EXPECT_TRUE(picker->BBOK->isEnabled());
+        picker->BBOK->click();
+    });
+}
+
+void ExpectSameContent(const TNetMsg& copy, const TNetMsg& original) {
+    EXPECT_EQ(copy.Subject, original.Subject);
+    EXPECT_EQ(copy.FromName, original.FromName);
+    EXPECT_EQ(copy.ToName, original.ToName);
+    EXPECT_EQ(AddrToStr(copy.FromAddr), AddrToStr(original.FromAddr));
+    EXPECT_EQ(AddrToStr(copy.ToAddr), AddrToStr(original.ToAddr));
+    EXPECT_EQ(copy.Kludges, original.Kludges);
+    // A *.MSG text read back ends with the empty piece after its last CR; storing drops
+    // trailing blank lines again.
+    auto body = [](TStringList lines) {
+        while (!lines.empty() && lines.back().empty())
+            lines.pop_back();
+        return lines;
+    };
+    EXPECT_EQ(body(copy.Body), body(original.Body));
+    EXPECT_EQ(copy.Tail, original.Tail);
+}
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// ---------------------------------------------------------------------------------------
+// Delete
+
+TEST(MainCommands, DeleteAsksAsTheProfileAndTheSentBitRequire) {
+    using B = QMessageBox;
+    struct TCase {
+        const char* Name;
+        bool Confirm;
+        uint16_t Attr;
+        std::vector<B::StandardButton> Answers;
+        QStringList Questions;
+        bool Deleted;
+    };
+    const QString confirm = QString::fromLatin1(kConfirmText);
+    const QString unsent = QString::fromLatin1(kUnsentText);
+    const TCase cases[] = {
+        {"sent, no confirmation", false, kAttrSent, {}, {}, true},
+        {"unsent asks without confirmation; No", false, 0, {B::No}, {unsent}, false},
+        {"unsent; Yes", false, 0, {B::Yes}, {unsent}, true},
+        {"confirmation; No", true, kAttrSent, {B::No}, {confirm}, false},
+        {"confirmation Yes, unsent No", true, 0, {B::Yes, B::No}, {confirm, unsent}, false},
+        {"both Yes", true, 0x0800, {B::Yes, B::Yes}, {confirm, unsent}, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TWorld w(Numbered("Fido", 3, c.Attr), {});
+        CurrentUser->ConfirmDelete = c.Confirm;
+        w.Open(w.FidoNode(), 1);
+        TModalAnswerer answerer;
+        QStringList asked;
+        for (B::StandardButton answer : c.Answers)
+            answerer.Then([&asked, answer](QWidget* m) { asked << AnswerBox(m, answer); });
+        w.Form->DelMSG->click();
+        EXPECT_EQ(answerer.Pending(), 0u);
+        EXPECT_EQ(asked, c.Questions);
+        const TSubjects left =
+            c.Deleted ? TSubjects{"Fido 1", "Fido 3"} : TSubjects{"Fido 1", "Fido 2", "Fido 3"};
+        EXPECT_EQ(w.ListSubjects(), left);
+        EXPECT_EQ(TStoredArea(*w.FidoNode()->Echo).Subjects(), left);
+        // The row keeps its place: the next message moves up into it, or it stays itself.
+        EXPECT_EQ(w.Form->SubjList->SelectedRow(), 1);
+        EXPECT_EQ(w.Shown(), left[1]);
+    }
+}
+
+TEST(MainCommands, DeleteKeysWalkTheSelectionDownToAnEmptyList) {
+    TWorld w(Numbered("Fido", 3), Numbered("Sq", 3));
+    for (AreaNode* node : {w.FidoNode(), w.SquishNode()}) {
+        const std::string prefix = node == w.FidoNode() ? "Fido" : "Sq";
+        SCOPED_TRACE(prefix);
+        w.Open(node, 2);
+        auto press = [](QWidget* target) {
+            QKeyEvent e(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+            QApplication::sendEvent(target, &e);
+        };
+        // The last row: the new last row is selected.
+        press(w.Form->SubjList);
+        EXPECT_EQ(w.Form->SubjList->SelectedRow(), 1);
+        EXPECT_EQ(w.Shown(), prefix + " 2");
+        EXPECT_EQ(w.Form->Header->UMsgID->text(), QStringLiteral("2 / 2"));
+        // The first row, from the view: the next message takes its place.
+        w.Form->SubjList->SelectRow(0);
+        press(w.Form->MsgView);
+        EXPECT_EQ(w.Form->SubjList->SelectedRow(), 0);
+        EXPECT_EQ(w.Shown(), prefix + " 2");
+        EXPECT_EQ(w.Form->Header->UMsgID->text(), QStringLiteral("1 / 1"));
+        // The only row: nothing is left to show.
+        w.Form->Delete1->trigger();
+        EXPECT_EQ(w.Form->SubjList->Count(), 0);
+        EXPECT_EQ(w.Form->SubjList->SelectedRow(), -1);
+        EXPECT_TRUE(w.Shown().empty());
+        EXPECT_TRUE(w.Form->Header->LBFName->text().isEmpty());
+        EXPECT_EQ(w.Form->MsgView->LineCount(), 0);
+        EXPECT_EQ(TStoredArea(*node->Echo).Count(), 0);
+    }
+}
+
+TEST(MainCommands, CommandsWithoutTheirSelectionDoNothing) {
+    TWorld w(Numbered("Fido", 2), {});
+    const TMsgCommand commands[] = {TMsgCommand::Delete, TMsgCommand::Copy, TMsgCommand::Move,
+                                    TMsgCommand::Write};
+    // A folder: the buttons are off and the commands ask nothing.
+    w.Form->EchoTree->SelectNode(w.EmptyFolder());
+    EXPECT_FALSE(w.Form->DelMSG->isEnabled());
+    EXPECT_FALSE(w.Form->WriteMSG->isEnabled());
+    for (TMsgCommand c : commands)
+        w.Form->RunMessageCommand(c);
+    // An area with no message selected.
+    w.Open(w.FidoNode(), -1);
+    EXPECT_TRUE(w.Form->DelMSG->isEnabled());
+    EXPECT_TRUE(w.Form->WriteMSG->isEnabled());
+    for (const char* name : {"CopyMessage1", "MoveMessage1", "FCopy", "FMove"})
+        EXPECT_TRUE(w.Action(name)->isEnabled()) << name;
+    for (TMsgCommand c : commands)
+        w.Form->RunMessageCommand(c);
+    EXPECT_EQ(TStoredArea(*w.FidoNode()->Echo).Count(), 2);
+    EXPECT_EQ(w.Form->SubjList->Count(), 2);
+    // The watchdog (checked at the end) saw no window.
+}
+
+// ---------------------------------------------------------------------------------------
+// Copy and Move
+
+TEST(MainCommands, CopyStoresTheMessageInThePickedAreaAndKeepsTheList) {
+    TWorld w(Numbered("Fido", 3), Numbered("Sq", 2));
+    w.Open(w.FidoNode(), 1);
+    TModalAnswerer answerer;
+    PickArea(answerer, w.MailFolder(), w.SquishNode());
+    w.Action("FCopy")->trigger();
+    EXPECT_EQ(answerer.Pending(), 0u);
+
+    EXPECT_EQ(w.ListSubjects(), (TSubjects{"Fido 1", "Fido 2", "Fido 3"}));
+    EXPECT_EQ(w.Form->SubjList->SelectedRow(), 1);
+    EXPECT_EQ(w.Shown(), "Fido 2");
+    EXPECT_EQ(w.Form->OpenedArea(), w.FidoNode()->Echo);
+    TStoredArea fido(*w.FidoNode()->Echo);
+    TStoredArea squish(*w.SquishNode()->Echo);
+    EXPECT_EQ(fido.Count(), 3);
+    ASSERT_EQ(squish.Subjects(), (TSubjects{"Sq 1", "Sq 2", "Fido 2"}));
+    ExpectSameContent(squish.Msg(2), fido.Msg(1));
+}
+
+TEST(MainCommands, CancelledPickerChangesNothing) {
+    TWorld w(Numbered("Fido", 2), Numbered("Sq", 2));
+    w.Open(w.FidoNode(), 0);
+    for (const char* name : {"CopyMessage1", "MoveMessage1"}) {
+        TModalAnswerer answerer;
+        answerer.Then([](QWidget* m) {
+            auto* picker = qobject_cast<TTViewAreas*>(m);
+            ASSERT_NE(picker, nullptr);
+            picker->BBCancel->click();
+        });
+        w.Action(name)->trigger();
+        EXPECT_EQ(answerer.Pending(), 0u);
+    }
+    EXPECT_EQ(TStoredArea(*w.FidoNode()->Echo).Count(), 2);
+    EXPECT_EQ(TStoredArea(*w.SquishNode()->Echo).Count(), 2);
+    EXPECT_EQ(w.ListSubjects(), (TSubjects{"Fido 1", "Fido 2"}));
+    EXPECT_EQ(w.Shown(), "Fido 1");
+}
+
+TEST(MainCommands, MoveTakesTheMessageOutOfTheListIntoTheOtherArea) {
+    TWorld w(Numbered("Fido", 2), Numbered("Sq", 3));
+    w.Open(w.SquishNode(), 0);
+    TStoredArea before(*w.SquishNode()->Echo);
+    TModalAnswerer answerer;
+    PickArea(answerer, w.EmptyFolder(), w.FidoNode());
+    w.Action("MoveMessage1")->trigger();
+    EXPECT_EQ(answerer.Pending(), 0u);
+
+    EXPECT_EQ(w.ListSubjects(), (TSubjects{"Sq 2", "Sq 3"}));
+    EXPECT_EQ(w.Form->SubjList->SelectedRow(), 0);
+    EXPECT_EQ(w.Shown(), "Sq 2");
+    EXPECT_EQ(TStoredArea(*w.SquishNode()->Echo).Subjects(), (TSubjects{"Sq 2", "Sq 3"}));
+    TStoredArea fido(*w.FidoNode()->Echo);
+    ASSERT_EQ(fido.Subjects(), (TSubjects{"Fido 1", "Fido 2", "Sq 1"}));
+    ExpectSameContent(fido.Msg(2), before.Msg(0));
+}
+
+TEST(MainCommands, MovingTheLastMessageLeavesNothingShown) {
+    TWorld w(Numbered("Fido", 3), {});
+    w.Open(w.FidoNode(), 2);
+    TModalAnswerer answerer;
+    PickArea(answerer, w.MailFolder(), w.SquishNode());
+    w.Action("FMove")->trigger();
+    EXPECT_EQ(answerer.Pending(), 0u);
+    EXPECT_EQ(w.ListSubjects(), (TSubjects{"Fido 1", "Fido 2"}));
+    // The mark of the moved message lies past the end now: the header shows no stale message.
+    EXPECT_EQ(w.Form->SubjList->SelectedRow(), -1);
+    EXPECT_TRUE(w.Shown().empty());
+    EXPECT_EQ(w.Form->MsgView->LineCount(), 0);
+    EXPECT_EQ(TStoredArea(*w.SquishNode()->Echo).Subjects(), (TSubjects{"Fido 3"}));
+}
+
+TEST(MainCommands, MoveIntoTheSameAreaStoresTheCopyAndDeletesTheOriginal) {
+    TWorld w(Numbered("Fido", 3), {});
+    w.Open(w.FidoNode(), 0);
+    TModalAnswerer answerer;
+    PickArea(answerer, w.MailFolder(), w.FidoNode());
+    w.Action("FMove")->trigger();
+    EXPECT_EQ(answerer.Pending(), 0u);
+    const TSubjects moved{"Fido 2", "Fido 3", "Fido 1"};
+    EXPECT_EQ(w.ListSubjects(), moved);
+    EXPECT_EQ(TStoredArea(*w.FidoNode()->Echo).Subjects(), moved);
+    EXPECT_EQ(w.Shown(), "Fido 2");
+}
+
+TEST(MainCommands, AFailedMoveShowsTheErrorAndChangesNeitherArea) {
+    TWorld w(Numbered("Fido", 1), Numbered("Sq", 2));
+    w.Open(w.SquishNode(), 1);
+    // The target's directory is gone: nothing can be stored there.
+    fs::remove_all(w.FidoNode()->Echo->Path);
+    TModalAnswerer answerer;
+    PickArea(answerer, w.MailFolder(), w.FidoNode());
+    QString error;
+    answerer.Then([&](QWidget* m) { error = AnswerBox(m, QMessageBox::Ok); });
+    w.Action("MoveMessage1")->trigger();
+    EXPECT_EQ(answerer.Pending(), 0u);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(w.ListSubjects(), (TSubjects{"Sq 1", "Sq 2"}));
+    EXPECT_EQ(w.Form->SubjList->SelectedRow(), 1);
+    EXPECT_EQ(w.Shown(), "Sq 2");
+    EXPECT_EQ(TStoredArea(*w.SquishNode()->Echo).Subjects(), (TSubjects{"Sq 1", "Sq 2"}));
+    EXPECT_FALSE(fs::exists(w.FidoNode()->Echo->Path));
+}
+
+// ---------------------------------------------------------------------------------------
+// Write
+
+class MainWrite : public ::testing::Test {
+protected:
+    TWorld W{Numbered("Fido", 2), {}};
+    TModalAnswerer Answerer;
+
+    void SetUp() override { W.Open(W.FidoNode(), 1); }
+    TNetMsg& Shown() const { return *W.Form->SubjList->Model()->Message(1); }
+    std::string File(const std::string& name) const { return W.Home.PathOf(name); }
+
+    // The save dialog answered with `path` (or cancelled when empty).
+    void SaveAs(const std::string& path) {
+        Answerer.Then([path](QWidget* m) {
+            auto* d = qobject_cast<QFileDialog*>(m);
+            ASSERT_NE(d, nullptr) << m->metaObject()->className();
+            EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptSave);
+            EXPECT_EQ(d->nameFilters(), (QStringList{QStringLiteral("Text files (*.txt)"),
+                                                     QStringLiteral("All files (*.*)")}));
+            EXPECT_EQ(d->defaultSuffix(), QStringLiteral("txt"));
+            if (path.empty()) {
+                d->reject();
+                return;
+            }
+            d->selectFile(QString::fromStdString(path));
+            // What the dialog's Save button runs (the slot is protected).
+            QMetaObject::invokeMethod(d, "accept", Qt::DirectConnection);
+        });
+    }
+    void Answer(QMessageBox::StandardButton button, QString* text) {
+        Answerer.Then([button, text](QWidget* m) { *text = AnswerBox(m, button); });
+    }
+};
+
+TEST_F(MainWrite, ANewFileGetsTheFramedTextAndTheDefaultExtension) {
+    SaveAs(File("saved"));
+    W.Form->WriteMSG->click();
+    EXPECT_EQ(Answerer.Pending(), 0u);
+    const std::string text = MessageWriteText(Shown(), false);
+    EXPECT_EQ(FileBytes(File("saved.txt")), text);
+    EXPECT_EQ(text.find("MSGID"), std::string::npos);
+    EXPECT_NE(text.find("Fido text 2"), std::string::npos);
+}
+
+TEST_F(MainWrite, NoAppendsToTheFileAndYesReplacesIt) {
+    const std::string path = File("out.txt");
+    const std::string plain = MessageWriteText(Shown(), false);
+    SaveAs(path);
+    W.Form->Write1->trigger();
+    QString asked;
+    SaveAs(path);
+    Answer(QMessageBox::No, &asked);
+    W.Form->Write1->trigger();
+    EXPECT_EQ(asked, QString::fromLatin1(kExistsText));
+    EXPECT_EQ(FileBytes(path), plain + plain);
+
+    // With the hidden lines shown, the text carries them; Yes starts the file anew.
+    W.Form->Hiddeninfo1->trigger();
+    asked.clear();
+    SaveAs(path);
+    Answer(QMessageBox::Yes, &asked);
+    W.Form->Write1->trigger();
+    EXPECT_EQ(Answerer.Pending(), 0u);
+    EXPECT_EQ(asked, QString::fromLatin1(kExistsText));
+    const std::string hidden = MessageWriteText(Shown(), true);
+    EXPECT_NE(hidden.find("@MSGID"), std::string::npos);
+    EXPECT_EQ(FileBytes(path), hidden);
+}
+
+TEST_F(MainWrite, CancelWritesNothingAndAnUncreatableFileIsReported) {
+    SaveAs("");
+    W.Form->Write1->trigger();
+    const std::string path = File("missing-dir/out.txt");
+    QString error;
+    SaveAs(path);
+    Answer(QMessageBox::Ok, &error);
+    W.Form->Write1->trigger();
+    EXPECT_EQ(Answerer.Pending(), 0u);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(fs::directory_iterator(W.Home.Dir) == fs::directory_iterator(), false);
+    for (const auto& e : fs::directory_iterator(W.Home.Dir))
+        EXPECT_NE(e.path().extension(), ".txt") << e.path();
+}
+
+} // namespace
