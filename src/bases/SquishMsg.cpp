@@ -578,7 +578,10 @@ public:
 
 TSqBase::TSqBase(TEcho* echo) : TNetMsgBase(echo) {}
 
-TSqBase::~TSqBase() = default;
+TSqBase::~TSqBase() {
+    // The thread walks MsgList; it must be gone before the members are destroyed.
+    StopScanThread();
+}
 
 std::string TSqBase::DataPath() const {
     return Echo != nullptr ? Echo->Path : std::string();

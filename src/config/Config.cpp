@@ -44,7 +44,10 @@ TColor TUser::KindColor(int kind) const {
 }
 
 TEcho::TEcho() = default;
-TEcho::~TEcho() = default;
+TEcho::~TEcho() {
+    // The base's scan thread reads Path: the base goes first.
+    Base.reset();
+}
 
 const char* const DefaultOrigin = "You want the Best FTN editor? - Use Runel!";
 

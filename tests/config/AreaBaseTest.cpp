@@ -48,3 +48,25 @@ TEST_F(AreaBase, OpenAndCloseMarkTheBase) {
     e.CloseArea();
     EXPECT_FALSE(e.Base->Opened);
 }
+
+namespace {
+// A *.MSG base that notes, as it is destroyed, the path of its area: a scan thread still
+// running at that moment reads the same path.
+class TPathProbeBase : public TFidoBase {
+public:
+    TPathProbeBase(TEcho* echo, std::string& seen) : TFidoBase(echo), Seen_(seen) {}
+    ~TPathProbeBase() override { Seen_ = Echo->Path; }
+
+private:
+    std::string& Seen_;
+};
+} // namespace
+
+TEST_F(AreaBase, ReleasingAnAreaReleasesItsBaseWhileThePathIsStillThere) {
+    std::string seen;
+    auto echo = std::make_unique<TEcho>();
+    echo->Path = "/a/path/long/enough/to/live/on/the/heap/";
+    echo->Base = std::make_unique<TPathProbeBase>(echo.get(), seen);
+    echo.reset();
+    EXPECT_EQ(seen, "/a/path/long/enough/to/live/on/the/heap/");
+}
