@@ -311,6 +311,12 @@ void TWrite::FormActivate() {
     if (!Message)
         return;
     TNetMsg& msg = *Message;
+    // What goes back into the area when an edit ends without sending: the message as it was
+    // stored, before this window or a failed send changed any of it.
+    if (EditMode && msg.Base) {
+        Original_ = msg.Base->NewMessage();
+        Original_->Assign(msg);
+    }
     InitComposerMessage(msg, CurrentUser);
     TEcho* area = AreaOf(&msg);
 
@@ -491,6 +497,8 @@ void TWrite::closeEvent(QCloseEvent* e) {
         // The edited message was taken out of its area when the window opened; it goes back
         // as it was stored.
         if (EditMode && Message) {
+            if (Original_)
+                Message->Assign(*Original_);
             if (!StoreMessage()) {
                 Result = ResultNone;
                 e->ignore();
@@ -615,10 +623,13 @@ void TWrite::SelectAllClick() {
 }
 
 void TWrite::ReadBlockFrom(const QString& path) {
-    const TStringList lines =
-        ReadBlockLines(ReadTextFileLines(QFile::encodeName(path).toStdString()));
+    QStringList lines =
+        ToQLines(ReadBlockLines(ReadTextFileLines(QFile::encodeName(path).toStdString())));
+    // The block goes before the caret's line: its last line ends with a line break of its
+    // own instead of running into that line.
+    lines << QString();
     TextMemo->SetCaret(TextMemo->CaretLine(), 0);
-    TextMemo->InsertBlock(ToQLines(lines));
+    TextMemo->InsertBlock(lines);
 }
 
 void TWrite::WriteBlockTo(const QString& path) {

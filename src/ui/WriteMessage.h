@@ -134,4 +134,7 @@ private:
 
     /// The send kludges are in Message already (a store failed after they were added).
     bool KludgesAdded_ = false;
+    /// In edit mode: a copy of the message as it was stored, put back on a close without
+    /// sending.
+    std::unique_ptr<TNetMsg> Original_;
 };

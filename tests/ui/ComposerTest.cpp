@@ -4,12 +4,18 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
+#include <tuple>
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
+#include <QTreeWidget>
 
 #include "DialogTestUtil.h"
 #include "MainTestHome.h"
@@ -17,9 +23,13 @@
 #include "compose/MsgRules.h"
 #include "nodelist/NLC.h"
 #include "nodelist/NodeIndex.h"
+#include "ui/AddrBook.h"
 #include "ui/AreaTree.h"
 #include "ui/FTNMemo.h"
+#include "ui/FindDlg.h"
+#include "ui/MSGAttr.h"
 #include "ui/SubjList.h"
+#include "ui/ViewAreas.h"
 #include "ui/WriteMessage.h"
 
 namespace {
@@ -386,6 +396,409 @@ TEST_F(Composer, EditClosedWithoutSendingKeepsTheStoredMessage) {
     std::sort(subjects.begin(), subjects.end());
     EXPECT_EQ(subjects, (std::vector<std::string>{"First", "Second"}));
     EXPECT_EQ(Form->SubjList->Count(), 2);
+}
+
+// The editor of `w` focused in its active window, as when the user works in the text.
+void FocusEditor(TWrite* w) {
+    w->activateWindow();
+    QApplication::setActiveWindow(w);
+    w->TextMemo->setFocus();
+    ASSERT_TRUE(w->TextMemo->hasFocus());
+}
+
+// A file dialog of `mode` answered with `path` the way its button does; cancelled when empty.
+TModalAnswerer::TAction AnswerFile(QFileDialog::AcceptMode mode, QString path) {
+    return [=](QWidget* m) {
+        auto* d = qobject_cast<QFileDialog*>(m);
+        ASSERT_NE(d, nullptr) << m->metaObject()->className();
+        EXPECT_EQ(d->acceptMode(), mode);
+        if (path.isEmpty()) {
+            d->reject();
+            return;
+        }
+        d->selectFile(path);
+        QMetaObject::invokeMethod(d, "accept", Qt::DirectConnection);
+    };
+}
+
+std::string Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(Composer, ReadBlockGoesBeforeTheCaretLineAndWriteBlockSavesTheSelection) {
+    QPointer<TWrite> w = Run(0, TMsgCommand::New);
+    ASSERT_TRUE(w);
+    w->TextMemo->SetLines({QStringLiteral("Keep one"), QStringLiteral("Keep two")});
+    w->TextMemo->SetCaret(1, 3);
+    FocusEditor(w);
+    // OEM text with a control line, a tearline and an origin line of another message.
+    const std::string in = Home.PathOf("in.txt");
+    std::ofstream(in, std::ios::binary) << "\x01MSGID: 1:2/3 1\r\n--- y\r\n * Origin: x\r\n"
+                                           "\x8f\xe0\xa8\xa2\xa5\xe2\tend\r\n";
+    TModalAnswerer answerer;
+    answerer.Then(AnswerFile(QFileDialog::AcceptOpen, QString()));
+    w->ReadBlock1->trigger();
+    EXPECT_EQ(w->TextMemo->Lines(),
+              (QStringList{QStringLiteral("Keep one"), QStringLiteral("Keep two")}))
+        << "a cancelled dialog reads nothing";
+
+    answerer.Then(AnswerFile(QFileDialog::AcceptOpen, QString::fromStdString(in)));
+    FocusEditor(w); // the dialog took the focus
+    w->ReadBlock1->trigger();
+    EXPECT_EQ(answerer.Pending(), 0u);
+    const QStringList block{QStringLiteral("[==== Cut from here ====]"),
+                            QStringLiteral("@MSGID: 1:2/3 1"),
+                            QStringLiteral("-+- y"),
+                            QStringLiteral(" + Origin: x"),
+                            QString::fromUtf8("Привет") + QStringLiteral("  end"),
+                            QStringLiteral("[===== Cut to here =====]")};
+    // The caret's line stays whole below the block.
+    EXPECT_EQ(w->TextMemo->Lines(), QStringList{QStringLiteral("Keep one")} + block +
+                                        QStringList{QStringLiteral("Keep two")});
+
+    // The three middle lines selected, written as OEM text with the same replacements.
+    QTextCursor c(w->TextMemo->document()->findBlockByNumber(3));
+    c.setPosition(w->TextMemo->document()->findBlockByNumber(5).position() + 6,
+                  QTextCursor::KeepAnchor);
+    w->TextMemo->setTextCursor(c);
+    FocusEditor(w);
+    ASSERT_TRUE(w->WriteBlock1->isEnabled());
+    const std::string out = Home.PathOf("out.txt");
+    answerer.Then(AnswerFile(QFileDialog::AcceptSave, QString::fromStdString(out)));
+    w->WriteBlock1->trigger();
+    EXPECT_EQ(Bytes(out), "-+- y\r\n + Origin: x\r\n\x8f\xe0\xa8\xa2\xa5\xe2\r\n");
+
+    // A file that cannot be created is reported; the text stays.
+    const QStringList before = w->TextMemo->Lines();
+    QString error;
+    answerer.Then(AnswerFile(QFileDialog::AcceptSave,
+                             QString::fromStdString(Home.PathOf("missing/out.txt"))));
+    answerer.Then(Answer(&error, QMessageBox::Ok));
+    FocusEditor(w);
+    w->WriteBlock1->trigger();
+    EXPECT_EQ(answerer.Pending(), 0u);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(w->TextMemo->Lines(), before);
+}
+
+TEST_F(Composer, HotKeysInsertTheProfileTextsWithAnyModifier) {
+    for (size_t i = 0; i < 8; ++i)
+        CurrentUser->HotKeys[i] = "k" + std::to_string(i + 5);
+    CurrentUser->HotKeys[0] = "\xcf\xf0\xe8\xe2\xe5\xf2"; // CP1251
+    QPointer<TWrite> w = Run(1, TMsgCommand::New);
+    ASSERT_TRUE(w);
+    struct TCase {
+        Qt::Key Key;
+        Qt::KeyboardModifiers Mods;
+        QString Text;
+    };
+    const TCase cases[] = {
+        {Qt::Key_F5, Qt::NoModifier, QString::fromUtf8("Привет")},
+        {Qt::Key_F5, Qt::ShiftModifier, QString::fromUtf8("Привет")},
+        {Qt::Key_F6, Qt::ControlModifier, QStringLiteral("k6")},
+        {Qt::Key_F9, Qt::AltModifier, QStringLiteral("k9")},
+        {Qt::Key_F12, Qt::NoModifier, QStringLiteral("k12")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Text.toStdString() + " " + std::to_string(c.Key - Qt::Key_F1 + 1));
+        w->TextMemo->SetLines({QStringLiteral("ab")});
+        w->TextMemo->SetCaret(0, 1);
+        QKeyEvent key(QEvent::KeyPress, c.Key, c.Mods);
+        QApplication::sendEvent(w->TextMemo, &key);
+        EXPECT_EQ(w->TextMemo->Lines(), QStringList{u'a' + c.Text + u'b'});
+        EXPECT_EQ(w->StatusPanels[0]->text(), QStringLiteral("  1: %1").arg(c.Text.size() + 2));
+        ASSERT_TRUE(w);
+        EXPECT_TRUE(w->isVisible());
+    }
+}
+
+TEST_F(Composer, FindStartsFromTheWordAtTheCaretAndSearchAgainFollowsTheMatches) {
+    FindHistory.clear();
+    QPointer<TWrite> w = Run(1, TMsgCommand::New);
+    ASSERT_TRUE(w);
+    EXPECT_FALSE(w->SearchAgain1->isEnabled());
+    w->TextMemo->SetLines(
+        {QStringLiteral("alpha beta"), QStringLiteral("beta gamma"), QStringLiteral("beta")});
+    w->TextMemo->SetCaret(0, 2);
+    auto caret = [&] { return std::make_pair(w->TextMemo->CaretLine(), w->TextMemo->CaretCol()); };
+    QString preset;
+    // OK with `text`, or Cancel when empty.
+    auto find = [&](const QString& text) {
+        TModalAnswerer answerer;
+        answerer.Then([&](QWidget* m) {
+            ASSERT_NE(qobject_cast<TFindForm*>(m), nullptr);
+            auto* combo = Find<QComboBox>(m, "TextToFind");
+            preset = combo->currentText();
+            if (text.isEmpty()) {
+                Find<QPushButton>(m, "CancelBtn")->click();
+                return;
+            }
+            combo->setEditText(text);
+            Find<QPushButton>(m, "OKBtn")->click();
+        });
+        w->Find1->trigger();
+        EXPECT_EQ(answerer.Pending(), 0u);
+    };
+    find(QStringLiteral("beta"));
+    EXPECT_EQ(preset, QStringLiteral("alpha"));
+    EXPECT_TRUE(w->SearchAgain1->isEnabled());
+    EXPECT_EQ(w->TextMemo->SelectedLines(), QStringList{QStringLiteral("beta")});
+    EXPECT_EQ(caret(), std::make_pair(0, 10));
+    w->SearchAgain1->trigger();
+    EXPECT_EQ(caret(), std::make_pair(1, 4));
+    w->SearchAgain1->trigger();
+    EXPECT_EQ(caret(), std::make_pair(2, 4));
+    EXPECT_TRUE(w->SearchAgain1->isEnabled());
+    w->SearchAgain1->trigger();
+    EXPECT_FALSE(w->SearchAgain1->isEnabled()) << "no further match";
+
+    w->TextMemo->SetCaret(0, 0);
+    find(QStringLiteral("gamma"));
+    EXPECT_TRUE(w->SearchAgain1->isEnabled());
+    find(QString());
+    EXPECT_EQ(preset, QStringLiteral("gamma")) << "the selected match is the preset";
+    EXPECT_TRUE(w->SearchAgain1->isEnabled()) << "Cancel keeps the state";
+    find(QStringLiteral("delta"));
+    EXPECT_FALSE(w->SearchAgain1->isEnabled());
+    EXPECT_EQ(w->TextMemo->Lines().size(), 3);
+    FindHistory.clear();
+}
+
+TEST_F(Composer, AttributesOfTheDialogAreStoredWithTheFlagsLineFirst) {
+    ASSERT_EQ(MessageAttr, nullptr);
+    QPointer<TWrite> w = Run(0, TMsgCommand::New);
+    ASSERT_TRUE(w);
+    w->SubjEdit->setText(QStringLiteral("Flags"));
+    TModalAnswerer answerer;
+    answerer.Then([](QWidget* m) {
+        auto* d = qobject_cast<TMessageAttr*>(m);
+        ASSERT_NE(d, nullptr) << m->metaObject()->className();
+        d->AttrBox(TMessageAttr::CBCrash)->setChecked(true);
+        d->FlagBox(TMessageAttr::CBDIR)->setChecked(true);
+        Find<QPushButton>(m, "OKBtn")->click();
+    });
+    // A second opening cancelled changes nothing.
+    answerer.Then([](QWidget* m) {
+        auto* d = qobject_cast<TMessageAttr*>(m);
+        ASSERT_NE(d, nullptr);
+        EXPECT_TRUE(d->AttrBox(TMessageAttr::CBCrash)->isChecked());
+        d->AttrBox(TMessageAttr::CBCrash)->setChecked(false);
+        d->AttrBox(TMessageAttr::CBPrivate)->setChecked(true);
+        Find<QPushButton>(m, "CancelBtn")->click();
+    });
+    w->MessAtr->click();
+    w->MessAtr->click();
+    EXPECT_EQ(answerer.Pending(), 0u);
+    w->SendMSG->trigger();
+    FlushDeletes();
+    EXPECT_FALSE(w);
+    TStored stored(*Area(0));
+    ASSERT_EQ(stored.Base->Count(), 3);
+    TNetMsg* m = stored.Last();
+    EXPECT_EQ(m->Subject, "Flags");
+    EXPECT_NE(m->Attr & kAttrCrash, 0);
+    EXPECT_EQ(m->Attr & kAttrPrivate, 0);
+    ASSERT_GE(m->Kludges.size(), 2u);
+    EXPECT_EQ(m->Kludges[0], "\x01"
+                             "FLAGS DIR");
+    EXPECT_EQ(m->Kludges[1], "\x01"
+                             "FMPT 5")
+        << "the send kludges follow";
+    EXPECT_EQ(std::count(m->Kludges.begin(), m->Kludges.end(),
+                         std::string("\x01"
+                                     "FLAGS DIR")),
+              1);
+}
+
+TEST_F(Composer, AddressBookButtonFillsTheChosenEntryOverTheIndexLookup) {
+    CompileNodelist();
+    for (auto [first, last, node] : {std::tuple{"Olga", "Sidorova", 7}, {"Ivan", "Petrov", 999}}) {
+        auto rec = std::make_unique<TAddrRec>();
+        rec->FirstName = first;
+        rec->MiddleName = "M";
+        rec->LastName = last;
+        rec->FidoAddr = MakeAddr(2, 5020, static_cast<uint16_t>(node), 0);
+        AddressBook.push_back(std::move(rec));
+    }
+    QPointer<TWrite> w = Run(0, TMsgCommand::New);
+    ASSERT_TRUE(w);
+    w->WhomName->setText(QStringLiteral("Someone"));
+    w->WhomAddr->setEditText(QStringLiteral("1:2/3"));
+    TModalAnswerer answerer;
+    answerer.Then([](QWidget* m) {
+        auto* book = qobject_cast<TAddrBookForm*>(m);
+        ASSERT_NE(book, nullptr) << m->metaObject()->className();
+        book->AddrList->setCurrentItem(book->AddrList->topLevelItem(0));
+        book->CancelBtn->click();
+    });
+    w->WhomNameButton->trigger();
+    EXPECT_EQ(w->WhomName->text(), QStringLiteral("Someone")) << "Cancel picks nothing";
+    EXPECT_EQ(w->WhomAddr->currentText(), QStringLiteral("1:2/3"));
+
+    answerer.Then([](QWidget* m) {
+        auto* book = qobject_cast<TAddrBookForm*>(m);
+        ASSERT_NE(book, nullptr);
+        book->AddrList->setCurrentItem(book->AddrList->topLevelItem(1));
+        book->OKBtn->click();
+    });
+    w->WhomNameButton->trigger();
+    EXPECT_EQ(answerer.Pending(), 0u);
+    // The name is one the node index lists elsewhere: the book's address wins.
+    EXPECT_EQ(w->WhomName->text(), QStringLiteral("Ivan Petrov"));
+    EXPECT_EQ(w->WhomAddr->currentText(), QStringLiteral("2:5020/999.0"));
+    EXPECT_TRUE(w->focusWidget() == w->WhomAddr || w->focusWidget() == w->WhomAddr->lineEdit());
+    w->SendMSG->trigger();
+    FlushDeletes();
+    EXPECT_FALSE(w);
+    TStored stored(*Area(0));
+    TNetMsg* m = stored.Last();
+    EXPECT_EQ(m->ToName, "Ivan Petrov");
+    EXPECT_EQ(m->ToAddr, MakeAddr(2, 5020, 999, 0));
+}
+
+TEST_F(Composer, InAreaRepliesAndForwardAreWrittenInThePickedArea) {
+    struct TCase {
+        TMsgCommand Command;
+        const char* Prefix;
+        const char* ToName;
+    };
+    const TCase cases[] = {
+        {TMsgCommand::ReplyInArea, "", "Ann Sender"},
+        {TMsgCommand::ReplyRecipientInArea, "", "Point Operator"},
+        {TMsgCommand::Forward, "Forward message to area ", "All"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.Command));
+        const int fido = TStored(*Area(0)).Base->Count();
+        const int squish = TStored(*Area(1)).Base->Count();
+        TModalAnswerer answerer;
+        answerer.Then([](QWidget* m) {
+            auto* picker = qobject_cast<TTViewAreas*>(m);
+            ASSERT_NE(picker, nullptr) << m->metaObject()->className();
+            picker->BBCancel->click();
+        });
+        EXPECT_EQ(Run(0, c.Command), nullptr) << "a cancelled picker opens nothing";
+        answerer.Then([this](QWidget* m) {
+            auto* picker = qobject_cast<TTViewAreas*>(m);
+            ASSERT_NE(picker, nullptr);
+            picker->SelectNode(Node(1));
+            picker->BBOK->click();
+        });
+        QPointer<TWrite> w = Run(0, c.Command);
+        EXPECT_EQ(answerer.Pending(), 0u);
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->windowTitle(), QString::fromStdString(ComposerCaption(c.Prefix, *Area(1))));
+        EXPECT_EQ(w->WhomName->text(), QString::fromLatin1(c.ToName));
+        EXPECT_EQ(w->SubjEdit->text(), QStringLiteral("First"));
+        EXPECT_EQ(w->TextMemo->Lines().last(),
+                  QStringLiteral(" * Origin: Squish origin (2:5020/100.5)"));
+        w->SendMSG->trigger();
+        FlushDeletes();
+        EXPECT_FALSE(w);
+        EXPECT_EQ(TStored(*Area(0)).Base->Count(), fido);
+        TStored stored(*Area(1));
+        ASSERT_EQ(stored.Base->Count(), squish + 1);
+        EXPECT_EQ(stored.Last()->Subject, "First");
+        EXPECT_EQ(stored.Last()->ToName, c.ToName);
+    }
+}
+
+TEST_F(Composer, CloseQuestionFromMenuAndMainWindowKeepsTheTextOnNo) {
+    const int before = TStored(*Area(0)).Base->Count();
+    QPointer<TWrite> w = Run(0, TMsgCommand::New);
+    ASSERT_TRUE(w);
+    w->SubjEdit->setText(QStringLiteral("Kept"));
+    w->TextMemo->SetLines({QStringLiteral("Typed text.")});
+    QStringList asked;
+    TModalAnswerer answerer;
+    auto answer = [&](QMessageBox::StandardButton b) {
+        answerer.Then([&asked, b](QWidget* m) { asked << AnswerBox(m, b); });
+    };
+    answer(QMessageBox::No);
+    w->Cancel1->trigger();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->isVisible());
+    // The program's end asks as well; No keeps the composer and the program.
+    answer(QMessageBox::No);
+    EXPECT_FALSE(Form->close());
+    EXPECT_EQ(answerer.Pending(), 0u);
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("Close without send?"),
+                                  QStringLiteral("Close without send?")}));
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->TextMemo->Lines(), QStringList{QStringLiteral("Typed text.")});
+    EXPECT_EQ(w->SubjEdit->text(), QStringLiteral("Kept"));
+
+    // A send after the refusals stores the text once and asks nothing.
+    w->SendMSG->trigger();
+    FlushDeletes();
+    EXPECT_FALSE(w);
+    EXPECT_EQ(asked.size(), 2);
+    TStored stored(*Area(0));
+    ASSERT_EQ(stored.Base->Count(), before + 1);
+    EXPECT_EQ(stored.Last()->Subject, "Kept");
+    ASSERT_FALSE(stored.Last()->Body.empty());
+    EXPECT_EQ(stored.Last()->Body.front(), "Typed text.");
+}
+
+TEST_F(Composer, EditClosedWithoutSendingStoresNoneOfTheDiscardedChanges) {
+    QPointer<TWrite> w = Run(0, TMsgCommand::Edit);
+    ASSERT_TRUE(w);
+    w->WhomName->setText(QStringLiteral("Changed Name"));
+    w->TextMemo->SetLines({QStringLiteral("Changed text.")});
+    TModalAnswerer answerer;
+    answerer.Then([](QWidget* m) {
+        auto* d = qobject_cast<TMessageAttr*>(m);
+        ASSERT_NE(d, nullptr);
+        d->AttrBox(TMessageAttr::CBCrash)->setChecked(true);
+        Find<QPushButton>(m, "OKBtn")->click();
+    });
+    w->MessAtr->click();
+    // A send that fails on the sender address has copied part of the fields already.
+    w->FromAddrCombo->setEditText(QStringLiteral("not an address"));
+    QString error;
+    answerer.Then(Answer(&error, QMessageBox::Ok));
+    w->SendMSG->trigger();
+    EXPECT_EQ(error, QString::fromLatin1(kInvalidAddressText));
+    QString asked;
+    answerer.Then(Answer(&asked, QMessageBox::Yes));
+    w->Cancel1->trigger();
+    FlushDeletes();
+    EXPECT_EQ(answerer.Pending(), 0u);
+    EXPECT_FALSE(w);
+    TStored stored(*Area(0));
+    ASSERT_EQ(stored.Base->Count(), 2);
+    TNetMsg* first = nullptr;
+    for (int i = 0; i < stored.Base->Count(); ++i)
+        if (stored.Base->GetMessage(i)->Subject == "First")
+            first = stored.Base->GetMessage(i);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->ToName, "Point Operator");
+    EXPECT_EQ(first->FromName, "Ann Sender");
+    EXPECT_EQ(first->FromAddr, MakeAddr(2, 5020, 1, 0));
+    EXPECT_EQ(first->Attr & kAttrCrash, 0);
+    ASSERT_FALSE(first->Body.empty());
+    EXPECT_EQ(first->Body.front(), "Hello.");
+}
+
+TEST_F(Composer, EditOpenAtTheProgramEndIsPutBackUnchangedOnYes) {
+    QPointer<TWrite> w = Run(1, TMsgCommand::Edit);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(Form->SubjList->Count(), 0);
+    w->SubjEdit->setText(QStringLiteral("Discarded"));
+    QString asked;
+    TModalAnswerer answerer;
+    answerer.Then(Answer(&asked, QMessageBox::Yes));
+    EXPECT_TRUE(Form->close());
+    FlushDeletes();
+    EXPECT_EQ(asked, QStringLiteral("Close without send?"));
+    EXPECT_FALSE(w);
+    TStored stored(*Area(1));
+    ASSERT_EQ(stored.Base->Count(), 1);
+    EXPECT_EQ(stored.Last()->Subject, "Sq");
+    ASSERT_FALSE(stored.Last()->Body.empty());
+    EXPECT_EQ(stored.Last()->Body.front(), "Hello.");
 }
 
 } // namespace
