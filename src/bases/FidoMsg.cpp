@@ -18,6 +18,7 @@
 #include "config/Config.h"
 #include "model/Errors.h"
 #include "model/FtnDates.h"
+#include "model/TextUtils.h"
 
 namespace {
 
@@ -130,15 +131,6 @@ int64_t FileNumber(const std::string& name) {
         value = value * 10 + (name[i] - '0');
     }
     return value;
-}
-
-std::string Trimmed(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
-        ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
-        --e;
-    return s.substr(b, e - b);
 }
 
 /// Whether the stored header `h` is the one `kept` was read from (or written as). Other
@@ -554,7 +546,7 @@ void TFidoBase::AddMessage(TNetMsg* msg) {
 }
 
 void TFidoBase::RaiseNetmailFlag() {
-    std::string flag = Trimmed(NetmailFlag);
+    std::string flag = Trim(NetmailFlag);
     if (flag.empty())
         return;
     // The untrimmed setting names the file, as the echo-scan log's does.

@@ -944,6 +944,25 @@ void WriteFrame(const TSqFile& file, uint32_t offset, const TSqFrameHeader& fh) 
     file.WriteAt(b.data(), b.size(), offset);
 }
 
+// Takes the frame `fh` out of its doubly linked chain: the neighbours `prev` and `next`
+// (read before, and checked to point back at it) are linked to each other, or the chain's
+// `head` / `tail` in the base header moves when the frame stood at an end.
+void UnlinkFrame(const TSqFile& file, const TSqFrameHeader& fh, TSqFrameHeader& prev,
+                 TSqFrameHeader& next, uint32_t& head, uint32_t& tail) {
+    if (fh.Prev != 0) {
+        prev.Next = fh.Next;
+        WriteFrame(file, fh.Prev, prev);
+    } else {
+        head = fh.Next;
+    }
+    if (fh.Next != 0) {
+        next.Prev = fh.Prev;
+        WriteFrame(file, fh.Next, next);
+    } else {
+        tail = fh.Prev;
+    }
+}
+
 } // namespace
 
 void TSqBase::StoreFrame(const std::string& data, uint32_t controlLength) {
@@ -1025,18 +1044,7 @@ void TSqBase::StoreFrame(const std::string& data, uint32_t controlLength) {
     }
 
     if (frame != 0) {
-        if (fh.Prev != 0) {
-            freePrev.Next = fh.Next;
-            WriteFrame(file, fh.Prev, freePrev);
-        } else {
-            hdr.FreeFrame = fh.Next;
-        }
-        if (fh.Next != 0) {
-            freeNext.Prev = fh.Prev;
-            WriteFrame(file, fh.Next, freeNext);
-        } else {
-            hdr.LastFreeFrame = fh.Prev;
-        }
+        UnlinkFrame(file, fh, freePrev, freeNext, hdr.FreeFrame, hdr.LastFreeFrame);
     } else {
         // Frames the header does not know of yet may lie behind its end offset (a tosser
         // stopped before updating it): never write over them.
@@ -1178,18 +1186,7 @@ TSqBase::TFreeResult TSqBase::FreeFrame(const TSqMsg& msg) {
             linkFree = lastFree.FrameType == kSqFrameFree && lastFree.Next == 0;
         }
 
-        if (fh.Prev != 0) {
-            prev.Next = fh.Next;
-            WriteFrame(file, fh.Prev, prev);
-        } else {
-            hdr.BeginFrame = fh.Next;
-        }
-        if (fh.Next != 0) {
-            next.Prev = fh.Prev;
-            WriteFrame(file, fh.Next, next);
-        } else {
-            hdr.LastFrame = fh.Prev;
-        }
+        UnlinkFrame(file, fh, prev, next, hdr.BeginFrame, hdr.LastFrame);
         if (linkFree) {
             lastFree.Next = offset;
             WriteFrame(file, hdr.LastFreeFrame, lastFree);

@@ -8,19 +8,6 @@
 
 namespace {
 
-char UpperAscii(char c) {
-    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
-}
-
-bool StartsWithNoCase(const std::string& line, const char* prefix) {
-    size_t i = 0;
-    for (; prefix[i] != '\0'; ++i) {
-        if (i >= line.size() || UpperAscii(line[i]) != UpperAscii(prefix[i]))
-            return false;
-    }
-    return true;
-}
-
 struct TAttrName {
     uint16_t Bits;
     const char* Text;

@@ -6,10 +6,6 @@ namespace {
 const char kFlagsPrefix[] = "\x01"
                             "FLAGS";
 
-char UpperAscii(char c) {
-    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
-}
-
 } // namespace
 
 const std::array<TKludgeFlagWord, 10> kKludgeFlagWrite = {{

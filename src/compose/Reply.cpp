@@ -8,12 +8,9 @@
 #include "config/Config.h"
 #include "model/FtnAddr.h"
 #include "model/MsgBase.h"
+#include "model/TextUtils.h"
 
 namespace {
-
-char UpperAscii(char c) {
-    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
-}
 
 bool SameTextAscii(const std::string& a, const char* b) {
     size_t i = 0;

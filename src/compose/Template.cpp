@@ -18,24 +18,10 @@ bool IsAsciiLetter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-char UpperAscii(char c) {
-    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
-}
-
 std::string UpperAsciiText(std::string s) {
     for (char& c : s)
         c = UpperAscii(c);
     return s;
-}
-
-/// True when `line` starts with `prefix`, ASCII letters compared without regard to case.
-bool StartsWithNoCase(const std::string& line, const char* prefix) {
-    size_t i = 0;
-    for (; prefix[i] != '\0'; ++i) {
-        if (i >= line.size() || UpperAscii(line[i]) != UpperAscii(prefix[i]))
-            return false;
-    }
-    return true;
 }
 
 std::string FirstWord(const std::string& name) {

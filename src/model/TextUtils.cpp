@@ -266,6 +266,17 @@ char LowerAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
 }
 
+char UpperAscii(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
+}
+
+bool StartsWithNoCase(const std::string& line, const char* prefix) {
+    for (size_t i = 0; prefix[i] != '\0'; ++i)
+        if (i >= line.size() || UpperAscii(line[i]) != UpperAscii(prefix[i]))
+            return false;
+    return true;
+}
+
 size_t CharPosFrom(char c, const std::string& text, size_t start) {
     for (size_t i = start < 1 ? 1 : start; i <= text.size(); ++i)
         if (text[i - 1] == c)

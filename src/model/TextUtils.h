@@ -41,6 +41,10 @@ char32_t AnsiByteToUnicode(unsigned char b);
 
 /// The byte lower-cased if it is A to Z.
 char LowerAscii(char c);
+/// The byte upper-cased if it is a to z.
+char UpperAscii(char c);
+/// True when `line` starts with `prefix`, ASCII letters compared without regard to case.
+bool StartsWithNoCase(const std::string& line, const char* prefix);
 /// 1-based position of the first `c` in `text` at or after `start`; 0 when none.
 size_t CharPosFrom(char c, const std::string& text, size_t start);
 /// Decimal text of n, with a "0" in front when it is shorter than two characters.

@@ -705,8 +705,6 @@ void TMainForm::OpenAreaNode(AreaNode* node) {
     SubjList->setUpdatesEnabled(true);
     Opening_ = false;
     SubjListClick();
-    if (SubjList->Count() == 0)
-        ClearMessageHeader();
     if (!failure.isEmpty())
         ErrorBox(this, failure);
 }
@@ -910,13 +908,9 @@ bool TMainForm::SubjListKeyDown(QKeyEvent* e) {
         return true;
     case Qt::Key_Delete:
         RunMessageCommand(TMsgCommand::Delete);
-        if (SubjList->Count() == 0)
-            ClearMessageHeader();
         return true;
     case Qt::Key_F2:
         RunMessageCommand(TMsgCommand::Edit);
-        if (SubjList->Count() == 0)
-            ClearMessageHeader();
         return true;
     default:
         return false;
@@ -954,15 +948,11 @@ bool TMainForm::MsgViewKeyDown(QKeyEvent* e) {
         return true;
     case Qt::Key_Delete:
         RunMessageCommand(TMsgCommand::Delete);
-        if (SubjList->Count() == 0)
-            ClearMessageHeader();
         return true;
     case Qt::Key_F2:
         // Every F2 press reaches this handler once, so each starts one Edit.
         ++F2Count;
         RunMessageCommand(TMsgCommand::Edit);
-        if (SubjList->Count() == 0)
-            ClearMessageHeader();
         return true;
     default:
         return false;
