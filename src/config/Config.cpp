@@ -21,6 +21,7 @@ std::string EchoLog;
 int32_t AutoRescan = 0;
 bool ConfirmExit = false;
 bool CheckNickName = false;
+bool ReplaceLookalikes = false;
 
 TColor TUser::KindColor(int kind) const {
     switch (kind) {

@@ -157,6 +157,9 @@ extern std::string EchoLog;
 extern int32_t AutoRescan;
 extern bool ConfirmExit;
 extern bool CheckNickName;
+/// Replace Cyrillic letters by their Latin look-alikes in the CP866 text of messages written
+/// here ("Replace look-alike letters"); off by default. Kept in the extension section.
+extern bool ReplaceLookalikes;
 
 /// The origin text of every area the tosser import creates.
 extern const char* const DefaultOrigin;

@@ -39,6 +39,10 @@ int UnicodeToAnsiByte(char32_t cp);
 /// The Unicode code point of a CP1251 byte (0x98 gives U+FFFD).
 char32_t AnsiByteToUnicode(unsigned char b);
 
+/// `text` made safe to print in an error or a listing: control bytes (below 0x20 and 0x7F) as
+/// \t, \r, \n or \xHH, a backslash doubled; every other byte as it stands.
+std::string EscapeControlBytes(const std::string& text);
+
 /// The byte lower-cased if it is A to Z.
 char LowerAscii(char c);
 /// The byte upper-cased if it is a to z.

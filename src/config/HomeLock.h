@@ -1,0 +1,21 @@
+// The change lock of the Runel home. Every program that reads the configuration in order to
+// change it (the tool's commands, the window program's save at exit) holds it from the read to
+// the end of the write, so that two changes made at the same time never lose one another.
+#pragma once
+
+#include <string>
+
+/// An exclusive open-file-description lock on "runelit.lock" in the Runel home, held for the
+/// object's lifetime. Not copyable.
+class THomeLock {
+public:
+    /// Creates the home when missing and waits until the lock is free. Raises EFCreateError
+    /// naming the lock file when it cannot be created or locked.
+    THomeLock();
+    ~THomeLock();
+    THomeLock(const THomeLock&) = delete;
+    THomeLock& operator=(const THomeLock&) = delete;
+
+private:
+    int Fd_ = -1;
+};
