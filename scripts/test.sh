@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds Runel twice (plain, and with AddressSanitizer + UndefinedBehaviorSanitizer) and runs
-# every test in both builds. Exits non-zero on any build failure, test failure or sanitizer report.
+# Builds Runel three times (optimised, debug with the standard library's assertions, and with
+# AddressSanitizer + UndefinedBehaviorSanitizer) and runs every test in each build. Exits
+# non-zero on any build failure, test failure or sanitizer report.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -9,15 +10,18 @@ generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 
 run_build() {
-    local dir=$1; shift
-    cmake -S . -B "$dir" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+    local dir=$1 type=$2; shift 2
+    cmake -S . -B "$dir" "${generator[@]}" -DCMAKE_BUILD_TYPE="$type" "$@"
     cmake --build "$dir" -j "$jobs"
     QT_QPA_PLATFORM=offscreen ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600
 }
 
-run_build build
+run_build build RelWithDebInfo
+# A debug build inlines nothing, so a type defined twice in one program (a one-definition-rule
+# break the optimised build hides) shows; the library assertions catch out-of-range access.
+run_build build-debug Debug -DRUNEL_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS="-D_GLIBCXX_ASSERTIONS"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:halt_on_error=1 \
 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 LSAN_OPTIONS=suppressions="$PWD/tests/lsan.supp":print_suppressions=0 \
-    run_build build-asan -DRUNEL_SANITIZE=ON -DRUNEL_BUILD_BENCH=OFF
-echo "All tests passed (plain and sanitizer builds)."
+    run_build build-asan RelWithDebInfo -DRUNEL_SANITIZE=ON -DRUNEL_BUILD_BENCH=OFF
+echo "All tests passed (optimised, debug and sanitizer builds)."
