@@ -8,12 +8,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <typeinfo>
 #include <unordered_set>
 
+#include "bases/StoredText.h"
 #include "bases/Streams.h"
 #include "config/Config.h"
 #include "model/Errors.h"
@@ -25,11 +29,14 @@ namespace {
 // Buffer of a stream that reads a whole message; a smaller file gets a buffer of its size.
 constexpr uint32_t kMsgBufSize = 65536;
 constexpr const char* kLastReadName = "LASTREAD";
+/// Sender and recipient of the high-water mark that smapi and crashmail keep in 1.msg.
+constexpr const char* kHighWaterName = "-=|smapi internal|=-";
 
-/// The bytes that end a run of ordinary text bytes: NUL, CR, LF and 0x8D.
+/// The bytes that end a run of ordinary text bytes: NUL, CR and LF. (0x8D is the capital
+/// letter EN of code page 866, not a soft line break.)
 constexpr std::array<bool, 256> kTextStop = [] {
     std::array<bool, 256> stop{};
-    stop[0x00] = stop['\r'] = stop['\n'] = stop[0x8D] = true;
+    stop[0x00] = stop['\r'] = stop['\n'] = true;
     return stop;
 }();
 
@@ -37,12 +44,6 @@ constexpr std::array<bool, 256> kTextStop = [] {
 std::string GetField(const uint8_t* p, size_t width) {
     const auto* end = static_cast<const uint8_t*>(std::memchr(p, 0, width));
     return std::string(reinterpret_cast<const char*>(p), end ? size_t(end - p) : width);
-}
-
-void PutField(uint8_t* p, size_t width, const std::string& ansi) {
-    std::string oem = AnsiToOemText(FixLookalikes(ansi));
-    std::memset(p, 0, width);
-    std::memcpy(p, oem.data(), std::min(width, oem.size()));
 }
 
 int Lower(unsigned char c) {
@@ -53,8 +54,9 @@ bool EndsWithMsg(const char* name, size_t len) {
     return len > 4 && strcasecmp(name + len - 4, ".msg") == 0;
 }
 
-/// The names of the ordinary, not hidden "*.msg" files of `dir` (any case). A directory that
-/// cannot be listed gives none.
+/// The names of the not hidden "*.msg" entries of `dir` (any case), whatever they are: an
+/// entry that is no regular file holds a message number all the same, and is listed as a
+/// message that cannot be read. A directory that cannot be listed gives none.
 std::vector<std::string> ListMsgFiles(const std::string& dir) {
     std::vector<std::string> names;
     DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
@@ -62,18 +64,27 @@ std::vector<std::string> ListMsgFiles(const std::string& dir) {
         return names;
     while (dirent* e = ::readdir(d)) {
         size_t len = std::strlen(e->d_name);
-        if (e->d_name[0] == '.' || !EndsWithMsg(e->d_name, len))
-            continue;
-        bool regular = e->d_type == DT_REG;
-        if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
-            struct stat st {};
-            regular = ::stat((dir + e->d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-        }
-        if (regular)
+        if (e->d_name[0] != '.' && EndsWithMsg(e->d_name, len))
             names.emplace_back(e->d_name, len);
     }
     ::closedir(d);
     return names;
+}
+
+/// Whether a file named like `wanted` but spelt in another letter case exists in `dir`.
+bool OtherSpellingExists(const std::string& dir, const std::string& wanted) {
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d)
+        return false;
+    bool found = false;
+    while (dirent* e = ::readdir(d)) {
+        if (strcasecmp(e->d_name, wanted.c_str()) == 0 && wanted != e->d_name) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(d);
+    return found;
 }
 
 /// The name under which `wanted` exists in `dir`, compared without regard to case (an exact
@@ -147,6 +158,85 @@ bool SameStoredHeader(const std::array<uint8_t, kFidoHeaderSize>& kept, const ui
     return same(0, kDateTextOfs + kDateTextLen) && same(kDestNodeOfs, kOrigNodeOfs + 2) &&
            same(kOrigNetOfs, kReplyToOfs);
 }
+
+/// Whether the file `path` is the tossers' high-water mark: a stored header whose sender and
+/// recipient are both "-=|smapi internal|=-". A file that cannot be read is not.
+bool IsHighWaterMark(const std::string& path) {
+    using namespace fido;
+    try {
+        TFileStream f(path, fmOpenRead, TFileKind::Regular);
+        uint8_t h[kSubjectOfs];
+        if (f.Read(h, sizeof h) != sizeof h)
+            return false;
+        return GetField(h + kFromNameOfs, kFromNameLen) == kHighWaterName &&
+               GetField(h + kToNameOfs, kToNameLen) == kHighWaterName;
+    } catch (const EFileError&) {
+        return false;
+    }
+}
+
+/// A new, hidden file in `dir` that holds `bytes` whole and is on the disk; returns its
+/// path. Its name starts with '.' and does not end in ".msg", so that neither the tossers nor
+/// a rescan take it for a message. Nothing is left behind when this fails.
+std::string WriteTemporaryFile(const std::string& dir, const std::string& bytes) {
+    static std::atomic<uint32_t> counter{std::random_device{}()};
+    for (;;) {
+        char name[64];
+        std::snprintf(name, sizeof name, ".runel-%ld-%08x.tmp", long(::getpid()),
+                      unsigned(counter++));
+        const std::string path = dir + name;
+        std::unique_ptr<TFileStream> out;
+        try {
+            out = std::make_unique<TFileStream>(path, fmCreateNew);
+        } catch (const EFileExists&) {
+            continue;
+        }
+        try {
+            out->WriteBuffer(bytes.data(), bytes.size());
+            out->Sync();
+        } catch (...) {
+            out.reset();
+            ::unlink(path.c_str());
+            throw;
+        }
+        return path;
+    }
+}
+
+/// Gives the file `from` the further name `to` unless `to` exists already (of any kind);
+/// false then. Raises EFCreateError for any other failure.
+bool LinkUnlessTaken(const std::string& from, const std::string& to) {
+    if (::link(from.c_str(), to.c_str()) == 0)
+        return true;
+    int err = errno;
+    if (err == EEXIST)
+        return false;
+    if (err == EPERM || err == ENOTSUP || err == EOPNOTSUPP) {
+        // A file system without hard links (FAT, some network shares): a rename that
+        // refuses to replace gives the same guarantee, and the temporary name goes with it.
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+            return true;
+        err = errno;
+        if (err == EEXIST)
+            return false;
+    }
+    throw EFCreateError("Cannot create file \"" + to + "\": " + std::strerror(err));
+}
+
+/// The stream of a message whose file name belongs to something other than a regular file
+/// (a FIFO, a device, a directory): every access fails, so that the message loads as
+/// unreadable, as a damaged file does, and nothing waits for a writer.
+class TUnreadableStream : public TStream {
+public:
+    explicit TUnreadableStream(std::string reason) : Reason_(std::move(reason)) {}
+    size_t Read(void*, size_t) override { throw EReadError(Reason_); }
+    size_t Write(const void*, size_t) override { throw EWriteError(Reason_); }
+    int64_t Seek(int64_t, TSeekOrigin) override { throw EReadError(Reason_); }
+    int64_t Size() override { return 0; }
+
+private:
+    std::string Reason_;
+};
 
 /// Holds a message's own lock for a scope.
 class TMsgLock {
@@ -252,7 +342,7 @@ void TFidoMsg::ReadText(TStream& stream) {
             break;
         size_t i = 0;
         while (i < n) {
-            // Ordinary bytes are taken in runs; the loop stops at the four bytes that matter.
+            // Ordinary bytes are taken in runs; the loop stops at the three bytes that matter.
             size_t run = i;
             while (run < n && !kTextStop[chunk[run]])
                 ++run;
@@ -269,7 +359,7 @@ void TFidoMsg::ReadText(TStream& stream) {
                 AddTextLine(line);
                 line.clear();
             }
-            // LF and 0x8D are dropped.
+            // LF is dropped.
         }
     }
     AddTextLine(line);
@@ -278,11 +368,12 @@ void TFidoMsg::ReadText(TStream& stream) {
 
 void TFidoMsg::WriteTo(TStream& stream) {
     using namespace fido;
+    RefuseNulInText(*this);
     LoadLevel = 2;
     uint8_t* h = FidoMsgHeader.data();
-    PutField(h + kFromNameOfs, kFromNameLen, FromName);
-    PutField(h + kToNameOfs, kToNameLen, ToName);
-    PutField(h + kSubjectOfs, kSubjectLen, Subject);
+    PutTextField(h + kFromNameOfs, kFromNameLen, FromName);
+    PutTextField(h + kToNameOfs, kToNameLen, ToName);
+    PutTextField(h + kSubjectOfs, kSubjectLen, Subject);
     Put16(h + kOrigNetOfs, FromAddr.net);
     Put16(h + kOrigNodeOfs, FromAddr.node);
     Put16(h + kDestNetOfs, ToAddr.net);
@@ -411,7 +502,13 @@ void TFidoBase::Rescan() {
     StopScanThread();
     LoadedLevel = 0;
 
-    std::vector<std::string> found = ListMsgFiles(Dir());
+    const std::string dir = Dir();
+    std::vector<std::string> found = ListMsgFiles(dir);
+    // The tossers' high-water mark lives in 1.msg; a message another program stored under
+    // that number is listed like any other.
+    std::erase_if(found, [&](const std::string& name) {
+        return FileNumber(name) == 1 && IsHighWaterMark(dir + name);
+    });
     std::unordered_set<std::string> fresh(found.begin(), found.end());
 
     // Keep the objects of files still present, in their order; the rest are freed.
@@ -462,7 +559,7 @@ uint32_t TFidoBase::FirstCandidateNumber() {
     std::string markFile = FindFileNoCase(Dir(), "1.msg");
     if (!markFile.empty()) {
         try {
-            TFileStream f(Dir() + markFile, fmOpenRead);
+            TFileStream f(Dir() + markFile, fmOpenRead, TFileKind::Regular);
             uint8_t word[2];
             f.Seek(fido::kReplyToOfs, TSeekOrigin::Beginning);
             if (f.Read(word, 2) == 2)
@@ -476,32 +573,34 @@ uint32_t TFidoBase::FirstCandidateNumber() {
 
 void TFidoBase::AddMessage(TNetMsg* msg) {
     auto& fm = dynamic_cast<TFidoMsg&>(*msg);
-    if (Echo && Echo->AreaType == kAreaEchomail) {
-        // The tossers export echomail only when it is stored local and not yet sent.
-        fm.Attr = static_cast<uint16_t>((fm.Attr | kAttrLocal) & ~kAttrSent);
-    }
-
+    // A listed message stored again may be read by the scan thread meanwhile.
     bool resumeScan = PauseScan();
     try {
+        // The whole file is made before any file is touched: a message that cannot be
+        // stored (a NUL byte in its text) leaves nothing behind.
+        TStringStream bytes;
+        fm.WriteTo(bytes);
         const std::string dir = Dir();
-        uint64_t number = FirstCandidateNumber();
-        bool diskListed = false;
+        // The message is written whole and flushed under a temporary name first, and only
+        // then given its number: a tosser never meets a message file that is not complete,
+        // not even after a crash in the middle of the write.
+        const std::string temporary = WriteTemporaryFile(dir, bytes.Data);
         std::string name;
-        for (;;) {
-            if (number > 0xFFFFFFFFull)
-                throw EFCreateError("No free message number in \"" + dir + "\"");
-            name = std::to_string(number) + ".msg";
-            std::unique_ptr<TBufStream> out;
-            try {
-                // O_EXCL sees only this spelling; a "12.MSG" holds message 12 all the same.
+        try {
+            uint64_t number = FirstCandidateNumber();
+            bool diskListed = false;
+            for (;;) {
+                if (number > 0xFFFFFFFFull)
+                    throw EFCreateError("No free message number in \"" + dir + "\"");
+                name = std::to_string(number) + ".msg";
+                // link() sees only this spelling; a "12.MSG" holds message 12 all the same.
                 // Above the highest number on disk no spelling of the name can exist.
-                if (!diskListed && !FindFileNoCase(dir, name).empty())
-                    throw EFileExists("\"" + dir + name + "\" exists in another letter case");
-                out = std::make_unique<TBufStream>(dir + name, kMsgBufSize, fmCreateNew);
-            } catch (const EFileExists&) {
+                const bool taken = !diskListed && OtherSpellingExists(dir, name);
+                if (!taken && LinkUnlessTaken(temporary, dir + name))
+                    break;
                 // The list does not know every file (not scanned in this run, or written by
                 // another program since): jump above the highest number on disk once, then
-                // step on; O_EXCL settles any race with another writer.
+                // step on; link() settles any race with another writer.
                 uint64_t next = number + 1;
                 if (!diskListed) {
                     diskListed = true;
@@ -509,18 +608,13 @@ void TFidoBase::AddMessage(TNetMsg* msg) {
                         next = std::max<uint64_t>(next, uint64_t(FileNumber(n) + 1));
                 }
                 number = next;
-                continue;
             }
-            try {
-                fm.WriteTo(*out);
-                out->Flush();
-            } catch (...) {
-                out.reset();
-                ::unlink((dir + name).c_str());
-                throw;
-            }
-            break;
+        } catch (...) {
+            ::unlink(temporary.c_str());
+            throw;
         }
+        ::unlink(temporary.c_str());
+
         // Saving a listed message stores a copy of it: its old file keeps an entry, with an
         // object of its own, so that no object is listed (and owned) twice.
         const int listedAt = IndexOf(&fm);
@@ -569,7 +663,7 @@ void TFidoBase::DeleteMessage(TNetMsg* msg) {
     bool same = true;
     if (fm->LoadLevel > 0) {
         try {
-            TFileStream f(Dir() + name, fmOpenRead);
+            TFileStream f(Dir() + name, fmOpenRead, TFileKind::Regular);
             uint8_t h[kFidoHeaderSize];
             same = f.Read(h, sizeof h) == sizeof h && SameStoredHeader(fm->FidoMsgHeader, h);
         } catch (const EFileError&) {
@@ -588,7 +682,13 @@ TStream* TFidoBase::OpenMessageStream(TNetMsg* msg) {
     auto* fm = dynamic_cast<TFidoMsg*>(msg);
     if (!fm || fm->Base != this || fm->ListedName_.empty())
         return nullptr;
-    auto stream = std::make_unique<TBufStream>(Dir() + fm->ListedName_, kMsgBufSize, fmOpenRead);
+    std::unique_ptr<TBufStream> stream;
+    try {
+        stream = std::make_unique<TBufStream>(Dir() + fm->ListedName_, kMsgBufSize, fmOpenRead,
+                                              TFileKind::Regular);
+    } catch (const ENotRegularFile& e) {
+        return new TUnreadableStream(e.what());
+    }
     // A header-only load needs 190 bytes; a text load at most the whole file.
     if (fm->PendingLevel_ <= 1 && fm->LoadLevel == 0)
         stream->LimitBufSize(static_cast<uint32_t>(kFidoHeaderSize));
@@ -635,7 +735,7 @@ void TFidoBase::ReadLastRead() {
     std::string name = FindFileNoCase(Dir(), kLastReadName);
     if (name.empty())
         return;
-    TFileStream f(Dir() + name, fmOpenRead);
+    TFileStream f(Dir() + name, fmOpenRead, TFileKind::Regular);
     try {
         uint8_t slot[2];
         f.Seek(int64_t(CurrentUser->UserId) * 2, TSeekOrigin::Beginning);
@@ -656,10 +756,12 @@ void TFidoBase::WriteLastRead() {
         try {
             f = std::make_unique<TFileStream>(Dir() + kLastReadName, fmCreateNew);
         } catch (const EFileExists&) {
-            f = std::make_unique<TFileStream>(Dir() + kLastReadName, fmOpenReadWrite);
+            // Something that is no regular file (a FIFO, say) has the name: refused.
+            f = std::make_unique<TFileStream>(Dir() + kLastReadName, fmOpenReadWrite,
+                                              TFileKind::Regular);
         }
     } else {
-        f = std::make_unique<TFileStream>(Dir() + name, fmOpenReadWrite);
+        f = std::make_unique<TFileStream>(Dir() + name, fmOpenReadWrite, TFileKind::Regular);
     }
     int64_t size = f->Size();
     if (size < offset) {

@@ -19,9 +19,10 @@ constexpr size_t kFidoHeaderSize = 190;
 
 // FidoMsgHeader, little-endian:
 //   OFFSET SIZE FIELD
-//        0   36 from user name (OEM, NUL-padded; no NUL when exactly 36 bytes)
+//        0   36 from user name (OEM, NUL-padded; written with at most 35 bytes, so that a
+//                 NUL ends it; read whole when another program filled all 36)
 //       36   36 to user name
-//       72   72 subject
+//       72   72 subject       (at most 71 bytes written)
 //      144   20 date text ("05 Mar 99  07:04:09" NUL)
 //      164    2 times read          (kept)
 //      166    2 destination node
@@ -93,6 +94,8 @@ public:
     /// decodes the addresses.
     void ReadText(TStream& stream) override;
     /// Writes header and text (each line followed by CR, then one NUL); LoadLevel becomes 2.
+    /// Names and subject are cut to 35 and 71 stored bytes. A NUL byte in Kludges, Body or
+    /// Tail raises EWriteError before anything is written.
     void WriteTo(TStream& stream) override;
 
 private:
@@ -160,25 +163,31 @@ public:
     /// Writes the mark into the current user's slot, zero-filling up to it; errors pass on.
     void WriteLastRead() override;
 
-    /// Stores a TFidoMsg (anything else raises std::bad_cast) as a new numbered file that
-    /// never replaces an existing one, numbered above the highest listed file and above the
-    /// tossers' high-water mark in 1.msg, never as 1.msg. In an echomail area the message is
-    /// stored local and unsent so that the tosser exports it. On success the base lists and
-    /// owns the object; on failure it does not, and the error passes on. Then the netmail
-    /// flag and the echo-scan log line. A number taken in any letter case is skipped; a
-    /// listed message stored again becomes the new file's object, its old file gets a new one.
+    /// Stores a TFidoMsg (anything else raises std::bad_cast), attributes as given, as a new
+    /// numbered file that never replaces an existing one, numbered above the highest listed
+    /// file and above the tossers' high-water mark in 1.msg, never as 1.msg. The file is
+    /// written whole and flushed under a hidden temporary name, then linked to its number, so
+    /// that no incomplete N.msg ever exists. On success the base lists and owns the object;
+    /// on failure it does not, nothing is left on disk, and the error passes on (a NUL byte
+    /// in the text: EWriteError). Then the netmail flag and the echo-scan log line. A number
+    /// taken in any letter case is skipped; a listed message stored again becomes the new
+    /// file's object, its old file gets a new one.
     void AddMessage(TNetMsg* msg) override;
     /// Unlists a listed message (the caller owns it afterwards) and deletes its file, unless
     /// the file now holds another message than the one read from it; errors are ignored.
     void DeleteMessage(TNetMsg* msg) override;
-    /// Lists the directory's "*.msg" files (any case), keeping the objects of files still
-    /// present, and starts the scan thread. Only clears Scanned while Opened.
+    /// Lists the directory's "*.msg" entries (any case; one that is no regular file is listed
+    /// and loads as unreadable), keeping the objects of files still present, and starts the
+    /// scan thread. The tossers' high-water mark (1.msg from and to "-=|smapi internal|=-")
+    /// is not listed. Only clears Scanned while Opened.
     void Rescan() override;
     std::unique_ptr<TNetMsg> NewMessage() override;
 
     /// A buffered read stream over the message's file at offset 0, or null when the message
-    /// is not listed here. Raises EFOpenError when the file cannot be opened. A message whose
-    /// file now holds another header is set back to level 0, so that it is read whole.
+    /// is not listed here. Raises EFOpenError when the file cannot be opened; a name that
+    /// belongs to no regular file gives a stream whose reads fail (never one that waits). A
+    /// message whose file now holds another header is set back to level 0, so that it is
+    /// read whole.
     TStream* OpenMessageStream(TNetMsg* msg) override;
     void CloseMessageStream(TStream* stream) override;
 

@@ -10,9 +10,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <thread>
 
 #include "bases/SquishHash.h"
+#include "bases/StoredText.h"
+#include "bases/Streams.h"
 #include "config/Config.h"
 #include "model/Errors.h"
 #include "model/FtnDates.h"
@@ -38,12 +41,23 @@ TBaseWarningHandler& WarningHandler() {
 // ---- files ------------------------------------------------------------------------------
 
 // A POSIX descriptor with exact positioned reads and writes that raise the core's errors.
+// Only a regular file is opened: a FIFO named as a base file would make a read wait for a
+// writer for ever, so the open itself does not wait, and anything else is refused.
 class TSqFile {
 public:
     TSqFile(const std::string& path, int flags) : Path_(path) {
-        Fd_ = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+        Fd_ = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0644);
         if (Fd_ < 0)
             throw EFOpenError("Cannot open file \"" + path + "\". " + SysError());
+        struct stat st {};
+        const bool regular = ::fstat(Fd_, &st) == 0 && S_ISREG(st.st_mode);
+        const int status = regular ? ::fcntl(Fd_, F_GETFL) : -1;
+        if (!regular || status < 0 || ::fcntl(Fd_, F_SETFL, status & ~O_NONBLOCK) != 0) {
+            const std::string why = regular ? SysError() : "Not a regular file.";
+            ::close(Fd_);
+            Fd_ = -1;
+            throw EFOpenError("Cannot open file \"" + path + "\". " + why);
+        }
     }
     ~TSqFile() {
         if (Fd_ >= 0)
@@ -189,38 +203,6 @@ private:
     size_t Pos_ = 0;
 };
 
-// A growing byte buffer as a stream, for serializing a message before it is stored.
-class TSqStringStream : public TStream {
-public:
-    std::string Data;
-    size_t Read(void* dest, size_t count) override {
-        const size_t k = Pos_ < Data.size() ? std::min(count, Data.size() - Pos_) : 0;
-        std::memcpy(dest, Data.data() + Pos_, k);
-        Pos_ += k;
-        return k;
-    }
-    size_t Write(const void* src, size_t count) override {
-        if (Data.size() < Pos_ + count)
-            Data.resize(Pos_ + count);
-        std::memcpy(Data.data() + Pos_, src, count);
-        Pos_ += count;
-        return count;
-    }
-    int64_t Seek(int64_t offset, TSeekOrigin origin) override {
-        const int64_t base = origin == TSeekOrigin::Beginning ? 0
-                             : origin == TSeekOrigin::Current ? static_cast<int64_t>(Pos_)
-                                                              : static_cast<int64_t>(Data.size());
-        if (base + offset < 0)
-            throw EWriteError("Stream seek error");
-        Pos_ = static_cast<size_t>(base + offset);
-        return static_cast<int64_t>(Pos_);
-    }
-    int64_t Size() override { return static_cast<int64_t>(Data.size()); }
-
-private:
-    size_t Pos_ = 0;
-};
-
 std::string FieldText(const uint8_t* p, size_t width) {
     const void* nul = std::memchr(p, 0, width);
     const size_t n =
@@ -233,10 +215,15 @@ std::string FieldText(const uint8_t* p, size_t width) {
     return oem;
 }
 
-void PutField(uint8_t* p, size_t width, const std::string& ansi) {
-    const std::string oem = AnsiToOemText(FixLookalikes(ansi));
-    std::memset(p, 0, width);
-    std::memcpy(p, oem.data(), std::min(width, oem.size()));
+// The machine's current offset from UTC in minutes east (UTC+3 is 180), as the message
+// header records it for the time stamps written with local time.
+int16_t LocalUtcOffsetMinutes() {
+    ::tzset(); // follow a change of the time zone while the program runs
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (::localtime_r(&now, &local) == nullptr)
+        return 0;
+    return static_cast<int16_t>(local.tm_gmtoff / 60);
 }
 
 // Stored attribute bit, TNetMsg::Attr bit; the bit 0x0400 of the stored word has no
@@ -492,8 +479,8 @@ void TSqMsg::SplitText(const uint8_t* p, size_t n, size_t controlLength) {
             }
         } else if (c == '\r') {
             complete(true);
-        } else if (c == '\n' || c == 0x8D) {
-            continue;
+        } else if (c == '\n') {
+            continue; // 0x8D, by contrast, is the letter EN of code page 866
         } else {
             line.push_back(static_cast<char>(c));
         }
@@ -502,11 +489,12 @@ void TSqMsg::SplitText(const uint8_t* p, size_t n, size_t controlLength) {
 }
 
 uint32_t TSqMsg::WriteData(TStream& stream) {
+    RefuseNulInText(*this);
     LoadLevel = 2;
     uint8_t h[kSqXmsgSize] = {};
-    PutField(h + kSqXmsgFrom, kSqNameSize, FromName);
-    PutField(h + kSqXmsgTo, kSqNameSize, ToName);
-    PutField(h + kSqXmsgSubject, kSqSubjectSize, Subject);
+    PutTextField(h + kSqXmsgFrom, kSqNameSize, FromName);
+    PutTextField(h + kSqXmsgTo, kSqNameSize, ToName);
+    PutTextField(h + kSqXmsgSubject, kSqSubjectSize, Subject);
     const FtnAddr* addrs[2] = {&FromAddr, &ToAddr};
     for (size_t k = 0; k < 2; ++k) {
         uint8_t* a = h + 148 + 8 * k;
@@ -517,7 +505,7 @@ uint32_t TSqMsg::WriteData(TStream& stream) {
     }
     Put32(h + 164, DateTimeToStamp(DateWritten));
     Put32(h + 168, DateTimeToStamp(DateArrived));
-    Put16(h + 172, static_cast<uint16_t>(180));
+    Put16(h + 172, static_cast<uint16_t>(LocalUtcOffsetMinutes()));
     Put32(h + 174, XmsgHeader.ReplyTo);
     for (size_t i = 0; i < 9; ++i)
         Put32(h + 178 + 4 * i, XmsgHeader.Replies[i]);
@@ -887,22 +875,12 @@ void TSqBase::AddMessage(TNetMsg* msg) {
     auto* sq = dynamic_cast<TSqMsg*>(msg);
     if (sq == nullptr)
         throw EConvertError("Invalid class typecast");
-    if (Echo && Echo->AreaType == kAreaEchomail) {
-        // The tossers export echomail only when it is stored local and not yet sent, as the
-        // *.MSG base does too.
-        sq->Attr = static_cast<uint16_t>((sq->Attr | kAttrLocal) & ~kAttrSent);
-    }
-    TSqStringStream buffer;
-    uint32_t controlLength = 0;
-    try {
-        controlLength = sq->WriteData(buffer);
-    } catch (const Exception&) {
-        buffer.Data.clear();
-    }
-    if (!buffer.Data.empty()) {
-        StoreFrame(buffer.Data, controlLength);
-        Rescan();
-    }
+    // Serialized before the data file is opened: a message that cannot be stored (a NUL
+    // byte in its text) raises here, and nothing is written, not even the echo-scan log.
+    TStringStream buffer;
+    const uint32_t controlLength = sq->WriteData(buffer);
+    StoreFrame(buffer.Data, controlLength);
+    Rescan();
     TNetMsgBase::AddMessage(msg);
 }
 

@@ -122,14 +122,15 @@ struct TSqIndexEntry {
 /// they are not kept twice.
 ///   OFFSET SIZE FIELD
 ///   0      4    attributes
-///   4      36   from (OEM, NUL-filled, no NUL when full)
+///   4      36   from (OEM, NUL-filled; written with at most 35 bytes so that a NUL ends it,
+///               read whole when another program filled all 36)
 ///   40     36   to
-///   76     72   subject
+///   76     72   subject (at most 71 bytes written)
 ///   148    8    origin address: zone, net, node, point (16-bit each)
 ///   156    8    destination address
 ///   164    4    date written (DOS date in the low word, time in the high word)
 ///   168    4    date arrived
-///   172    2    offset from UTC in minutes (signed)
+///   172    2    offset from UTC in minutes east (signed; written as the machine's current one)
 ///   174    4    reply-to UMSGID
 ///   178    36   UMSGIDs of 9 replies
 ///   214    4    UMSGID
@@ -198,7 +199,9 @@ public:
     /// Kludges, Body and Tail (the control information by ControlLength), then decodes the
     /// addresses. Raises EReadError when the frame holds fewer bytes than it claims.
     void ReadText(TStream& stream) override;
-    /// Writes message header, control information and text; LoadLevel becomes 2.
+    /// Writes message header, control information and text; LoadLevel becomes 2. Names and
+    /// subject are cut to 35 and 71 stored bytes. A NUL byte in Kludges, Body or Tail raises
+    /// EWriteError before anything is written.
     void WriteTo(TStream& stream) override;
     /// WriteTo, returning the control information length (1 with no kludges).
     uint32_t WriteData(TStream& stream);
@@ -229,11 +232,14 @@ public:
     int Count() override;
     void SetLastRead(TNetMsg* msg) override;
     TNetMsg* GetLastRead() override;
-    /// Stores a TSqMsg (anything else raises EConvertError) as a new frame: a free frame that
-    /// fits is reused, else one is appended. Takes the tossers' lock; held by someone else
+    /// Stores a TSqMsg (anything else raises EConvertError), attributes as given, as a new
+    /// frame: a free frame that fits is reused, else one is appended. A NUL byte in its text
+    /// raises EWriteError and writes nothing. Takes the tossers' lock; held by someone else
     /// past LockWaitMs it raises EFOpenError and writes nothing; so does a damaged base (for
     /// one, an index with more messages than the base header counts) with EReadError. Then
-    /// Rescan and the echo-scan log. The caller keeps the object.
+    /// Rescan and the echo-scan log. The caller keeps the object. A base file that is not a
+    /// regular file (a FIFO, a device) is refused with EFOpenError, here and in every other
+    /// operation, before anything is read.
     void AddMessage(TNetMsg* msg) override;
     /// Walks the message chain and lists every readable message (damage: see
     /// TBaseWarningHandler). A listed object stays when its frame still holds the message it

@@ -16,7 +16,7 @@ std::string ErrorText(const std::string& what, const std::string& path, int err)
 
 } // namespace
 
-TFileStream::TFileStream(const std::string& path, TFileMode mode) : path_(path) {
+TFileStream::TFileStream(const std::string& path, TFileMode mode, TFileKind kind) : path_(path) {
     int flags = O_CLOEXEC;
     switch (mode) {
     case fmCreate:
@@ -32,6 +32,10 @@ TFileStream::TFileStream(const std::string& path, TFileMode mode) : path_(path) 
         flags |= O_RDWR;
         break;
     }
+    // Opening a FIFO for reading waits for a writer: the kind is checked on a descriptor
+    // opened without waiting, which a regular file does not notice.
+    if (kind == TFileKind::Regular)
+        flags |= O_NONBLOCK;
     do {
         fd_ = ::open(path.c_str(), flags, 0666);
     } while (fd_ < 0 && errno == EINTR);
@@ -42,6 +46,19 @@ TFileStream::TFileStream(const std::string& path, TFileMode mode) : path_(path) 
         if (mode == fmCreate || mode == fmCreateNew)
             throw EFCreateError(ErrorText("Cannot create file", path, err));
         throw EFOpenError(ErrorText("Cannot open file", path, err));
+    }
+    if (kind == TFileKind::Regular) {
+        struct stat st {};
+        const bool regular = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+        const int status = regular ? ::fcntl(fd_, F_GETFL) : -1;
+        if (!regular || status < 0 || ::fcntl(fd_, F_SETFL, status & ~O_NONBLOCK) != 0) {
+            const int err = errno;
+            ::close(fd_);
+            fd_ = -1;
+            if (!regular)
+                throw ENotRegularFile("Cannot open file \"" + path + "\": not a regular file");
+            throw EFOpenError(ErrorText("Cannot open file", path, err));
+        }
     }
 }
 
@@ -135,8 +152,17 @@ void TFileStream::Truncate(int64_t size) {
         throw EWriteError(ErrorText("Cannot change the size of", path_, errno));
 }
 
-TBufStream::TBufStream(const std::string& path, uint32_t bufSize, TFileMode mode)
-    : TFileStream(path, mode), BufSize(std::max<uint32_t>(bufSize, 1)) {}
+void TFileStream::Sync() {
+    int r;
+    do {
+        r = ::fsync(fd_);
+    } while (r != 0 && errno == EINTR);
+    if (r != 0)
+        throw EWriteError(ErrorText("Write error in", path_, errno));
+}
+
+TBufStream::TBufStream(const std::string& path, uint32_t bufSize, TFileMode mode, TFileKind kind)
+    : TFileStream(path, mode, kind), BufSize(std::max<uint32_t>(bufSize, 1)) {}
 
 uint8_t* TBufStream::Buf() {
     if (!Buffer)
@@ -261,4 +287,29 @@ std::string TBufStream::ReadLn() {
         if (endOfFile)
             return line;
     }
+}
+
+size_t TStringStream::Read(void* dest, size_t count) {
+    const size_t n = Pos_ < Data.size() ? std::min(count, Data.size() - Pos_) : 0;
+    std::memcpy(dest, Data.data() + Pos_, n);
+    Pos_ += n;
+    return n;
+}
+
+size_t TStringStream::Write(const void* src, size_t count) {
+    if (Data.size() < Pos_ + count)
+        Data.resize(Pos_ + count);
+    std::memcpy(Data.data() + Pos_, src, count);
+    Pos_ += count;
+    return count;
+}
+
+int64_t TStringStream::Seek(int64_t offset, TSeekOrigin origin) {
+    const int64_t base = origin == TSeekOrigin::Beginning ? 0
+                         : origin == TSeekOrigin::Current ? static_cast<int64_t>(Pos_)
+                                                          : static_cast<int64_t>(Data.size());
+    if (base + offset < 0)
+        throw EFileError("Stream seek before the start");
+    Pos_ = static_cast<size_t>(base + offset);
+    return static_cast<int64_t>(Pos_);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "model/Errors.h"
 #include "model/Stream.h"
@@ -16,6 +17,13 @@ public:
     using EFCreateError::EFCreateError;
 };
 
+/// Raised by TFileStream opened for TFileKind::Regular when the name belongs to something else
+/// (a FIFO, a device, a socket, a directory).
+class ENotRegularFile : public EFOpenError {
+public:
+    using EFOpenError::EFOpenError;
+};
+
 /// Open modes of TFileStream.
 enum TFileMode {
     fmCreate,        ///< create, or truncate an existing file; read and write
@@ -24,13 +32,21 @@ enum TFileMode {
     fmOpenReadWrite, ///< open an existing file for reading and writing
 };
 
+/// What TFileStream accepts under the name it opens.
+enum class TFileKind {
+    Any,     ///< whatever the name belongs to (a device such as /dev/stdout included)
+    Regular, ///< only a regular file; the open itself never waits (a FIFO cannot stall it)
+};
+
 /// A seekable stream over one POSIX file descriptor, owned and closed by the stream.
 class TFileStream : public TStream {
 public:
     /// Opens or creates `path`. Raises EFOpenError (fmOpenRead, fmOpenReadWrite) or
     /// EFCreateError (fmCreate, fmCreateNew) naming the file and the system's reason;
-    /// fmCreateNew on an existing file raises EFileExists (an EFCreateError).
-    TFileStream(const std::string& path, TFileMode mode);
+    /// fmCreateNew on an existing file raises EFileExists (an EFCreateError). With
+    /// TFileKind::Regular anything but a regular file raises ENotRegularFile (an
+    /// EFOpenError) before a byte is read or written.
+    TFileStream(const std::string& path, TFileMode mode, TFileKind kind = TFileKind::Any);
     ~TFileStream() override;
     TFileStream(const TFileStream&) = delete;
     TFileStream& operator=(const TFileStream&) = delete;
@@ -52,6 +68,8 @@ public:
     void WriteAt(int64_t offset, const void* src, size_t count);
     /// Cuts or extends the file to `size` bytes (the position is not moved).
     void Truncate(int64_t size);
+    /// Waits until the written bytes are on the disk (fsync); raises EWriteError otherwise.
+    void Sync();
 
     /// The descriptor, for locks; stays owned by the stream.
     int Handle() const { return fd_; }
@@ -69,7 +87,8 @@ class TBufStream : public TFileStream {
 public:
     /// Opens `path` as TFileStream does, with a buffer of `bufSize` bytes (at least 1),
     /// allocated on first use.
-    TBufStream(const std::string& path, uint32_t bufSize, TFileMode mode);
+    TBufStream(const std::string& path, uint32_t bufSize, TFileMode mode,
+               TFileKind kind = TFileKind::Any);
     /// Flushes (errors swallowed: a destructor must not throw; call Flush first to see
     /// them), then closes the file.
     ~TBufStream() override;
@@ -104,4 +123,23 @@ protected:
     int64_t BufPos = 0;
     uint32_t BufCount = 0;
     bool Dirty = false;
+};
+
+/// A growing byte string as a stream: a message is serialized into one before any file is
+/// touched.
+class TStringStream : public TStream {
+public:
+    explicit TStringStream(std::string data = std::string()) : Data(std::move(data)) {}
+
+    std::string Data;
+
+    size_t Read(void* dest, size_t count) override;
+    /// Takes all `count` bytes at the position, growing Data as needed.
+    size_t Write(const void* src, size_t count) override;
+    /// Raises EFileError for a position before the start.
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t Size() override { return static_cast<int64_t>(Data.size()); }
+
+private:
+    size_t Pos_ = 0;
 };

@@ -48,7 +48,16 @@ int ParseMessageNumber(const std::string& text);
 std::string ToCore(const std::string& utf8);
 std::string FromCore(const std::string& ansi);
 
-/// JSON string literal (with quotes) of a UTF-8 text.
+/// One field of a TAB-separated line: a TAB, CR or LF in it written as \t, \r or \n and a
+/// backslash as \\, so that a text from the network (a subject holding a TAB or a line
+/// break) cannot split the line or its columns.
+std::string TsvField(const std::string& utf8);
+/// The fields, each made a TsvField, joined by TABs and ended by LF.
+std::string TsvLine(const std::vector<std::string>& utf8Fields);
+
+/// JSON string literal (with quotes) of a UTF-8 text: quote, backslash and every control
+/// character below 0x20 escaped; a byte that is not part of a well-formed UTF-8 sequence (a
+/// path may hold any bytes) becomes U+FFFD, so that the output is always valid JSON.
 std::string JsonString(const std::string& utf8);
 
 /// A small JSON object writer: keys in insertion order.

@@ -1,9 +1,11 @@
 #include "cli/Demo.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "addressbook/AddressBook.h"
@@ -124,6 +126,46 @@ const char* const kOrigins[] = {
     "Северное сияние. Вологда",
 };
 
+/// A list of 2D addresses (net/node) as SEEN-BY and PATH lines write it: the net only where
+/// it changes from the address before ("5098/1 7 5099/10").
+std::string NetNodeList(const std::vector<FtnAddr>& addrs) {
+    std::string out;
+    const FtnAddr* last = nullptr;
+    for (const FtnAddr& a : addrs) {
+        if (last != nullptr)
+            out += ' ';
+        if (last == nullptr || last->net != a.net)
+            out += std::to_string(a.net) + "/";
+        out += std::to_string(a.node);
+        last = &a;
+    }
+    return out;
+}
+
+/// The SEEN-BY line of an echomail message that reached every system of the demo net: each
+/// node once, in ascending order of net and node, as tossers write it.
+std::string DemoSeenBy(const FtnAddr& from) {
+    std::vector<FtnAddr> seen = {from};
+    for (const auto& author : kAuthors)
+        seen.push_back(StrToAddr(author.Addr));
+    const auto key = [](const FtnAddr& a) { return std::make_pair(a.net, a.node); };
+    std::sort(seen.begin(), seen.end(),
+              [&](const FtnAddr& a, const FtnAddr& b) { return key(a) < key(b); });
+    seen.erase(std::unique(seen.begin(), seen.end(),
+                           [&](const FtnAddr& a, const FtnAddr& b) { return key(a) == key(b); }),
+               seen.end());
+    return "SEEN-BY: " + NetNodeList(seen);
+}
+
+/// The PATH of a message from `from` that the demo user's boss passed on.
+std::string DemoPath(const FtnAddr& from) {
+    const FtnAddr boss = StrToAddr(kAuthors[0].Addr);
+    std::vector<FtnAddr> path = {from};
+    if (from.net != boss.net || from.node != boss.node)
+        path.push_back(boss);
+    return "\x01PATH: " + NetNodeList(path);
+}
+
 TStringList CoreLines(const std::vector<const char*>& utf8) {
     TStringList out;
     for (const char* l : utf8)
@@ -219,11 +261,8 @@ TNetMsg* TDemoBuilder::Finish(std::unique_ptr<TNetMsg> msg, TEcho& area, int aut
     StoreFields(*msg, fields, true, when);
     if (area.AreaType == kAreaEchomail && !own) {
         // As it arrives from the net: seen by the uplinks, with its path.
-        FtnAddr from = msg->FromAddr;
-        msg->Tail.push_back("SEEN-BY: " + std::to_string(from.net) + "/" +
-                            std::to_string(from.node) + " 10 20 30 44 55 5098/1 7");
-        msg->Tail.push_back("\x01PATH: " + std::to_string(from.net) + "/" +
-                            std::to_string(from.node) + " 10");
+        msg->Tail.push_back(DemoSeenBy(msg->FromAddr));
+        msg->Tail.push_back(DemoPath(msg->FromAddr));
         msg->Attr = 0;
     } else if (own) {
         msg->Attr |= kAttrLocal | kAttrSent;
@@ -292,15 +331,17 @@ void TDemoBuilder::FillNetmail(TEcho& area) {
                               "Новый адрес узла"};
     for (int i = 0; i < 24; ++i) {
         const int author = Pick(kAuthorCount);
-        auto msg = PrepareNewMessage(area, CurrentUser).Message;
         const bool incoming = i % 3 != 2;
-        if (incoming) {
-            msg->SetToName(kUserName);
-            msg->ToAddr = StrToAddr(kUserAddr);
-        } else {
-            msg->SetToName(kAuthors[author].Name);
-            msg->ToAddr = StrToAddr(kAuthors[author].Addr);
-        }
+        // The recipient is set before the template greets it.
+        auto msg = PrepareNewMessage(area, CurrentUser, TRandomSource(), [&](TNetMsg& m) {
+                       if (incoming) {
+                           m.SetToName(kUserName);
+                           m.ToAddr = StrToAddr(kUserAddr);
+                       } else {
+                           m.SetToName(kAuthors[author].Name);
+                           m.ToAddr = StrToAddr(kAuthors[author].Addr);
+                       }
+                   }).Message;
         msg->SetSubject(ToCore(subjects[Pick(5)]));
         TStringList text =
             CoreLines({incoming ? "Hello Demo!" : "Hello!", "",
@@ -330,8 +371,9 @@ void TDemoBuilder::FillLocal(TEcho& area) {
           "", "Проверить, что тоссер забирает почту из NETMAIL каждые пять минут."}},
     };
     for (const TNote& note : notes) {
-        auto msg = PrepareNewMessage(area, CurrentUser).Message;
-        msg->SetToName(kUserName);
+        auto msg = PrepareNewMessage(area, CurrentUser, TRandomSource(), [](TNetMsg& m) {
+                       m.SetToName(kUserName);
+                   }).Message;
         msg->SetSubject(ToCore(note.Subject));
         Finish(std::move(msg), area, -1, CoreLines(note.Text), NextTime());
     }

@@ -7,12 +7,15 @@
 //   CliSupport   argument parsing, errors and exit status, UTF-8 edge, JSON
 //   Demo         the demo home
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <iterator>
 #include <iostream>
 #include <map>
+#include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "addressbook/AddressBook.h"
@@ -27,11 +30,14 @@
 #include "config/Config.h"
 #include "config/ConfigFiles.h"
 #include "config/Home.h"
+#include "config/HomeLock.h"
+#include "config/Options.h"
 #include "config/Profiles.h"
 #include "config/TosserImport.h"
 #include "model/Errors.h"
 #include "model/FtnAddr.h"
 #include "model/MsgBase.h"
+#include "model/TextUtils.h"
 #include "nodelist/NLC.h"
 #include "nodelist/NodeIndex.h"
 
@@ -62,21 +68,29 @@ const char* const kUsage =
     "  user add NAME [--id N] [--real NAME]  add a profile\n"
     "  users                                 list the profiles\n"
     "  tree                                  show the profile's tree of folders and areas\n"
-    "  tree add AREA... [--folder NAME]      put areas into it (--all: every area)\n"
+    "  tree add AREA... [--folder NAME]      put areas into it (--all: every area, filed\n"
+    "                                        by kind without --folder)\n"
     "  tree remove AREA...                   take areas out of it\n"
+    "  config [get NAME | set NAME VALUE]    show or change an option (FixLookalikes)\n"
     "  demo DIR                              create a demo home in DIR\n"
     "\n"
     "AREA is an area's name or tag, msg:DIR for a *.MSG directory or squish:FILE.sqd for a\n"
-    "Squish base. Messages are numbered from 1 in base order. 'runel-cli COMMAND --help'\n"
-    "describes one command. Exit status: 0 success, 1 usage error, 2 any other failure.\n";
+    "Squish base. Messages are numbered from 1 in base order. In TAB-separated output a\n"
+    "TAB, CR, LF or backslash inside a field is written \\t, \\r, \\n or \\\\.\n"
+    "'runel-cli COMMAND --help' describes one command. Exit status: 0 success, 1 usage\n"
+    "error, 2 any other failure.\n";
 
 const std::map<std::string, std::string> kCommandHelp = {
     {"areas", "usage: runel-cli areas [--json]\n"
               "One line per configured area: name, tag, type (local, netmail, echomail),\n"
-              "base (msg, squish), path, message count; TAB-separated.\n"},
+              "base (msg, squish), path, message count; TAB-separated. An area whose base\n"
+              "the tosser has not made yet counts 0 messages; a base that cannot be read is\n"
+              "reported and makes the exit status 2.\n"},
     {"list", "usage: runel-cli list AREA [--json]\n"
              "One line per message in base order: number, from name, from address, to name,\n"
-             "to address, subject, date written (YYYY-MM-DD HH:MM:SS), attributes.\n"},
+             "to address, subject, date written (YYYY-MM-DD HH:MM:SS), attributes.\n"
+             "A message that cannot be read is reported and listed with empty fields and\n"
+             "'unreadable' as its attributes; the exit status is then 2.\n"},
     {"show", "usage: runel-cli show AREA N [--hidden] [--json]\n"
              "The header lines, an empty line and the text of message N. --hidden adds the\n"
              "control lines (^A shown as @) before and the SEEN-BY and path lines after.\n"},
@@ -96,16 +110,21 @@ const std::map<std::string, std::string> kCommandHelp = {
               "end of an existing FILE; otherwise FILE is replaced.\n"},
     {"nodelist", "usage: runel-cli nodelist compile [--dir DIR] [MASK...]\n"
                  "Compiles the nodelists of DIR matching the masks into Runel.nls and\n"
-                 "Runel.ndx (defaults: the configured nodelist directory and masks).\n"},
+                 "Runel.ndx (defaults: the configured nodelist directory and masks). A line\n"
+                 "whose number or boss address cannot be read is skipped and reported with\n"
+                 "its file and line number; when nothing could be indexed the previous index\n"
+                 "is kept and the exit status is 2.\n"},
     {"node", "usage: runel-cli node ADDR [--dir DIR]\n"
              "       runel-cli node --name NAME [--dir DIR]\n"
              "Looks systems up in the node index: address, system name, location, sysop,\n"
-             "phone; one TAB-separated line per match.\n"},
+             "phone; one TAB-separated line per match. --name finds every sysop whose name\n"
+             "contains NAME, letter case ignored; whole-name matches come first.\n"},
     {"import", "usage: runel-cli import squish|husky FILE\n"
                "Imports the areas of a Squish or Husky (fidoconfig) tosser configuration and\n"
                "prints what was created, updated, removed and skipped.\n"},
     {"user", "usage: runel-cli user add NAME [--id N] [--real NAME]\n"
-             "Adds a profile; without --id it gets the next free number.\n"},
+             "Adds a profile; without --id it gets the next free number. Prints\n"
+             "'profile N: NAME'.\n"},
     {"users", "usage: runel-cli users\nOne line per profile: number, name, real name.\n"},
     {"tree", "usage: runel-cli tree\n"
              "       runel-cli tree add AREA... [--folder NAME]\n"
@@ -115,9 +134,18 @@ const std::map<std::string, std::string> kCommandHelp = {
              "(--user N, else the first). 'tree' prints one line per node, indented by depth:\n"
              "folders as '[NAME]', areas as name TAB tag. 'add' appends the areas (configured\n"
              "ones; --all: every configured area not in the tree yet) at the end of the top\n"
-             "level, or of the top-level folder NAME, made when missing; an area already in\n"
-             "the tree is left where it is. 'remove' takes every entry of the areas out, at\n"
-             "every depth; folders stay.\n"},
+             "level, or of the top-level folder NAME, made when missing; --all without\n"
+             "--folder files each area in the top-level folder of its kind ('Netmail',\n"
+             "'Echomail', 'Local'). An area already in the tree is left where it is.\n"
+             "'remove' takes every entry of the areas out, at every depth; folders stay.\n"},
+    {"config", "usage: runel-cli config\n"
+               "       runel-cli config get NAME\n"
+               "       runel-cli config set NAME VALUE\n"
+               "The options of runelit.cfg beyond the window program's setup. 'config' prints\n"
+               "one line per option, name TAB value; 'get' the value alone; 'set' changes it.\n"
+               "Options (letter case of the name ignored):\n"
+               "  FixLookalikes yes|no   write Cyrillic letters that look like Latin ones as\n"
+               "                         the Latin letters (also on/off, true/false, 1/0)\n"},
     {"demo", "usage: runel-cli demo DIR\n"
              "Creates a demo home in DIR (which must not exist or be empty): a profile,\n"
              "areas full of generated messages, a compiled nodelist, address-book entries.\n"},
@@ -209,6 +237,24 @@ void ChooseProfile() {
     }
 }
 
+/// Loads the configuration for a command that only reads it.
+void LoadForReading() {
+    LoadHomeConfig();
+    ChooseProfile();
+}
+
+/// Held by a command that changes the configuration: the home's change lock, taken before
+/// the configuration is read and released after it was saved, so that two changes made at
+/// the same time (two commands, or a command and the window program's save) never undo one
+/// another. Made after the command's usage checks: a usage error leaves the home alone.
+class TConfigChange {
+public:
+    TConfigChange() { LoadForReading(); }
+
+private:
+    THomeLock Lock_; // constructed before the body reads the configuration
+};
+
 void Save() {
     try {
         SaveConfig();
@@ -219,6 +265,13 @@ void Save() {
 
 // --- commands -----------------------------------------------------------------------------
 
+/// False when the base of a configured area has not been made yet: the tosser makes it on
+/// the area's first mail. Anything at the path, readable or not, is a base.
+bool BaseMade(const TEcho& area) {
+    struct stat st {};
+    return ::stat(area.Path.c_str(), &st) == 0 || errno != ENOENT;
+}
+
 int CmdAreas(const std::vector<std::string>& words) {
     TCliArgs args(words, {}, {"--json"});
     args.AtMost(0);
@@ -228,7 +281,13 @@ int CmdAreas(const std::vector<std::string>& words) {
         TEcho& e = *Areas[i];
         std::string count = "?";
         try {
-            if (TNetMsgBase* base = e.GetBase()) {
+            std::error_code ec;
+            if (!BaseMade(e)) {
+                count = "0";
+            } else if (e.BaseType == kBaseFido && !fs::is_directory(e.Path, ec)) {
+                // The *.MSG base would list a file in the directory's place as empty.
+                throw ECliFailure(e.Path + ": not a directory");
+            } else if (TNetMsgBase* base = e.GetBase()) {
                 base->Rescan();
                 count = std::to_string(base->Count());
             }
@@ -249,9 +308,8 @@ int CmdAreas(const std::vector<std::string>& words) {
                 o.AddRaw("count", count);
             json += (i ? "," : "") + o.Str();
         } else {
-            std::cout << FromCore(e.Name) << '\t' << FromCore(e.Area) << '\t'
-                      << AreaTypeName(e.AreaType) << '\t' << BaseTypeName(e.BaseType) << '\t'
-                      << e.Path << '\t' << count << '\n';
+            std::cout << TsvLine({FromCore(e.Name), FromCore(e.Area), AreaTypeName(e.AreaType),
+                                  BaseTypeName(e.BaseType), e.Path, count});
         }
     }
     if (args.Flag("--json"))
@@ -286,19 +344,35 @@ int CmdList(const std::vector<std::string>& words) {
     for (int i = 0; i < base.Count(); ++i) {
         TNetMsg* m = base.GetMessage(i);
         // The sender address of a *.MSG message comes from its kludges, so the text is read.
-        m->Load(2);
-        if (m->LoadLevel == 0) {
-            std::cerr << "runel-cli: " << area.Label() << ": message " << i + 1
-                      << " cannot be read\n";
+        // One message that cannot be read is reported and listed as such; the rest follow.
+        std::string why;
+        try {
+            m->Load(2);
+        } catch (const std::exception& ex) {
+            why = ex.what();
+        }
+        const bool unreadable = m->LoadLevel == 0;
+        if (unreadable || !why.empty()) {
+            std::cerr << "runel-cli: " << area.Label() << ": message " << i + 1 << " cannot be read"
+                      << (why.empty() ? "" : ": " + why) << "\n";
             failed = true;
         }
         if (json) {
-            std::cout << (i ? "," : "") << MessageHeaderJson(i + 1, *m).Str();
+            std::cout << (i ? "," : "");
+            if (unreadable) {
+                TJsonObject o;
+                o.AddNumber("number", i + 1).AddBool("unreadable", true);
+                std::cout << o.Str();
+            } else {
+                std::cout << MessageHeaderJson(i + 1, *m).Str();
+            }
+        } else if (unreadable) {
+            std::cout << TsvLine({std::to_string(i + 1), "", "", "", "", "", "", "unreadable"});
         } else {
-            std::cout << i + 1 << '\t' << FromCore(m->FromName) << '\t'
-                      << FromCore(AddrToStr(m->FromAddr)) << '\t' << FromCore(m->ToName) << '\t'
-                      << FromCore(AddrToStr(m->ToAddr)) << '\t' << FromCore(m->Subject) << '\t'
-                      << DateText(m->DateWritten) << '\t' << FromCore(AttrText(*m)) << '\n';
+            std::cout << TsvLine({std::to_string(i + 1), FromCore(m->FromName),
+                                  FromCore(AddrToStr(m->FromAddr)), FromCore(m->ToName),
+                                  FromCore(AddrToStr(m->ToAddr)), FromCore(m->Subject),
+                                  DateText(m->DateWritten), FromCore(AttrText(*m))});
         }
     }
     if (json)
@@ -567,6 +641,15 @@ int CmdNodelist(const std::vector<std::string>& words) {
     }
     if (bar)
         std::cerr << "\n";
+    for (const TNodelistSkippedLine& s : r.Skipped)
+        std::cerr << "runel-cli: " << EscapeControlBytes(s.File) << ", line " << s.Line << ": "
+                  << FromCore(s.Reason) << " (skipped)\n";
+    if (!r.Written)
+        throw ECliFailure("nothing indexed: every line that lists a system was skipped; the "
+                          "previous index is kept");
+    if (!r.Skipped.empty())
+        std::cerr << "runel-cli: " << r.Skipped.size()
+                  << (r.Skipped.size() == 1 ? " line" : " lines") << " skipped\n";
     std::cout << r.Files << " files, " << r.Entries << " entries\n";
     return 0;
 }
@@ -579,10 +662,15 @@ int CmdNode(const std::vector<std::string>& words) {
     if (index.empty())
         throw ECliFailure(dir + kNodeIndexFileName +
                           ": no node index (run 'runel-cli nodelist compile')");
-    std::vector<size_t> hits;
+    // The systems found, with their lines when the search read them already.
+    std::vector<TNodeNameMatch> hits;
     if (auto name = args.Value("--name")) {
         args.AtMost(0);
-        hits = index.FindByNameHash(NodeNameHash(ToCore(*name)));
+        try {
+            hits = FindNodesBySysopPart(dir, index, ToCore(*name));
+        } catch (const Exception& ex) {
+            throw ECliFailure(ex.what());
+        }
     } else {
         args.AtMost(1);
         const std::string text = args.Need(0, "ADDR or --name NAME");
@@ -599,23 +687,23 @@ int CmdNode(const std::vector<std::string>& words) {
             for (size_t pos = 0; pos < index.size(); ++pos) {
                 const NodeIndexEntry& e = index[pos];
                 if (e.zone == a.zone && e.net == a.net && e.node == a.node && e.point == a.point)
-                    hits.push_back(pos);
+                    hits.push_back({pos, std::string()});
             }
-    }
-    if (hits.empty())
-        throw ECliFailure("not in the node index");
-    for (size_t pos : hits) {
-        const NodeIndexEntry& e = index[pos];
-        FtnAddr a = MakeAddr(e.zone, e.net, e.node, e.point);
         try {
-            const std::string line = ReadNodeLine(dir, e);
-            std::cout << AddrToStr4D(a) << '\t' << FromCore(NodeLineField(line, 2)) << '\t'
-                      << FromCore(NodeLineField(line, 3)) << '\t'
-                      << FromCore(NodeLineField(line, 4)) << '\t'
-                      << FromCore(NodeLineField(line, 5)) << '\n';
+            for (TNodeNameMatch& hit : hits)
+                hit.Line = ReadNodeLine(dir, index[hit.Position]);
         } catch (const Exception& ex) {
             throw ECliFailure(ex.what());
         }
+    }
+    if (hits.empty())
+        throw ECliFailure("not in the node index");
+    for (const TNodeNameMatch& hit : hits) {
+        const NodeIndexEntry& e = index[hit.Position];
+        std::cout << TsvLine(
+            {AddrToStr4D(MakeAddr(e.zone, e.net, e.node, e.point)),
+             FromCore(NodeLineField(hit.Line, 2)), FromCore(NodeLineField(hit.Line, 3)),
+             FromCore(NodeLineField(hit.Line, 4)), FromCore(NodeLineField(hit.Line, 5))});
     }
     return 0;
 }
@@ -632,20 +720,23 @@ int CmdImport(const std::vector<std::string>& words) {
         type = kTosserFidoconfig;
     else
         throw ECliUsage("unknown tosser kind " + kind + " (squish or husky)");
+    TConfigChange change;
     TImportResult r = ImportTosserAreas(type, file);
     if (r.Status != TImportStatus::Done)
         throw ECliFailure(FromCore(r.Message));
     for (const TEcho* e : r.Created)
-        std::cout << "created\t" << FromCore(e->Name) << "\t" << e->Path << "\n";
+        std::cout << TsvLine({"created", FromCore(e->Name), e->Path});
     for (const TEcho* e : r.Updated)
-        std::cout << "updated\t" << FromCore(e->Name) << "\t" << e->Path << "\n";
+        std::cout << TsvLine({"updated", FromCore(e->Name), e->Path});
     for (const auto& s : r.Removed)
-        std::cout << "removed\t" << FromCore(s) << "\n";
+        std::cout << TsvLine({"removed", FromCore(s)});
     for (const auto& s : r.Skipped)
-        std::cout << "skipped\t" << FromCore(s.Tag) << "\t" << s.File << ":" << s.Line << "\t"
-                  << FromCore(s.Reason) << "\n";
+        std::cout << TsvLine({"skipped", FromCore(s.Tag), s.File + ":" + std::to_string(s.Line),
+                              FromCore(s.Reason)});
     for (const auto& s : r.Notes)
         std::cerr << "runel-cli: " << FromCore(s) << "\n";
+    for (const auto& s : r.Warnings)
+        std::cerr << "runel-cli: warning: " << FromCore(s) << "\n";
     Save();
     return 0;
 }
@@ -656,18 +747,20 @@ int CmdUser(const std::vector<std::string>& words) {
     if (args.Need(0, "user subcommand (add)") != "add")
         throw ECliUsage("unknown user subcommand " + args.Positional()[0]);
     const std::string name = ToCore(args.Need(1, "NAME"));
-    int32_t id = ProposeUserId();
+    std::optional<int32_t> givenId;
     if (auto v = args.Value("--id")) {
         try {
             size_t used = 0;
             long long n = std::stoll(*v, &used);
             if (used != v->size() || n < 0 || n > 9999)
                 throw std::out_of_range("id");
-            id = static_cast<int32_t>(n);
+            givenId = static_cast<int32_t>(n);
         } catch (const std::exception&) {
             throw ECliUsage("--id needs a number from 0 to 9999: " + *v);
         }
     }
+    TConfigChange change;
+    const int32_t id = givenId ? *givenId : ProposeUserId();
     auto user = std::make_unique<TUser>();
     user->UserName = ShortStr(name);
     if (auto v = args.Value("--real"))
@@ -675,9 +768,10 @@ int CmdUser(const std::vector<std::string>& words) {
     user->UserId = id;
     if (std::string why = CheckUserProfile(*user); !why.empty())
         throw ECliFailure(FromCore(why));
+    const std::string made = "profile " + std::to_string(id) + ": " + FromCore(user->UserName);
     Users.push_back(std::move(user));
     Save();
-    std::cout << id << "\n";
+    std::cout << made << "\n";
     return 0;
 }
 
@@ -685,8 +779,8 @@ int CmdUsers(const std::vector<std::string>& words) {
     TCliArgs args(words, {}, {});
     args.AtMost(0);
     for (const auto& u : Users)
-        std::cout << u->UserId << '\t' << FromCore(u->UserName) << '\t' << FromCore(u->RealName)
-                  << '\n';
+        std::cout << TsvLine(
+            {std::to_string(u->UserId), FromCore(u->UserName), FromCore(u->RealName)});
     return 0;
 }
 
@@ -694,12 +788,38 @@ void PrintTree(const TAreaTree& tree, int depth) {
     for (const auto& node : tree) {
         std::cout << std::string(static_cast<size_t>(depth) * 2, ' ');
         if (node->IsFolder) {
-            std::cout << '[' << FromCore(node->FolderName) << "]\n";
+            std::cout << TsvLine({'[' + FromCore(node->FolderName) + ']'});
             PrintTree(node->Children, depth + 1);
         } else if (node->Echo != nullptr) {
-            std::cout << FromCore(node->Echo->Name) << '\t' << FromCore(node->Echo->Area) << '\n';
+            std::cout << TsvLine({FromCore(node->Echo->Name), FromCore(node->Echo->Area)});
         }
     }
+}
+
+/// The top-level folder for the areas of a kind, as 'tree add --all' files them.
+const char* KindFolderName(uint8_t areaType) {
+    switch (areaType) {
+    case kAreaNetmail:
+        return "Netmail";
+    case kAreaEchomail:
+        return "Echomail";
+    default:
+        return "Local";
+    }
+}
+
+/// The children of the top-level folder `name` of `top`, which is appended when missing.
+TAreaTree& TopFolder(TAreaTree& top, const std::string& name) {
+    auto it = std::find_if(top.begin(), top.end(),
+                           [&](const auto& n) { return n->IsFolder && n->FolderName == name; });
+    if (it == top.end()) {
+        auto node = std::make_unique<AreaNode>();
+        node->IsFolder = true;
+        node->FolderName = name;
+        top.push_back(std::move(node));
+        it = std::prev(top.end());
+    }
+    return (*it)->Children;
 }
 
 int CmdTree(const std::vector<std::string>& words) {
@@ -716,6 +836,17 @@ int CmdTree(const std::vector<std::string>& words) {
         throw ECliUsage("tree add needs AREA names or --all, not both");
     if (sub == "remove")
         args.Need(1, "AREA");
+    std::optional<std::string> folder;
+    if (auto v = args.Value("--folder")) {
+        folder = ShortStr(TrimBlanks(ToCore(*v)));
+        if (folder->empty())
+            throw ECliUsage("--folder needs a name");
+    }
+    std::optional<TConfigChange> change;
+    if (sub.empty())
+        LoadForReading();
+    else
+        change.emplace();
     if (CurrentUser == nullptr)
         throw ECliFailure("there is no profile (add one with 'runel-cli user add NAME')");
     if (sub.empty()) {
@@ -747,22 +878,10 @@ int CmdTree(const std::vector<std::string>& words) {
         Save();
         return 0;
     }
-    TAreaTree* into = &top;
-    if (auto folder = args.Value("--folder")) {
-        const std::string name = ShortStr(TrimBlanks(ToCore(*folder)));
-        if (name.empty())
-            throw ECliUsage("--folder needs a name");
-        auto it = std::find_if(top.begin(), top.end(),
-                               [&](const auto& n) { return n->IsFolder && n->FolderName == name; });
-        if (it == top.end()) {
-            auto node = std::make_unique<AreaNode>();
-            node->IsFolder = true;
-            node->FolderName = name;
-            top.push_back(std::move(node));
-            it = std::prev(top.end());
-        }
-        into = &(*it)->Children;
-    }
+    // Named areas go to the top level or into --folder; --all without a folder files each
+    // area under its kind, so that a whole tosser configuration arrives sorted.
+    TAreaTree* into = folder ? &TopFolder(top, *folder) : &top;
+    const bool byKind = args.Flag("--all") && !folder;
     for (TEcho* e : areas) {
         if (TreeContainsArea(top, e)) {
             if (!args.Flag("--all"))
@@ -771,8 +890,56 @@ int CmdTree(const std::vector<std::string>& words) {
         }
         auto node = std::make_unique<AreaNode>();
         node->Echo = e;
-        into->push_back(std::move(node));
-        std::cout << "added\t" << FromCore(e->Name) << '\t' << FromCore(e->Area) << '\n';
+        (byKind ? TopFolder(top, KindFolderName(e->AreaType)) : *into).push_back(std::move(node));
+        std::cout << TsvLine({"added", FromCore(e->Name), FromCore(e->Area)});
+    }
+    Save();
+    return 0;
+}
+
+/// The name of the option this version knows as `name`, letter case ignored; empty when it
+/// knows none.
+std::string KnownOptionName(const std::string& name) {
+    for (const std::string& known : KnownOptionNames())
+        if (known.size() == name.size() &&
+            std::equal(known.begin(), known.end(), name.begin(),
+                       [](char a, char b) { return LowerAscii(a) == LowerAscii(b); }))
+            return known;
+    return std::string();
+}
+
+int CmdConfig(const std::vector<std::string>& words) {
+    TCliArgs args(words, {}, {});
+    const std::vector<std::string>& pos = args.Positional();
+    const std::string sub = pos.empty() ? std::string() : pos[0];
+    if (sub.empty()) {
+        LoadForReading();
+        for (const std::string& name : KnownOptionNames())
+            std::cout << TsvLine({name, GetOption(name)});
+        return 0;
+    }
+    if (sub == "get") {
+        args.AtMost(2);
+        const std::string& name = args.Need(1, "option NAME");
+        LoadForReading();
+        const std::string known = KnownOptionName(name);
+        // An option of a newer version is kept in the file, and shown, by its own name.
+        const std::string value = GetOption(known.empty() ? name : known);
+        if (known.empty() && value.empty())
+            throw ECliFailure("no option named " + EscapeControlBytes(name));
+        std::cout << TsvField(value) << "\n";
+        return 0;
+    }
+    if (sub != "set")
+        throw ECliUsage("unknown config subcommand " + sub);
+    args.AtMost(3);
+    const std::string& name = args.Need(1, "option NAME");
+    const std::string& value = args.Need(2, "VALUE");
+    TConfigChange change;
+    try {
+        SetOptionFromText(name, value);
+    } catch (const EConvertError& e) {
+        throw ECliFailure(e.what());
     }
     Save();
     return 0;
@@ -804,6 +971,7 @@ int Dispatch(const std::string& command, const std::vector<std::string>& rest) {
             {"user", CmdUser},
             {"users", CmdUsers},
             {"tree", CmdTree},
+            {"config", CmdConfig},
             {"demo", CmdDemo},
         };
     auto it = commands.find(command);
@@ -814,10 +982,12 @@ int Dispatch(const std::string& command, const std::vector<std::string>& rest) {
             std::cout << kCommandHelp.at(command);
             return 0;
         }
-    if (command != "demo") {
-        LoadHomeConfig();
-        ChooseProfile();
-    }
+    // The commands that may change the configuration load it themselves, under the change
+    // lock (TConfigChange) when they do; the demo makes a home of its own.
+    static const char* const kLoadingThemselves[] = {"demo", "user", "import", "tree", "config"};
+    if (std::find(std::begin(kLoadingThemselves), std::end(kLoadingThemselves), command) ==
+        std::end(kLoadingThemselves))
+        LoadForReading();
     return it->second(rest);
 }
 

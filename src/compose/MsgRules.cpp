@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "addressbook/AddressBook.h"
+#include "compose/MsgIdSerial.h"
 #include "config/Config.h"
 #include "model/Errors.h"
 #include "model/FtnDates.h"
@@ -18,6 +19,7 @@ const char* const kForwardCaptionPrefix = "Forward message to area ";
 const char* const kInvalidAddressText = "Invalid Address!!!  Reenter address, Please!";
 const char* const kBlockCutFrom = "[==== Cut from here ====]";
 const char* const kBlockCutTo = "[===== Cut to here =====]";
+const char* const kNulInTextError = "The message text holds a NUL byte";
 
 namespace {
 
@@ -76,6 +78,11 @@ std::string Kludge(const std::string& text) {
     return "\x01" + text;
 }
 
+/// The area of the message's base, or null.
+const TEcho* MessageArea(const TNetMsg& msg) {
+    return msg.Base != nullptr ? msg.Base->Echo : nullptr;
+}
+
 std::string SystemError() {
     return std::strerror(errno);
 }
@@ -99,23 +106,42 @@ bool ReadNumber(const std::string& text, size_t& pos, uint16_t& value, bool& fou
 
 } // namespace
 
-std::string MsgSerial(TDateTime t) {
+std::string MsgSerialText(uint32_t serial) {
     char buf[16];
-    std::snprintf(buf, sizeof buf, "%08x", unsigned(DateTimeToUnix(t)));
+    std::snprintf(buf, sizeof buf, "%08x", unsigned(serial));
     return buf;
 }
 
-void AddSendKludges(TNetMsg& msg, TDateTime now) {
+std::string TzUtcText(int minutes) {
+    const int magnitude = minutes < 0 ? -minutes : minutes;
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%s%02d%02d", minutes < 0 ? "-" : "", magnitude / 60,
+                  magnitude % 60);
+    return buf;
+}
+
+void AddSendKludges(TNetMsg& msg, uint32_t msgIdSerial, int utcOffsetMinutes) {
     TStringList& k = msg.Kludges;
-    if (msg.FromAddr.point != 0)
-        k.push_back(Kludge("FMPT " + std::to_string(msg.FromAddr.point)));
-    if (msg.ToAddr.point != 0)
-        k.push_back(Kludge("TOPT " + std::to_string(msg.ToAddr.point)));
-    k.push_back(Kludge("INTL " + AddrToStr3D(msg.ToAddr) + " " + AddrToStr3D(msg.FromAddr)));
-    k.push_back(Kludge("MSGID: " + AddrToStr(msg.FromAddr) + " " + MsgSerial(msg.DateWritten)));
-    k.push_back(Kludge("REPLY: " + AddrToStr(msg.ToAddr) + " " + MsgSerial(now)));
-    k.push_back(Kludge("CHRS: CP866"));
+    const TEcho* area = MessageArea(msg);
+    // Only netmail is routed by address; echomail and local mail carry no routing lines (the
+    // recipient address of echomail is the sender's own).
+    if (area != nullptr && area->AreaType == kAreaNetmail) {
+        if (msg.FromAddr.point != 0)
+            k.push_back(Kludge("FMPT " + std::to_string(msg.FromAddr.point)));
+        if (msg.ToAddr.point != 0)
+            k.push_back(Kludge("TOPT " + std::to_string(msg.ToAddr.point)));
+        k.push_back(Kludge("INTL " + AddrToStr3D(msg.ToAddr) + " " + AddrToStr3D(msg.FromAddr)));
+    }
+    k.push_back(Kludge("MSGID: " + AddrToFtnStr(msg.FromAddr) + " " + MsgSerialText(msgIdSerial)));
+    if (!msg.ReplyMsgId.empty())
+        k.push_back(Kludge("REPLY: " + msg.ReplyMsgId));
+    k.push_back(Kludge("CHRS: CP866 2"));
+    k.push_back(Kludge("TZUTC: " + TzUtcText(utcOffsetMinutes)));
     k.push_back(Kludge(std::string("PID: ") + kProgramId));
+}
+
+void AddSendKludges(TNetMsg& msg, TDateTime now) {
+    AddSendKludges(msg, NextMsgIdSerial(msg.DateWritten), UtcOffsetMinutes(now));
 }
 
 void AddSendKludges(TNetMsg& msg) {
@@ -135,7 +161,7 @@ std::string OriginText(const TEcho& area, const TStringList& origins, const TRan
 }
 
 std::string OriginLine(const std::string& text, const FtnAddr& fromAddr) {
-    return " * Origin: " + text + " (" + AddrToStr4D(fromAddr) + ")";
+    return " * Origin: " + text + " (" + AddrToFtnStr(fromAddr, false) + ")";
 }
 
 void AppendTearAndOrigin(TStringList& lines, const TEcho& area, const FtnAddr& fromAddr,
@@ -177,6 +203,11 @@ TComposerField FirstEmptyField(const TComposerFields& fields) {
 }
 
 void StoreFields(TNetMsg& msg, const TComposerFields& fields, bool addSendKludges, TDateTime now) {
+    // A NUL would end the stored text early (both formats end it with one), silently losing
+    // everything after it; refused before anything changes.
+    for (const std::string& line : fields.Lines)
+        if (line.find('\0') != std::string::npos)
+            throw EMessageTextError(kNulInTextError);
     msg.SetFromName(fields.FromName);
     msg.SetToName(fields.ToName);
     // Parse into a fresh record: a failed parse must not leave a half-read sender address.
@@ -192,6 +223,15 @@ void StoreFields(TNetMsg& msg, const TComposerFields& fields, bool addSendKludge
     msg.ToAddr = to.zone == UnknownZone ? msg.FromAddr : to;
     msg.SetSubject(fields.Subject);
     msg.Body = fields.Lines;
+    // Typed or piped text never makes a control line.
+    for (std::string& line : msg.Body)
+        if (!line.empty() && line[0] == '\x01')
+            line[0] = '@';
+    const TEcho* area = MessageArea(msg);
+    if (area != nullptr && area->AreaType == kAreaEchomail) {
+        // The tossers export echomail only when it is stored local and not yet sent.
+        msg.Attr = static_cast<uint16_t>((msg.Attr | kAttrLocal) & ~kAttrSent);
+    }
     if (addSendKludges)
         AddSendKludges(msg, now);
 }

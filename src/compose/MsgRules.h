@@ -4,12 +4,14 @@
 // of "Read block" and "Write block".
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "compose/Template.h"
 #include "model/DateTime.h"
+#include "model/Errors.h"
 #include "model/FtnAddr.h"
 #include "model/NetMsg.h"
 #include "model/TextUtils.h"
@@ -33,13 +35,21 @@ extern const char* const kInvalidAddressText;
 extern const char* const kBlockCutFrom;
 extern const char* const kBlockCutTo;
 
-/// `t` as the serial of a MSGID or REPLY kludge: DateTimeToUnix(t) in exactly 8 lower-case
-/// hexadecimal digits.
-std::string MsgSerial(TDateTime t);
+/// A serial as a MSGID writes it: exactly 8 lower-case hexadecimal digits.
+std::string MsgSerialText(uint32_t serial);
+/// A UTC offset in minutes as a TZUTC kludge writes it (FTS-4008): "hhmm", a leading "-"
+/// west of UTC and no "+": 180 gives "0300", -300 "-0500", 330 "0530".
+std::string TzUtcText(int minutes);
 
-/// Appends FMPT (sender point not 0), TOPT (recipient point not 0), INTL, MSGID, REPLY, CHRS
-/// and PID, in this order, to the end of `msg.Kludges`. MSGID carries the serial of
-/// DateWritten, REPLY the serial of `now`. A FLAGS line already in Kludges stays before them.
+/// Appends the send kludges of a new message to the end of `msg.Kludges`, in this order:
+/// FMPT (sender point not 0), TOPT (recipient point not 0) and INTL, only when the message
+/// belongs to a netmail area (msg.Base->Echo->AreaType); then MSGID (AddrToFtnStr of
+/// FromAddr and `msgIdSerial`); REPLY with msg.ReplyMsgId as it stands, only when that is not
+/// empty (a reply to a message that had a MSGID); CHRS "CP866 2"; TZUTC of
+/// `utcOffsetMinutes`; PID. A FLAGS line already in Kludges stays before them.
+void AddSendKludges(TNetMsg& msg, uint32_t msgIdSerial, int utcOffsetMinutes);
+/// The same with the MSGID serial NextMsgIdSerial(msg.DateWritten) and TZUTC the machine's
+/// UTC offset at `now`, the moment of sending.
 void AddSendKludges(TNetMsg& msg, TDateTime now);
 /// The same with `now` the current date and time.
 void AddSendKludges(TNetMsg& msg);
@@ -49,7 +59,7 @@ void AddSendKludges(TNetMsg& msg);
 /// of `origins` chosen by `random` (the program's generator when empty).
 std::string OriginText(const TEcho& area, const TStringList& origins,
                        const TRandomSource& random = TRandomSource());
-/// " * Origin: " + text + " (" + AddrToStr4D(fromAddr) + ")".
+/// " * Origin: " + text + " (" + AddrToFtnStr(fromAddr) without the domain + ")".
 std::string OriginLine(const std::string& text, const FtnAddr& fromAddr);
 /// What the composer appends below a new message's text at its first activation: an empty
 /// line, the tearline and, when the area adds an origin line (AreaFlags bit 1), the origin
@@ -83,12 +93,23 @@ enum class TComposerField { FromName, FromAddr, WhomName, WhomAddr, Subject, Edi
 /// subject whose text is empty; the editor when none is. `fields.Lines` is not looked at.
 TComposerField FirstEmptyField(const TComposerFields& fields);
 
-/// Copies the fields into `msg`: names and subject cut to 255 characters, FromAddr parsed
-/// (raises EConvertError when it cannot be read, after the names were stored: the caller
-/// then shows kInvalidAddressText and stores nothing), ToAddr parsed or, when unreadable or
-/// empty, the sender address; Body the lines; then, when `addSendKludges`, AddSendKludges
-/// with `now`. The composer passes false in edit mode and when a failed store already added
-/// them.
+/// A message text that cannot be stored as it was given.
+class EMessageTextError : public Exception {
+public:
+    using Exception::Exception;
+};
+/// The error text of a message text that holds a NUL byte.
+extern const char* const kNulInTextError;
+
+/// Copies the fields into `msg`. First the lines are checked: one that holds a NUL byte
+/// raises EMessageTextError (kNulInTextError) before anything of `msg` changes. Then names
+/// and subject are cut to 255 characters, FromAddr parsed (raises EConvertError when it
+/// cannot be read, after the names were stored: the caller then shows kInvalidAddressText
+/// and stores nothing), ToAddr parsed or, when unreadable or empty, the sender address; Body
+/// becomes the lines, a line that begins with ^A getting "@" in its place so that no text
+/// becomes a control line. A message of an echomail area is marked local and not sent, so
+/// that the tosser exports it. Then, when `addSendKludges`, AddSendKludges with `now`. The
+/// composer passes false in edit mode and when a failed store already added them.
 void StoreFields(TNetMsg& msg, const TComposerFields& fields, bool addSendKludges, TDateTime now);
 /// The same with `now` the current date and time.
 void StoreFields(TNetMsg& msg, const TComposerFields& fields, bool addSendKludges);

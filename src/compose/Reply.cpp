@@ -123,6 +123,9 @@ TPreparedMessage PrepareReply(TReplyKind kind, const TNetMsg& source, TEcho& tar
         }
     }
     reply.SetSubject(source.Subject);
+    // The REPLY kludge names the message answered by its MSGID, exactly as it stands there.
+    if (kind != TReplyKind::Forward)
+        reply.ReplyMsgId = source.GetKludge("MSGID:");
     if (header)
         header(reply);
     ExpandTemplate(target, &source, reply, tpl, hiddenInfo, random);

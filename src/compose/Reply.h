@@ -50,8 +50,9 @@ TPreparedMessage PrepareNewMessage(TEcho& area, const TUser* user,
 /// its DateArrived for a reply to the recipient in another area; none of these for a
 /// forward) and the Subject; runs `header` (when set); expands ReplyTemplate (replies in the
 /// current area), ReplyInTemplate (replies in another area) or ForwardTemplate of `user` with
-/// `hiddenInfo`; and readdresses replies to the sender through ApplyReplyTo. The reply keeps the
-/// DateWritten NewMessage gave it.
+/// `hiddenInfo`; and readdresses replies to the sender through ApplyReplyTo. A reply's
+/// ReplyMsgId is the source's MSGID value (empty when it has none), which AddSendKludges
+/// writes as REPLY; a forward gets none. The reply keeps the DateWritten NewMessage gave it.
 TPreparedMessage PrepareReply(TReplyKind kind, const TNetMsg& source, TEcho& target,
                               const TUser* user, bool hiddenInfo,
                               const TRandomSource& random = TRandomSource(),

@@ -114,7 +114,69 @@ void AppendQuote(const TNetMsg& source, TNetMsg& message, bool includeHidden) {
         NeutraliseLine(line);
         line = QuoteLine(line, marker);
     }
-    WrapLines(message.Body, lines, 80);
+    ReflowQuote(message.Body, lines);
+}
+
+/// The longest text of a line, without its quote prefix, that an editor wraps by hand; a
+/// longer line is a whole paragraph that was never wrapped.
+constexpr size_t kHardLineMax = 80;
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+/// A quoted line split into its quote prefix and its text without trailing blanks.
+struct TQuotedLine {
+    std::string Prefix;
+    std::string Text;
+};
+
+TQuotedLine SplitQuoted(const std::string& line) {
+    const size_t p = QuotePrefixLength(line);
+    size_t end = line.size();
+    while (end > p && IsBlank(line[end - 1]))
+        --end;
+    return {line.substr(0, p), line.substr(p, end - p)};
+}
+
+/// True when a text cannot continue the paragraph above it: it is indented (an origin line
+/// too), or a neutralised control line, a tearline or a SEEN-BY line.
+bool StartsOwnParagraph(const std::string& text) {
+    return text.empty() || IsBlank(text[0]) || text[0] == '@' || StartsWithNoCase(text, "-+- ") ||
+           StartsWithNoCase(text, "--- ") || StartsWithNoCase(text, "SEEN+BY:") ||
+           StartsWithNoCase(text, "SEEN-BY:");
+}
+
+/// `prefix` + `text` filled into lines of at most `width` columns, broken at blanks only.
+/// The blanks at a break are dropped, all others kept, the leading ones too.
+TStringList FillLines(const std::string& prefix, const std::string& text, size_t width) {
+    TStringList lines;
+    std::string line;
+    bool empty = true; // no word on `line` yet
+    size_t i = 0;
+    while (i < text.size()) {
+        const size_t blanks = i;
+        while (i < text.size() && IsBlank(text[i]))
+            ++i;
+        if (i == text.size())
+            break;
+        const size_t wordStart = i;
+        while (i < text.size() && !IsBlank(text[i]))
+            ++i;
+        const std::string gap = text.substr(blanks, wordStart - blanks);
+        const std::string word = text.substr(wordStart, i - wordStart);
+        if (empty) {
+            line = prefix + gap + word;
+            empty = false;
+        } else if (line.size() + gap.size() + word.size() <= width) {
+            line += gap + word;
+        } else {
+            lines.push_back(line);
+            line = prefix + word;
+        }
+    }
+    lines.push_back(empty ? prefix + text : line);
+    return lines;
 }
 
 void AppendBody(const TNetMsg& source, TNetMsg& message, bool includeHidden) {
@@ -227,6 +289,32 @@ std::string QuoteLine(const std::string& line, const std::string& marker) {
         return deeper;
     }
     return marker + line;
+}
+
+void ReflowQuote(TStringList& dest, const TStringList& quoted, size_t width) {
+    // Words that did not fit on the line above, to go in front of this line's text.
+    std::string carry;
+    for (size_t i = 0; i < quoted.size(); ++i) {
+        const TQuotedLine cur = SplitQuoted(quoted[i]);
+        const bool hardWrapped = cur.Text.size() <= kHardLineMax;
+        std::string text = cur.Text;
+        if (!carry.empty()) {
+            text = carry + " " + text;
+            carry.clear();
+        } else if (quoted[i].size() <= width) {
+            dest.push_back(quoted[i]);
+            continue;
+        }
+        TStringList pieces = FillLines(cur.Prefix, text, width);
+        if (pieces.size() > 1 && hardWrapped && i + 1 < quoted.size()) {
+            const TQuotedLine next = SplitQuoted(quoted[i + 1]);
+            if (next.Prefix == cur.Prefix && !StartsOwnParagraph(next.Text)) {
+                carry = pieces.back().substr(cur.Prefix.size());
+                pieces.pop_back();
+            }
+        }
+        dest.insert(dest.end(), pieces.begin(), pieces.end());
+    }
 }
 
 void ExpandTemplate(const TEcho& area, const TNetMsg* source, TNetMsg& message,

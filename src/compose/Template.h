@@ -5,6 +5,7 @@
 //   Template     the engine (ExpandTemplate), the quoting style, the program's random choice
 //   MsgRules     what the composer adds and reads: send kludges, tearline and origin, the
 //                recipient completion, the Read block / Write block conversions, StoreFields
+//   MsgIdSerial  the MSGID serials, unique across runs and programs writing at once
 //   Reply        the message commands' rules: the reply table, ApplyReplyTo, Copy and Move,
 //                the Write text
 //   FTNParser    the line styling of message text and the attribute abbreviations
@@ -46,6 +47,20 @@ void NeutraliseLine(std::string& line);
 /// `line` (already neutralised) quoted with `marker`: an existing quote gets one more ">"
 /// in front of its first ">", any other line (an empty one too) the marker in front.
 std::string QuoteLine(const std::string& line, const std::string& marker);
+
+/// The widest line quoting writes, in columns.
+constexpr size_t kQuoteWidth = 79;
+/// Appends `quoted` (lines quoted with QuoteLine) to `dest`, wrapped to `width` columns such
+/// that quoting a quote again never degrades the text. A line that fits stays as it is. A
+/// longer one is broken at blanks only, never inside a word or an address (a word too long
+/// for any line stands alone on its line), every piece starting with the line's quote
+/// prefix. When the line was hard-wrapped (its text, without the prefix, at most 80 columns)
+/// and the next line continues its paragraph (the same prefix, text that starts with a word
+/// and is no neutralised control line, tearline or SEEN-BY line), the words that do not fit
+/// move to the front of that next line instead of making a short line of their own, so a
+/// paragraph stays one paragraph. An empty quoted line is written only where `quoted` has
+/// one.
+void ReflowQuote(TStringList& dest, const TStringList& quoted, size_t width = kQuoteWidth);
 
 /// Expands `tpl` into lines appended to `message.Body`, for a message to be stored in `area`.
 /// Does nothing when `tpl` is null or the area does not use templates (AreaFlags bit 0).

@@ -5,7 +5,10 @@
 //   Config.{h,cpp}        the records, the globals, choosing a profile by number, and the
 //                         removals that clear every reference to what they remove
 //   ConfigFiles.{h,cpp}   "runelit.cfg" and "ftnaddrs.cfg"; reset, load, save, release
+//   Options.{h,cpp}       the options beyond the fixed layout of "runelit.cfg", kept in its
+//                         extension section: global ones by name, per-area ones by tag
 //   Home.{h,cpp}          the Runel home directory that holds those files
+//   HomeLock.{h,cpp}      the lock under which a program changes the files of the home
 //   AreaBase.cpp          an area's message base object: GetBase, CreateBase, Open/CloseArea
 //   TosserImport.{h,cpp}  areas imported from a Squish or Husky tosser configuration
 #pragma once
@@ -158,7 +161,8 @@ extern int32_t AutoRescan;
 extern bool ConfirmExit;
 extern bool CheckNickName;
 /// Replace Cyrillic letters by their Latin look-alikes in the CP866 text of messages written
-/// here ("Replace look-alike letters"); off by default. Kept in the extension section.
+/// here ("Replace look-alike letters"); off by default. Kept in the extension section of
+/// "runelit.cfg" as FixLookalikes=yes|no (Options.h).
 extern bool ReplaceLookalikes;
 
 /// The origin text of every area the tosser import creates.

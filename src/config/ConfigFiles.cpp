@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "addressbook/AddressBook.h"
 #include "config/Config.h"
 #include "config/Home.h"
+#include "config/Options.h"
 #include "model/Errors.h"
 #include "nodelist/NodeIndex.h"
 
@@ -325,9 +327,10 @@ std::string SystemError(int err) {
     return std::strerror(err);
 }
 
-/// Reads a whole regular file. Raises EFOpenError (errno kept in `openErrno`) when it cannot
-/// be opened, EReadError when it is not a regular file or a read fails.
-std::string ReadWholeFile(const std::string& path, int& openErrno) {
+/// Reads a whole regular file; `info`, when given, receives its status as opened. Raises
+/// EFOpenError (errno kept in `openErrno`) when it cannot be opened, EReadError when it is
+/// not a regular file or a read fails.
+std::string ReadWholeFile(const std::string& path, int& openErrno, struct stat* info = nullptr) {
     openErrno = 0;
     // Non-blocking, so that a FIFO in the file's place cannot stall the start; a regular
     // file reads the same either way.
@@ -341,6 +344,8 @@ std::string ReadWholeFile(const std::string& path, int& openErrno) {
         ::close(fd);
         throw EReadError(path + ": not a regular file");
     }
+    if (info)
+        *info = st;
     std::string bytes;
     bytes.reserve(size_t(st.st_size));
     char buf[65536];
@@ -392,6 +397,7 @@ void KeepAside(const std::string& path) {
 
 void ReleaseConfig() {
     CurrentUser = nullptr;
+    ClearOptions();
     // Profiles first: their trees refer to areas.
     Users.clear();
     NetmailOut.reset();
@@ -405,6 +411,113 @@ void ReleaseConfig() {
     TosserConfig.clear();
     NodelistDir.clear();
     NodeIndex.clear();
+}
+
+/// What "runelit.cfg" was when LoadConfig read it or SaveConfig wrote it, and what the
+/// configuration in memory encoded to then. Before either ran: no file, no bytes.
+struct TMainFileRecord {
+    bool Exists = false;
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    off_t Size = 0;
+    struct timespec Modified {};
+    std::string Encoded;
+};
+
+TMainFileRecord MainFileRecord;
+
+void RecordMainFile(const struct stat* info, std::string encoded) {
+    MainFileRecord = TMainFileRecord();
+    if (info) {
+        MainFileRecord.Exists = true;
+        MainFileRecord.Device = info->st_dev;
+        MainFileRecord.Inode = info->st_ino;
+        MainFileRecord.Size = info->st_size;
+        MainFileRecord.Modified = info->st_mtim;
+    }
+    MainFileRecord.Encoded = std::move(encoded);
+}
+
+/// Records "runelit.cfg" as it is on disk now (through a symbolic link, as it is read).
+void RecordMainFileAsItIs(const std::string& path) {
+    struct stat st {};
+    RecordMainFile(::stat(path.c_str(), &st) == 0 ? &st : nullptr, EncodeMainConfig());
+}
+
+/// Reads "ftnaddrs.cfg" into the empty AddressBook. A missing file leaves it empty; one
+/// that cannot be read or is damaged is kept aside and leaves it empty. Never raises a file
+/// error.
+void LoadAddressBookFile(const std::string& bookPath) {
+    try {
+        int openErrno = 0;
+        std::string bytes;
+        try {
+            bytes = ReadWholeFile(bookPath, openErrno);
+        } catch (const EFOpenError&) {
+            if (openErrno != ENOENT)
+                throw;
+        }
+        if (openErrno != ENOENT)
+            DecodeAddressBook(bytes, kAddressBookName);
+    } catch (const EFileError&) {
+        AddressBook.clear();
+        KeepAside(bookPath);
+    }
+}
+
+/// WriteFileAtomically; `written`, when given, receives the status of the new file.
+void WriteAtomically(const std::string& linkOrPath, const std::string& bytes,
+                     struct stat* written) {
+    // A configuration kept elsewhere and linked into the home stays linked: the file the
+    // link names is the one replaced.
+    std::string path = linkOrPath;
+    std::error_code ec;
+    if (std::filesystem::is_symlink(linkOrPath, ec)) {
+        std::filesystem::path target = std::filesystem::canonical(linkOrPath, ec);
+        if (!ec)
+            path = target.string();
+    }
+    std::string tmp = path + ".XXXXXX";
+    int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
+    if (fd < 0)
+        throw EFCreateError(path + ": cannot create a temporary file: " + SystemError(errno));
+    auto fail = [&](const std::string& what, int err) {
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(tmp.c_str());
+        throw EWriteError(path + ": " + what + ": " + SystemError(err));
+    };
+    struct stat old {};
+    if (::stat(path.c_str(), &old) == 0)
+        ::fchmod(fd, old.st_mode & 07777);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0)
+            fail("write failed", errno);
+        done += size_t(put);
+    }
+    if (::fsync(fd) != 0)
+        fail("flush failed", errno);
+    // The status as written; the rename below changes neither the size nor the time.
+    if (written && ::fstat(fd, written) != 0)
+        fail("status failed", errno);
+    int closed = ::close(fd);
+    fd = -1;
+    if (closed != 0)
+        fail("close failed", errno);
+    if (::rename(tmp.c_str(), path.c_str()) != 0)
+        fail("rename failed", errno);
+    // The rename itself reaches the disk with the directory.
+    std::string dir = path.substr(
+        0, path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
+    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
 }
 
 } // namespace
@@ -438,6 +551,7 @@ std::string EncodeMainConfig() {
     w.Bool(NetmailOut != nullptr);
     if (NetmailOut)
         WriteArea(w, *NetmailOut);
+    w.Bytes += EncodeOptionsSection();
     return std::move(w.Bytes);
 }
 
@@ -467,6 +581,9 @@ void DecodeMainConfig(const std::string& bytes, const std::string& fileName) {
         Users.push_back(ReadUser(r));
     if (r.Bool("netmail outbound"))
         NetmailOut = ReadArea(r);
+    // The layout ends here; what follows is the extension section or bytes that a reader
+    // of the layout alone has always ignored.
+    DecodeOptionsSection(bytes.substr(r.Offset()));
 }
 
 std::string EncodeAddressBook() {
@@ -529,101 +646,71 @@ void FreeConfig() {
 void LoadConfig() {
     const std::string mainPath = HomeFile(kMainConfigName);
     const std::string bookPath = HomeFile(kAddressBookName);
+    std::exception_ptr failure;
+    bool loaded = false;
     try {
         int openErrno = 0;
+        struct stat info {};
         try {
-            DecodeMainConfig(ReadWholeFile(mainPath, openErrno), kMainConfigName);
+            DecodeMainConfig(ReadWholeFile(mainPath, openErrno, &info), kMainConfigName);
+            loaded = true;
+            RecordMainFile(&info, EncodeMainConfig());
         } catch (const EFOpenError&) {
             // A missing file is the first start; one that exists but does not open is not.
-            if (openErrno != ENOENT)
+            if (openErrno != ENOENT) {
                 KeepAside(mainPath);
-            throw;
+                throw;
+            }
         } catch (const EFileError&) {
             KeepAside(mainPath);
             throw;
         }
     } catch (const EFileError&) {
-        // The caller resets and the program starts empty; the save at its end would then
-        // replace the address book with an empty one.
-        KeepAside(bookPath);
-        ReleaseConfig();
-        throw;
+        failure = std::current_exception();
     } catch (...) {
         ReleaseConfig();
         throw;
     }
-
-    try {
-        int openErrno = 0;
-        std::string bytes;
-        try {
-            bytes = ReadWholeFile(bookPath, openErrno);
-        } catch (const EFOpenError&) {
-            if (openErrno != ENOENT)
-                throw;
-        }
-        if (openErrno != ENOENT)
-            DecodeAddressBook(bytes, kAddressBookName);
-    } catch (const EFileError&) {
-        AddressBook.clear();
-        KeepAside(bookPath);
+    if (!loaded) {
+        ReleaseConfig();
+        RecordMainFileAsItIs(mainPath);
     }
 
-    LoadNodeIndex(NodelistDir);
+    // The address book is a file of its own: whatever became of the main file, it is read,
+    // and kept aside only when it is damaged itself.
+    LoadAddressBookFile(bookPath);
+
+    if (failure)
+        std::rethrow_exception(failure);
+    if (loaded)
+        LoadNodeIndex(NodelistDir);
+}
+
+bool ConfigFileChangedOnDisk() {
+    struct stat st {};
+    const bool exists = ::stat(HomeFile(kMainConfigName).c_str(), &st) == 0;
+    const TMainFileRecord& r = MainFileRecord;
+    if (exists != r.Exists)
+        return true;
+    if (!exists)
+        return false;
+    return st.st_dev != r.Device || st.st_ino != r.Inode || st.st_size != r.Size ||
+           st.st_mtim.tv_sec != r.Modified.tv_sec || st.st_mtim.tv_nsec != r.Modified.tv_nsec;
+}
+
+bool ConfigChangedInMemory() {
+    return EncodeMainConfig() != MainFileRecord.Encoded;
 }
 
 void WriteFileAtomically(const std::string& linkOrPath, const std::string& bytes) {
-    // A configuration kept elsewhere and linked into the home stays linked: the file the
-    // link names is the one replaced.
-    std::string path = linkOrPath;
-    std::error_code ec;
-    if (std::filesystem::is_symlink(linkOrPath, ec)) {
-        std::filesystem::path target = std::filesystem::canonical(linkOrPath, ec);
-        if (!ec)
-            path = target.string();
-    }
-    std::string tmp = path + ".XXXXXX";
-    int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd < 0)
-        throw EFCreateError(path + ": cannot create a temporary file: " + SystemError(errno));
-    auto fail = [&](const std::string& what, int err) {
-        if (fd >= 0)
-            ::close(fd);
-        ::unlink(tmp.c_str());
-        throw EWriteError(path + ": " + what + ": " + SystemError(err));
-    };
-    struct stat old {};
-    if (::stat(path.c_str(), &old) == 0)
-        ::fchmod(fd, old.st_mode & 07777);
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put < 0)
-            fail("write failed", errno);
-        done += size_t(put);
-    }
-    if (::fsync(fd) != 0)
-        fail("flush failed", errno);
-    int closed = ::close(fd);
-    fd = -1;
-    if (closed != 0)
-        fail("close failed", errno);
-    if (::rename(tmp.c_str(), path.c_str()) != 0)
-        fail("rename failed", errno);
-    // The rename itself reaches the disk with the directory.
-    std::string dir = path.substr(
-        0, path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
-    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    WriteAtomically(linkOrPath, bytes, nullptr);
 }
 
 void SaveConfig() {
     EnsureRunelHome();
-    WriteFileAtomically(HomeFile(kMainConfigName), EncodeMainConfig());
+    const std::string main = EncodeMainConfig();
+    struct stat written {};
+    WriteAtomically(HomeFile(kMainConfigName), main, &written);
+    RecordMainFile(&written, main);
     WriteFileAtomically(HomeFile(kAddressBookName), EncodeAddressBook());
 }

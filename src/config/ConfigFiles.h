@@ -13,8 +13,10 @@
 //   list Origins, string NetmailFlag, string EchoLog, int32 AutoRescan, bool ConfirmExit,
 //   bool CheckNickName, int32 n + n templates {string Name, list Lines},
 //   int32 n + n addresses, int32 n + n area records, int32 n + n user records,
-//   bool NetmailOut present [+ one area record]
-// An empty configuration is 51 zero bytes.
+//   bool NetmailOut present [+ one area record],
+//   then the extension section of the options, when there is one (Options.h)
+// An empty configuration is 51 zero bytes. Bytes after the last item that do not start the
+// extension section are ignored.
 //
 // Area record: string Name, string Path, string Area, ref Aka (into Akas), string Origin,
 //   int32 AreaType, int32 BaseType, uint16 DefaultAttr, uint8 AreaFlags      (>= 31 bytes)
@@ -49,26 +51,43 @@ inline constexpr const char* kDamagedSuffix = ".damaged";
 constexpr int kMaxFolderDepth = 256;
 
 /// Empties Users, Akas, Areas, AddressBook, Origins, Templates, NodelistMasks and NodeIndex,
-/// releases NetmailOut, sets TosserType 0 and TosserConfig, NodelistDir empty, and sets
-/// CurrentUser to none (its profile is gone). NetmailFlag, EchoLog, AutoRescan, ConfirmExit
+/// releases NetmailOut, sets TosserType 0 and TosserConfig, NodelistDir empty, sets
+/// CurrentUser to none (its profile is gone), and clears the options (ClearOptions:
+/// ReplaceLookalikes false, no other option). NetmailFlag, EchoLog, AutoRescan, ConfirmExit
 /// and CheckNickName keep their values.
 void ResetConfig();
 
 /// Reads "runelit.cfg", then "ftnaddrs.cfg", from the Runel home into the empty
 /// configuration, then loads the node index of NodelistDir.
-/// - "runelit.cfg" missing: raises EFOpenError.
-/// - "runelit.cfg" unreadable or damaged: the file is kept aside (kDamagedSuffix), then
-///   EReadError (or EFOpenError) is raised.
-/// In both cases an existing "ftnaddrs.cfg" is kept aside the same way, since the save at
-/// program end would replace it with an empty book, and the configuration is left empty.
+/// - "runelit.cfg" missing (the first start): the configuration stays empty, the address
+///   book is read; nothing is raised.
+/// - "runelit.cfg" unreadable or damaged: the file is kept aside (kDamagedSuffix), the
+///   configuration is left empty, the address book is read, then EReadError (or
+///   EFOpenError) is raised. A caller must not reset the configuration then: that would
+///   empty the address book, and the save at program end would replace the file with it.
 /// - "ftnaddrs.cfg" missing: the address book stays empty; nothing is raised.
-/// - "ftnaddrs.cfg" damaged: it is kept aside, the address book stays empty; nothing raised.
+/// - "ftnaddrs.cfg" unreadable or damaged: it is kept aside, the address book stays empty;
+///   nothing is raised.
+/// Records what ConfigFileChangedOnDisk and ConfigChangedInMemory compare with: the file as
+/// read (or its absence) and the bytes the configuration then encodes to.
 void LoadConfig();
 
 /// Writes "runelit.cfg", then "ftnaddrs.cfg", into the Runel home (created when missing).
 /// Each file is written to a temporary file beside it, flushed to disk and renamed over the
 /// old one, so a failure leaves the old file whole. Raises EFCreateError or EWriteError.
+/// Once "runelit.cfg" is written, it and its bytes are what the two functions below compare
+/// with. Changes of the home are made under its lock (THomeLock, HomeLock.h).
 void SaveConfig();
+
+/// True when runelit.cfg is not the file LoadConfig read or SaveConfig last wrote (its
+/// device, inode, size or modification time differ, or it appeared or vanished).
+bool ConfigFileChangedOnDisk();
+/// True when the in-memory configuration would encode to other bytes than those
+/// LoadConfig read or SaveConfig last wrote. What LoadConfig read counts as this version
+/// encodes it right after the load, so that a file of an older writer (cut texts, stray
+/// references) is no change; after a load that found no usable file, the empty
+/// configuration it left is the reference. True before any load or save.
+bool ConfigChangedInMemory();
 
 /// Releases every configuration object: what ResetConfig empties, with NodeIndex.
 void FreeConfig();

@@ -18,6 +18,16 @@
 
 namespace {
 
+/// Includes nested deeper than this below the main file are not followed: a chain of them
+/// (or a hostile file) would otherwise recurse until the stack runs out.
+constexpr size_t kMaxIncludeDepth = 64;
+/// More files than this read for one import end the reading of includes: a file that
+/// includes the next one twice, and so on, would otherwise be read exponentially often.
+constexpr size_t kMaxFilesRead = 1024;
+/// Longest line after its variables are expanded; `set` variables that expand into each
+/// other double with every line.
+constexpr size_t kMaxExpandedLine = 64 * 1024;
+
 bool IsBlank(char c) {
     return static_cast<unsigned char>(c) <= 32;
 }
@@ -44,6 +54,24 @@ std::string BaseName(const std::string& path) {
 std::string DirName(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+/// `text` in double quotes, its control bytes escaped, for a message that quotes input.
+std::string Quoted(const std::string& text) {
+    return "\"" + EscapeControlBytes(text) + "\"";
+}
+
+/// "FILE:LINE: " of a message, the file name's control bytes escaped.
+std::string Where(const std::string& file, int line) {
+    return EscapeControlBytes(file) + ":" + std::to_string(line) + ": ";
+}
+
+/// A path written for DOS or Windows, which names nothing here: a drive ("C:\MAIL",
+/// "d:/fido", "E:AREA") or a leading backslash ("\FIDO\MAIL", "\\server\share").
+bool IsDosPath(const std::string& path) {
+    const bool letter =
+        !path.empty() && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    return (letter && path.size() >= 2 && path[1] == ':') || (!path.empty() && path[0] == '\\');
 }
 
 /// Lines split at CR LF, CR or LF, without their ends.
@@ -217,6 +245,96 @@ private:
     std::vector<TEcho*> Leftover_;
 };
 
+/// Reads a configuration file and the files its include lines name, line by line.
+class TIncludingReader {
+public:
+    explicit TIncludingReader(TImportResult& result) : Result_(result) {}
+    virtual ~TIncludingReader() = default;
+
+    /// Reads one file and hands each line to Line; false when it could not be read (`error`
+    /// says why).
+    bool ReadFile(const std::string& path, std::string& error) {
+        std::string text;
+        if (ReadTextFile(path, text, error) != TReadOutcome::Ok)
+            return false;
+        ++FilesRead_;
+        Open_.push_back(CanonicalKey(path));
+        const std::vector<std::string> lines = SplitLines(text);
+        for (size_t n = 0; n < lines.size(); ++n)
+            Line(path, int(n) + 1, lines[n]);
+        Open_.pop_back();
+        return true;
+    }
+
+protected:
+    TImportResult& Result_;
+
+    virtual void Line(const std::string& file, int lineNo, const std::string& raw) = 0;
+
+    void Note(const std::string& file, int line, const std::string& text) {
+        Result_.Notes.push_back(Where(file, line) + text);
+    }
+
+    /// The warning of an area whose path names nothing on this system.
+    void CheckPath(const std::string& file, int line, const std::string& tag,
+                   const std::string& path) {
+        if (IsDosPath(path))
+            Result_.Warnings.push_back(Where(file, line) + EscapeControlBytes(tag) + ": the path " +
+                                       Quoted(path) +
+                                       " is a DOS path that cannot exist on this system; the "
+                                       "area is imported with it all the same");
+    }
+
+    /// Reads the file that line `lineNo` of `file` includes, a relative name taken from the
+    /// including file's directory. A file that cannot be read, one that is being read
+    /// already (a cycle), one nested deeper than kMaxIncludeDepth and any after
+    /// kMaxFilesRead are not read and are noted. All but a cycle (whose file is being read
+    /// anyway) also keep the areas the configuration does not name: it may name them in
+    /// what was not read.
+    void Include(const std::string& file, int lineNo, std::string path) {
+        if (path.empty())
+            return;
+        const bool dosPath = IsDosPath(path);
+        if (path[0] != '/')
+            path = DirName(file) + path;
+        if (std::find(Open_.begin(), Open_.end(), CanonicalKey(path)) != Open_.end()) {
+            Note(file, lineNo, "include " + Quoted(path) + " skipped: it includes itself");
+            return;
+        }
+        if (Open_.size() > kMaxIncludeDepth) {
+            Note(file, lineNo,
+                 "include " + Quoted(path) + " skipped: includes are nested deeper than " +
+                     std::to_string(kMaxIncludeDepth) + " levels");
+            Result_.RemovedLeftovers = false;
+            return;
+        }
+        if (FilesRead_ >= kMaxFilesRead) {
+            Note(file, lineNo,
+                 "include " + Quoted(path) + " skipped: more than " +
+                     std::to_string(kMaxFilesRead) + " files were read for this configuration");
+            Result_.RemovedLeftovers = false;
+            return;
+        }
+        std::string error;
+        if (!ReadFile(path, error)) {
+            if (dosPath)
+                error += " (a DOS path cannot exist on this system)";
+            Note(file, lineNo, "include " + Quoted(path) + " cannot be read: " + error);
+            Result_.RemovedLeftovers = false;
+        }
+    }
+
+private:
+    std::vector<std::string> Open_; ///< the files being read, outermost first
+    size_t FilesRead_ = 0;
+
+    static std::string CanonicalKey(const std::string& path) {
+        std::error_code ec;
+        std::string key = std::filesystem::weakly_canonical(path, ec).string();
+        return ec ? path : key;
+    }
+};
+
 // The classic Squish configuration.
 
 /// Position after the blanks from `i`, and the token that follows.
@@ -229,21 +347,37 @@ std::string NextToken(const std::string& line, size_t& i) {
     return line.substr(start, i - start);
 }
 
-void ImportSquishLines(const std::string& fileName, const std::string& text, TAreaSync& sync,
-                       TImportResult& result) {
-    const std::vector<std::string> lines = SplitLines(text);
-    for (size_t n = 0; n < lines.size(); ++n) {
-        const std::string& line = lines[n];
-        const int lineNo = int(n) + 1;
+/// True when a word of `options` from `i` on is the Squish flag: "-$" or "/$", alone or with
+/// a value attached ("-$d7", "-$m1000", "-$gA").
+bool HasSquishFlag(const std::string& options, size_t i) {
+    for (std::string word = NextToken(options, i); !word.empty(); word = NextToken(options, i))
+        if (word.size() >= 2 && (word[0] == '-' || word[0] == '/') && word[1] == '$')
+            return true;
+    return false;
+}
+
+class TSquishReader : public TIncludingReader {
+public:
+    TSquishReader(TAreaSync& sync, TImportResult& result) : TIncludingReader(result), Sync_(sync) {}
+
+private:
+    TAreaSync& Sync_;
+
+    void Line(const std::string& file, int lineNo, const std::string& line) override {
         auto skip = [&](const std::string& tag, const std::string& reason) {
-            result.Skipped.push_back({fileName, lineNo, tag, reason});
+            Result_.Skipped.push_back({file, lineNo, tag, reason});
         };
+        if (StartsNoCase(line, "Include") && (line.size() == 7 || IsBlank(line[7]))) {
+            size_t i = 7;
+            Include(file, lineNo, NextToken(line, i));
+            return;
+        }
         const bool netArea = StartsNoCase(line, "NetArea");
         const bool areaLine =
             !netArea && (StartsNoCase(line, "BadArea") || StartsNoCase(line, "DupeArea") ||
                          StartsNoCase(line, "LocalArea") || StartsNoCase(line, "EchoArea"));
         if (!netArea && !areaLine)
-            continue;
+            return;
 
         size_t i = 7;
         if (areaLine) {
@@ -255,22 +389,23 @@ void ImportSquishLines(const std::string& fileName, const std::string& text, TAr
         std::string path = NextToken(line, i);
         if (tag.empty()) {
             skip(tag, "no area tag");
-            continue;
+            return;
         }
         if (path.empty()) {
             skip(tag, "no path");
-            continue;
+            return;
         }
 
         TAreaDef def;
         def.Tag = tag;
         if (netArea) {
+            CheckPath(file, lineNo, tag, path);
             def.Path = MsgDirectory(path);
             def.AreaType = kAreaNetmail;
             def.BaseType = kBaseFido;
             def.PathAndTypeOnly = true;
-            sync.Apply(def);
-            continue;
+            Sync_.Apply(def);
+            return;
         }
 
         std::string options = line;
@@ -279,9 +414,10 @@ void ImportSquishLines(const std::string& fileName, const std::string& text, TAr
                 c = ' ';
         if (options.find(" -0") != std::string::npos) {
             skip(tag, "pass-through area");
-            continue;
+            return;
         }
-        const bool squish = options.find(" -$ ") != std::string::npos;
+        // The flag follows the path; a path of its own that starts with "/$" is no flag.
+        const bool squish = HasSquishFlag(options, i);
         const size_t p = options.find(" -p");
         if (p != std::string::npos) {
             size_t end = p + 3;
@@ -292,49 +428,29 @@ void ImportSquishLines(const std::string& fileName, const std::string& text, TAr
             if (ParseAka(addrText, addr))
                 def.Aka = MatchAka(addr);
             else
-                result.Notes.push_back(fileName + ":" + std::to_string(lineNo) + ": " + tag +
-                                       ": the address \"" + addrText + "\" is not valid");
+                Note(file, lineNo,
+                     EscapeControlBytes(tag) + ": the address " + Quoted(addrText) +
+                         " is not valid");
         }
+        CheckPath(file, lineNo, tag, path);
         def.Path = squish ? ShortStr(path + ".sqd") : MsgDirectory(path);
         def.AreaType = squish ? kAreaEchomail : kAreaLocal;
         def.BaseType = squish ? kBaseSquish : kBaseFido;
-        sync.Apply(def);
+        Sync_.Apply(def);
     }
-}
+};
 
 // The Husky fidoconfig.
 
-class TFidoconfigReader {
+class TFidoconfigReader : public TIncludingReader {
 public:
-    TFidoconfigReader(TAreaSync& sync, TImportResult& result) : Sync_(sync), Result_(result) {}
-
-    /// Reads one file; false when it could not be read (`error` says why).
-    bool ReadFile(const std::string& path, std::string& error) {
-        std::string text;
-        if (ReadTextFile(path, text, error) != TReadOutcome::Ok)
-            return false;
-        std::error_code ec;
-        std::string key = std::filesystem::weakly_canonical(path, ec).string();
-        if (ec)
-            key = path;
-        Open_.push_back(key);
-        const std::vector<std::string> lines = SplitLines(text);
-        for (size_t n = 0; n < lines.size(); ++n)
-            Line(path, int(n) + 1, lines[n]);
-        Open_.pop_back();
-        return true;
-    }
+    TFidoconfigReader(TAreaSync& sync, TImportResult& result)
+        : TIncludingReader(result), Sync_(sync) {}
 
 private:
     TAreaSync& Sync_;
-    TImportResult& Result_;
-    std::vector<std::string> Open_; ///< the files being read, outermost first
     std::map<std::string, std::string> Vars_;
     std::vector<std::string> Defaults_; ///< the EchoAreaDefaults options
-
-    void Note(const std::string& file, int line, const std::string& text) {
-        Result_.Notes.push_back(file + ":" + std::to_string(line) + ": " + text);
-    }
 
     static std::string StripComment(const std::string& line) {
         for (size_t i = 0; i < line.size(); ++i)
@@ -359,9 +475,18 @@ private:
     }
 
     /// Every [NAME] replaced by the value of `set NAME=...`, else of the environment
-    /// variable NAME; an unknown name gives an empty text and a note.
-    std::string Substitute(const std::string& file, int lineNo, const std::string& line) {
-        std::string out;
+    /// variable NAME; an unknown name gives an empty text and a note. False, with a note,
+    /// when the line would grow beyond kMaxExpandedLine.
+    bool Substitute(const std::string& file, int lineNo, const std::string& line,
+                    std::string& out) {
+        out.clear();
+        auto tooLong = [&] {
+            Note(file, lineNo,
+                 "the line is longer than " + std::to_string(kMaxExpandedLine) +
+                     " bytes with its variables expanded; it is skipped");
+            Result_.RemovedLeftovers = false;
+            return false;
+        };
         size_t i = 0;
         while (i < line.size()) {
             const size_t open = line.find('[', i);
@@ -372,18 +497,29 @@ private:
                 break;
             const std::string name = line.substr(open + 1, close - open - 1);
             out += line.substr(i, open - i);
+            const char* value = nullptr;
+            size_t valueSize = 0;
             if (name.empty() || name.find_first_of(" \t[") != std::string::npos) {
-                out += line.substr(open, close - open + 1);
+                value = line.data() + open;
+                valueSize = close - open + 1;
             } else if (auto it = Vars_.find(name); it != Vars_.end()) {
-                out += it->second;
+                value = it->second.data();
+                valueSize = it->second.size();
             } else if (const char* env = std::getenv(name.c_str())) {
-                out += env;
+                value = env;
+                valueSize = std::strlen(env);
             } else {
-                Note(file, lineNo, "unknown variable [" + name + "]");
+                Note(file, lineNo, "unknown variable " + Quoted("[" + name + "]"));
             }
+            // Checked before the value is appended, so that nothing large is ever built.
+            if (out.size() + valueSize > kMaxExpandedLine)
+                return tooLong();
+            out.append(value ? value : "", valueSize);
             i = close + 1;
         }
-        return out + line.substr(std::min(i, line.size()));
+        if (i < line.size())
+            out += line.substr(i);
+        return out.size() <= kMaxExpandedLine || tooLong();
     }
 
     /// Blank-separated words; a double-quoted word may hold blanks (quotes removed).
@@ -412,8 +548,11 @@ private:
         return words;
     }
 
-    void Line(const std::string& file, int lineNo, const std::string& raw) {
-        const std::string line = Trim(Substitute(file, lineNo, StripComment(raw)));
+    void Line(const std::string& file, int lineNo, const std::string& raw) override {
+        std::string expanded;
+        if (!Substitute(file, lineNo, StripComment(raw), expanded))
+            return;
+        const std::string line = Trim(expanded);
         if (line.empty())
             return;
         size_t kwEnd = 0;
@@ -444,26 +583,6 @@ private:
         } else if (EqualNoCase(keyword, "LocalArea") || EqualNoCase(keyword, "BadArea") ||
                    EqualNoCase(keyword, "DupeArea")) {
             Area(file, lineNo, kAreaLocal, Words(rest));
-        }
-    }
-
-    void Include(const std::string& file, int lineNo, std::string path) {
-        if (path.empty())
-            return;
-        if (path[0] != '/')
-            path = DirName(file) + path;
-        std::error_code ec;
-        std::string key = std::filesystem::weakly_canonical(path, ec).string();
-        if (ec)
-            key = path;
-        if (std::find(Open_.begin(), Open_.end(), key) != Open_.end()) {
-            Note(file, lineNo, "include \"" + path + "\" skipped: it includes itself");
-            return;
-        }
-        std::string error;
-        if (!ReadFile(path, error)) {
-            Note(file, lineNo, "include \"" + path + "\" cannot be read: " + error);
-            Result_.RemovedLeftovers = false;
         }
     }
 
@@ -522,7 +641,7 @@ private:
             skip(tag, "JAM bases are not supported");
             return;
         } else {
-            skip(tag, "unknown base type \"" + base + "\"");
+            skip(tag, "unknown base type " + Quoted(base));
             return;
         }
         if (!akaText.empty()) {
@@ -530,8 +649,11 @@ private:
             if (ParseAka(akaText, addr))
                 def.Aka = MatchAka(addr);
             else
-                Note(file, lineNo, tag + ": the address \"" + akaText + "\" is not valid");
+                Note(file, lineNo,
+                     EscapeControlBytes(tag) + ": the address " + Quoted(akaText) +
+                         " is not valid");
         }
+        CheckPath(file, lineNo, tag, path);
         Sync_.Apply(def);
     }
 };
@@ -551,7 +673,7 @@ TImportResult ImportTosserAreas(uint8_t tosserType, const std::string& fileName)
     const TReadOutcome outcome = ReadTextFile(fileName, text, error);
     if (outcome == TReadOutcome::Missing) {
         result.Status = TImportStatus::FileMissing;
-        result.Message = " File \"" + BaseName(fileName) + "\" NOT exist!";
+        result.Message = " File " + Quoted(BaseName(fileName)) + " NOT exist!";
         return result;
     }
     if (tosserType != kTosserSquish && tosserType != kTosserFidoconfig) {
@@ -561,21 +683,21 @@ TImportResult ImportTosserAreas(uint8_t tosserType, const std::string& fileName)
     }
     if (outcome == TReadOutcome::Failed) {
         result.Status = TImportStatus::ReadFailed;
-        result.Message = " File \"" + BaseName(fileName) + "\" cannot be read: " + error;
+        result.Message = " File " + Quoted(BaseName(fileName)) + " cannot be read: " + error;
         return result;
     }
 
     TAreaSync sync(result);
-    if (tosserType == kTosserSquish) {
-        ImportSquishLines(fileName, text, sync, result);
-    } else {
-        TFidoconfigReader reader(sync, result);
-        if (!reader.ReadFile(fileName, error)) {
-            // Read a moment ago; gone or locked since. Nothing has been applied yet.
-            result.Status = TImportStatus::ReadFailed;
-            result.Message = " File \"" + BaseName(fileName) + "\" cannot be read: " + error;
-            return result;
-        }
+    std::unique_ptr<TIncludingReader> reader;
+    if (tosserType == kTosserSquish)
+        reader = std::make_unique<TSquishReader>(sync, result);
+    else
+        reader = std::make_unique<TFidoconfigReader>(sync, result);
+    if (!reader->ReadFile(fileName, error)) {
+        // Read a moment ago; gone or locked since. Nothing has been applied yet.
+        result.Status = TImportStatus::ReadFailed;
+        result.Message = " File " + Quoted(BaseName(fileName)) + " cannot be read: " + error;
+        return result;
     }
     sync.RemoveLeftovers();
     return result;

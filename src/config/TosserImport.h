@@ -1,5 +1,7 @@
 // Import of the area definitions of a tosser's configuration file into Areas: the classic
-// Squish configuration (TosserType 0) and the Husky fidoconfig (TosserType 2).
+// Squish configuration (TosserType 0) and the Husky fidoconfig (TosserType 2). Both follow
+// their include lines ("Include FILE", "include FILE"; a relative name is taken from the
+// including file's directory) up to 64 levels deep.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +21,7 @@ enum class TImportStatus {
 
 /// One area line of the file that did not become an area.
 struct TImportSkip {
-    std::string File; ///< the file that holds the line (an included one for fidoconfig)
+    std::string File; ///< the file that holds the line (the main file or an included one)
     int Line = 0;     ///< 1-based
     std::string Tag;  ///< the area tag, empty when the line has none
     std::string Reason;
@@ -35,14 +37,24 @@ struct TImportResult {
     std::vector<TEcho*> Updated;      ///< existing areas the file named, each once
     std::vector<std::string> Removed; ///< Names of the areas removed (already released)
     std::vector<TImportSkip> Skipped; ///< area lines that were not imported
-    /// Other remarks, one per line: includes that could not be read, unknown variables,
-    /// addresses that did not parse, and why nothing was removed when so.
+    /// Other remarks, one per line, most as "FILE:LINE: text": includes that could not be
+    /// read, were nested too deep, formed a cycle or were too many; lines too long with
+    /// their variables expanded; unknown variables; addresses that did not parse; and why
+    /// nothing was removed when so.
     std::vector<std::string> Notes;
+    /// Areas imported with a path that cannot exist on this system (a DOS drive path such as
+    /// "C:\MAIL\AREA" or "d:/fido/x", or one starting with a backslash), one per line as
+    /// "FILE:LINE: TAG: text".
+    std::vector<std::string> Warnings;
     /// False when areas the file does not name were kept because part of the configuration
     /// (an include) could not be read.
     bool RemovedLeftovers = true;
 };
 
+/// Every text of the result that quotes the file (Message, Notes, Warnings, the Reason of a
+/// skip) has its control bytes escaped (EscapeControlBytes); the File and Tag fields of a
+/// skip hold the bytes as they are.
+///
 /// Synchronises Areas with the tosser configuration `fileName` of kind `tosserType`:
 /// the areas it names are created or updated (their base objects re-created), the own
 /// addresses it gives are added to Akas when new, and every other area of Areas is removed

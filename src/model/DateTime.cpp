@@ -142,6 +142,17 @@ TDateTime UnixToDateTime(int64_t seconds) {
     return FromTm(tm, 0);
 }
 
+int UtcOffsetMinutes(TDateTime value) {
+    std::tm tm = ToTm(value);
+    const std::time_t t = std::mktime(&tm);
+    std::tm local{};
+    // mktime gives -1 for a value it cannot represent (and for one second before 1970, which
+    // still converts back correctly); localtime_r then tells the two apart.
+    if (localtime_r(&t, &local) == nullptr)
+        return 0;
+    return static_cast<int>(local.tm_gmtoff / 60);
+}
+
 std::string TDateFormatter::ShortDate(TDateTime value) const {
     return Format("%x", value);
 }

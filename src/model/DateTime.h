@@ -1,5 +1,6 @@
 // The date-time value of the core: days since 1899-12-30 as a double, the fraction being the
-// time of day. Local time throughout; there is no time-zone correction anywhere.
+// time of day. Local time throughout, never corrected for the time zone; UtcOffsetMinutes
+// only tells the zone's offset (for the TZUTC kludge).
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,10 @@ TDateParts DecodeDateTime(TDateTime value);
 TDateTime Now();
 /// The local date-time of a POSIX time stamp.
 TDateTime UnixToDateTime(int64_t seconds);
+/// The machine's offset from UTC, in minutes east of it (Moscow 180, New York -300 or -240),
+/// in effect at the local date-time `value`; daylight saving time counts. 0 when the C
+/// library cannot place the value.
+int UtcOffsetMinutes(TDateTime value);
 
 /// Formats dates and times for texts the core produces (templates, the Write command).
 /// The UI installs one that follows the desktop's locale; the default uses the C library's

@@ -79,6 +79,17 @@ std::string AddrToStr(const FtnAddr& addr) {
     return ShortStr(s);
 }
 
+std::string AddrToFtnStr(const FtnAddr& addr, bool withDomain) {
+    std::string s = AddrToStr3D(addr);
+    if (s.empty())
+        return s;
+    if (addr.point != 0)
+        s += "." + std::to_string(addr.point);
+    if (withDomain && !addr.domain.empty())
+        s += "@" + addr.domain;
+    return ShortStr(s);
+}
+
 FtnAddr MakeAddr(uint16_t zone, uint16_t net, uint16_t node, uint16_t point,
                  const std::string& domain) {
     FtnAddr a;

@@ -30,6 +30,9 @@ std::string AddrToStr(const FtnAddr& addr);
 std::string AddrToStr4D(const FtnAddr& addr);
 /// "z:n/f"; empty for an unknown address.
 std::string AddrToStr3D(const FtnAddr& addr);
+/// The form of the MSGID and origin lines: "z:n/f" for a node, "z:n/f.p" for a point (no
+/// ".0"), then "@domain" when `withDomain` and there is a domain; empty for an unknown address.
+std::string AddrToFtnStr(const FtnAddr& addr, bool withDomain = true);
 /// An address with exactly these values.
 FtnAddr MakeAddr(uint16_t zone, uint16_t net, uint16_t node, uint16_t point,
                  const std::string& domain = std::string());

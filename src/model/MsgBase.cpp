@@ -92,15 +92,17 @@ void TNetMsgBase::StopScanThread() {
 }
 
 void TNetMsgBase::WriteEchoScanLog() {
-    if (Echo == nullptr || Echo->AreaType == kAreaNetmail)
+    // The tosser scans the areas it finds listed by tag; local and netmail areas are no
+    // echo areas it could look up.
+    if (Echo == nullptr || Echo->AreaType != kAreaEchomail || Trim(Echo->Area).empty())
         return;
     if (Trim(EchoLog).empty())
         return;
-    // The tosser only needs the name; a log that cannot be written costs a manual scan.
+    // A log that cannot be written costs a manual scan.
     std::FILE* f = std::fopen(EchoLog.c_str(), "ab");
     if (f == nullptr)
         return;
-    const std::string line = Echo->Name + "\r\n";
+    const std::string line = Echo->Area + "\r\n";
     std::fwrite(line.data(), 1, line.size(), f);
     std::fclose(f);
 }

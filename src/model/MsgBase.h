@@ -64,9 +64,10 @@ public:
     virtual void SetLastRead(TNetMsg* msg) = 0;
     /// The first listed message at or after the mark (which moves to it), or null.
     virtual TNetMsg* GetLastRead() = 0;
-    /// Stores `msg` as a new message. The subclass stores it, then calls this body, which
-    /// appends the area's name to the echo-scan log. A base that lists the stored object
-    /// takes ownership of it (IndexOf(msg) >= 0 afterwards); otherwise the caller keeps it.
+    /// Stores `msg` as a new message, its attributes as given. The subclass stores it, then
+    /// calls this body, which appends the area's tag to the echo-scan log. A base that lists the
+    /// stored object takes ownership of it (IndexOf(msg) >= 0 afterwards); otherwise the caller
+    /// keeps it.
     virtual void AddMessage(TNetMsg* msg);
     /// Rebuilds the list from the stored messages; only clears Scanned while Opened.
     virtual void Rescan() = 0;
@@ -94,8 +95,9 @@ public:
 protected:
     /// Stops, waits for and frees the scan thread, if any.
     void StopScanThread();
-    /// Appends the area's Name and CR LF to the EchoLog file, unless the area is netmail or
-    /// the setting is blank. Failures are ignored.
+    /// Appends the area's tag (TEcho::Area, what the tosser looks up) and CR LF to the
+    /// EchoLog file, for echomail areas only, unless the tag or the setting is blank.
+    /// Failures are ignored.
     void WriteEchoScanLog();
 };
 

@@ -206,8 +206,13 @@ TStringList TNetMsg::PrepareLinesForWriting() {
         Body.pop_back();
     TStringList lines;
     lines.reserve(Kludges.size() + Body.size() + Tail.size());
-    for (const TStringList* list : {&Kludges, &Body, &Tail})
-        for (const std::string& line : *list)
-            lines.push_back(AnsiToOemText(FixLookalikes(line)));
+    for (const std::string& line : Kludges)
+        lines.push_back(AnsiToOemText(line));
+    // The look-alike letters change what the user typed, so they are the user's choice, and
+    // only in the text: a kludge or a SEEN-BY line holds no Cyrillic letters of its own.
+    for (const std::string& line : Body)
+        lines.push_back(AnsiToOemText(ReplaceLookalikes ? FixLookalikes(line) : line));
+    for (const std::string& line : Tail)
+        lines.push_back(AnsiToOemText(line));
     return lines;
 }

@@ -55,6 +55,10 @@ public:
     uint8_t LoadLevel = 0; ///< 0 nothing read, 1 header, 2 header and text
     std::recursive_mutex Guard;
     TNetMsgBase* Base = nullptr; ///< not owned
+    /// For a reply being written: the MSGID value of the message it answers, exactly as it
+    /// stands there ("2:5020/2 6a1b0002"); the send kludges copy it into REPLY. Empty for a new
+    /// message, a forward and every stored message. Neither stored nor copied by Assign.
+    std::string ReplyMsgId;
 
     /// The property setters: plain stores, texts cut to 255 bytes.
     void SetSubject(const std::string& s) { Subject = ShortStr(s); }
@@ -96,7 +100,8 @@ protected:
     void AddTextLine(const std::string& oemLine);
 
     /// Deletes trailing blank Body lines, then returns Kludges, Body and Tail in order, each
-    /// line passed through FixLookalikes and AnsiToOemText.
+    /// line converted with AnsiToOemText; the Body lines pass through FixLookalikes first when
+    /// ReplaceLookalikes is on (the control lines and the Tail never do).
     TStringList PrepareLinesForWriting();
 
 private:

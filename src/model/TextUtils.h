@@ -23,7 +23,9 @@ std::string Trim(const std::string& s);
 std::string OemToAnsiText(const std::string& oem);
 /// CP1251 text to CP866, byte for byte, same length.
 std::string AnsiToOemText(const std::string& ansi);
-/// 0xCD becomes 'H' and 0xF0 becomes 'p'; run on ANSI text before it is stored as OEM.
+/// 0xCD becomes 'H' and 0xF0 becomes 'p' (Cyrillic En and Er to their Latin look-alikes).
+/// Runs on the text lines of a message before they are stored as OEM, only when the user
+/// chose so (ReplaceLookalikes).
 std::string FixLookalikes(const std::string& ansi);
 
 /// CP1251 text to UTF-8, exact for every character CP1251 defines. The one byte CP1251 leaves

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -129,15 +130,32 @@ bool StartsWithNoCase(std::string_view line, std::string_view keyword) {
     return true;
 }
 
-/// The number from `start` to the next comma (or the end), kept modulo 65536.
-uint16_t NumberAt(std::string_view line, size_t start) {
-    std::string_view text;
-    if (start < line.size()) {
-        const size_t comma = line.find(',', start);
-        text = line.substr(start, comma == std::string_view::npos ? comma : comma - start);
-    }
+/// Longest piece of input an error message quotes.
+constexpr size_t kQuotedInputMax = 40;
+
+/// The OEM `text` of a nodelist in quotes for an error message, as ANSI text: control bytes
+/// escaped, cut after kQuotedInputMax bytes. A nodelist may hold anything, and the message
+/// ends up on a screen.
+std::string QuoteInput(std::string_view text) {
+    const bool cut = text.size() > kQuotedInputMax;
+    return "'" + EscapeControlBytes(OemToAnsiText(std::string(text.substr(0, kQuotedInputMax)))) +
+           (cut ? "...'" : "'");
+}
+
+/// The text from `start` to the next comma (or the end).
+std::string_view FieldAt(std::string_view line, size_t start) {
+    if (start >= line.size())
+        return std::string_view();
+    const size_t comma = line.find(',', start);
+    return line.substr(start, comma == std::string_view::npos ? comma : comma - start);
+}
+
+/// The number from `start` to the next comma (or the end), kept modulo 65536. `what` names
+/// it in the error ("net number").
+uint16_t NumberAt(std::string_view line, size_t start, const char* what) {
+    const std::string_view text = FieldAt(line, start);
     // Plain digit runs are nearly every number of a nodelist; anything else goes through
-    // the general conversion, which also words the error.
+    // the general conversion.
     if (!text.empty() && text.size() <= 9 &&
         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         uint32_t value = 0;
@@ -145,7 +163,13 @@ uint16_t NumberAt(std::string_view line, size_t start) {
             value = value * 10 + static_cast<uint32_t>(c - '0');
         return static_cast<uint16_t>(value);
     }
-    return static_cast<uint16_t>(static_cast<uint32_t>(StrToInt(std::string(text))));
+    try {
+        return static_cast<uint16_t>(static_cast<uint32_t>(StrToInt(std::string(text))));
+    } catch (const EConvertError&) {
+        // The conversion's own text would quote the raw bytes.
+        throw EConvertError(std::string(what) + " " + QuoteInput(text) +
+                            " is not a valid integer value");
+    }
 }
 
 /// SquishHash of the field after the 4th comma with "_" read as a space.
@@ -273,6 +297,8 @@ bool ParseNodelistLine(std::string_view line, NodeIndexEntry& entry) {
 }
 
 bool ParseNodelistLine(std::string_view line, NodeIndexEntry& entry, TNodelistParseState& state) {
+    using TPart = TNodelistParseState::TAddrPart;
+    state.Orphan = false;
     size_t b = 0, e = line.size();
     while (b < e && IsBlank(line[b]))
         ++b;
@@ -281,28 +307,40 @@ bool ParseNodelistLine(std::string_view line, NodeIndexEntry& entry, TNodelistPa
     if (b == e || line[0] == ';')
         return false;
 
-    bool system = false;
-    for (const TKeywordRow& row : kKeywords) {
-        if (!StartsWithNoCase(line, row.text))
-            continue;
-        // The number follows the keyword and its comma; the "," row is its own comma.
-        const size_t start = row.keyword == TKeyword::Node ? 1 : row.text.size() + 1;
-        switch (row.keyword) {
+    const TKeywordRow* row =
+        std::find_if(std::begin(kKeywords), std::end(kKeywords),
+                     [&](const TKeywordRow& r) { return StartsWithNoCase(line, r.text); });
+    if (row == std::end(kKeywords)) {
+        entry.nameHash = SysopHash(line);
+        return false;
+    }
+    // The number follows the keyword and its comma; the "," row is its own comma.
+    const size_t start = row->keyword == TKeyword::Node ? 1 : row->text.size() + 1;
+    const TPart unknown = state.Unknown;
+    bool system = true;
+    // A system whose address takes a part that an unreadable line should have set.
+    bool orphan = false;
+    // Every number is read before the entry changes, so an unreadable line changes none of
+    // its address.
+    try {
+        switch (row->keyword) {
         case TKeyword::Zone:
-            entry.zone = NumberAt(line, start);
+            entry.zone = NumberAt(line, start, "zone number");
             entry.net = entry.zone;
             entry.node = 0;
             entry.point = 0;
             state.InBossSection = false;
-            system = true;
+            state.Unknown = TPart::None;
             break;
         case TKeyword::Region:
         case TKeyword::Host:
-            entry.net = NumberAt(line, start);
+            entry.net = NumberAt(line, start,
+                                 row->keyword == TKeyword::Region ? "region number" : "net number");
             entry.node = 0;
             entry.point = 0;
             state.InBossSection = false;
-            system = true;
+            orphan = unknown == TPart::Zone;
+            state.Unknown = orphan ? TPart::Zone : TPart::None;
             break;
         case TKeyword::Node:
         case TKeyword::Hold:
@@ -312,25 +350,34 @@ bool ParseNodelistLine(std::string_view line, NodeIndexEntry& entry, TNodelistPa
             // Read as nodes they would become z:n/1 and the like: wrong addresses that may
             // collide with real nodes of the boss's net.
             if (state.InBossSection) {
-                entry.point = NumberAt(line, start);
-            } else {
-                entry.node = NumberAt(line, start);
-                entry.point = 0;
+                entry.point = NumberAt(line, start, "point number");
+                orphan = unknown != TPart::None;
+                break;
             }
-            system = true;
-            break;
+            [[fallthrough]];
         case TKeyword::Hub:
-            entry.node = NumberAt(line, start);
+            entry.node = NumberAt(line, start, "node number");
             entry.point = 0;
-            system = true;
+            orphan = unknown >= TPart::Net;
+            if (unknown == TPart::Node)
+                state.Unknown = TPart::None;
             break;
         case TKeyword::Boss: {
             // Pointlists in the wild follow the address with a ";" comment (and some with
             // more fields); the address is what comes before either, blanks removed.
             std::string_view text = start < line.size() ? line.substr(start) : std::string_view();
             text = text.substr(0, text.find_first_of(",;"));
+            const std::string trimmed = Trim(std::string(text));
             FtnAddr boss;
-            StrToAddr(Trim(std::string(text)), boss);
+            try {
+                // An empty address would read as 0/0: no boss at all.
+                if (trimmed.empty())
+                    throw EConvertError("no address");
+                StrToAddr(trimmed, boss);
+            } catch (const EConvertError&) {
+                throw EConvertError("boss address " + QuoteInput(text) +
+                                    " is not a valid FTN address");
+            }
             // "Boss,5020/100" names no zone: its points belong to the zone the file is in
             // (none at the start of a file), not to the marker of an unknown zone.
             if (boss.zone != UnknownZone)
@@ -339,27 +386,76 @@ bool ParseNodelistLine(std::string_view line, NodeIndexEntry& entry, TNodelistPa
             entry.node = boss.node;
             entry.point = boss.point;
             state.InBossSection = true;
+            state.Unknown =
+                boss.zone == UnknownZone && unknown == TPart::Zone ? TPart::Zone : TPart::None;
             system = false;
             break;
         }
         case TKeyword::Point:
-            entry.point = NumberAt(line, start);
-            system = true;
+            entry.point = NumberAt(line, start, "point number");
+            orphan = unknown != TPart::None;
             break;
         }
-        break;
+    } catch (const EConvertError&) {
+        // The keyword was read, only its number was not: the section it opens begins all
+        // the same, and the part of the address it should have set stays unknown until a
+        // later line sets it.
+        switch (row->keyword) {
+        case TKeyword::Zone:
+            state.InBossSection = false;
+            state.Unknown = TPart::Zone;
+            break;
+        case TKeyword::Region:
+        case TKeyword::Host:
+            state.InBossSection = false;
+            state.Unknown = std::max(unknown, TPart::Net);
+            break;
+        case TKeyword::Boss:
+            state.InBossSection = true;
+            state.Unknown = std::max(unknown, TPart::Net);
+            break;
+        case TKeyword::Node:
+        case TKeyword::Hold:
+        case TKeyword::Pvt:
+        case TKeyword::Down:
+        case TKeyword::Hub:
+            if (!state.InBossSection || row->keyword == TKeyword::Hub)
+                state.Unknown = std::max(unknown, TPart::Node);
+            break;
+        case TKeyword::Point:
+            break;
+        }
+        throw;
     }
     entry.nameHash = SysopHash(line);
-    return system;
+    state.Orphan = system && orphan;
+    return system && !orphan;
 }
 
 size_t CompileNodelistFile(const std::string& path, TStream& index, uint16_t fileNumber,
-                           const TNodelistProgress& progress) {
+                           const TNodelistProgress& progress,
+                           std::vector<TNodelistSkippedLine>* skipped) {
+    using TPart = TNodelistParseState::TAddrPart;
     TBufStream in(path, kNodelistReadBuffer, fmOpenRead);
     const int64_t size = in.Size();
     NodeIndexEntry entry;
     TNodelistParseState state;
     TNodelistLineReader reader(in);
+    std::vector<TNodelistSkippedLine> own;
+    std::vector<TNodelistSkippedLine>& out = skipped ? *skipped : own;
+    // The skipped line that left part of the running address unknown, and how many systems
+    // were left out for it since.
+    constexpr size_t kNone = static_cast<size_t>(-1);
+    size_t cause = kNone;
+    size_t orphans = 0;
+    const auto settle = [&] {
+        if (cause != kNone && orphans > 0)
+            out[cause].Reason += "; " + std::to_string(orphans) +
+                                 (orphans == 1 ? " system" : " systems") +
+                                 " listed after it not indexed either";
+        cause = kNone;
+        orphans = 0;
+    };
     std::string_view line;
     int64_t offset = 0;
     size_t lineNumber = 0;
@@ -371,19 +467,29 @@ size_t CompileNodelistFile(const std::string& path, TStream& index, uint16_t fil
         entry.fileNumber = fileNumber;
         if (progress)
             progress(Percent(offset, size), path);
-        bool system;
+        const TPart before = state.Unknown;
+        bool system = false;
         try {
             system = ParseNodelistLine(line, entry, state);
         } catch (const EConvertError& error) {
-            throw EConvertError(path + ", line " + std::to_string(lineNumber) + ": " +
-                                error.what());
+            if (state.Unknown != before)
+                settle();
+            out.push_back({path, lineNumber, error.what()});
+            if (state.Unknown != before)
+                cause = out.size() - 1;
+            continue;
         }
+        if (state.Orphan)
+            ++orphans;
+        if (state.Unknown != before)
+            settle();
         if (system && entry.zone != 0 && entry.net != 0) {
             EncodeNodeIndexEntry(entry, record);
             index.Write(record, sizeof record);
             ++written;
         }
     }
+    settle();
     return written;
 }
 
@@ -426,8 +532,9 @@ TNodelistCompileResult CompileNodelist(std::string directory, const TStringList&
                                   std::make_pair(st.st_dev, st.st_ino)) != ownFiles.end())
                         throw EFOpenError("Cannot open file \"" + directory + relative +
                                           "\": it is the node index being written");
-                    result.Entries += CompileNodelistFile(
-                        directory + relative, index, static_cast<uint16_t>(result.Files), progress);
+                    result.Entries += CompileNodelistFile(directory + relative, index,
+                                                          static_cast<uint16_t>(result.Files),
+                                                          progress, &result.Skipped);
                     list.WriteString(relative + "\r\n");
                     ++result.Files;
                 }
@@ -435,6 +542,13 @@ TNodelistCompileResult CompileNodelist(std::string directory, const TStringList&
             // The destructors swallow write errors; flushing here lets them stop the compile.
             index.Flush();
             list.Flush();
+        }
+        // Nothing but unreadable lines: an empty index would only replace a useful one.
+        if (result.Entries == 0 && !result.Skipped.empty()) {
+            RemoveQuietly(listTemp);
+            RemoveQuietly(indexTemp);
+            result.Written = false;
+            return result;
         }
         RenameInto(listTemp, listPath);
         RenameInto(indexTemp, indexPath);

@@ -69,6 +69,100 @@ void RequireRegularFile(const std::string& path) {
         throw EFOpenError("Cannot open file \"" + path + "\": not a regular file");
 }
 
+/// The nodelist line that starts at `offset` of the open file `path` of `size` bytes, with
+/// every "_" replaced by a space, as ANSI text. Raises EReadError when no line starts there.
+std::string ReadLineAt(TBufStream& in, const std::string& path, int64_t size, int64_t offset) {
+    const auto changed = [&](const std::string& why) {
+        return EReadError("\"" + path + "\": no nodelist line at offset " + std::to_string(offset) +
+                          " (" + why + "); the nodelist changed since the index was compiled");
+    };
+    if (offset >= size)
+        throw changed("past the end of the file");
+    // The entry's line must still start where the compile found it: at the file's start or
+    // right after a line end, and not between the CR and the LF of one.
+    char before = 0;
+    if (offset > 0) {
+        in.Seek(offset - 1, TSeekOrigin::Beginning);
+        if (in.Read(&before, 1) != 1 || (before != '\r' && before != '\n'))
+            throw changed("not at the start of a line");
+    } else {
+        in.Seek(0, TSeekOrigin::Beginning);
+    }
+
+    std::string line;
+    char chunk[kLineReadBuffer];
+    for (bool first = true;; first = false) {
+        const size_t got = in.Read(chunk, sizeof chunk);
+        if (first && before == '\r' && got > 0 && chunk[0] == '\n')
+            throw changed("not at the start of a line");
+        const char* begin = chunk;
+        const char* end = chunk + got;
+        const char* stop = std::find_if(begin, end, [](char c) { return c == '\r' || c == '\n'; });
+        line.append(begin, stop);
+        if (line.size() > kMaxNodeLineLength)
+            throw changed("no line end within " + std::to_string(kMaxNodeLineLength) + " bytes");
+        if (stop != end || got < sizeof chunk)
+            break;
+    }
+    std::replace(line.begin(), line.end(), '_', ' ');
+    return OemToAnsiText(line);
+}
+
+/// The byte of a CP1251 letter in lower case (A to Z and the Cyrillic capitals); any other
+/// byte as it is.
+unsigned char LowerAnsiLetter(unsigned char c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDF))
+        return static_cast<unsigned char>(c + 0x20);
+    switch (c) {
+    case 0x80: // Ђ
+        return 0x90;
+    case 0x81: // Ѓ
+        return 0x83;
+    case 0x8A: // Љ
+    case 0x8C: // Њ
+    case 0x8D: // Ќ
+    case 0x8E: // Ћ
+    case 0x8F: // Џ
+        return static_cast<unsigned char>(c + 0x10);
+    case 0xA1: // Ў
+        return 0xA2;
+    case 0xA3: // Ј
+        return 0xBC;
+    case 0xA5: // Ґ
+        return 0xB4;
+    case 0xA8: // Ё
+    case 0xAA: // Є
+    case 0xAF: // Ї
+        return static_cast<unsigned char>(c + 0x10);
+    case 0xB2: // І
+        return 0xB3;
+    case 0xBD: // Ѕ
+        return 0xBE;
+    default:
+        return c;
+    }
+}
+
+std::string LowerAnsiText(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(LowerAnsiLetter(static_cast<unsigned char>(c)));
+    return text;
+}
+
+/// Every line of "Runel.nls" in `directory`: the file names, in file-number order.
+std::vector<std::string> ReadNodeFileNames(const std::string& directory) {
+    const std::string listPath = directory + kNodeListFileName;
+    RequireRegularFile(listPath);
+    TBufStream list(listPath, kNameListBuffer, fmOpenRead);
+    std::vector<std::string> names;
+    std::string name;
+    while (names.size() <= UINT16_MAX && ReadTextLine(list, 0, name)) {
+        names.push_back(name);
+        name.clear();
+    }
+    return names;
+}
+
 std::string FieldOfLine(const std::string& directory, const NodeIndexEntry& entry, int n) {
     return NodeLineField(ReadNodeLine(directory, entry), n);
 }
@@ -234,42 +328,7 @@ std::string ReadNodeLine(const std::string& directory, const NodeIndexEntry& ent
     const std::string path = directory + fileName;
     RequireRegularFile(path);
     TBufStream in(path, kLineReadBuffer, fmOpenRead);
-    const int64_t size = in.Size();
-    const int64_t offset = entry.lineOffset;
-    const auto changed = [&](const std::string& why) {
-        return EReadError("\"" + path + "\": no nodelist line at offset " + std::to_string(offset) +
-                          " (" + why + "); the nodelist changed since the index was compiled");
-    };
-    if (offset >= size)
-        throw changed("past the end of the file");
-    // The entry's line must still start where the compile found it: at the file's start or
-    // right after a line end, and not between the CR and the LF of one.
-    char before = 0;
-    if (offset > 0) {
-        in.Seek(offset - 1, TSeekOrigin::Beginning);
-        if (in.Read(&before, 1) != 1 || (before != '\r' && before != '\n'))
-            throw changed("not at the start of a line");
-    } else {
-        in.Seek(0, TSeekOrigin::Beginning);
-    }
-
-    std::string line;
-    char chunk[kLineReadBuffer];
-    for (bool first = true;; first = false) {
-        const size_t got = in.Read(chunk, sizeof chunk);
-        if (first && before == '\r' && got > 0 && chunk[0] == '\n')
-            throw changed("not at the start of a line");
-        const char* begin = chunk;
-        const char* end = chunk + got;
-        const char* stop = std::find_if(begin, end, [](char c) { return c == '\r' || c == '\n'; });
-        line.append(begin, stop);
-        if (line.size() > kMaxNodeLineLength)
-            throw changed("no line end within " + std::to_string(kMaxNodeLineLength) + " bytes");
-        if (stop != end || got < sizeof chunk)
-            break;
-    }
-    std::replace(line.begin(), line.end(), '_', ' ');
-    return OemToAnsiText(line);
+    return ReadLineAt(in, path, in.Size(), entry.lineOffset);
 }
 
 std::string NodeLineField(const std::string& line, int n) {
@@ -321,6 +380,53 @@ const NodeIndexEntry* FindNodeByAddr(const FtnAddr& addr) {
 std::string FindNodeSysop(const std::string& directory, const FtnAddr& addr) {
     const NodeIndexEntry* e = FindNodeByAddr(addr);
     return e ? NodeSysop(directory, *e) : std::string();
+}
+
+std::vector<TNodeNameMatch> FindNodesBySysopPart(const std::string& directory,
+                                                 const TNodeIndex& index,
+                                                 const std::string& ansiPart) {
+    const std::string part = LowerAnsiText(Trim(ansiPart));
+    if (part.empty())
+        return {};
+    // The positions of each file's entries, in the order their lines follow in the file.
+    const std::vector<std::string> names = ReadNodeFileNames(directory);
+    std::vector<std::vector<size_t>> byFile(names.size());
+    for (size_t pos = 0; pos < index.size(); ++pos) {
+        const uint16_t file = index[pos].fileNumber;
+        if (file >= names.size())
+            throw EReadError("\"" + directory + kNodeListFileName +
+                             "\" has no line for file number " + std::to_string(file));
+        byFile[file].push_back(pos);
+    }
+    std::vector<TNodeNameMatch> exact, partial;
+    for (size_t file = 0; file < names.size(); ++file) {
+        std::vector<size_t>& positions = byFile[file];
+        if (positions.empty())
+            continue;
+        std::stable_sort(positions.begin(), positions.end(), [&](size_t a, size_t b) {
+            return index[a].lineOffset < index[b].lineOffset;
+        });
+        const std::string path = directory + names[file];
+        RequireRegularFile(path);
+        TBufStream in(path, kIndexReadBuffer, fmOpenRead);
+        const int64_t size = in.Size();
+        for (size_t pos : positions) {
+            std::string line = ReadLineAt(in, path, size, index[pos].lineOffset);
+            const std::string sysop = LowerAnsiText(NodeLineField(line, 4));
+            if (sysop == part)
+                exact.push_back({pos, std::move(line)});
+            else if (sysop.find(part) != std::string::npos)
+                partial.push_back({pos, std::move(line)});
+        }
+    }
+    const auto inIndexOrder = [](const TNodeNameMatch& a, const TNodeNameMatch& b) {
+        return a.Position < b.Position;
+    };
+    std::sort(exact.begin(), exact.end(), inIndexOrder);
+    std::sort(partial.begin(), partial.end(), inIndexOrder);
+    exact.insert(exact.end(), std::make_move_iterator(partial.begin()),
+                 std::make_move_iterator(partial.end()));
+    return exact;
 }
 
 TNodeRegionMatch FindNodeAndRegion(const FtnAddr& addr, uint16_t region) {

@@ -141,6 +141,22 @@ const NodeIndexEntry* FindNodeByAddr(const FtnAddr& addr);
 /// NodeSysop of FindNodeByAddr(addr); empty when no entry matches. Raises as ReadNodeLine.
 std::string FindNodeSysop(const std::string& directory, const FtnAddr& addr);
 
+/// One system found by a part of its sysop's name.
+struct TNodeNameMatch {
+    size_t Position = 0; ///< position of the entry in the index searched
+    std::string Line;    ///< its nodelist line, as ReadNodeLine gives it
+};
+/// Every entry of `index` whose sysop (NodeLineField 4 of its line as ReadNodeLine gives it)
+/// contains `ansiPart` (ANSI text, surrounding blanks removed), letters compared without
+/// regard to case: A to Z and the Cyrillic letters of code page 1251. The entries whose whole
+/// sysop equals the part come first, then the rest, each group in index order. An empty part
+/// finds nothing. Each nodelist file is opened once and its lines read in offset order (not
+/// the name hash: a part has none); raises as ReadNodeLine when a file or a line cannot be
+/// read.
+std::vector<TNodeNameMatch> FindNodesBySysopPart(const std::string& directory,
+                                                 const TNodeIndex& index,
+                                                 const std::string& ansiPart);
+
 /// What the address book takes from one scan of the index for a contact's address.
 struct TNodeRegionMatch {
     /// The first entry with the address's zone, net, node and point; null when none.

@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 #include <thread>
 
+#include "SpecialFiles.h"
 #include "bases/FidoMsg.h"
 #include "config/Config.h"
 #include "model/Errors.h"
@@ -32,10 +38,11 @@ uint16_t Get16(const std::string& h, size_t ofs) {
 }
 
 /// A stored message file: header with the names and an FTS date text, then the text and NUL.
-std::string MsgFile(const std::string& from, const std::string& text, uint16_t replyTo = 0) {
+std::string MsgFile(const std::string& from, const std::string& text, uint16_t replyTo = 0,
+                    const std::string& to = "All") {
     std::string h(kFidoHeaderSize, '\0');
     h.replace(0, from.size(), from);
-    h.replace(36, 3, "All");
+    h.replace(36, to.size(), to);
     h.replace(72, 4, "Subj");
     h.replace(144, 19, "01 Jan 01  01:01:01");
     h[184] = char(replyTo & 0xFF);
@@ -87,6 +94,22 @@ protected:
         return names;
     }
 
+    /// Every entry of the area's directory, hidden ones included, sorted by name.
+    std::vector<std::string> DirEntries() {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(echo_.Path))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    /// Makes the area a fresh subdirectory `name` of the test directory, with a new base.
+    void UseSubdirectory(const std::string& name) {
+        base_.reset();
+        fs::create_directories(dir_ / name);
+        echo_.Path = (dir_ / name).string() + "/";
+    }
+
     /// A new message as the composer leaves it, stored through the base.
     TFidoMsg* Store(const std::string& body, uint16_t attr = kAttrLocal) {
         std::unique_ptr<TNetMsg> m = Base().NewMessage();
@@ -123,9 +146,10 @@ TEST_F(FidoBaseTest, ListsMsgFilesInNumericOrderIgnoringCase) {
     Spit(dir_ / "notes.txt", "x");
     Spit(dir_ / "LASTREAD", "");
     Spit(dir_ / ".9.msg", MsgFile("hidden", "t"));
-    fs::create_directory(dir_ / "5.msg");
+    fs::create_directory(dir_ / "5.msg"); // holds number 5: listed, as a message unreadable
     Base().Rescan();
-    EXPECT_EQ(Names(), (std::vector<std::string>{"1.msg", "2.msg", "3.Msg", "7.MSG", "10.msg"}));
+    EXPECT_EQ(Names(),
+              (std::vector<std::string>{"1.msg", "2.msg", "3.Msg", "5.msg", "7.MSG", "10.msg"}));
 }
 
 TEST_F(FidoBaseTest, NameOrderPadsWithZerosToTwelveCharacters) {
@@ -281,15 +305,16 @@ TEST_F(FidoBaseTest, StoredMessageReadsBack) {
     EXPECT_EQ(m->LoadLevel, 2);
 }
 
-TEST_F(FidoBaseTest, EchomailIsStoredLocalUnsentAndLogged) {
+TEST_F(FidoBaseTest, EchomailIsStoredWithTheGivenAttributesAndLogsTheTag) {
     echo_.AreaType = kAreaEchomail;
+    echo_.Name = "Test echo";
+    echo_.Area = "TEST.ECHO";
     EchoLog = (dir_ / "echotoss.log").string();
     Base().Rescan();
-    Store("one", kAttrSent); // a copy of a sent message, local bit missing
+    Store("one", kAttrSent); // a copy of a sent message keeps its attributes
     Store("two", kAttrLocal);
-    const std::string stored = Slurp(dir_ / "2.msg");
-    EXPECT_EQ(Get16(stored, 186) & 0x0100, 0x0100); // local
-    EXPECT_EQ(Get16(stored, 186) & 0x0008, 0);      // not sent
+    EXPECT_EQ(Get16(Slurp(dir_ / "2.msg"), 186), 0x0008);
+    EXPECT_EQ(Get16(Slurp(dir_ / "3.msg"), 186), 0x0100);
     EXPECT_EQ(Slurp(dir_ / "echotoss.log"), "TEST.ECHO\r\nTEST.ECHO\r\n");
 }
 
@@ -551,4 +576,189 @@ TEST_F(FidoBaseTest, DeleteRemovesAFileWhoseAttributesAnotherProgramChanged) {
     std::unique_ptr<TNetMsg> m(Base().GetMessage(0));
     Base().DeleteMessage(m.get());
     EXPECT_FALSE(fs::exists(dir_ / "2.msg"));
+}
+
+TEST_F(FidoBaseTest, OnlyTheHighWaterMarkInOneMsgIsLeftOutOfTheList) {
+    const std::string mark = "-=|smapi internal|=-";
+    const struct {
+        std::string from, to;
+        bool listed;
+    } cases[] = {
+        {mark, mark, false},
+        {mark, "All", true},
+        {"Ivan Petrov", mark, true},
+        {"Ivan Petrov", "All", true}, // an ordinary message another program stored as 1.msg
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from + " to " + c.to);
+        UseSubdirectory("case" + std::to_string(n++));
+        const fs::path area = echo_.Path;
+        Spit(area / "1.msg", MsgFile(c.from, "", 300, c.to));
+        Spit(area / "2.msg", MsgFile("two", "t"));
+        Spit(area / "3.msg", MsgFile("three", "t"));
+        Base().LoadAll(1);
+        Settle();
+        const std::vector<std::string> expected =
+            c.listed ? std::vector<std::string>{"1.msg", "2.msg", "3.msg"}
+                     : std::vector<std::string>{"2.msg", "3.msg"};
+        EXPECT_EQ(Names(), expected);
+        // Positions count the listed messages only; the marks name file numbers.
+        ASSERT_EQ(Base().Count(), int(expected.size()));
+        EXPECT_EQ(Base().GetMessage(0)->FromName, c.listed ? c.from : "two");
+        Base().SetLastRead(Base().GetMessage(0));
+        EXPECT_EQ(Base().LastReadNumber, c.listed ? 1 : 2);
+        Base().LastReadNumber = 0;
+        EXPECT_EQ(Base().GetLastRead(), Base().GetMessage(0));
+        Store("new");
+        EXPECT_TRUE(fs::exists(area / "301.msg"));
+        Base().Rescan();
+        Settle();
+        EXPECT_EQ(Base().Count(), int(expected.size()) + 1);
+    }
+}
+
+// The program storing a message is killed in the middle of the write (the file size limit
+// stops it with SIGXFSZ): no numbered file may be left that holds half a message.
+TEST_F(FidoBaseTest, WriterKilledMidWriteLeavesNoMessageFile) {
+    Spit(dir_ / "2.msg", MsgFile("two", "t"));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const struct rlimit noCore = {0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        const struct rlimit small = {4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        std::signal(SIGXFSZ, SIG_DFL);
+        try {
+            Store(std::string(100000, 'x'));
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    Base().Rescan();
+    Settle();
+    EXPECT_EQ(Names(), std::vector<std::string>{"2.msg"});
+}
+
+TEST_F(FidoBaseTest, FailedWriteLeavesNoMessageFileAndNoTemporary) {
+    // In a child process, so that the file size limit touches no file of the test run:
+    // there, writes beyond 4096 bytes fail (EFBIG).
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const struct rlimit small = {4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        std::signal(SIGXFSZ, SIG_IGN);
+        int code = 1;
+        try {
+            Base().Rescan();
+            Store(std::string(100000, 'x'));
+        } catch (const EWriteError&) {
+            code = Base().Count() == 0 ? 0 : 2;
+        } catch (...) {
+            code = 3;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(DirEntries().empty());
+    Store("after");
+    EXPECT_EQ(DirEntries(), std::vector<std::string>{"2.msg"});
+}
+
+TEST_F(FidoBaseTest, NumberTakenSinceTheScanByAnyKindOfEntryGoesToTheNextFree) {
+    Spit(dir_ / "2.msg", MsgFile("x", "t"));
+    Base().Rescan();
+    const std::string intruder = MsgFile("other program", "mine");
+    Spit(dir_ / "3.msg", intruder);
+    fs::create_directory(dir_ / "4.msg");
+    Store("new");
+    EXPECT_EQ(Slurp(dir_ / "3.msg"), intruder);
+    EXPECT_TRUE(fs::is_directory(dir_ / "4.msg"));
+    EXPECT_EQ(DirEntries(), (std::vector<std::string>{"2.msg", "3.msg", "4.msg", "5.msg"}));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"2.msg", "5.msg"}));
+    Settle();
+    TFidoBase fresh(&echo_);
+    fresh.LoadAll(1);
+    if (fresh.ScanThread)
+        fresh.ScanThread->WaitFor();
+    ASSERT_EQ(fresh.Count(), 4);
+    EXPECT_EQ(fresh.GetMessage(3)->Body, (TStringList{"new", ""}));
+}
+
+TEST_F(FidoBaseTest, TextWithANulByteIsRefusedAndNothingIsWritten) {
+    echo_.AreaType = kAreaEchomail;
+    echo_.Area = "TEST.ECHO";
+    EchoLog = (dir_ / "echotoss.log").string();
+    NetmailFlag = (dir_ / "netmail.flg").string();
+    Spit(dir_ / "2.msg", MsgFile("x", "t"));
+    Base().Rescan();
+    try {
+        Store(std::string("before\0after", 12));
+        ADD_FAILURE() << "stored";
+    } catch (const EWriteError& e) {
+        EXPECT_NE(std::string(e.what()).find("NUL byte"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(DirEntries(), std::vector<std::string>{"2.msg"});
+    EXPECT_EQ(Names(), std::vector<std::string>{"2.msg"});
+}
+
+// A name of the area that belongs to no regular file holds its number, is listed as a message
+// that cannot be read (as a damaged file is), and is never opened in a way that waits.
+TEST_F(FidoBaseTest, EntryThatIsNoRegularFileStaysListedAndEveryOtherReads) {
+    const struct {
+        const char* name;
+        bool fifo;
+    } cases[] = {{"5.msg", false}, {"5.msg", true}, {"1.msg", true}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << (c.fifo ? " FIFO" : " directory"));
+        UseSubdirectory("case" + std::to_string(n++));
+        const fs::path area = echo_.Path;
+        for (int i : {2, 3, 4, 6, 7})
+            Spit(area / (std::to_string(i) + ".msg"),
+                 MsgFile("from " + std::to_string(i), "text " + std::to_string(i)));
+        std::unique_ptr<TFifo> fifo;
+        if (c.fifo) {
+            fifo = std::make_unique<TFifo>((area / c.name).string());
+            ASSERT_TRUE(fifo->Made());
+        } else {
+            fs::create_directory(area / c.name);
+        }
+        Base().LoadAll(1);
+        Settle();
+        ASSERT_EQ(Base().Count(), 6);
+        for (int i = 0; i < Base().Count(); ++i) {
+            const std::string& name = Base().Files[i].Name;
+            TNetMsg* m = Base().GetMessage(i);
+            EXPECT_NO_THROW(m->Load(2)) << name;
+            if (name == c.name) {
+                EXPECT_EQ(m->LoadLevel, 0);
+                continue;
+            }
+            const std::string number = name.substr(0, name.find('.'));
+            EXPECT_EQ(m->LoadLevel, 2) << name;
+            EXPECT_EQ(m->FromName, "from " + number);
+            EXPECT_EQ(m->Body, TStringList{"text " + number});
+        }
+        Store("new");
+        EXPECT_TRUE(fs::exists(area / "8.msg"));
+    }
+}
+
+TEST_F(FidoBaseTest, LastReadThatIsNoRegularFileIsRefused) {
+    TFifo fifo((dir_ / "LASTREAD").string());
+    ASSERT_TRUE(fifo.Made());
+    user_.UserId = 1;
+    Base().ReadLastRead();
+    EXPECT_EQ(Base().LastReadNumber, 0);
+    Base().LastReadNumber = 7;
+    EXPECT_THROW(Base().WriteLastRead(), EFOpenError);
 }

@@ -160,7 +160,7 @@ TEST(FidoMsgText, ByteRules) {
         {std::string("a\r\0", 3), {}, {"a", ""}, {}},
         {"no nul at all", {}, {"no nul at all"}, {}},
         {"", {}, {""}, {}},
-        {"x\x8dy\nz\r", {}, {"xyz", ""}, {}},
+        {"x\x8dy\nz\r", {}, {"x\xcdyz", ""}, {}}, // 0x8D is the letter EN of code page 866
         {"\x01MSGID: 1:2/3 4\r\x01PID: p\rHello\r\rSEEN-BY: 1/2\r\x01PATH: 1/2\r",
          {"\x01MSGID: 1:2/3 4", "\x01PID: p"},
          {"Hello", "", ""},
@@ -195,7 +195,7 @@ TEST(FidoMsgWrite, WritesHeaderLinesAndNulKeepingUninterpretedFields) {
     Put16(keep, 184, 12); // reply to
     Put16(keep, 188, 13); // next reply
     std::memcpy(m.FidoMsgHeader.data(), keep.data(), kFidoHeaderSize);
-    m.FromName = std::string(40, 'F'); // longer than its field
+    m.FromName = std::string(40, 'F'); // longer than its field: cut so that a NUL ends it
     m.ToName = "\xcf\xf0\xe8";         // ANSI; the Cyrillic "er" is stored as Latin p
     m.Subject = "Re: test";
     m.FromAddr = MakeAddr(2, 5020, 1, 5);
@@ -215,8 +215,9 @@ TEST(FidoMsgWrite, WritesHeaderLinesAndNulKeepingUninterpretedFields) {
                             std::strlen("\x01MSGID: 2:5020/1.5 0badcafe\rHello\r"
                                         "SEEN-BY: 5020/1\r") +
                             1);
-    EXPECT_EQ(d.substr(0, 36), std::string(36, 'F'));
-    EXPECT_EQ(d.substr(36, 4), std::string("\x8fp\xa8\0", 4));
+    EXPECT_EQ(d.substr(0, 36), std::string(35, 'F') + '\0');
+    // A header field keeps every letter as typed: no look-alike replacement ("Пр" stays CP866).
+    EXPECT_EQ(d.substr(36, 4), std::string("\x8f\xe0\xa8\0", 4));
     EXPECT_EQ(d.substr(72, 9), std::string("Re: test\0", 9));
     EXPECT_EQ(d.substr(144, 20), std::string("29 Feb 24  13:45:30\0", 20));
     EXPECT_EQ(Get16(d, 164), 3);
@@ -269,4 +270,16 @@ TEST(FidoMsgWrite, RoundTripGivesTheSameMessage) {
     EXPECT_EQ(r.Tail, m.Tail);
     EXPECT_EQ(r.FromAddr, MakeAddr(2, 5020, 1, 0)); // from the MSGID
     EXPECT_EQ(std::memcmp(r.FidoMsgHeader.data(), m.FidoMsgHeader.data(), kFidoHeaderSize), 0);
+}
+
+TEST(FidoMsgText, CyrillicCapitalEnIsKeptAsText) {
+    // "Нижний Новгород, НИИ." in code page 866: every capital EN is the byte 0x8D.
+    const std::string oem = "\x8d\xa8\xa6\xad\xa8\xa9 \x8d\xae\xa2\xa3\xae\xe0\xae\xa4, "
+                            "\x8d\x88\x88.";
+    const std::string ansi = "\xcd\xe8\xe6\xed\xe8\xe9 \xcd\xee\xe2\xe3\xee\xf0\xee\xe4, "
+                             "\xcd\xc8\xc8.";
+    TFidoMsg m;
+    TMemStream s(oem + "\r" + oem);
+    m.ReadText(s);
+    EXPECT_EQ(m.Body, TStringList({ansi, ansi}));
 }

@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "SpecialFiles.h"
 #include "SquishTestUtil.h"
 #include "bases/SquishHash.h"
 #include "bases/SquishMsg.h"
@@ -24,6 +29,15 @@ namespace {
 
 std::string U8(const std::string& ansi) {
     return AnsiToUtf8(ansi);
+}
+
+/// The machine's offset from UTC now, in minutes east.
+int CurrentUtcOffsetMinutes() {
+    ::tzset();
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    return int(local.tm_gmtoff / 60);
 }
 
 std::unique_ptr<TSqMsg> MakeMessage(TSqBase& base, const std::string& to,
@@ -207,6 +221,40 @@ TEST_F(SquishRealBase, LastReadFileGivesTheStoredMark) {
     CurrentUser = nullptr;
 }
 
+TEST_F(SquishRealBase, EveryCapitalEnOfTheTextsIsReadBack) {
+    // 0x8D is the capital EN of code page 866 (0xCD in code page 1251): every one stored in a
+    // text must come back. Counted in the bytes the reader takes: the control information
+    // and the text, each up to its NUL.
+    const Bytes data = ReadFile(Echo.Path);
+    TSqBase base(&Echo);
+    base.LoadAll(1);
+    ASSERT_GT(base.Count(), 0);
+    size_t storedEn = 0;
+    for (int i = 0; i < base.Count(); ++i) {
+        auto* m = static_cast<TSqMsg*>(base.GetMessage(i));
+        m->Load(2);
+        ASSERT_EQ(m->LoadLevel, 2) << i;
+        const size_t frame = m->FrameOffset;
+        const size_t start = frame + 28 + 238;
+        const size_t end = frame + 28 + Get32(data, frame + 16);
+        const size_t control = Get32(data, frame + 20);
+        ASSERT_LE(start + control, end);
+        const auto upToNul = [&](size_t from, size_t to) {
+            const std::string bytes(data.begin() + long(from), data.begin() + long(to));
+            return bytes.substr(0, bytes.find('\0'));
+        };
+        const std::string stored = upToNul(start, start + control) + upToNul(start + control, end);
+        storedEn += size_t(std::count(stored.begin(), stored.end(), '\x8d'));
+        const std::string ansi = OemToAnsiText(stored);
+        size_t read = 0;
+        for (const TStringList* lines : {&m->Kludges, &m->Body, &m->Tail})
+            for (const std::string& line : *lines)
+                read += size_t(std::count(line.begin(), line.end(), '\xcd'));
+        ASSERT_EQ(read, size_t(std::count(ansi.begin(), ansi.end(), '\xcd'))) << i;
+    }
+    EXPECT_GT(storedEn, 0u);
+}
+
 // ---- names, attributes --------------------------------------------------------------------
 
 TEST(SquishNames, CompanionFilesFollowTheCaseOfTheExtension) {
@@ -271,7 +319,7 @@ TEST(SquishStore, FirstMessageOfAnEmptyBase) {
     EXPECT_EQ(attr & (0x0008u | kSqAttrLocked), 0u);
     EXPECT_EQ(attr & kSqAttrUmsgidValid, kSqAttrUmsgidValid);
     EXPECT_EQ(Get32(d, 284 + 214), 1u);
-    EXPECT_EQ(Get16(d, 284 + 172), 180);
+    EXPECT_EQ(int16_t(Get16(d, 284 + 172)), CurrentUtcOffsetMinutes());
     ASSERT_EQ(idx.size(), 12u);
     EXPECT_EQ(Get32(idx, 0), 256u);
     EXPECT_EQ(Get32(idx, 4), 1u);
@@ -315,6 +363,49 @@ TEST(SquishStore, WrittenMessageReadsBackTheSame) {
     EXPECT_EQ(m->ControlLength, msg->Kludges[0].size() + msg->Kludges[1].size() + 1);
 }
 
+TEST(SquishStore, UtcOffsetIsTheMachinesCurrentOne) {
+    // A POSIX zone string gives the offset west of UTC: "UTC-3" is three hours east.
+    const struct {
+        const char* zone;
+        int minutesEast;
+    } cases[] = {{"UTC-3", 180}, {"UTC0", 0}, {"UTC+5", -300}, {"IST-5:30", 330}};
+    const char* saved = std::getenv("TZ");
+    const std::string savedZone = saved ? saved : "";
+    for (const auto& c : cases) {
+        ::setenv("TZ", c.zone, 1);
+        ::tzset();
+        TempDir dir;
+        Area area(dir, "area.sqd");
+        TSqBase base(&area.Echo);
+        auto msg = MakeMessage(base, "All", "s", {"t"});
+        base.AddMessage(msg.get());
+        EXPECT_EQ(int16_t(Get16(ReadFile(area.Echo.Path), 284 + 172)), c.minutesEast) << c.zone;
+    }
+    if (saved)
+        ::setenv("TZ", savedZone.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
+}
+
+TEST(SquishStore, TextWithANulByteIsRefusedAndNothingIsWritten) {
+    using namespace std::string_literals;
+    ThreeMessageBase b;
+    EchoLog = b.Dir.File("echotoss.log");
+    TSqBase base(&b.Echo());
+    auto msg = MakeMessage(base, "All", "s", {"before\0after"s});
+    try {
+        base.AddMessage(msg.get());
+        ADD_FAILURE() << "stored";
+    } catch (const EWriteError& e) {
+        EXPECT_NE(std::string(e.what()).find("NUL byte"), std::string::npos) << e.what();
+    }
+    EchoLog.clear();
+    EXPECT_EQ(ReadFile(b.DataPath()), b.Data);
+    EXPECT_EQ(ReadFile(b.IndexPath()), b.Index);
+    EXPECT_FALSE(std::filesystem::exists(b.Dir.File("echotoss.log")));
+}
+
 TEST(SquishStore, KeepsTheStoredBitsRunelDoesNotOwn) {
     TempDir dir;
     Area area(dir, "area.sqd");
@@ -326,20 +417,17 @@ TEST(SquishStore, KeepsTheStoredBitsRunelDoesNotOwn) {
     EXPECT_EQ(Get32(d, 284), kSqAttrScanned | kSqAttrUmsgidValid | 0x0400u | 0x00800000u | 0x0100u);
 }
 
-TEST(SquishStore, EchomailIsStoredLocalAndUnsentOtherAreasAsGiven) {
+TEST(SquishStore, AttributesAreStoredAsGivenInEveryAreaType) {
     for (uint8_t type : {kAreaEchomail, kAreaNetmail, kAreaLocal}) {
         TempDir dir;
         Area area(dir, "area.sqd");
         area.Echo.AreaType = type;
         TSqBase base(&area.Echo);
         auto msg = MakeMessage(base, "All", "s", {"t"});
-        msg->Attr = kAttrSent | kAttrPrivate;
+        msg->Attr = kAttrSent | kAttrPrivate; // a copy of a sent message, not local
         base.AddMessage(msg.get());
         const uint32_t stored = Get32(ReadFile(area.Echo.Path), 284);
-        if (type == kAreaEchomail)
-            EXPECT_EQ(stored & 0x010Bu, 0x0101u) << "local and private set, sent clear";
-        else
-            EXPECT_EQ(stored & 0x010Bu, 0x0009u) << "area type " << int(type);
+        EXPECT_EQ(stored & 0xFFFFu, 0x0009u) << "area type " << int(type);
     }
 }
 
@@ -685,8 +773,8 @@ TEST(SquishText, ControlLengthSeparatesKludgesWithoutNul) {
 }
 
 TEST(SquishText, ByteRulesInsideEachRegion) {
-    // Control region: NUL ends it; text: 0x01 stays inside a line, LF and 0x8D vanish, CR
-    // ends a line even an empty one, NUL ends the text.
+    // Control region: NUL ends it; text: 0x01 stays inside a line, LF vanishes, 0x8D is the
+    // letter EN, CR ends a line even an empty one, NUL ends the text.
     using namespace std::string_literals;
     const std::string kl = "\x01"
                            "A: 1\x01"
@@ -698,8 +786,21 @@ TEST(SquishText, ByteRulesInsideEachRegion) {
                                        "A: 1",
                                        "\x01"
                                        "B: 2"}));
-    EXPECT_EQ(m->Body, TStringList({"x\x01y", ""}));
+    EXPECT_EQ(m->Body, TStringList({"x\x01y", "\xcd"}));
     EXPECT_EQ(m->Tail, TStringList({"SEEN-BY: 1/2", "\x01PATH: 1/2"}));
+}
+
+TEST(SquishText, CyrillicCapitalEnIsKeptAsText) {
+    // "Нижний Новгород, НИИ." in code page 866: every capital EN is the byte 0x8D.
+    const std::string oem = "\x8d\xa8\xa6\xad\xa8\xa9 \x8d\xae\xa2\xa3\xae\xe0\xae\xa4, "
+                            "\x8d\x88\x88.";
+    const std::string kl = "\x01MSGID: 2:5020/1 11111111";
+    OneFrameBase f(kl + std::string(1, '\0') + oem + "\r" + oem + "\r",
+                   static_cast<uint32_t>(kl.size() + 1));
+    TSqMsg* m = f.Load();
+    ASSERT_EQ(m->LoadLevel, 2);
+    EXPECT_EQ(U8(m->Body[0]), "Нижний Новгород, НИИ.");
+    EXPECT_EQ(m->Body, TStringList({OemToAnsiText(oem), OemToAnsiText(oem)}));
 }
 
 TEST(SquishText, FrameWithoutNulReadsToItsEnd) {
@@ -851,4 +952,57 @@ TEST(SquishStore, AddAndDeleteLeaveTheHighWaterMarkAlone) {
         last->Load(1);
         EXPECT_GT(last->XmsgHeader.Umsgid, mark);
     }
+}
+
+// ---- files that are not regular files ---------------------------------------------------------
+
+TEST(SquishFiles, BaseFileThatIsNoRegularFileIsRefusedBeforeAnyRead) {
+    TUser user;
+    user.UserId = 0;
+    TUser* savedUser = CurrentUser;
+    CurrentUser = &user;
+    for (char which : {'d', 'i', 'l'})
+        for (bool fifo : {true, false}) {
+            SCOPED_TRACE(testing::Message() << which << (fifo ? " FIFO" : " directory"));
+            ThreeMessageBase b;
+            const std::string path =
+                which == 'd' ? b.DataPath() : SquishCompanionName(b.DataPath(), which);
+            std::filesystem::remove(path);
+            std::unique_ptr<TFifo> pipe;
+            if (fifo) {
+                pipe = std::make_unique<TFifo>(path);
+                ASSERT_TRUE(pipe->Made());
+            } else {
+                std::filesystem::create_directory(path);
+            }
+            WarningCatcher warnings;
+            TSqBase base(&b.Echo());
+            base.LockWaitMs = 0;
+            auto msg = MakeMessage(base, "All", "four", {"t"});
+            const auto refused = [&](const std::function<void()>& op) {
+                try {
+                    op();
+                    ADD_FAILURE() << "not refused";
+                } catch (const EFOpenError& e) {
+                    EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+                }
+            };
+            if (which == 'd') {
+                refused([&] { base.Rescan(); });
+                refused([&] { base.AddMessage(msg.get()); });
+                continue;
+            }
+            base.Rescan();
+            EXPECT_EQ(base.Count(), 3);
+            if (which == 'i') {
+                ASSERT_EQ(warnings.Texts.size(), 1u);
+                EXPECT_NE(warnings.Texts[0].find("cannot be opened"), std::string::npos);
+                refused([&] { base.AddMessage(msg.get()); });
+                EXPECT_EQ(ReadFile(b.DataPath()), b.Data);
+            } else {
+                refused([&] { base.ReadLastRead(); });
+                refused([&] { base.WriteLastRead(); });
+            }
+        }
+    CurrentUser = savedUser;
 }

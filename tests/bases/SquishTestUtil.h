@@ -72,7 +72,8 @@ inline Bytes EmptyBaseHeader() {
 /// An area whose Squish base lives in `dir` under `name` (data file name).
 struct Area {
     Area(const TempDir& dir, const std::string& name, bool create = true) {
-        Echo.Name = "TEST.AREA";
+        Echo.Name = "Test area";
+        Echo.Area = "TEST.AREA";
         Echo.Path = dir.File(name);
         Echo.AreaType = kAreaEchomail;
         Echo.BaseType = kBaseSquish;

@@ -12,7 +12,8 @@ struct TCliResult {
 };
 
 /// Runs runel-cli with `args`, feeding `input` to its standard input. The environment is the
-/// test's own, with RUNEL_HOME removed so that only --home decides.
+/// test's own, with RUNEL_HOME removed so that only --home decides. Safe to call from several
+/// threads at once.
 TCliResult RunCli(const std::vector<std::string>& args, const std::string& input = {});
 
 /// A fresh directory under the system's temporary directory, removed on destruction.

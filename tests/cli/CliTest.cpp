@@ -1,11 +1,18 @@
 // The command-line tool, run as a process on temporary homes.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <regex>
 #include <set>
+#include <sstream>
+#include <thread>
 
 #include "CliRunner.h"
+#include "config/Config.h"
+#include "model/MsgBase.h"
+#include "model/NetMsg.h"
 
 namespace fs = std::filesystem;
 
@@ -57,6 +64,11 @@ TEST(Cli, UsageErrorsExitWithOne) {
         {"tree", "prune"},
         {"tree", "--all"},
         {"tree", "remove"},
+        {"tree", "add", "--all", "--folder", "  "},
+        {"config", "frob"},
+        {"config", "get"},
+        {"config", "set", "FixLookalikes"},
+        {"config", "set", "FixLookalikes", "yes", "extra"},
     };
     TTempDir home;
     for (const auto& args : cases) {
@@ -72,8 +84,9 @@ TEST(Cli, UsageErrorsExitWithOne) {
 TEST(Cli, HelpForTheToolAndEachCommand) {
     TCliResult r = RunCli({"--help"});
     EXPECT_EQ(r.Status, 0);
-    for (const char* cmd : {"areas", "list", "show", "post", "delete", "copy", "move", "write",
-                            "nodelist", "node", "import", "user", "users", "demo"}) {
+    for (const char* cmd :
+         {"areas", "list", "show", "post", "delete", "copy", "move", "write", "nodelist", "node",
+          "import", "user", "users", "tree", "config", "demo"}) {
         EXPECT_NE(r.Out.find(cmd), std::string::npos) << cmd;
         TCliResult c = RunCli({cmd, "--help"});
         EXPECT_EQ(c.Status, 0) << cmd;
@@ -255,7 +268,8 @@ TEST(Cli, PostIntoAPlainDirectoryAndItsRefusals) {
     EXPECT_FALSE(fs::exists(dir / "area/1.msg"));
     TCliResult shown = RunCli({"--home", home, "show", area, "1"});
     EXPECT_EQ(SplitLines(shown.Out)[0], "From: Me (2:5020/1.2)");
-    EXPECT_EQ(SplitLines(shown.Out)[1], "To: You (2:5020/3.0)");
+    // Local mail carries no INTL, so the recipient's address is not stored with it.
+    EXPECT_EQ(SplitLines(shown.Out)[1].rfind("To: You", 0), 0u);
 }
 
 TEST(Cli, DeleteCopyAndMove) {
@@ -344,12 +358,25 @@ TEST(Cli, NodelistCompileWritesTheIndex) {
     ASSERT_EQ(node.Status, 0) << node.Err;
     EXPECT_EQ(node.Out, "2:5020/1.0\tSome BBS\tMoscow\tJohn Smith\t7-095-111\n");
 
-    WriteFile(dir / "NODELIST.002", "Zone,x,Bad,Line,Here,-,300,CM\r\n");
-    auto before = SnapshotTree(dir.Path());
+    // A bad line is skipped and reported; the other lists are indexed.
+    WriteFile(dir / "NODELIST.002", "Zone,x\x01,Bad,Line,Here,-,300,CM\r\n");
     TCliResult bad =
         RunCli({"--home", home, "nodelist", "compile", "--dir", dir.Path().string(), "NODELIST.*"});
-    EXPECT_EQ(bad.Status, 2);
-    EXPECT_NE(bad.Err.find("NODELIST.002"), std::string::npos) << bad.Err;
+    EXPECT_EQ(bad.Status, 0) << bad.Err;
+    EXPECT_EQ(bad.Out, "2 files, 3 entries\n");
+    EXPECT_NE(bad.Err.find(dir / "NODELIST.002" +
+                           ", line 1: zone number 'x\\x01' is not a valid integer value"),
+              std::string::npos)
+        << bad.Err;
+    EXPECT_EQ(bad.Err.find('\x01'), std::string::npos) << "control bytes are escaped";
+
+    // Nothing indexed: the old index stays, and the compile fails.
+    auto before = SnapshotTree(dir.Path());
+    TCliResult none = RunCli(
+        {"--home", home, "nodelist", "compile", "--dir", dir.Path().string(), "NODELIST.002"});
+    EXPECT_EQ(none.Status, 2);
+    EXPECT_NE(none.Err.find("NODELIST.002, line 1: "), std::string::npos) << none.Err;
+    EXPECT_NE(none.Err.find("nothing indexed"), std::string::npos) << none.Err;
     EXPECT_EQ(SnapshotTree(dir.Path()), before) << "a failed compile keeps the old index";
 }
 
@@ -373,6 +400,17 @@ TEST(Cli, ImportCreatesAreasAndSavesTheConfiguration) {
     auto before = SnapshotTree(dir.Path());
     EXPECT_EQ(RunCli({"--home", home, "import", "squish", dir / "missing.cfg"}).Status, 2);
     EXPECT_EQ(SnapshotTree(dir.Path()), before);
+}
+
+TEST(Cli, ImportWarnsOfAPathThatCannotExistHereNamingTheLine) {
+    TTempDir dir;
+    WriteFile(dir / "squish.cfg", "EchoArea GOOD " + (dir / "good") +
+                                      "\r\nEchoArea DOS.AREA C:\\MAIL\\DOS -$\r\n");
+    TCliResult r = RunCli({"--home", dir / "home", "import", "squish", dir / "squish.cfg"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Out.find("created\tDOS.AREA"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Err.find("warning: "), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("squish.cfg:2"), std::string::npos) << r.Err;
 }
 
 TEST(Cli, TreePutsImportedAreasWhereTheWindowShowsThem) {
@@ -419,9 +457,9 @@ TEST(Cli, UsersAddAndList) {
     const std::string h = home.Path().string();
     TCliResult first = RunCli({"--home", h, "user", "add", "Ann Point", "--real", "Анна"});
     ASSERT_EQ(first.Status, 0) << first.Err;
-    EXPECT_EQ(first.Out, "1\n");
-    EXPECT_EQ(RunCli({"--home", h, "user", "add", "Bob", "--id", "8"}).Out, "8\n");
-    EXPECT_EQ(RunCli({"--home", h, "user", "add", "Cid"}).Out, "9\n");
+    EXPECT_EQ(first.Out, "profile 1: Ann Point\n");
+    EXPECT_EQ(RunCli({"--home", h, "user", "add", "Bob", "--id", "8"}).Out, "profile 8: Bob\n");
+    EXPECT_EQ(RunCli({"--home", h, "user", "add", "Cid"}).Out, "profile 9: Cid\n");
 
     auto before = SnapshotTree(home.Path());
     TCliResult dup = RunCli({"--home", h, "user", "add", "Dup", "--id", "8"});
@@ -616,4 +654,289 @@ TEST(Cli, NodeGivesALinePerEntryOfTheAddress) {
     EXPECT_EQ(SplitTabs(lines[0])[0], "2:5020/1.0");
     EXPECT_EQ(SplitTabs(lines[1])[0], "2:5020/1.0");
     EXPECT_NE(SplitTabs(lines[0])[1], SplitTabs(lines[1])[1]);
+}
+
+TEST(Cli, NodeNameFindsEverySysopContainingThePart) {
+    TTempDir dir;
+    // "Сергей_Вишневский" in code page 866, as nodelists store it.
+    const std::string cyrillic =
+        "\x91\xA5\xE0\xA3\xA5\xA9_\x82\xA8\xE8\xAD\xA5\xA2\xE1\xAA\xA8\xA9";
+    WriteFile(dir / "NODELIST.001", "Zone,2,Zone_Two,Europe,Z_C,-,300,CM\r\n"
+                                    "Host,5020,Net_5020,Moscow,Sergey_Vishnevsky,7-1,300,CM\r\n"
+                                    ",1,Some_BBS,Moscow,Ivan_Sergeyev,7-2,300,CM\r\n"
+                                    ",2,Other_BBS,Tver,Sergey_V,7-3,300,CM\r\n"
+                                    ",3,Third_BBS,Klin," +
+                                        cyrillic + ",7-4,300,CM\r\n");
+    const std::string d = dir.Path().string();
+    const std::string home = dir / "home";
+    ASSERT_EQ(RunCli({"--home", home, "nodelist", "compile", "--dir", d, "NODELIST.*"}).Status, 0);
+    const auto found = [&](const std::string& name) {
+        TCliResult r = RunCli({"--home", home, "node", "--name", name, "--dir", d});
+        std::vector<std::string> addrs;
+        for (const auto& l : SplitLines(r.Out))
+            addrs.push_back(SplitTabs(l).at(0));
+        return std::make_pair(r.Status, addrs);
+    };
+    using TFound = std::pair<int, std::vector<std::string>>;
+    EXPECT_EQ(found("Vishnevsky"), (TFound{0, {"2:5020/0.0"}}));
+    // The whole name first, then the names that contain it, in index order.
+    EXPECT_EQ(found("sergey v"), (TFound{0, {"2:5020/2.0", "2:5020/0.0"}}));
+    EXPECT_EQ(found("SERGEY"), (TFound{0, {"2:5020/0.0", "2:5020/1.0", "2:5020/2.0"}}));
+    EXPECT_EQ(found("вИШНЕВ"), (TFound{0, {"2:5020/3.0"}}));
+    EXPECT_EQ(found("Nobody"), (TFound{2, {}}));
+    TCliResult r = RunCli({"--home", home, "node", "--name", "вишневский", "--dir", d});
+    EXPECT_EQ(r.Out, "2:5020/3.0\tThird BBS\tKlin\tСергей Вишневский\t7-4\n");
+}
+
+TEST(Cli, TabSeparatedFieldsEscapeTabsLineBreaksAndBackslashes) {
+    TTempDir dir;
+    fs::create_directory(dir / "area");
+    const std::string area = "msg:" + (dir / "area");
+    // A subject and a name as they may arrive from the network.
+    ASSERT_EQ(RunCli({"--home", dir / "home", "post", area, "--subject", "a\tb\r\nc\\d\x01",
+                      "--from", "Me\tToo", "--from-addr", "2:5020/1"},
+                     "text\n")
+                  .Status,
+              0);
+    TCliResult list = RunCli({"--home", dir / "home", "list", area});
+    ASSERT_EQ(list.Status, 0) << list.Err;
+    auto lines = SplitLines(list.Out);
+    ASSERT_EQ(lines.size(), 1u) << list.Out;
+    auto fields = SplitTabs(lines[0]);
+    ASSERT_EQ(fields.size(), 8u) << lines[0];
+    EXPECT_EQ(fields[1], "Me\\tToo");
+    EXPECT_EQ(fields[5], "a\\tb\\r\\nc\\\\d\x01");
+
+    TCliResult json = RunCli({"--home", dir / "home", "list", area, "--json"});
+    ASSERT_EQ(json.Status, 0);
+    EXPECT_NE(json.Out.find(R"("from":"Me\tToo")"), std::string::npos) << json.Out;
+    EXPECT_NE(json.Out.find(R"("subject":"a\tb\r\nc\\d\u0001")"), std::string::npos) << json.Out;
+
+    ASSERT_EQ(
+        RunCli({"--home", dir / "home", "user", "add", "Ann\\Point", "--real", "Ann\tP"}).Status,
+        0);
+    EXPECT_EQ(RunCli({"--home", dir / "home", "users"}).Out, "1\tAnn\\\\Point\tAnn\\tP\n");
+}
+
+TEST(Cli, JsonStaysValidForAPathThatIsNoUtf8) {
+    TTempDir dir;
+    WriteFile(dir / "squish.cfg", "EchoArea ODD.PATH " + (dir / "odd\xff\xc3") + "\r\n");
+    ASSERT_EQ(RunCli({"--home", dir / "home", "import", "squish", dir / "squish.cfg"}).Status, 0);
+    TCliResult json = RunCli({"--home", dir / "home", "areas", "--json"});
+    EXPECT_EQ(json.Out.find('\xff'), std::string::npos) << json.Out;
+    EXPECT_EQ(json.Out.find('\xc3'), std::string::npos) << json.Out;
+    EXPECT_NE(json.Out.find(R"(odd\ufffd\ufffd/")"), std::string::npos) << json.Out;
+}
+
+TEST(Cli, TreeAddAllFilesTheAreasByKind) {
+    TTempDir dir;
+    const std::string home = dir / "home";
+    WriteFile(dir / "squish.cfg",
+              "NetArea NETMAIL " + (dir / "netmail") + "\r\nEchoArea FIDO.TEST " +
+                  (dir / "fidotest") + " -$ -p2:5020/1.3\r\nLocalArea MY.NOTES " + (dir / "notes") +
+                  "\r\nEchoArea SU.TEST " + (dir / "sutest") + " -$ -p2:5020/1.3\r\n");
+    ASSERT_EQ(RunCli({"--home", home, "import", "squish", dir / "squish.cfg"}).Status, 0);
+    ASSERT_EQ(RunCli({"--home", home, "user", "add", "Ann"}).Status, 0);
+    // An area put in by hand stays where it is; an existing kind folder is used.
+    ASSERT_EQ(RunCli({"--home", home, "tree", "add", "SU.TEST", "--folder", "Echomail"}).Status, 0);
+    ASSERT_EQ(RunCli({"--home", home, "tree", "add", "MY.NOTES"}).Status, 0);
+    TCliResult all = RunCli({"--home", home, "tree", "add", "--all"});
+    ASSERT_EQ(all.Status, 0) << all.Err;
+    EXPECT_EQ(all.Out, "added\tNETMAIL\tNETMAIL\nadded\tFIDO.TEST\tFIDO.TEST\n");
+    EXPECT_EQ(RunCli({"--home", home, "tree"}).Out,
+              "[Echomail]\n  SU.TEST\tSU.TEST\n  FIDO.TEST\tFIDO.TEST\nMY.NOTES\tMY.NOTES\n"
+              "[Netmail]\n  NETMAIL\tNETMAIL\n");
+}
+
+TEST(Cli, AreasCountsABaseNotMadeYetAsEmpty) {
+    TTempDir dir;
+    const std::string home = dir / "home";
+    WriteFile(dir / "squish.cfg", "EchoArea NEW.SQUISH " + (dir / "newsq") +
+                                      " -$ -p2:5020/1.3\r\nEchoArea NEW.MSG " + (dir / "newmsg") +
+                                      " -p2:5020/1.3\r\n");
+    ASSERT_EQ(RunCli({"--home", home, "import", "squish", dir / "squish.cfg"}).Status, 0);
+    TCliResult r = RunCli({"--home", home, "areas"});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Out, "NEW.SQUISH\tNEW.SQUISH\techomail\tsquish\t" + (dir / "newsq.sqd") +
+                         "\t0\nNEW.MSG\tNEW.MSG\tlocal\tmsg\t" + (dir / "newmsg") + "/\t0\n");
+    EXPECT_FALSE(fs::exists(dir / "newsq.sqd")) << "listing makes no base";
+
+    // A base that is there but cannot be read is reported.
+    for (const char* made : {"squish", "msg"}) {
+        std::error_code ec;
+        fs::remove_all(dir / "newsq.sqd", ec);
+        fs::remove_all(dir / "newmsg", ec);
+        if (made == std::string("squish"))
+            fs::create_directory(dir / "newsq.sqd");
+        else
+            WriteFile(dir / "newmsg", "not a directory");
+        TCliResult bad = RunCli({"--home", home, "areas"});
+        EXPECT_EQ(bad.Status, 2) << made;
+        EXPECT_NE(bad.Err.find(made == std::string("squish") ? "NEW.SQUISH: " : "NEW.MSG: "),
+                  std::string::npos)
+            << bad.Err;
+        EXPECT_EQ(SplitLines(bad.Out).size(), 2u) << "every area is still listed";
+    }
+}
+
+TEST(Cli, ListGoesOnPastAMessageThatCannotBeRead) {
+    for (const char* kind : {"directory", "fifo", "truncated"}) {
+        TTempDir dir;
+        fs::create_directory(dir / "area");
+        const std::string area = "msg:" + (dir / "area");
+        for (const char* subject : {"one", "two", "three", "four", "five", "six"})
+            ASSERT_EQ(RunCli({"--home", dir / "home", "post", area, "--subject", subject, "--from",
+                              "Me", "--from-addr", "2:5020/1"},
+                             "text\n")
+                          .Status,
+                      0);
+        // An empty area starts at 2.msg: the fifth message is 6.msg.
+        const std::string fifth = dir / "area/6.msg";
+        ASSERT_TRUE(fs::exists(fifth));
+        const std::string stored = ReadFile(fifth);
+        fs::remove(fifth);
+        if (kind == std::string("directory"))
+            fs::create_directory(fifth);
+        else if (kind == std::string("fifo"))
+            ASSERT_EQ(::mkfifo(fifth.c_str(), 0644), 0);
+        else
+            WriteFile(fifth, stored.substr(0, 100));
+        TCliResult r = RunCli({"--home", dir / "home", "list", area});
+        EXPECT_EQ(r.Status, 2) << kind;
+        EXPECT_NE(r.Err.find("message 5 cannot be read"), std::string::npos) << kind << r.Err;
+        std::vector<std::string> subjects;
+        for (const auto& l : SplitLines(r.Out)) {
+            auto f = SplitTabs(l);
+            ASSERT_EQ(f.size(), 8u) << l;
+            subjects.push_back(f[7] == "unreadable" ? "?" : f[5]);
+        }
+        EXPECT_EQ(subjects, (std::vector<std::string>{"one", "two", "three", "four", "?", "six"}))
+            << kind;
+        TCliResult json = RunCli({"--home", dir / "home", "list", area, "--json"});
+        EXPECT_NE(json.Out.find(R"({"number":5,"unreadable":true})"), std::string::npos)
+            << kind << json.Out;
+        EXPECT_NE(json.Out.find(R"("subject":"six")"), std::string::npos) << kind;
+    }
+}
+
+TEST(Cli, ProfilesAddedAtTheSameTimeAreAllKept) {
+    TTempDir home;
+    const std::string h = home.Path().string();
+    constexpr int kAdders = 24;
+    std::vector<TCliResult> results(kAdders);
+    std::vector<std::thread> adders;
+    for (int i = 0; i < kAdders; ++i)
+        adders.emplace_back([&, i] {
+            results[i] = RunCli({"--home", h, "user", "add", "User " + std::to_string(i)});
+        });
+    for (auto& t : adders)
+        t.join();
+    std::set<std::string> reported;
+    const std::regex made(R"(profile (\d+): User (\d+)\n)");
+    for (int i = 0; i < kAdders; ++i) {
+        EXPECT_EQ(results[i].Status, 0) << i << ": " << results[i].Err;
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(results[i].Out, m, made)) << results[i].Out;
+        EXPECT_EQ(m[2].str(), std::to_string(i));
+        reported.insert(m[1].str() + "\t" + "User " + m[2].str());
+    }
+    std::set<std::string> listed;
+    for (const auto& l : SplitLines(RunCli({"--home", h, "users"}).Out)) {
+        auto f = SplitTabs(l);
+        listed.insert(f.at(0) + "\t" + f.at(1));
+    }
+    EXPECT_EQ(listed.size(), static_cast<size_t>(kAdders));
+    EXPECT_EQ(listed, reported);
+}
+
+TEST(Cli, ConfigShowsAndSetsTheLookAlikeOption) {
+    TTempDir home;
+    const std::string h = home.Path().string();
+    EXPECT_EQ(RunCli({"--home", h, "config"}).Out, "FixLookalikes\tno\n");
+    EXPECT_TRUE(fs::is_empty(home.Path())) << "reading the options writes nothing";
+
+    TCliResult set = RunCli({"--home", h, "config", "set", "fixlookalikes", "Yes"});
+    ASSERT_EQ(set.Status, 0) << set.Err;
+    EXPECT_EQ(RunCli({"--home", h, "config", "get", "FixLookalikes"}).Out, "yes\n");
+    EXPECT_EQ(RunCli({"--home", h, "config"}).Out, "FixLookalikes\tyes\n");
+    EXPECT_NE(ReadFile(home / "runelit.cfg").find("\nFixLookalikes=yes\n"), std::string::npos);
+
+    auto before = SnapshotTree(home.Path());
+    TCliResult badValue = RunCli({"--home", h, "config", "set", "FixLookalikes", "maybe\x01"});
+    EXPECT_EQ(badValue.Status, 2);
+    EXPECT_NE(badValue.Err.find("maybe\\x01"), std::string::npos) << badValue.Err;
+    EXPECT_EQ(RunCli({"--home", h, "config", "set", "NoSuchOption", "1"}).Status, 2);
+    EXPECT_EQ(RunCli({"--home", h, "config", "get", "NoSuchOption"}).Status, 2);
+    EXPECT_EQ(SnapshotTree(home.Path()), before);
+
+    ASSERT_EQ(RunCli({"--home", h, "config", "set", "FixLookalikes", "off"}).Status, 0);
+    EXPECT_EQ(RunCli({"--home", h, "config", "get", "fixLOOKALIKES"}).Out, "no\n");
+}
+
+namespace {
+
+/// The nodes of a SEEN-BY line as net/node pairs, the net carried from the entry before.
+std::vector<std::pair<int, int>> SeenByNodes(const std::string& line) {
+    std::vector<std::pair<int, int>> nodes;
+    std::istringstream words(line.substr(std::string("SEEN-BY:").size()));
+    int net = -1;
+    for (std::string w; words >> w;) {
+        const size_t slash = w.find('/');
+        if (slash != std::string::npos) {
+            net = std::stoi(w.substr(0, slash));
+            w = w.substr(slash + 1);
+        }
+        nodes.emplace_back(net, std::stoi(w));
+    }
+    return nodes;
+}
+
+} // namespace
+
+TEST_F(CliDemo, DemoEchomailLooksAsTossersWriteIt) {
+    struct {
+        const char* path;
+        uint8_t baseType;
+    } const areas[] = {{"/mail/demo.talk.sqd", kBaseSquish}, {"/mail/demo.linux/", kBaseFido}};
+    const std::regex nodeWithPointZero(R"(\d+:\d+/\d+\.0\b)");
+    for (const auto& a : areas) {
+        TEcho echo;
+        echo.Path = Home_ + a.path;
+        echo.BaseType = a.baseType;
+        echo.AreaType = kAreaEchomail;
+        TNetMsgBase* base = echo.GetBase();
+        base->LoadAll(1);
+        ASSERT_GT(base->Count(), 100) << a.path;
+        int seenBy = 0;
+        for (int i = 0; i < base->Count(); ++i) {
+            TNetMsg& m = *base->GetMessage(i);
+            m.Load(2);
+            ASSERT_EQ(m.LoadLevel, 2) << a.path << " " << i;
+            for (const auto& k : m.Kludges) {
+                for (const char* netmailOnly : {"\x01INTL",
+                                                "\x01"
+                                                "FMPT",
+                                                "\x01TOPT"})
+                    EXPECT_NE(k.rfind(netmailOnly, 0), 0u) << a.path << " " << i << ": " << k;
+                if (k.rfind("\x01MSGID: ", 0) == 0) {
+                    EXPECT_FALSE(std::regex_search(k, nodeWithPointZero)) << k;
+                }
+            }
+            for (const auto& l : m.Body) {
+                if (l.rfind(" * Origin: ", 0) == 0) {
+                    EXPECT_FALSE(std::regex_search(l, nodeWithPointZero)) << l;
+                }
+            }
+            for (const auto& l : m.Tail) {
+                if (l.rfind("SEEN-BY:", 0) != 0)
+                    continue;
+                ++seenBy;
+                const auto nodes = SeenByNodes(l);
+                ASSERT_FALSE(nodes.empty()) << l;
+                for (size_t n = 1; n < nodes.size(); ++n)
+                    EXPECT_LT(nodes[n - 1], nodes[n]) << "each node once, ascending: " << l;
+            }
+        }
+        EXPECT_GT(seenBy, 50) << a.path;
+    }
 }

@@ -1,8 +1,11 @@
-// Small stand-ins for the compose tests: a message and a base that store nothing, and a date
-// formatter with fixed forms ("05.03.24", "07:04:09") independent of the machine's locale.
+// Small stand-ins for the compose tests: a message and a base that store nothing, a date
+// formatter with fixed forms ("05.03.24", "07:04:09") independent of the machine's locale,
+// and a scope that sets the time zone.
 #pragma once
 
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -70,4 +73,30 @@ public:
 
 private:
     TFixedDateFormatter Formatter_;
+};
+
+/// Sets the TZ variable (POSIX form, "MSK-3") for the scope and restores the previous value.
+class TTimeZoneScope {
+public:
+    explicit TTimeZoneScope(const char* tz) {
+        const char* old = std::getenv("TZ");
+        HadOld_ = old != nullptr;
+        if (HadOld_)
+            Old_ = old;
+        setenv("TZ", tz, 1);
+        tzset();
+    }
+    ~TTimeZoneScope() {
+        if (HadOld_)
+            setenv("TZ", Old_.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    TTimeZoneScope(const TTimeZoneScope&) = delete;
+    TTimeZoneScope& operator=(const TTimeZoneScope&) = delete;
+
+private:
+    bool HadOld_ = false;
+    std::string Old_;
 };

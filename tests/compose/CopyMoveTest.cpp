@@ -204,4 +204,51 @@ TEST_F(CopyMoveErrorTest, AreaWithoutBaseOrSourceWithoutBaseStoresNothing) {
     EXPECT_TRUE(Stored("dst", kBaseSquish).empty());
 }
 
+class CopyMoveAttrTest : public CopyMoveTest {};
+
+TEST_F(CopyMoveAttrTest, CopyAndMoveIntoEchomailKeepTheSourceAttributes) {
+    const uint16_t attr = kAttrPrivate | kAttrReceived | kAttrSent;
+    for (const uint8_t type : {kBaseFido, kBaseSquish}) {
+        for (const bool move : {false, true}) {
+            const std::string src = "src" + std::to_string(type) + (move ? "m" : "c");
+            const std::string dst = "dst" + std::to_string(type) + (move ? "m" : "c");
+            {
+                TEcho writer;
+                SetUpArea(writer, src, type);
+                std::unique_ptr<TNetMsg> msg = writer.GetBase()->NewMessage();
+                msg->FromName = "Ivan Petrov";
+                msg->Attr = attr;
+                msg->Body = {"Tossed in from the net"};
+                SaveNewMessage(std::move(msg));
+            }
+            TEcho from;
+            SetUpArea(from, src, type);
+            from.OpenArea();
+            TNetMsg* source = from.GetBase()->GetMessage(0);
+            source->Load(2);
+            ASSERT_EQ(source->Attr, attr);
+            {
+                // Not written here: the copy must not become mail to send.
+                TEcho target;
+                SetUpArea(target, dst, type);
+                target.AreaType = kAreaEchomail;
+                if (move)
+                    MoveMessageTo(source, target);
+                else
+                    CopyMessageTo(*source, target);
+            }
+            from.CloseArea();
+            TEcho reread;
+            SetUpArea(reread, dst, type);
+            TNetMsgBase* base = reread.GetBase();
+            base->Rescan();
+            ASSERT_EQ(base->Count(), 1);
+            TNetMsg* stored = base->GetMessage(0);
+            stored->Load(2);
+            ASSERT_EQ(stored->LoadLevel, 2);
+            EXPECT_EQ(stored->Attr, attr) << int(type) << (move ? " move" : " copy");
+        }
+    }
+}
+
 } // namespace

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ComposeTestUtil.h"
@@ -30,53 +33,116 @@ std::string K(const std::string& s) {
 }
 
 TEST(SendKludges, SerialIsEightLowerCaseHexDigits) {
-    EXPECT_EQ(MsgSerial(kBillennium), "3b9aca00");
-    EXPECT_EQ(MsgSerial(kTenSeconds), "0000000a");
+    EXPECT_EQ(MsgSerialText(1000000000), "3b9aca00");
+    EXPECT_EQ(MsgSerialText(10), "0000000a");
+    EXPECT_EQ(MsgSerialText(0xFFFFFFFF), "ffffffff");
 }
 
-TEST(SendKludges, PointSenderToNode) {
-    TTestMsg msg;
-    msg.FromAddr = MakeAddr(2, 5020, 100, 5);
-    msg.ToAddr = MakeAddr(2, 5020, 200, 0);
-    msg.DateWritten = kBillennium;
-    AddSendKludges(msg, kTenSeconds);
-    EXPECT_EQ(msg.Kludges,
-              (TStringList{K("FMPT 5"), K("INTL 2:5020/200 2:5020/100"),
-                           K("MSGID: 2:5020/100.5 3b9aca00"), K("REPLY: 2:5020/200.0 0000000a"),
-                           K("CHRS: CP866"), K("PID: Runel v0.15b/Win33")}));
+TEST(SendKludges, TzUtcIsHoursAndMinutesWithMinusOnlyWestOfUtc) {
+    const std::pair<int, const char*> cases[] = {
+        {0, "0000"}, {180, "0300"}, {-300, "-0500"}, {330, "0530"}, {-570, "-0930"}, {840, "1400"},
+    };
+    for (const auto& [minutes, text] : cases)
+        EXPECT_EQ(TzUtcText(minutes), text) << minutes;
 }
 
-TEST(SendKludges, RecipientPointDomainAndFlagsLineFirst) {
-    TTestMsg msg;
+struct TKludgeCase {
+    const char* Name;
+    int AreaType; ///< -1: the message belongs to no area
+    FtnAddr From;
+    FtnAddr To;
+    const char* ReplyMsgId;
+    TStringList Expected; ///< after a FLAGS line that was there before
+};
+
+const std::vector<TKludgeCase> kKludgeCases = {
+    {"NetmailPointToNode",
+     kAreaNetmail,
+     MakeAddr(2, 5020, 100, 5),
+     MakeAddr(2, 5020, 200, 0),
+     "",
+     {K("FMPT 5"), K("INTL 2:5020/200 2:5020/100"), K("MSGID: 2:5020/100.5 3b9aca00"),
+      K("CHRS: CP866 2"), K("TZUTC: 0300"), K("PID: Runel v0.15b/Win33")}},
+    {"NetmailNodeToPointWithDomainAndReply",
+     kAreaNetmail,
+     MakeAddr(2, 5020, 100, 0, "fidonet"),
+     MakeAddr(1, 234, 5, 7),
+     "1:234/5.7 6a1b0002",
+     {K("TOPT 7"), K("INTL 1:234/5 2:5020/100"), K("MSGID: 2:5020/100@fidonet 3b9aca00"),
+      K("REPLY: 1:234/5.7 6a1b0002"), K("CHRS: CP866 2"), K("TZUTC: 0300"),
+      K("PID: Runel v0.15b/Win33")}},
+    {"EchomailCarriesNoRoutingLines",
+     kAreaEchomail,
+     MakeAddr(2, 5098, 7, 0),
+     MakeAddr(2, 5098, 7, 0),
+     "2:5020/2 6a1b0002",
+     {K("MSGID: 2:5098/7 3b9aca00"), K("REPLY: 2:5020/2 6a1b0002"), K("CHRS: CP866 2"),
+      K("TZUTC: 0300"), K("PID: Runel v0.15b/Win33")}},
+    {"EchomailFromAPointToItself",
+     kAreaEchomail,
+     MakeAddr(2, 5020, 100, 5),
+     MakeAddr(2, 5020, 100, 5),
+     "",
+     {K("MSGID: 2:5020/100.5 3b9aca00"), K("CHRS: CP866 2"), K("TZUTC: 0300"),
+      K("PID: Runel v0.15b/Win33")}},
+    {"LocalMail",
+     kAreaLocal,
+     MakeAddr(2, 5020, 100, 5),
+     MakeAddr(2, 5020, 200, 3),
+     "",
+     {K("MSGID: 2:5020/100.5 3b9aca00"), K("CHRS: CP866 2"), K("TZUTC: 0300"),
+      K("PID: Runel v0.15b/Win33")}},
+    {"NoArea",
+     -1,
+     MakeAddr(2, 5020, 100, 5),
+     MakeAddr(2, 5020, 200, 3),
+     "",
+     {K("MSGID: 2:5020/100.5 3b9aca00"), K("CHRS: CP866 2"), K("TZUTC: 0300"),
+      K("PID: Runel v0.15b/Win33")}},
+    {"NetmailFromUnknownSender",
+     kAreaNetmail,
+     FtnAddr(),
+     MakeAddr(2, 5020, 200, 0),
+     "",
+     {K("INTL 2:5020/200 "), K("MSGID:  3b9aca00"), K("CHRS: CP866 2"), K("TZUTC: 0300"),
+      K("PID: Runel v0.15b/Win33")}},
+};
+
+class SendKludgeTest : public ::testing::TestWithParam<TKludgeCase> {};
+
+TEST_P(SendKludgeTest, WritesTheLinesOfTheAreaKindInOrder) {
+    const TKludgeCase& c = GetParam();
+    TEcho area;
+    area.AreaType = uint8_t(c.AreaType < 0 ? kAreaLocal : c.AreaType);
+    TTestBase base(&area);
+    TTestMsg msg(c.AreaType < 0 ? nullptr : &base);
     msg.Kludges = {K("FLAGS DIR")};
-    msg.FromAddr = MakeAddr(2, 5020, 100, 0, "fidonet");
-    msg.ToAddr = MakeAddr(1, 234, 5, 7);
-    msg.DateWritten = kTenSeconds;
-    AddSendKludges(msg, kBillennium);
-    EXPECT_EQ(msg.Kludges, (TStringList{K("FLAGS DIR"), K("TOPT 7"), K("INTL 1:234/5 2:5020/100"),
-                                        K("MSGID: 2:5020/100.0@fidonet 0000000a"),
-                                        K("REPLY: 1:234/5.7 3b9aca00"), K("CHRS: CP866"),
-                                        K("PID: Runel v0.15b/Win33")}));
+    msg.FromAddr = c.From;
+    msg.ToAddr = c.To;
+    msg.ReplyMsgId = c.ReplyMsgId;
+    AddSendKludges(msg, 1000000000, 180);
+    TStringList expected = {K("FLAGS DIR")};
+    expected.insert(expected.end(), c.Expected.begin(), c.Expected.end());
+    EXPECT_EQ(msg.Kludges, expected);
 }
 
-TEST(SendKludges, UnknownSenderGivesEmptyAddressTexts) {
-    TTestMsg msg;
-    msg.ToAddr = MakeAddr(2, 5020, 200, 0);
-    msg.DateWritten = kBillennium;
-    AddSendKludges(msg, kBillennium);
-    ASSERT_EQ(msg.Kludges.size(), 5u);
-    EXPECT_EQ(msg.Kludges[0], K("INTL 2:5020/200 "));
-    EXPECT_EQ(msg.Kludges[1], K("MSGID:  3b9aca00"));
-}
+INSTANTIATE_TEST_SUITE_P(MsgRules, SendKludgeTest, ::testing::ValuesIn(kKludgeCases),
+                         [](const ::testing::TestParamInfo<TKludgeCase>& info) {
+                             return std::string(info.param.Name);
+                         });
 
-TEST(SendKludges, SameSecondGivesSameMsgidSerial) {
-    TTestMsg a, b;
-    a.FromAddr = b.FromAddr = MakeAddr(2, 5020, 100, 0);
-    a.DateWritten = kBillennium + 0.1 / 86400;
-    b.DateWritten = kBillennium + 0.4 / 86400;
-    AddSendKludges(a, kBillennium);
-    AddSendKludges(b, kBillennium);
-    EXPECT_EQ(a.Kludges[1], b.Kludges[1]);
+TEST(SendKludges, TzUtcIsTheMachinesOffsetAtTheMomentOfSending) {
+    const std::pair<const char*, const char*> zones[] = {
+        {"MSK-3", "TZUTC: 0300"}, {"EST5", "TZUTC: -0500"}, {"UTC0", "TZUTC: 0000"}};
+    for (const auto& [zone, line] : zones) {
+        TTimeZoneScope tz(zone);
+        TTestMsg msg;
+        msg.FromAddr = MakeAddr(2, 5020, 100, 0);
+        msg.DateWritten = kBillennium;
+        AddSendKludges(msg, kBillennium);
+        EXPECT_NE(std::find(msg.Kludges.begin(), msg.Kludges.end(), K(line)), msg.Kludges.end())
+            << zone;
+    }
 }
 
 struct TOriginCase {
@@ -127,6 +193,12 @@ TEST_P(TearOriginTest, AppendsEmptyLineTearlineAndOrigin) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MsgRules, TearOriginTest, ::testing::ValuesIn(kOriginCases));
+
+TEST(MsgRules, OriginLineAddressHasNoZeroPointAndNoDomain) {
+    EXPECT_EQ(OriginLine("Home", MakeAddr(2, 5098, 7, 0, "fidonet")), " * Origin: Home (2:5098/7)");
+    EXPECT_EQ(OriginLine("Home", MakeAddr(2, 5098, 7, 7)), " * Origin: Home (2:5098/7.7)");
+    EXPECT_EQ(OriginLine("Home", FtnAddr()), " * Origin: Home ()");
+}
 
 TEST(MsgRules, RandomOriginUsesProgramGeneratorByDefault) {
     TEcho area;
@@ -200,7 +272,90 @@ TEST_F(ComposerMessageTest, StoreFieldsCopiesAndAddsKludges) {
     EXPECT_EQ(Msg.ToName, std::string(255, 'n'));
     EXPECT_EQ(Msg.Subject, std::string(255, 's'));
     EXPECT_EQ(Msg.Body, f.Lines);
-    EXPECT_EQ(Msg.Kludges.size(), 6u);
+    // A local area: MSGID, CHRS, TZUTC and PID.
+    ASSERT_EQ(Msg.Kludges.size(), 4u);
+    EXPECT_EQ(Msg.Kludges[0].rfind(K("MSGID: 2:5020/100.5 "), 0), 0u) << Msg.Kludges[0];
+}
+
+TEST_F(ComposerMessageTest, TwentyMessagesInARowGetTwentyDistinctMsgids) {
+    TComposerFields f;
+    f.FromAddr = "2:5020/100.5";
+    f.Lines = {"text"};
+    std::set<std::string> msgids;
+    for (int i = 0; i < 20; ++i) {
+        TTestMsg msg(&Base);
+        msg.DateWritten = Now(); // all within the same second or two
+        StoreFields(msg, f, true);
+        msgids.insert(msg.GetKludge("MSGID:"));
+    }
+    EXPECT_EQ(msgids.size(), 20u);
+}
+
+TEST_F(ComposerMessageTest, ReplyKludgeOnlyForAReplyToAMessageWithMsgid) {
+    TComposerFields f;
+    f.FromAddr = "2:5020/100.5";
+    Msg.ReplyMsgId = "2:5020/2 6a1b0002";
+    StoreFields(Msg, f, true);
+    EXPECT_EQ(Msg.GetKludge("REPLY:"), "2:5020/2 6a1b0002");
+
+    TTestMsg fresh(&Base);
+    StoreFields(fresh, f, true);
+    for (const std::string& line : fresh.Kludges)
+        EXPECT_NE(line.rfind(K("REPLY"), 0), 0u) << line;
+}
+
+TEST_F(ComposerMessageTest, NulInTheTextIsRefusedAndNothingChanges) {
+    Area.AreaType = kAreaEchomail;
+    Msg.FromName = "Before";
+    Msg.Attr = kAttrSent;
+    Msg.Body = {"old"};
+    TComposerFields f;
+    f.FromName = "Sergey";
+    f.FromAddr = "2:5020/100";
+    f.Lines = {"fine", std::string("bro\0ken", 7), kTear};
+    try {
+        StoreFields(Msg, f, true);
+        FAIL() << "a NUL byte was accepted";
+    } catch (const EMessageTextError& e) {
+        EXPECT_STREQ(e.what(), "The message text holds a NUL byte");
+    }
+    EXPECT_EQ(Msg.FromName, "Before");
+    EXPECT_EQ(Msg.Attr, kAttrSent);
+    EXPECT_EQ(Msg.Body, TStringList{"old"});
+    EXPECT_TRUE(Msg.Kludges.empty());
+}
+
+TEST_F(ComposerMessageTest, TextLinesNeverBecomeControlLines) {
+    TComposerFields f;
+    f.FromAddr = "2:5020/100";
+    f.Lines = {"\x01MSGID: 1:2/3 4", "in \x01 the middle", "\x01", "", kTear};
+    StoreFields(Msg, f, false);
+    EXPECT_EQ(Msg.Body, (TStringList{"@MSGID: 1:2/3 4", "in \x01 the middle", "@", "", kTear}));
+    EXPECT_TRUE(Msg.Kludges.empty());
+}
+
+TEST_F(ComposerMessageTest, EchomailWrittenHereIsStoredLocalAndUnsent) {
+    const struct {
+        uint8_t AreaType;
+        bool AddKludges;
+        uint16_t Before;
+        uint16_t After;
+    } cases[] = {
+        {kAreaEchomail, true, kAttrSent | kAttrPrivate, kAttrLocal | kAttrPrivate},
+        {kAreaEchomail, false, kAttrSent, kAttrLocal}, // the Edit command
+        {kAreaEchomail, true, 0, kAttrLocal},
+        {kAreaNetmail, true, kAttrSent | kAttrCrash, kAttrSent | kAttrCrash},
+        {kAreaLocal, true, kAttrSent, kAttrSent},
+    };
+    for (const auto& c : cases) {
+        Area.AreaType = c.AreaType;
+        TTestMsg msg(&Base);
+        msg.Attr = c.Before;
+        TComposerFields f;
+        f.FromAddr = "2:5020/100";
+        StoreFields(msg, f, c.AddKludges);
+        EXPECT_EQ(msg.Attr, c.After) << int(c.AreaType) << " " << c.Before;
+    }
 }
 
 struct TToAddrCase {
@@ -224,11 +379,15 @@ INSTANTIATE_TEST_SUITE_P(MsgRules, StoreToAddrTest,
                                            TToAddrCase{"2:5020/x", MakeAddr(2, 5020, 100, 0)},
                                            TToAddrCase{"1:2/3.4", MakeAddr(1, 2, 3, 4)}));
 
-TEST_F(ComposerMessageTest, EchomailRecipientAddressDefaultsToSenderInIntl) {
+TEST_F(ComposerMessageTest, EchomailToItsOwnPointGetsNoRoutingKludges) {
+    Area.AreaType = kAreaEchomail;
     TComposerFields f;
-    f.FromAddr = "2:5020/100";
+    f.FromAddr = "2:5020/100.5";
     StoreFields(Msg, f, true, kTenSeconds);
-    EXPECT_EQ(Msg.Kludges[0], K("INTL 2:5020/100 2:5020/100"));
+    EXPECT_EQ(Msg.ToAddr, MakeAddr(2, 5020, 100, 5));
+    for (const char* name : {"INTL", "FMPT", "TOPT"})
+        EXPECT_EQ(Msg.GetKludge(name), "") << name;
+    EXPECT_EQ(Msg.Kludges[0].rfind(K("MSGID: 2:5020/100.5 "), 0), 0u) << Msg.Kludges[0];
 }
 
 TEST_F(ComposerMessageTest, UnreadableSenderRaisesAndKeepsAddress) {
@@ -244,6 +403,7 @@ TEST_F(ComposerMessageTest, UnreadableSenderRaisesAndKeepsAddress) {
 }
 
 TEST_F(ComposerMessageTest, EmptySenderIsAcceptedAsUnknown) {
+    Area.AreaType = kAreaNetmail;
     TComposerFields f;
     f.ToAddr = "2:5020/200";
     StoreFields(Msg, f, true, kTenSeconds);
@@ -294,6 +454,10 @@ TEST(NickName, MatchesWithoutRegardToCaseLastWins) {
     EXPECT_EQ(r.Addr, "2:5020/3.4@fidonet");
     ASSERT_TRUE(LookupNickName("\xC2\xCF", book, r));
     EXPECT_EQ(r.Name, "Cyr Illic");
+    // 0x8D is a letter of CP1251 (capital Kje), the capital of 0x9D.
+    book.push_back(Rec("\x9D", "Kje", "Letter", MakeAddr(2, 5020, 6, 0)));
+    ASSERT_TRUE(LookupNickName("\x8D", book, r));
+    EXPECT_EQ(r.Name, "Kje Letter");
 
     TRecipient untouched{"keep", "me"};
     EXPECT_FALSE(LookupNickName("", book, untouched));

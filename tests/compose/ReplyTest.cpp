@@ -235,6 +235,34 @@ TEST_F(PrepareTest, HiddenInfoQuotesKludges) {
     EXPECT_EQ(p.Message->Body, (TStringList{" IP> @MSGID: 2:5020/1 00000001", " IP> Hi", ""}));
 }
 
+TEST_F(PrepareTest, ReplyKludgeCopiesTheOriginalsMsgidOnlyInAReply) {
+    // The REPLY line as StoreFields leaves it, or "" when there is none.
+    auto replyLine = [](TNetMsg& m) {
+        TComposerFields fields{"Sergey Ivanov", "2:5020/100.5", m.ToName, "", m.Subject, {"x"}};
+        StoreFields(m, fields, true);
+        std::string found;
+        for (const std::string& line : m.Kludges)
+            if (line.rfind("\x01REPLY", 0) == 0)
+                found = line;
+        return found;
+    };
+    Source.Kludges = {"\x01PID: other", "\x01MSGID: 2:5020/2 6a1b0002", "\x01REPLY: 1:1/1 1"};
+    for (const TReplyKind kind : {TReplyKind::ToSender, TReplyKind::ToRecipient,
+                                  TReplyKind::ToSenderInArea, TReplyKind::ToRecipientInArea}) {
+        TPreparedMessage p = PrepareReply(kind, Source, Current, &User, false);
+        EXPECT_EQ(p.Message->ReplyMsgId, "2:5020/2 6a1b0002");
+        EXPECT_EQ(replyLine(*p.Message), "\x01REPLY: 2:5020/2 6a1b0002") << int(kind);
+    }
+    TPreparedMessage forward = PrepareReply(TReplyKind::Forward, Source, Picked, &User, false);
+    EXPECT_EQ(replyLine(*forward.Message), "");
+    TPreparedMessage fresh = PrepareNewMessage(Current, &User);
+    EXPECT_EQ(replyLine(*fresh.Message), "");
+
+    Source.Kludges = {"\x01PID: other"};
+    TPreparedMessage noMsgid = PrepareReply(TReplyKind::ToSender, Source, Current, &User, false);
+    EXPECT_EQ(replyLine(*noMsgid.Message), "");
+}
+
 class WriteTextTest : public ::testing::Test {
 protected:
     WriteTextTest() : Base(&Area) {

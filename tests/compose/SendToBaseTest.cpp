@@ -39,7 +39,8 @@ protected:
 
         User.UserName = "Sergey Ivanov";
         User.NewTemplate = &Tpl;
-        Tpl.Lines = {"Hello, %TO!", "\xCF\xF0\xE8\xE2\xE5\xF2 \xC2\xE0\xF1\xFF"};
+        // "Privet, Nastya" in CP1251: its En and Er are CP866 0x8D and 0xE0.
+        Tpl.Lines = {"Hello, %TO!", "\xCF\xF0\xE8\xE2\xE5\xF2, \xCD\xE0\xF1\xF2\xFF"};
     }
     ~SendToBaseTest() override {
         EchoLog = SavedEchoLog;
@@ -93,7 +94,9 @@ TEST_P(SendToBaseTest, StoredMessageReadsBackWithKludgesTearlineAndOrigin) {
     fields.ToName = msg.ToName;
     fields.Subject = "\xD2\xE5\xF1\xF2"; // "Test" in CP1251
     fields.Lines = lines;
-    StoreFields(msg, fields, true, EncodeDateTime(1970, 1, 1, 0, 0, 10));
+    const TDateTime sent = EncodeDateTime(2024, 3, 5, 12, 0, 0);
+    StoreFields(msg, fields, true, sent);
+    const std::string msgid = msg.GetKludge("MSGID:");
     SaveNewMessage(std::move(prepared.Message));
 
     TEcho reread;
@@ -108,13 +111,16 @@ TEST_P(SendToBaseTest, StoredMessageReadsBackWithKludgesTearlineAndOrigin) {
     EXPECT_EQ(stored->FromName, "Sergey Ivanov");
     EXPECT_EQ(stored->ToName, "All");
     EXPECT_EQ(stored->Subject, "\xD2\xE5\xF1\xF2");
-    // No recipient address was typed, so the recipient is the sender (point 5 included).
-    EXPECT_EQ(stored->Kludges,
-              (TStringList{K("FMPT 5"), K("TOPT 5"), K("INTL 2:5020/100 2:5020/100"),
-                           K("MSGID: 2:5020/100.5 3b9aca00"), K("REPLY: 2:5020/100.5 0000000a"),
-                           K("CHRS: CP866"), K("PID: Runel v0.15b/Win33")}));
-    // The bases store CP1251 "r" (0xF0) as its Latin look-alike.
-    TStringList body = {"Hello, All!", "\xCFp\xE8\xE2\xE5\xF2 \xC2\xE0\xF1\xFF", "",
+    // Echomail: no routing lines, and no REPLY in a new message.
+    ASSERT_EQ(msgid.size(), 21u) << msgid;
+    EXPECT_EQ(msgid.substr(0, 13), "2:5020/100.5 ");
+    EXPECT_EQ(stored->Kludges, (TStringList{K("MSGID: " + msgid), K("CHRS: CP866 2"),
+                                            K("TZUTC: " + TzUtcText(UtcOffsetMinutes(sent))),
+                                            K("PID: Runel v0.15b/Win33")}));
+    // Written here into an echomail area: stored local and unsent, for the tosser to export.
+    EXPECT_EQ(stored->Attr & (kAttrLocal | kAttrSent), kAttrLocal);
+    // The letters stay as typed: the look-alike option is off.
+    TStringList body = {"Hello, All!", "\xCF\xF0\xE8\xE2\xE5\xF2, \xCD\xE0\xF1\xF2\xFF", "",
                         "--- Runel v0.15b/Win33", " * Origin: Test station (2:5020/100.5)"};
     // A *.MSG text ends with CR and NUL, which its reader gives back as one more empty line.
     if (GetParam() == kBaseFido)
@@ -122,6 +128,36 @@ TEST_P(SendToBaseTest, StoredMessageReadsBackWithKludgesTearlineAndOrigin) {
     EXPECT_EQ(stored->Body, body);
     EXPECT_TRUE(stored->Tail.empty());
     EXPECT_EQ(AddrToStr(stored->FromAddr), "2:5020/100.5");
+}
+
+TEST_P(SendToBaseTest, HeaderFieldsKeepTheirLettersWhateverTheLookalikeOption) {
+    // CP1251 "Nash razgovor" and "Nina": En and Er, which the option replaces in the text.
+    const std::string subject = "\xCD\xE0\xF8 \xF0\xE0\xE7\xE3\xEE\xE2\xEE\xF0";
+    const std::string name = "\xCD\xE8\xED\xE0";
+    const bool saved = ReplaceLookalikes;
+    ReplaceLookalikes = true;
+    {
+        TEcho area;
+        SetUpArea(area);
+        TPreparedMessage prepared = PrepareNewMessage(area, &User);
+        TComposerFields fields{name, "2:5020/100.5", name, "", subject, {"\xF0"}};
+        StoreFields(*prepared.Message, fields, true);
+        SaveNewMessage(std::move(prepared.Message));
+    }
+    ReplaceLookalikes = saved;
+
+    TEcho reread;
+    SetUpArea(reread);
+    TNetMsgBase* base = reread.GetBase();
+    base->Rescan();
+    ASSERT_EQ(base->Count(), 1);
+    TNetMsg* stored = base->GetMessage(0);
+    stored->Load(2);
+    EXPECT_EQ(stored->Subject, subject);
+    EXPECT_EQ(stored->FromName, name);
+    EXPECT_EQ(stored->ToName, name);
+    ASSERT_FALSE(stored->Body.empty());
+    EXPECT_EQ(stored->Body[0], "p"); // the text does get the look-alike
 }
 
 INSTANTIATE_TEST_SUITE_P(Compose, SendToBaseTest, ::testing::Values(kBaseFido, kBaseSquish),

@@ -310,15 +310,101 @@ TEST_F(QuoteTest, SourceIsNotChanged) {
     EXPECT_EQ(Source.Kludges, kludges);
 }
 
-TEST_F(QuoteTest, LongQuotedLinesWrapWithTheirPrefix) {
+TEST_F(QuoteTest, LongQuotedLinesWrapWithTheirPrefixAndKeepLongWordsWhole) {
     Source.Kludges.clear();
     Source.Tail.clear();
-    Source.Body = {std::string(100, 'y'), "AB>> " + std::string(100, 'x')};
-    const TStringList body = Expand({"%QUOTE"});
-    const std::string first = " IP> " + std::string(100, 'y');
-    const std::string second = "AB>>> " + std::string(100, 'x');
-    EXPECT_EQ(body, (TStringList{first.substr(0, 80), " IP> " + first.substr(80),
-                                 second.substr(0, 80), "AB>>> " + second.substr(80), ""}));
+    const std::string text = "The quick brown fox jumps over the lazy dog near the riverbank, "
+                             "then rests in the shade of an old oak tree.";
+    Source.Body = {std::string(100, 'y'), "AB>> " + std::string(100, 'x'), text, "AB>> " + text};
+    EXPECT_EQ(Expand({"%QUOTE"}),
+              (TStringList{
+                  " IP> " + std::string(100, 'y'), "AB>>> " + std::string(100, 'x'),
+                  " IP> The quick brown fox jumps over the lazy dog near the riverbank, then rests",
+                  " IP> in the shade of an old oak tree.",
+                  "AB>>> The quick brown fox jumps over the lazy dog near the riverbank, then",
+                  "AB>>> rests in the shade of an old oak tree.", ""}));
 }
+
+struct TReflowCase {
+    const char* Name;
+    size_t Width;
+    TStringList Quoted;
+    TStringList Expected;
+};
+
+const std::string kSoftParagraph = "one two three four five six seven eight nine ten eleven twelve "
+                                   "thirteen fourteen fifteen";
+
+const std::vector<TReflowCase> kReflowCases = {
+    {"LinesThatFitStayAsTheyAre",
+     20,
+     {" A> short  ", " A> ", "", " A> tail"},
+     {" A> short  ", " A> ", "", " A> tail"}},
+    {"OverflowMovesToTheNextLine",
+     20,
+     {" A> one two three four", " A> five six"},
+     {" A> one two three", " A> four five six"}},
+    {"OverflowRunsDownTheParagraph",
+     20,
+     {" A> aaaa bbbb cccc dddd", " A> eeee ffff gggg hhhh", " A> iiii"},
+     {" A> aaaa bbbb cccc", " A> dddd eeee ffff", " A> gggg hhhh iiii"}},
+    {"EmptyQuotedLineEndsTheParagraph",
+     20,
+     {" A> one two three four", " A> ", " A> five"},
+     {" A> one two three", " A> four", " A> ", " A> five"}},
+    {"OtherPrefixEndsTheParagraph",
+     20,
+     {" A> one two three four", " A>> five"},
+     {" A> one two three", " A> four", " A>> five"}},
+    {"OriginLineEndsTheParagraph",
+     20,
+     {" A> one two three four", " A>  + Origin: x"},
+     {" A> one two three", " A> four", " A>  + Origin: x"}},
+    {"TearlineEndsTheParagraph",
+     20,
+     {" A> one two three four", " A> -+- x"},
+     {" A> one two three", " A> four", " A> -+- x"}},
+    {"ControlLineEndsTheParagraph",
+     20,
+     {" A> one two three four", " A> @MSGID: 1"},
+     {" A> one two three", " A> four", " A> @MSGID: 1"}},
+    {"UnwrappedParagraphKeepsItsOwnLines",
+     30,
+     {" A> " + kSoftParagraph, " A> next"},
+     {" A> one two three four five", " A> six seven eight nine ten", " A> eleven twelve thirteen",
+      " A> fourteen fifteen", " A> next"}},
+    {"AddressesAndLongWordsAreNeverCut",
+     15,
+     {" A> see (2:5099/10.7) now", " A> x"},
+     {" A> see", " A> (2:5099/10.7)", " A> now x"}},
+    {"TrailingBlanksOfAnOldWrapMakeNoEmptyLine",
+     17,
+     {" A> one two three ", " A> four"},
+     {" A> one two three", " A> four"}},
+    {"IndentOfTheFirstLineStays",
+     20,
+     {" A>  + Origin: a b c d"},
+     {" A>  + Origin: a b c", " A> d"}},
+    {"PrefixWiderThanTheLineEnds",
+     4,
+     {">>>>>>>>", ">>>>>> x y"},
+     {">>>>>>>>", ">>>>>> x", ">>>>>> y"}},
+};
+
+class ReflowTest : public ::testing::TestWithParam<TReflowCase> {};
+
+TEST_P(ReflowTest, WrapsQuotedParagraphs) {
+    const TReflowCase& c = GetParam();
+    TStringList dest = {"before"};
+    ReflowQuote(dest, c.Quoted, c.Width);
+    TStringList expected = {"before"};
+    expected.insert(expected.end(), c.Expected.begin(), c.Expected.end());
+    EXPECT_EQ(dest, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Template, ReflowTest, ::testing::ValuesIn(kReflowCases),
+                         [](const ::testing::TestParamInfo<TReflowCase>& info) {
+                             return std::string(info.param.Name);
+                         });
 
 } // namespace

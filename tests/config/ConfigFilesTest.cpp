@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstring>
+#include <fstream>
+#include <utility>
+#include <vector>
 
 #include "ConfigTestSupport.h"
 #include "addressbook/AddressBook.h"
+#include "config/Options.h"
 #include "model/Errors.h"
 #include "nodelist/NodeIndex.h"
 
@@ -537,11 +542,28 @@ TEST_F(ConfigFiles, ReadErrorsSayWhere) {
     }
 }
 
-TEST_F(ConfigFiles, MissingMainFileRaisesAndKeepsNothingAside) {
+TEST_F(ConfigFiles, MissingMainFileIsTheFirstStartAndKeepsNothingAside) {
     TTempDir home;
     SetRunelHome(home.Str());
-    EXPECT_THROW(LoadConfig(), EFOpenError);
+    EXPECT_NO_THROW(LoadConfig());
+    EXPECT_EQ(EncodeMainConfig(), std::string(51, '\0'));
     EXPECT_TRUE(std::filesystem::is_empty(home.Str()));
+}
+
+TEST_F(ConfigFiles, MissingMainFileLeavesTheAddressBookInPlaceAndLoaded) {
+    TTempDir home;
+    SetRunelHome(home.Str());
+    BuildFullConfig();
+    const std::string book = EncodeAddressBook();
+    Clean();
+    WriteBytes(home.File("ftnaddrs.cfg"), book);
+    EXPECT_NO_THROW(LoadConfig());
+    EXPECT_TRUE(Areas.empty() && Users.empty());
+    EXPECT_EQ(EncodeAddressBook(), book);
+    EXPECT_FALSE(std::filesystem::exists(home.File("ftnaddrs.cfg.damaged")));
+    // The save at program end writes the book it read, not an empty one.
+    SaveConfig();
+    EXPECT_EQ(ReadBytes(home.File("ftnaddrs.cfg")), book);
 }
 
 TEST_F(ConfigFiles, DamagedMainFileIsKeptAsideAndNeverOverwritten) {
@@ -555,24 +577,38 @@ TEST_F(ConfigFiles, DamagedMainFileIsKeptAsideAndNeverOverwritten) {
     WriteBytes(home.File("runelit.cfg"), first);
     WriteBytes(home.File("ftnaddrs.cfg"), book);
     EXPECT_THROW(LoadConfig(), EReadError);
-    EXPECT_TRUE(Areas.empty() && Users.empty() && Templates.empty() && AddressBook.empty());
+    EXPECT_TRUE(Areas.empty() && Users.empty() && Templates.empty());
     EXPECT_EQ(ReadBytes(home.File("runelit.cfg.damaged")), first);
-    // The address book would be replaced by the empty one of the save: it is kept too.
-    EXPECT_EQ(ReadBytes(home.File("ftnaddrs.cfg.damaged")), book);
     EXPECT_FALSE(std::filesystem::exists(home.File("runelit.cfg")));
+    // The address book is a sound file of its own: it is read and stays where it is.
+    EXPECT_EQ(EncodeAddressBook(), book);
+    EXPECT_EQ(ReadBytes(home.File("ftnaddrs.cfg")), book);
+    EXPECT_FALSE(std::filesystem::exists(home.File("ftnaddrs.cfg.damaged")));
 
     // The program goes on empty and saves at its end; the next damage does not replace
     // the first copy.
-    ResetConfig();
     SaveConfig();
     EXPECT_EQ(ReadBytes(home.File("runelit.cfg.damaged")), first);
+    EXPECT_EQ(ReadBytes(home.File("ftnaddrs.cfg")), book);
     const std::string second = good.substr(0, 7);
     WriteBytes(home.File("runelit.cfg"), second);
+    Clean();
     EXPECT_THROW(LoadConfig(), EReadError);
     EXPECT_EQ(ReadBytes(home.File("runelit.cfg.damaged")), first);
     EXPECT_EQ(ReadBytes(home.File("runelit.cfg.damaged.1")), second);
-    EXPECT_EQ(ReadBytes(home.File("ftnaddrs.cfg.damaged")), book);
-    EXPECT_EQ(ReadBytes(home.File("ftnaddrs.cfg.damaged.1")), std::string(4, '\0'));
+    EXPECT_EQ(ReadBytes(home.File("ftnaddrs.cfg")), book);
+    EXPECT_FALSE(std::filesystem::exists(home.File("ftnaddrs.cfg.damaged")));
+}
+
+TEST_F(ConfigFiles, DamagedMainFileAndDamagedAddressBookAreBothKeptAside) {
+    TTempDir home;
+    SetRunelHome(home.Str());
+    WriteBytes(home.File("runelit.cfg"), std::string(7, '\0'));
+    WriteBytes(home.File("ftnaddrs.cfg"), std::string(3, '\0'));
+    EXPECT_THROW(LoadConfig(), EReadError);
+    EXPECT_TRUE(AddressBook.empty());
+    EXPECT_EQ(ReadBytes(home.File("runelit.cfg.damaged")), std::string(7, '\0'));
+    EXPECT_EQ(ReadBytes(home.File("ftnaddrs.cfg.damaged")), std::string(3, '\0'));
 }
 
 TEST_F(ConfigFiles, MainFileThatIsNoFileIsKeptAside) {
@@ -684,4 +720,124 @@ TEST_F(ConfigFiles, FifoAsTheNodeIndexDoesNotStallTheLoad) {
     EXPECT_NO_THROW(LoadConfig());
     EXPECT_EQ(NodelistDir, home.Str() + "/");
     EXPECT_TRUE(NodeIndex.empty());
+}
+
+// What the window program checks at its end: did another program change the file, did this
+// run change the configuration.
+
+namespace {
+
+/// A home with a saved configuration of one area, loaded again as at a start.
+void StartWithOneArea(const TTempDir& home) {
+    SetRunelHome(home.Str());
+    AddArea("A");
+    SaveConfig();
+    ResetConfig();
+    LoadConfig();
+}
+
+} // namespace
+
+TEST_F(ConfigFiles, NothingChangedRightAfterALoadOrASave) {
+    TTempDir home;
+    StartWithOneArea(home);
+    EXPECT_FALSE(ConfigFileChangedOnDisk());
+    EXPECT_FALSE(ConfigChangedInMemory());
+    AddArea("B");
+    SaveConfig();
+    EXPECT_FALSE(ConfigFileChangedOnDisk());
+    EXPECT_FALSE(ConfigChangedInMemory());
+}
+
+TEST_F(ConfigFiles, ChangesInMemoryAreSeenAndLeaveTheDiskUnchanged) {
+    const std::vector<std::pair<const char*, void (*)()>> changes = {
+        {"new area", [] { AddArea("B"); }},
+        {"changed area", [] { Areas[0]->Path = "/elsewhere/"; }},
+        {"option", [] { ReplaceLookalikes = true; }},
+        {"area option", [] { SetAreaOption("A", "Future", "1"); }},
+        {"not reset setting", [] { EchoLog = "echotoss.log"; }},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        TTempDir home;
+        StartWithOneArea(home);
+        change();
+        EXPECT_TRUE(ConfigChangedInMemory());
+        EXPECT_FALSE(ConfigFileChangedOnDisk());
+        Clean();
+    }
+    // A change undone is no change.
+    TTempDir home;
+    StartWithOneArea(home);
+    RemoveArea(AddArea("B"));
+    EXPECT_FALSE(ConfigChangedInMemory());
+}
+
+TEST_F(ConfigFiles, AnotherProgramsChangeOfTheFileIsSeen) {
+    const std::vector<std::pair<const char*, void (*)(const std::string&)>> changes = {
+        {"replaced by the same bytes",
+         [](const std::string& path) { WriteFileAtomically(path, ReadBytes(path)); }},
+        {"grown in place",
+         [](const std::string& path) {
+             std::ofstream(path, std::ios::binary | std::ios::app).put('\n');
+         }},
+        {"rewritten in place at another time",
+         [](const std::string& path) {
+             WriteBytes(path, ReadBytes(path));
+             const struct timespec times[2] = {{1, 0}, {1, 0}};
+             ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+         }},
+        {"removed", [](const std::string& path) { std::filesystem::remove(path); }},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        TTempDir home;
+        StartWithOneArea(home);
+        change(home.File("runelit.cfg"));
+        EXPECT_TRUE(ConfigFileChangedOnDisk());
+        EXPECT_FALSE(ConfigChangedInMemory());
+        // Saving makes the new file the reference.
+        SaveConfig();
+        EXPECT_FALSE(ConfigFileChangedOnDisk());
+        Clean();
+    }
+}
+
+TEST_F(ConfigFiles, ALoadWithoutAUsableFileMakesTheEmptyConfigurationTheReference) {
+    for (const char* damage : {"", "short"}) {
+        SCOPED_TRACE(damage);
+        TTempDir home;
+        SetRunelHome(home.Str());
+        if (*damage)
+            WriteBytes(home.File("runelit.cfg"), damage);
+        try {
+            LoadConfig();
+        } catch (const EReadError&) {
+        }
+        EXPECT_FALSE(ConfigChangedInMemory());
+        EXPECT_FALSE(ConfigFileChangedOnDisk());
+        // The tool writes the first configuration while the window program runs.
+        WriteBytes(home.File("runelit.cfg"), std::string(51, '\0'));
+        EXPECT_TRUE(ConfigFileChangedOnDisk());
+        AddArea("A");
+        EXPECT_TRUE(ConfigChangedInMemory());
+        Clean();
+    }
+}
+
+TEST_F(ConfigFiles, AFileOfAnOlderWriterIsNoChangeInMemory) {
+    // A font name longer than a short string and bytes after the layout: the load changes
+    // both, neither is a change of this run.
+    TTempDir home;
+    SetRunelHome(home.Str());
+    TBytes b;
+    b.EmptyHead().I32(0).I32(0).I32(0).I32(1).User("U", std::string(300, 'f'));
+    b.U8(0);
+    b.b += "junk";
+    WriteBytes(home.File("runelit.cfg"), b.b);
+    LoadConfig();
+    ASSERT_EQ(Users.size(), 1u);
+    EXPECT_EQ(Users[0]->FontName.size(), 255u);
+    EXPECT_NE(EncodeMainConfig(), b.b);
+    EXPECT_FALSE(ConfigChangedInMemory());
 }

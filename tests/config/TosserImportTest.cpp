@@ -100,13 +100,19 @@ TEST_F(TosserImport, SquishLineTable) {
     } cases[] = {
         {"EchoArea A /mail/su_gen -p2:9999/1.1", "/mail/su_gen/", kAreaLocal, kBaseFido},
         {"EchoArea A /mail/su_gen/ -f", "/mail/su_gen/", kAreaLocal, kBaseFido},
-        {"EchoArea A /mail/a -$", "/mail/a/", kAreaLocal, kBaseFido},
-        {"EchoArea A /mail/a -$\r", "/mail/a/", kAreaLocal, kBaseFido},
         {"EchoArea A /mail/a\t-$\t2:1/1", "/mail/a.sqd", kAreaEchomail, kBaseSquish},
         {"echoarea A /mail/a -$ ", "/mail/a.sqd", kAreaEchomail, kBaseSquish},
         {"LocalArea A /mail/a -$ ", "/mail/a.sqd", kAreaEchomail, kBaseSquish},
         {"BadArea A /mail/a", "/mail/a/", kAreaLocal, kBaseFido},
-        {"DupeArea   A   /mail/a   -$d7", "/mail/a/", kAreaLocal, kBaseFido},
+        // The flag at the end of the line and with a value attached, as real files have it.
+        {"EchoArea A /mail/a -$", "/mail/a.sqd", kAreaEchomail, kBaseSquish},
+        {"EchoArea A /mail/a -$\r", "/mail/a.sqd", kAreaEchomail, kBaseSquish},
+        {"DupeArea   A   /mail/a   -$d7", "/mail/a.sqd", kAreaEchomail, kBaseSquish},
+        {"EchoArea A /mail/a -$m1000 -p2:1/1", "/mail/a.sqd", kAreaEchomail, kBaseSquish},
+        {"EchoArea A /mail/a /$", "/mail/a.sqd", kAreaEchomail, kBaseSquish},
+        {"EchoArea A /mail/a\t/$gA", "/mail/a.sqd", kAreaEchomail, kBaseSquish},
+        {"EchoArea A /$mail -x", "/$mail/", kAreaLocal, kBaseFido},
+        {"EchoArea A /mail/a x-$", "/mail/a/", kAreaLocal, kBaseFido},
         {"NetArea A /mail/net -$ ", "/mail/net/", kAreaNetmail, kBaseFido},
     };
     for (const auto& c : cases) {
@@ -230,20 +236,31 @@ TEST_F(TosserImport, RealSquishConfigOf2_5020_828) {
     EXPECT_EQ(r.Created.size(), 118u);
     EXPECT_EQ(r.Skipped.size(), 336u);
     EXPECT_TRUE(r.Removed.empty());
-    EXPECT_EQ(CountBase(kBaseSquish), 109u);
-    EXPECT_EQ(CountBase(kBaseFido), 9u);
+    EXPECT_EQ(CountBase(kBaseSquish), 110u);
+    EXPECT_EQ(CountBase(kBaseFido), 8u);
     EXPECT_TRUE(Akas.empty());
     ExpectNewArea(FindAreaByName("@NETMAIL"), "@NETMAIL", "k:\\post\\netmail/", kAreaNetmail,
                   kBaseFido);
     EXPECT_EQ(FindAreaByName("@NETMAIL")->Base, nullptr); // created on first use
-    ExpectNewArea(FindAreaByName("@DUPES"), "@DUPES", "k:\\post\\netmail\\Dupes/", kAreaLocal,
-                  kBaseFido);
+    // "DupeArea ... -$d7": the flag with its value attached makes a Squish base.
+    ExpectNewArea(FindAreaByName("@DUPES"), "@DUPES", "k:\\post\\netmail\\Dupes.sqd", kAreaEchomail,
+                  kBaseSquish);
     ExpectNewArea(FindAreaByName("RU.JNODE"), "RU.JNODE", "K:\\POST\\RU\\JNODE.sqd", kAreaEchomail,
                   kBaseSquish);
     ExpectNewArea(FindAreaByName("5020-828.LOCAL"), "5020-828.LOCAL", "K:\\POST\\5020-828\\LOCAL/",
                   kAreaLocal, kBaseFido);
     EXPECT_EQ(FindAreaByName("TESTING"), nullptr);
     EXPECT_TRUE(SkippedTag(r, "TESTING"));
+    // Every path is a DOS one; line 976 is the @DUPES line.
+    EXPECT_EQ(r.Warnings.size(), r.Created.size());
+    EXPECT_TRUE(std::any_of(r.Warnings.begin(), r.Warnings.end(), [](const std::string& w) {
+        return w.find("SQUISH-2-5020-828.CFG:976: @DUPES: ") != std::string::npos;
+    }));
+    // Line 113 includes sqnetfil.cfg, which was not published with it: nothing is removed.
+    EXPECT_FALSE(r.RemovedLeftovers);
+    ASSERT_EQ(r.Notes.size(), 1u);
+    EXPECT_NE(r.Notes[0].find("SQUISH-2-5020-828.CFG:113: include \""), std::string::npos);
+    EXPECT_NE(r.Notes[0].find("sqnetfil.cfg\" cannot be read"), std::string::npos);
 }
 
 TEST_F(TosserImport, RealSquishConfigOf2_5020_9696) {
@@ -458,4 +475,181 @@ TEST_F(TosserImport, RealHuskyFilesThroughIncludesAndVariables) {
     EXPECT_EQ(r.Created.size(), 13u);
     EXPECT_TRUE(r.Notes.empty());
     EXPECT_EQ(r.Removed, (std::vector<std::string>{"OLD"}));
+}
+
+// Includes, expansion limits and warnings of both imports.
+
+TEST_F(TosserImport, SquishFollowsIncludeLines) {
+    std::filesystem::create_directories(Dir.File("etc/sub"));
+    WriteBytes(Dir.File("etc/echoes.cfg"), "EchoArea FROM.INCLUDE /m/inc -$\n"
+                                           "INCLUDE sub/more.cfg\n");
+    WriteBytes(Dir.File("etc/sub/more.cfg"), "EchoArea FROM.SUB /m/sub\n");
+    AddArea("OLD");
+    TImportResult r = ImportText(kTosserSquish, "NetArea NETMAIL /m/net\n"
+                                                "Include etc/echoes.cfg\n"
+                                                " Include etc/not-a-keyword-when-indented\n"
+                                                "Includes etc/nor-this\n"
+                                                "EchoArea LAST /m/last\n");
+    ASSERT_EQ(r.Created.size(), 4u);
+    EXPECT_EQ(r.Created[1]->Name, "FROM.INCLUDE");
+    EXPECT_EQ(r.Created[1]->BaseType, kBaseSquish);
+    EXPECT_EQ(r.Created[2]->Name, "FROM.SUB");
+    EXPECT_EQ(r.Created[3]->Name, "LAST");
+    EXPECT_TRUE(r.Notes.empty());
+    EXPECT_EQ(r.Removed, (std::vector<std::string>{"OLD"}));
+
+    // An include that cannot be read is noted, and no area is removed.
+    Clean();
+    AddArea("OLD");
+    r = ImportText(kTosserSquish, "Include C:\\SQUISH\\AREAS.CFG\nEchoArea A /m/a\n");
+    EXPECT_EQ(r.Created.size(), 1u);
+    ASSERT_EQ(r.Notes.size(), 2u); // the include, then that OLD was kept
+    EXPECT_NE(r.Notes[0].find("tosser.cfg:1: include"), std::string::npos) << r.Notes[0];
+    EXPECT_NE(r.Notes[0].find("DOS path"), std::string::npos) << r.Notes[0];
+    EXPECT_FALSE(r.RemovedLeftovers);
+    EXPECT_NE(FindAreaByName("OLD"), nullptr);
+}
+
+TEST_F(TosserImport, IncludeCyclesEndWithANoteInBothImports) {
+    for (uint8_t type : {kTosserSquish, kTosserFidoconfig}) {
+        SCOPED_TRACE(int(type));
+        Clean();
+        WriteBytes(Dir.File("a"), "EchoArea A /a\ninclude b\n");
+        WriteBytes(Dir.File("b"), "EchoArea B /b\ninclude ./a\n");
+        TImportResult r = ImportTosserAreas(type, Dir.File("a"));
+        EXPECT_EQ(r.Created.size(), 2u);
+        ASSERT_EQ(r.Notes.size(), 1u);
+        EXPECT_NE(r.Notes[0].find("/b:2: include"), std::string::npos) << r.Notes[0];
+        EXPECT_NE(r.Notes[0].find("includes itself"), std::string::npos) << r.Notes[0];
+    }
+}
+
+TEST_F(TosserImport, IncludesNestedDeeperThan64AreNotFollowed) {
+    // File i defines area Ai and includes file i+1; the main file is level 0.
+    constexpr int kFiles = 70;
+    for (uint8_t type : {kTosserSquish, kTosserFidoconfig}) {
+        SCOPED_TRACE(int(type));
+        Clean();
+        AddArea("OLD");
+        for (int i = 0; i < kFiles; ++i)
+            WriteBytes(Dir.File("level" + std::to_string(i)), "EchoArea A" + std::to_string(i) +
+                                                                  " /a\ninclude level" +
+                                                                  std::to_string(i + 1) + "\n");
+        TImportResult r = ImportTosserAreas(type, Dir.File("level0"));
+        EXPECT_EQ(r.Created.size(), 65u);
+        EXPECT_NE(FindAreaByName("A64"), nullptr);
+        EXPECT_EQ(FindAreaByName("A65"), nullptr);
+        ASSERT_EQ(r.Notes.size(), 2u); // the include, then that OLD was kept
+        EXPECT_NE(r.Notes[0].find("level64:2: include \"" + Dir.File("level65") + "\" skipped"),
+                  std::string::npos)
+            << r.Notes[0];
+        EXPECT_NE(r.Notes[0].find("64 levels"), std::string::npos);
+        EXPECT_FALSE(r.RemovedLeftovers);
+        EXPECT_NE(FindAreaByName("OLD"), nullptr);
+    }
+}
+
+TEST_F(TosserImport, IncludesReadOverAndOverAreCapped) {
+    // Each file includes the next twice: 2^12 reads without a cap.
+    for (int i = 0; i < 12; ++i) {
+        const std::string next = "twice" + std::to_string(i + 1);
+        WriteBytes(Dir.File("twice" + std::to_string(i)), "EchoArea T" + std::to_string(i) +
+                                                              " /t\ninclude " + next +
+                                                              "\ninclude " + next + "\n");
+    }
+    WriteBytes(Dir.File("twice12"), "EchoArea T12 /t\n");
+    TImportResult r = ImportTosserAreas(kTosserFidoconfig, Dir.File("twice0"));
+    EXPECT_EQ(r.Created.size(), 13u);
+    EXPECT_FALSE(r.Notes.empty());
+    EXPECT_NE(r.Notes[0].find("more than 1024 files"), std::string::npos) << r.Notes[0];
+    EXPECT_FALSE(r.RemovedLeftovers);
+}
+
+TEST_F(TosserImport, FidoconfigVariablesThatDoubleAreCapped) {
+    std::string text = "set A=0123456789abcdef\n";
+    for (int i = 0; i < 20; ++i)
+        text += "set A=[A][A]\n";
+    text += "EchoArea [A] /m/a\nEchoArea [A][A][A][A][A] /m/b\nEchoArea SMALL /m/s\n";
+    AddArea("OLD");
+    TImportResult r = ImportText(kTosserFidoconfig, text);
+    // "set A=" and 16 bytes doubled 11 times fit in the longest line (64 KiB); the 12th
+    // doubling (line 13) and every later one are skipped, and so is the area line of five
+    // copies (line 23).
+    ASSERT_EQ(r.Created.size(), 2u);
+    std::string copies;
+    for (int i = 0; i < 16; ++i)
+        copies += "0123456789abcdef";
+    EXPECT_EQ(r.Created[0]->Name, copies.substr(0, 255));
+    EXPECT_EQ(r.Created[1]->Name, "SMALL");
+    ASSERT_EQ(r.Notes.size(), 11u); // 10 lines, then that OLD was kept
+    EXPECT_NE(r.Notes[0].find("tosser.cfg:13: the line is longer than 65536 bytes"),
+              std::string::npos)
+        << r.Notes[0];
+    EXPECT_NE(r.Notes[9].find("tosser.cfg:23: "), std::string::npos) << r.Notes[9];
+    EXPECT_FALSE(r.RemovedLeftovers);
+    EXPECT_NE(FindAreaByName("OLD"), nullptr);
+}
+
+TEST_F(TosserImport, DosPathsAreImportedWithAWarning) {
+    struct TCase {
+        const char* Path;
+        bool Dos;
+    };
+    const TCase cases[] = {
+        {"C:\\MAIL\\AREA", true}, {"d:/fido/x", true}, {"E:AREA", true},  {"\\FIDO\\MAIL", true},
+        {"/var/fido", false},     {"fido/x", false},   {"./c:/x", false},
+    };
+    const std::vector<std::pair<uint8_t, std::string>> lines = {
+        {kTosserSquish, "NetArea NET "},
+        {kTosserSquish, "EchoArea T "},
+        {kTosserFidoconfig, "EchoArea T "},
+    };
+    for (const auto& [type, keyword] : lines) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(keyword + c.Path);
+            Clean();
+            TImportResult r = ImportText(type, "\n" + keyword + c.Path + " -b msg\n");
+            ASSERT_EQ(r.Created.size(), 1u);
+            if (!c.Dos) {
+                EXPECT_TRUE(r.Warnings.empty());
+                continue;
+            }
+            ASSERT_EQ(r.Warnings.size(), 1u);
+            const std::string& w = r.Warnings[0];
+            EXPECT_EQ(w.rfind(Dir.File("tosser.cfg") + ":2: " + r.Created[0]->Name + ": ", 0), 0u)
+                << w;
+            EXPECT_NE(w.find("DOS path"), std::string::npos) << w;
+        }
+    }
+}
+
+TEST_F(TosserImport, TextsThatQuoteTheFileEscapeControlBytes) {
+    // Blanks and control bytes end the words of both formats, but the name of the file and
+    // the double-quoted words of a fidoconfig can carry escape sequences.
+    const std::string esc = "\x1b]0;owned\x07\x1b[2J";
+    const std::string q = "\"" + esc + "\"";
+    const std::vector<std::pair<uint8_t, std::string>> files = {
+        {kTosserSquish, "EchoArea T C:\\x -pbad\n"},
+        {kTosserSquish, "Include nothing-here\n"},
+        {kTosserFidoconfig, "EchoArea " + q + " " + q + "C:\\x -a " + q + "\n"},
+        {kTosserFidoconfig, "EchoArea \"C:" + esc + "\" /u -b " + q + "\n"},
+        {kTosserFidoconfig, "EchoArea V /v/[" + esc + "]\n"},
+        {kTosserFidoconfig, "include " + q + "\n"},
+    };
+    for (const auto& [type, text] : files) {
+        SCOPED_TRACE(EscapeControlBytes(text));
+        Clean();
+        TImportResult r = ImportText(type, text, "hostile" + esc);
+        std::vector<std::string> texts = r.Notes;
+        texts.insert(texts.end(), r.Warnings.begin(), r.Warnings.end());
+        for (const auto& s : r.Skipped)
+            texts.push_back(s.Reason);
+        EXPECT_FALSE(texts.empty());
+        for (const auto& t : texts) {
+            EXPECT_EQ(t.find_first_of("\x1b\x07"), std::string::npos) << EscapeControlBytes(t);
+            EXPECT_NE(t.find("\\x1b"), std::string::npos) << t;
+        }
+    }
+    TImportResult r = ImportTosserAreas(kTosserSquish, Dir.File("no" + esc));
+    EXPECT_EQ(r.Message, " File \"no\\x1b]0;owned\\x07\\x1b[2J\" NOT exist!");
 }

@@ -92,6 +92,26 @@ TEST(FtnAddrFormat, UnknownZoneHasNoTextForm) {
     EXPECT_EQ(AddrToStr(FtnAddr{}), "");
 }
 
+TEST(FtnAddrFormat, FtnFormWritesNoZeroPoint) {
+    const struct {
+        FtnAddr Addr;
+        bool WithDomain;
+        const char* Expected;
+    } cases[] = {
+        {MakeAddr(2, 5098, 7, 0), true, "2:5098/7"},
+        {MakeAddr(2, 5098, 7, 7), true, "2:5098/7.7"},
+        {MakeAddr(2, 5020, 100, 0, "fidonet"), true, "2:5020/100@fidonet"},
+        {MakeAddr(2, 5020, 100, 5, "fidonet"), true, "2:5020/100.5@fidonet"},
+        {MakeAddr(2, 5020, 100, 5, "fidonet"), false, "2:5020/100.5"},
+        {MakeAddr(0, 0, 0, 0), true, "0:0/0"},
+        {StrToAddr("5020/1234.1@fidonet"), true, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AddrToFtnStr(c.Addr, c.WithDomain), c.Expected) << c.Expected;
+    for (const char* text : {"2:5098/7", "2:5098/7.7", "1:1/1@fidonet"})
+        EXPECT_EQ(AddrToFtnStr(StrToAddr(text)), text);
+}
+
 TEST(FtnAddrFormat, RoundTripsThroughParser) {
     for (const char* text : {"2:5020/1234.5@fidonet", "1:1/0.0", "65534:65535/65535.65535"})
         EXPECT_EQ(AddrToStr(StrToAddr(text)), text);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <string>
 
 #include "model/DateTime.h"
 #include "model/Errors.h"
@@ -70,6 +73,52 @@ TEST(DateTime, UnixToDateTimeIsLocalTime) {
     localtime_r(&t, &tm);
     EXPECT_EQ(UnixToDateTime(t),
               At(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec));
+}
+
+/// Sets the TZ variable for the scope and restores the previous value.
+class TTimeZoneScope {
+public:
+    explicit TTimeZoneScope(const char* tz) {
+        const char* old = std::getenv("TZ");
+        HadOld_ = old != nullptr;
+        if (HadOld_)
+            Old_ = old;
+        setenv("TZ", tz, 1);
+        tzset();
+    }
+    ~TTimeZoneScope() {
+        if (HadOld_)
+            setenv("TZ", Old_.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool HadOld_ = false;
+    std::string Old_;
+};
+
+TEST(DateTime, UtcOffsetFollowsTheZoneAndItsSummerTime) {
+    const TDateTime winter = EncodeDateTime(2024, 1, 15, 12, 0, 0);
+    const TDateTime summer = EncodeDateTime(2024, 7, 15, 12, 0, 0);
+    {
+        TTimeZoneScope tz("MSK-3"); // POSIX writes the offset west of UTC
+        EXPECT_EQ(UtcOffsetMinutes(winter), 180);
+    }
+    {
+        TTimeZoneScope tz("IST-5:30");
+        EXPECT_EQ(UtcOffsetMinutes(winter), 330);
+    }
+    {
+        TTimeZoneScope tz("EST5EDT,M3.2.0,M11.1.0");
+        EXPECT_EQ(UtcOffsetMinutes(winter), -300);
+        EXPECT_EQ(UtcOffsetMinutes(summer), -240);
+    }
+    {
+        TTimeZoneScope tz("UTC0");
+        EXPECT_EQ(UtcOffsetMinutes(summer), 0);
+    }
 }
 
 TEST(DateTime, DefaultFormatterUsesCLocaleForms) {

@@ -110,9 +110,10 @@ protected:
     static void Store(TTestBase& base) { base.AddMessage(base.NewMessage().release()); }
 };
 
-TEST_F(EchoScanLogTest, EchoAreaAppendsItsNamePerMessage) {
+TEST_F(EchoScanLogTest, EchoAreaAppendsItsTagPerMessage) {
     TEcho echo;
-    echo.Name = "SU.GENERAL";
+    echo.Name = "General talk"; // what the tree shows; the tosser knows the tag
+    echo.Area = "SU.GENERAL";
     echo.AreaType = kAreaEchomail;
     TTestBase base(&echo);
     Store(base);
@@ -123,19 +124,32 @@ TEST_F(EchoScanLogTest, EchoAreaAppendsItsNamePerMessage) {
 TEST_F(EchoScanLogTest, AppendsToAnExistingLog) {
     std::ofstream(EchoLog, std::ios::binary) << "OTHER\r\n";
     TEcho echo;
-    echo.Name = "LOCAL.AREA";
-    echo.AreaType = kAreaLocal;
+    echo.Name = "Linux";
+    echo.Area = "RU.LINUX";
+    echo.AreaType = kAreaEchomail;
     TTestBase base(&echo);
     Store(base);
-    EXPECT_EQ(Contents(EchoLog), "OTHER\r\nLOCAL.AREA\r\n");
+    EXPECT_EQ(Contents(EchoLog), "OTHER\r\nRU.LINUX\r\n");
 }
 
-TEST_F(EchoScanLogTest, NetmailOrNoAreaWritesNothing) {
-    TEcho echo;
-    echo.Name = "NETMAIL";
-    echo.AreaType = kAreaNetmail;
-    TTestBase netmail(&echo);
-    Store(netmail);
+TEST_F(EchoScanLogTest, OnlyEchomailAreasWithATagWriteALine) {
+    const struct {
+        uint8_t type;
+        const char* tag;
+    } cases[] = {
+        {kAreaNetmail, "NETMAIL"},
+        {kAreaLocal, "NOTES"},
+        {kAreaEchomail, ""},
+        {kAreaEchomail, "  "},
+    };
+    for (const auto& c : cases) {
+        TEcho echo;
+        echo.Name = "Notes";
+        echo.Area = c.tag;
+        echo.AreaType = c.type;
+        TTestBase base(&echo);
+        Store(base);
+    }
     TTestBase noArea;
     Store(noArea);
     EXPECT_FALSE(fs::exists(EchoLog));
@@ -143,7 +157,7 @@ TEST_F(EchoScanLogTest, NetmailOrNoAreaWritesNothing) {
 
 TEST_F(EchoScanLogTest, BlankSettingWritesNothing) {
     TEcho echo;
-    echo.Name = "SU.GENERAL";
+    echo.Area = "SU.GENERAL";
     echo.AreaType = kAreaEchomail;
     TTestBase base(&echo);
     EchoLog = "   ";
@@ -155,7 +169,7 @@ TEST_F(EchoScanLogTest, BlankSettingWritesNothing) {
 
 TEST_F(EchoScanLogTest, UnwritableLogIsIgnored) {
     TEcho echo;
-    echo.Name = "SU.GENERAL";
+    echo.Area = "SU.GENERAL";
     echo.AreaType = kAreaEchomail;
     TTestBase base(&echo);
     EchoLog = (dir / "missing" / "echotoss.log").string();

@@ -232,6 +232,7 @@ TEST(NetMsg, AssignCopiesContentNotStoredHeaderOrState) {
     src.Tail = {"SEEN-BY: 1/1"};
     src.LoadLevel = 2;
     src.StoredNumber = 77;
+    src.ReplyMsgId = "2:1/1 1";
 
     TTestMsg dst(&baseB);
     dst.Assign(src);
@@ -249,6 +250,7 @@ TEST(NetMsg, AssignCopiesContentNotStoredHeaderOrState) {
     EXPECT_EQ(dst.LoadLevel, 0);
     EXPECT_EQ(dst.Base, &baseB);
     EXPECT_EQ(dst.StoredNumber, 0);
+    EXPECT_EQ(dst.ReplyMsgId, "");
 }
 
 TEST(TextSplit, ClassifiesKludgesBodyAndTail) {
@@ -286,14 +288,37 @@ TEST(TextSplit, BeginTextResetsTheTextStartedFlag) {
     EXPECT_TRUE(msg.Tail.empty());
 }
 
-TEST(WriteLines, DropsTrailingBlankBodyLinesThenFixesAndConverts) {
-    TTestMsg msg;
-    msg.Kludges = {K("MSGID: \xCD")};
-    msg.Body = {"\xC0\xF0\xCD", "", "keep", " ", "\t\x01 ", ""};
-    msg.Tail = {"SEEN-BY: \xF0"};
-    const TStringList lines = msg.PrepareLinesForWriting();
-    EXPECT_EQ(msg.Body, (TStringList{"\xC0\xF0\xCD", "", "keep"}));
-    EXPECT_EQ(lines, (TStringList{K("MSGID: H"), "\x80pH", "", "keep", "SEEN-BY: p"}));
+/// Sets ReplaceLookalikes for the scope.
+class TLookalikesScope {
+public:
+    explicit TLookalikesScope(bool on) : Saved_(ReplaceLookalikes) { ReplaceLookalikes = on; }
+    ~TLookalikesScope() { ReplaceLookalikes = Saved_; }
+
+private:
+    bool Saved_;
+};
+
+TEST(WriteLines, DropsTrailingBlankBodyLinesThenConverts) {
+    // CP1251 En and Er (0xCD, 0xF0) are CP866 0x8D and 0xE0; the option, off by default, puts
+    // Latin H and p in their place in the text only.
+    const struct {
+        bool Replace;
+        TStringList Expected;
+    } cases[] = {
+        {false, {K("MSGID: \x8D"), "\x80\xE0\x8D", "", "keep", "SEEN-BY: \xE0"}},
+        {true, {K("MSGID: \x8D"), "\x80pH", "", "keep", "SEEN-BY: \xE0"}},
+    };
+    EXPECT_FALSE(ReplaceLookalikes);
+    for (const auto& c : cases) {
+        TLookalikesScope option(c.Replace);
+        TTestMsg msg;
+        msg.Kludges = {K("MSGID: \xCD")};
+        msg.Body = {"\xC0\xF0\xCD", "", "keep", " ", "\t\x01 ", ""};
+        msg.Tail = {"SEEN-BY: \xF0"};
+        const TStringList lines = msg.PrepareLinesForWriting();
+        EXPECT_EQ(msg.Body, (TStringList{"\xC0\xF0\xCD", "", "keep"}));
+        EXPECT_EQ(lines, c.Expected) << c.Replace;
+    }
 }
 
 TEST(WriteLines, ReadingBackGivesTheSameLists) {
@@ -311,9 +336,8 @@ TEST(WriteLines, ReadingBackGivesTheSameLists) {
     in.Load(2);
     ASSERT_EQ(in.LoadLevel, 2);
     EXPECT_EQ(in.Kludges, out.Kludges);
-    // FixLookalikes turned the Er (0xF0) into a Latin p on the way out.
-    EXPECT_EQ(in.Body,
-              (TStringList{"\xCFp\xE8\xE2\xE5\xF2", "", "--- x", " * Origin: o (2:1/1)", "stray"}));
+    EXPECT_EQ(in.Body, (TStringList{"\xCF\xF0\xE8\xE2\xE5\xF2", "", "--- x", " * Origin: o (2:1/1)",
+                                    "stray"}));
     EXPECT_EQ(in.Tail, (TStringList{"SEEN-BY: 1/1", K("PATH: 1/1")}));
     EXPECT_EQ(AddrToStr(in.FromAddr), "2:1/1.0");
 }

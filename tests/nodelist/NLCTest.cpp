@@ -331,13 +331,109 @@ TEST_F(NodelistCompile, LinesAcrossReadBlocksKeepTheirOffsets) {
 
         // The CR LF split by the border is one line end: the line count stays right.
         WriteFile(Temp.File("NODELIST.001"), text.substr(0, lastAt) + "Hub,x");
-        try {
-            CompileNodelist(Temp.Dir(), {"NODELIST.001"});
-            ADD_FAILURE() << "compiled a bad line";
-        } catch (const EConvertError& e) {
-            EXPECT_NE(std::string::npos, std::string(e.what()).find(", line 6: ")) << e.what();
-        }
+        const TNodelistCompileResult r = CompileNodelist(Temp.Dir(), {"NODELIST.001"});
+        ASSERT_EQ(1u, r.Skipped.size()) << crAt;
+        EXPECT_EQ(6u, r.Skipped[0].Line) << crAt;
     }
+}
+
+// An unreadable line is left out and reported; the lines around it are indexed, except the
+// systems whose address it should have set.
+TEST_F(NodelistCompile, UnreadableLinesAreSkippedAndReported) {
+    const std::string zone = "Zone,2,Z,L,S,1\r\nHost,5020,H,L,S,1\r\n";
+    struct {
+        std::string text;
+        size_t line;
+        std::string reason;
+        std::vector<TAddr4> indexed;
+    } cases[] = {
+        {zone + ",1,N,L,S,1\r\nHub,xyz,U,L,S,1\r\n,3,N,L,S,1\r\n",
+         4,
+         "node number 'xyz' is not a valid integer value",
+         {{2, 2, 0, 0}, {2, 5020, 0, 0}, {2, 5020, 1, 0}, {2, 5020, 3, 0}}},
+        {zone + ",,N,L,S,1\r\n,3,N,L,S,1",
+         3,
+         "node number '' is not a valid integer value",
+         {{2, 2, 0, 0}, {2, 5020, 0, 0}, {2, 5020, 3, 0}}},
+        {zone + "Pvt,99999999999,N,L,S,1\r\n,3,N,L,S,1",
+         3,
+         "node number '99999999999' is not a valid integer value",
+         {{2, 2, 0, 0}, {2, 5020, 0, 0}, {2, 5020, 3, 0}}},
+        // Random bytes are quoted escaped, never raw, and as ANSI text ("\x80" is OEM "А").
+        {zone + ",\x01\x80\x1b[2J\\,N,L,S,1\r\n,3,N,L,S,1",
+         3,
+         "node number '\\x01\xC0\\x1b[2J\\\\' is not a valid integer value",
+         {{2, 2, 0, 0}, {2, 5020, 0, 0}, {2, 5020, 3, 0}}},
+        {zone + "Hub," + std::string(100, '7') + "x,U,L,S,1",
+         3,
+         "node number '" + std::string(40, '7') + "...' is not a valid integer value",
+         {{2, 2, 0, 0}, {2, 5020, 0, 0}}},
+        // A net whose host line is unreadable: its nodes would be filed under the net before.
+        {zone + ",1,N,L,S,1\r\nHost,50x0,H,L,S,1\r\n,1,N,L,S,1\r\n,2,N,L,S,1\r\n"
+                "Host,5030,H,L,S,1\r\n,3,N,L,S,1",
+         4,
+         "net number '50x0' is not a valid integer value; 2 systems listed after it not "
+         "indexed either",
+         {{2, 2, 0, 0}, {2, 5020, 0, 0}, {2, 5020, 1, 0}, {2, 5030, 0, 0}, {2, 5030, 3, 0}}},
+        {zone + "Zone,x,Z,L,S,1\r\nHost,100,H,L,S,1\r\n,1,N,L,S,1\r\n"
+                "Zone,3,Z,L,S,1\r\n,1,N,L,S,1",
+         3,
+         "zone number 'x' is not a valid integer value; 2 systems listed after it not indexed "
+         "either",
+         {{2, 2, 0, 0}, {2, 5020, 0, 0}, {3, 3, 0, 0}, {3, 3, 1, 0}}},
+        {zone + ",1,N,L,S,1\r\nPoint,1,P,L,S,1\r\n,1x,N,L,S,1\r\nPoint,1,P,L,S,1\r\n"
+                ",2,N,L,S,1\r\nPoint,1,P,L,S,1",
+         5,
+         "node number '1x' is not a valid integer value; 1 system listed after it not indexed "
+         "either",
+         {{2, 2, 0, 0},
+          {2, 5020, 0, 0},
+          {2, 5020, 1, 0},
+          {2, 5020, 1, 1},
+          {2, 5020, 2, 0},
+          {2, 5020, 2, 1}}},
+        // The points of an unreadable boss would become points of the boss before.
+        {zone + "Boss,2:5020/100\r\nPoint,1,P,L,S,1\r\nBoss,xyz\r\nPoint,1,P,L,S,1\r\n"
+                ",2,P,L,S,1\r\nBoss,5020/200\r\nPoint,3,P,L,S,1",
+         5,
+         "boss address 'xyz' is not a valid FTN address; 2 systems listed after it not indexed "
+         "either",
+         {{2, 2, 0, 0}, {2, 5020, 0, 0}, {2, 5020, 100, 1}, {2, 5020, 200, 3}}},
+        {zone + "Boss,\r\nPoint,1,P,L,S,1\r\nHost,5030,H,L,S,1",
+         3,
+         "boss address '' is not a valid FTN address; 1 system listed after it not indexed "
+         "either",
+         {{2, 2, 0, 0}, {2, 5020, 0, 0}, {2, 5030, 0, 0}}},
+    };
+    for (const auto& c : cases) {
+        WriteFile(Temp.File("NODELIST.001"), c.text);
+        const TNodelistCompileResult r = CompileNodelist(Temp.Dir(), {"NODELIST.001"});
+        EXPECT_TRUE(r.Written) << c.reason;
+        ASSERT_EQ(1u, r.Skipped.size()) << c.reason;
+        EXPECT_EQ(Temp.File("NODELIST.001"), r.Skipped[0].File);
+        EXPECT_EQ(c.line, r.Skipped[0].Line) << c.reason;
+        EXPECT_EQ(c.reason, r.Skipped[0].Reason);
+        TNodeIndex index;
+        LoadNodeIndex(Temp.Dir(), index);
+        EXPECT_EQ(c.indexed, Addresses(index)) << c.reason;
+    }
+}
+
+TEST_F(NodelistCompile, AnUnreadableLineDoesNotStopTheOtherFiles) {
+    WriteFile(Temp.File("a.lst"), "Zone,2,Z,L,S,1\r\nHub,x,U,L,S,1\r\n");
+    WriteFile(Temp.File("b.lst"), "Zone,3,Z,L,S,1\r\nHost,,H,L,S,1\r\nZone,4,Z,L,S,1\r\n");
+    const TNodelistCompileResult r = CompileNodelist(Temp.Dir(), {"*.lst"});
+    EXPECT_EQ(2u, r.Files);
+    EXPECT_EQ(3u, r.Entries);
+    ASSERT_EQ(2u, r.Skipped.size());
+    EXPECT_EQ(Temp.File("a.lst"), r.Skipped[0].File);
+    EXPECT_EQ(2u, r.Skipped[0].Line);
+    EXPECT_EQ(Temp.File("b.lst"), r.Skipped[1].File);
+    EXPECT_EQ(2u, r.Skipped[1].Line);
+    TNodeIndex index;
+    LoadNodeIndex(Temp.Dir(), index);
+    EXPECT_EQ((std::vector<TAddr4>{{2, 2, 0, 0}, {3, 3, 0, 0}, {4, 4, 0, 0}}), Addresses(index));
+    EXPECT_EQ(1u, index[1].fileNumber);
 }
 
 // The mends: a failed compile leaves the previous index as it was, and says where it failed.
@@ -359,15 +455,15 @@ protected:
     std::string OldList, OldIndex;
 };
 
-TEST_F(NodelistCompileFailure, BadNumberNamesFileAndLineAndKeepsOldIndex) {
-    WriteFile(Temp.File("bad.lst"), "Zone,1,Z,L,S,1\r\n;c\r\nHub,12x,H,L,S,1\r\n");
-    try {
-        CompileNodelist(Temp.Dir(), {"good.lst", "bad.lst"});
-        FAIL() << "compiled a bad line";
-    } catch (const EConvertError& e) {
-        const std::string what = e.what();
-        EXPECT_NE(std::string::npos, what.find(Temp.File("bad.lst") + ", line 3")) << what;
-    }
+TEST_F(NodelistCompileFailure, OnlyUnreadableLinesKeepTheOldIndex) {
+    WriteFile(Temp.File("bad.lst"), "Zone,x,Z,L,S,1\r\n;c\r\nHost,12x,H,L,S,1\r\n,1,N,L,S,1\r\n");
+    const TNodelistCompileResult r = CompileNodelist(Temp.Dir(), {"bad.lst"});
+    EXPECT_FALSE(r.Written);
+    EXPECT_EQ(0u, r.Entries);
+    ASSERT_EQ(2u, r.Skipped.size());
+    EXPECT_EQ(Temp.File("bad.lst"), r.Skipped[0].File);
+    EXPECT_EQ(1u, r.Skipped[0].Line);
+    EXPECT_EQ(3u, r.Skipped[1].Line);
     ExpectOldIndexKept();
 }
 
@@ -390,12 +486,6 @@ TEST_F(NodelistCompileFailure, FailingProgressCallbackKeepsOldIndex) {
     EXPECT_THROW(CompileNodelist(Temp.Dir(), {"more.lst"},
                                  [](int, const std::string&) { throw EWriteError("stop"); }),
                  EWriteError);
-    ExpectOldIndexKept();
-}
-
-TEST_F(NodelistCompileFailure, BadBossAddressStopsTheCompile) {
-    WriteFile(Temp.File("bad.pvt"), "Boss,2:5020/x\r\nPoint,1,P,L,S,1\r\n");
-    EXPECT_THROW(CompileNodelist(Temp.Dir(), {"*.pvt"}), EConvertError);
     ExpectOldIndexKept();
 }
 
@@ -465,6 +555,7 @@ TEST_F(RealNodelists, EntryCountsMatchTheKeywordCounts) {
             CompileNodelist(dir.Dir(), {std::string("real/") + c.file});
         EXPECT_EQ(1u, r.Files) << c.file;
         EXPECT_EQ(c.entries, r.Entries) << c.file;
+        EXPECT_TRUE(r.Skipped.empty()) << c.file << ": " << r.Skipped.front().Reason;
         EXPECT_EQ(c.entries * 18, ReadFile(dir.File("Runel.ndx")).size()) << c.file;
     }
 }
@@ -487,6 +578,11 @@ TEST_F(RealNodelists, LargeNodelistLookups) {
                                                index[byName[0]].node, index[byName[0]].point}));
     EXPECT_EQ(5020u, index[byName[1]].net);
     EXPECT_EQ(1u, index[byName[1]].node);
+    // By a part of the name: the same two, read from the nodelist itself.
+    const std::vector<TNodeNameMatch> byPart = FindNodesBySysopPart(Temp.Dir(), index, "VAGAPOV");
+    ASSERT_EQ(2u, byPart.size());
+    EXPECT_EQ(byName[0], byPart[0].Position);
+    EXPECT_EQ(byName[1], byPart[1].Position);
 
     // Region 50 exists in zones 2 and 3.
     EXPECT_EQ("Russia", NodeSystemName(Temp.Dir(), *At(index, 2, 50, 0)));

@@ -10,6 +10,7 @@
 #include "bases/SquishHash.h"
 #include "model/Errors.h"
 #include "model/TextUtils.h"
+#include "nodelist/NLC.h"
 #include "nodelist/NodeIndex.h"
 
 namespace {
@@ -298,4 +299,69 @@ TEST_F(NodeIndexGlobal, ComposerFindsSysopOfShortAddress) {
     EXPECT_EQ("", FindNodeSysop(Temp.Dir(), MakeAddr(2, 5020, 1, 1)));
     std::filesystem::remove(Temp.File("net.lst"));
     EXPECT_THROW(FindNodeSysop(Temp.Dir(), MakeAddr(2, 5020, 1, 0)), EFOpenError);
+}
+
+// A part of a sysop's name: searched in the nodelist lines themselves, case folded for Latin
+// and Cyrillic letters, whole-name matches first.
+class SysopPartSearch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The sysops in the files' CP866; Cyrillic ones typed below in CP1251.
+        const auto oem = [](const char* utf8) { return AnsiToOemText(Utf8ToAnsi(utf8)); };
+        WriteFile(Temp.File("net.lst"), "Zone,2,Z,L,Zone_Boss,1\r\n"
+                                        "Host,5020,H,L,Sergey_Vishnevsky,1\r\n"
+                                        ",1,A,L,Ivan_Sergeyev,1\r\n"
+                                        ",2,B,L," +
+                                            oem("Сергей_Вишневский") + ",1\r\n");
+        WriteFile(Temp.File("more.lst"), "Zone,2,Z,L,Zone_Boss,1\r\n"
+                                         "Host,5030,H,L,Sergey_V,1\r\n"
+                                         ",3,C,L," +
+                                             oem("Ёжик_Їжаков") + ",1");
+        CompileNodelist(Temp.Dir(), {"net.lst", "more.lst"});
+        LoadNodeIndex(Temp.Dir(), Index);
+        ASSERT_EQ(7u, Index.size());
+    }
+    /// The addresses found for `part` (typed in UTF-8), in the order found.
+    std::vector<std::string> Find(const char* part) {
+        std::vector<std::string> out;
+        for (const TNodeNameMatch& m : FindNodesBySysopPart(Temp.Dir(), Index, Utf8ToAnsi(part))) {
+            const NodeIndexEntry& e = Index[m.Position];
+            EXPECT_EQ(ReadNodeLine(Temp.Dir(), e), m.Line);
+            out.push_back(AddrToStr3D(MakeAddr(e.zone, e.net, e.node, e.point)));
+        }
+        return out;
+    }
+    TTempDir Temp;
+    TNodeIndex Index;
+};
+
+TEST_F(SysopPartSearch, FindsEverySysopContainingThePartWholeNamesFirst) {
+    using TList = std::vector<std::string>;
+    struct {
+        const char* part;
+        TList found;
+    } cases[] = {
+        {"", {}},
+        {"   ", {}},
+        {"Nobody", {}},
+        {"Vishnevsky", {"2:5020/0"}},
+        {"sergey", {"2:5020/0", "2:5020/1", "2:5030/0"}},
+        // The whole name first, although it comes later in the index.
+        {" Sergey V ", {"2:5030/0", "2:5020/0"}},
+        {"SERGEY_V", {}},
+        {"zone boss", {"2:2/0", "2:2/0"}},
+        {"вишнев", {"2:5020/2"}},
+        {"СЕРГЕЙ ВИШНЕВСКИЙ", {"2:5020/2"}},
+        {"ёжик ї", {"2:5030/3"}},
+        {"ЁЖИК ЇЖАКОВ", {"2:5030/3"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.found, Find(c.part)) << c.part;
+}
+
+TEST_F(SysopPartSearch, AMissingNodelistIsAnOpenError) {
+    std::filesystem::remove(Temp.File("more.lst"));
+    EXPECT_THROW(FindNodesBySysopPart(Temp.Dir(), Index, "Sergey"), EFOpenError);
+    WriteFile(Temp.File("Runel.nls"), "net.lst\r\n");
+    EXPECT_THROW(FindNodesBySysopPart(Temp.Dir(), Index, "Sergey"), EReadError);
 }
