@@ -20,7 +20,7 @@
 #include "config/Home.h"
 #include "ui/About.h"
 #include "ui/AddUser.h"
-#include "ui/FTNImages.h"
+#include "ui/Application.h"
 #include "ui/MSGAttr.h"
 #include "ui/NodeInfo.h"
 #include "ui/QtText.h"
@@ -89,9 +89,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     QApplication app(argc, argv);
-    QApplication::setApplicationName(Q("Runel"));
-    QApplication::setApplicationDisplayName(Q("Runel"));
-    QApplication::setWindowIcon(ProgramIcon());
+    SetUpApplication();
     static TQtDateFormatter dateFormatter;
     SetDateFormatter(&dateFormatter);
 
@@ -119,6 +117,9 @@ int main(int argc, char** argv) {
     MessageAttr = new TMessageAttr(form);
     UserSelectForm = new TUserSelectForm(form);
     NPInfo = new TNPInfo(form);
+    // Logout and shutdown end the program as closing the window does.
+    TSessionEnd sessionEnd(form);
+    QObject::connect(&sessionEnd, &TSessionEnd::Ended, &app, [] { QCoreApplication::exit(0); });
     form->show();
     const int status = app.exec();
 

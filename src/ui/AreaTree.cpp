@@ -8,7 +8,9 @@
 #include <QDragEnterEvent>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QProxyStyle>
 #include <QScrollBar>
+#include <QStyleOption>
 #include <QTimer>
 
 #include "model/MsgBase.h"
@@ -24,6 +26,31 @@ constexpr int kScrollInterval = 100;
 // Room the style gives an item around its icon and label, for the drop hit-test.
 constexpr int kItemMargin = 4;
 constexpr int kIconGap = 6;
+
+// Without the focus the selected node is marked red instead of highlighted (the delegate
+// draws it so): the row background and the branch cells to its left are then drawn as for any
+// other row, so that the whole row stands in one colour.
+class TEchoTreeStyle : public QProxyStyle {
+public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        const bool rowPart = element == PE_PanelItemViewRow || element == PE_IndicatorBranch ||
+                             element == PE_PanelItemViewItem;
+        if (!rowPart || !widget || widget->hasFocus() || !(option->state & State_Selected)) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        if (const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option)) {
+            QStyleOptionViewItem plain(*item);
+            plain.state &= ~State_Selected;
+            QProxyStyle::drawPrimitive(element, &plain, painter, widget);
+            return;
+        }
+        QStyleOption plain(*option);
+        plain.state &= ~State_Selected;
+        QProxyStyle::drawPrimitive(element, &plain, painter, widget);
+    }
+};
 
 } // namespace
 
@@ -280,6 +307,9 @@ TEchoTree::TEchoTree(QWidget* parent)
     : QTreeView(parent), Model_(new TAreaTreeModel(this)), ScrollTimer_(new QTimer(this)) {
     setModel(Model_);
     setItemDelegate(new TEchoTreeDelegate(this));
+    auto* style = new TEchoTreeStyle;
+    style->setParent(this);
+    setStyle(style);
     setHeaderHidden(true);
     setIndentation(kTreeIndent);
     setUniformRowHeights(true);

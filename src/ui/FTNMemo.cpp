@@ -32,6 +32,11 @@ std::vector<TFTNMemo*>& AllMemos() {
 
 bool gInsertMode = true;
 
+constexpr char16_t kControlChar = 0x01;
+
+// Marks a line that the control shows with its control character replaced.
+class TControlLineData : public QTextBlockUserData {};
+
 QString LeadingBlanks(const QString& text) {
     int n = 0;
     while (n < text.size() && (text[n] == u' ' || text[n] == u'\t'))
@@ -49,7 +54,10 @@ TSimpleParser::TSimpleParser(QObject* parent) : QSyntaxHighlighter(parent) {}
 void TSimpleParser::highlightBlock(const QString& text) {
     if (!Memo_ || text.isEmpty())
         return;
-    const std::string ansi = QStringToAnsi(text);
+    std::string ansi = QStringToAnsi(text);
+    // A control line shown with a mark in place of its 0x01 is still styled as the line it is.
+    if (dynamic_cast<TControlLineData*>(currentBlockUserData()) && !ansi.empty())
+        ansi[0] = static_cast<char>(kControlChar);
     std::string styles;
     StyleLine(ansi, styles);
     // One style byte per CP1251 character, which is one code point; a character outside the
@@ -97,7 +105,25 @@ TFTNMemo::~TFTNMemo() {
 
 void TFTNMemo::SetLines(const QStringList& lines) {
     BeginUpdate();
-    setPlainText(lines.join(u'\n'));
+    if (ControlMark_.isNull()) {
+        setPlainText(lines.join(u'\n'));
+    } else {
+        QStringList shown = lines;
+        std::vector<int> marked;
+        for (int i = 0; i < shown.size(); ++i) {
+            if (shown[i].startsWith(QChar(kControlChar))) {
+                shown[i][0] = ControlMark_;
+                marked.push_back(i);
+            }
+        }
+        setPlainText(shown.join(u'\n'));
+        for (const int i : marked) {
+            QTextBlock block = document()->findBlockByNumber(i);
+            block.setUserData(new TControlLineData);
+            if (Parser_)
+                Parser_->rehighlightBlock(block);
+        }
+    }
     OneEmptyLine_ = lines.size() == 1 && lines[0].isEmpty();
     EndUpdate();
 }

@@ -80,8 +80,14 @@ public:
     ~TFTNMemo() override;
 
     // Lines.
-    /// Replaces the whole text; the lines are those of `lines`.
+    /// Replaces the whole text; the lines are those of `lines`. With a control mark set, a
+    /// line that begins with the control character 0x01 shows the mark in its place (the
+    /// parser still styles it as a control line).
     void SetLines(const QStringList& lines);
+    /// The character shown for the leading 0x01 of control lines by SetLines; null (the
+    /// default) shows the lines unchanged.
+    void SetControlMark(QChar mark) { ControlMark_ = mark; }
+    QChar ControlMark() const { return ControlMark_; }
     QStringList Lines() const;
     /// Appends one line at the end.
     void AddLine(const QString& line);
@@ -208,6 +214,7 @@ private:
 
     TMemoStyle Styles_[kStyleCount];
     TSimpleParser* Parser_ = nullptr;
+    QChar ControlMark_;
     int UpdateDepth_ = 0;
     bool OneEmptyLine_ = false;
     bool CaretHidden_ = false;

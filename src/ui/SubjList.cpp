@@ -135,8 +135,22 @@ TSubjList::TSubjList(QWidget* parent) : QListView(parent), Model_(new TSubjListM
     setUniformItemSizes(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A key moves the current row and selects it in one step; a click makes the row current
+    // first and selects it afterwards. Either way the change is reported once, when the
+    // selected row is known.
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this] { emit SelectionChanged(); });
+            &TSubjList::NoteSelection);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TSubjList::NoteSelection);
+}
+
+void TSubjList::NoteSelection() {
+    const int row = SelectedRow();
+    const QModelIndex selected = row >= 0 ? Model_->index(row) : QModelIndex();
+    if (Reported_ == selected)
+        return;
+    Reported_ = selected;
+    emit SelectionChanged();
 }
 
 int TSubjList::SelectedRow() const {

@@ -76,7 +76,8 @@ public:
     void keyboardSearch(const QString& search) override;
 
 signals:
-    /// The selected row changed (mouse or keyboard).
+    /// The selected row changed (mouse or keyboard), once per change, after the row is both
+    /// current and selected (a click makes it current before it selects it).
     void SelectionChanged();
     /// A double click anywhere in the list, on a row or below the last one.
     void DblClick();
@@ -90,5 +91,9 @@ protected:
     selectionCommand(const QModelIndex& index, const QEvent* event = nullptr) const override;
 
 private:
+    void NoteSelection();
+
     TSubjListModel* Model_;
+    /// The row SelectionChanged last reported; invalid after a reset of the model.
+    QPersistentModelIndex Reported_;
 };

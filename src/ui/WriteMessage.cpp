@@ -1,5 +1,7 @@
 #include "ui/WriteMessage.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <exception>
 
 #include <QAction>
@@ -19,15 +21,20 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 #include "compose/MsgRules.h"
+#include "compose/Template.h"
 #include "config/Config.h"
 #include "config/Home.h"
 #include "model/Errors.h"
 #include "model/FtnAddr.h"
 #include "model/MsgBase.h"
+#include "model/TextUtils.h"
 #include "nodelist/NodeIndex.h"
 #include "ui/AddrBook.h"
 #include "ui/FTNImages.h"
@@ -73,6 +80,60 @@ TEcho* AreaOf(const TNetMsg* msg) {
     return msg && msg->Base ? msg->Base->Echo : nullptr;
 }
 
+// Quoted text is wrapped at the width every reader of the program wraps at.
+constexpr int kQuoteWrapWidth = 80;
+
+// A quoted line longer than the width, broken by the core's word wrap into lines that each
+// carry its quote prefix; empty when `line` is short enough or no quote.
+TStringList WrapQuotedLine(const std::string& line) {
+    TStringList wrapped;
+    if (line.size() <= static_cast<size_t>(kQuoteWrapWidth) || QuotePrefixLength(line) == 0)
+        return wrapped;
+    WrapLines(wrapped, {line}, kQuoteWrapWidth);
+    if (wrapped.size() < 2)
+        wrapped.clear();
+    return wrapped;
+}
+
+TStringList WrapQuotedLines(const TStringList& lines) {
+    TStringList result;
+    result.reserve(lines.size());
+    for (const std::string& line : lines) {
+        TStringList wrapped = WrapQuotedLine(line);
+        if (wrapped.empty())
+            result.push_back(line);
+        else
+            result.insert(result.end(), wrapped.begin(), wrapped.end());
+    }
+    return result;
+}
+
+// Where column `col` of `line` lies in `pieces` joined by line breaks: the pieces hold the
+// characters of the line in order, continuation pieces after the repeated prefix, blanks at
+// a break possibly dropped. The end of the text when the pieces do not follow the line.
+int WrappedPosition(const QString& line, int col, const QStringList& pieces, int prefix) {
+    const QString lead = line.left(prefix);
+    int i = 0;
+    int pos = 0;
+    for (qsizetype n = 0; n < pieces.size(); ++n) {
+        const QString& piece = pieces[n];
+        int j = n > 0 && piece.startsWith(lead) ? prefix : 0;
+        while (j < piece.size() && i < line.size() && line[i] != piece[j] && line[i] == u' ') {
+            if (i == col)
+                return pos + j;
+            ++i;
+        }
+        for (; j < piece.size(); ++j, ++i) {
+            if (i >= line.size() || line[i] != piece[j])
+                return static_cast<int>(pieces.join(u'\n').size());
+            if (i == col)
+                return pos + j;
+        }
+        pos += static_cast<int>(piece.size()) + 1;
+    }
+    return pos - 1;
+}
+
 } // namespace
 
 TWrite::TWrite(QWidget* parent) : QMainWindow(parent) {
@@ -100,6 +161,13 @@ TWrite::TWrite(QWidget* parent) : QMainWindow(parent) {
     TextMemo->setFont(font);
     TextMemo->OnKeyDown = [this](QKeyEvent* e) { return EditorKeyDown(e); };
     connect(TextMemo, &QPlainTextEdit::cursorPositionChanged, this, &TWrite::UpdateCaretPanel);
+    // A quoted line that grows past the width is wrapped once the edit is done.
+    connect(TextMemo->document(), &QTextDocument::contentsChange, this, [this] {
+        if (Wrapping_ || WrapPending_)
+            return;
+        WrapPending_ = true;
+        QMetaObject::invokeMethod(this, &TWrite::WrapLongQuotes, Qt::QueuedConnection);
+    });
     layout->addWidget(TextMemo, 1);
     setCentralWidget(client);
 
@@ -108,6 +176,9 @@ TWrite::TWrite(QWidget* parent) : QMainWindow(parent) {
     BuildStatusBar();
     connect(qApp, &QApplication::focusChanged, this, [this] { EditMenuPopup(); });
     connect(TextMemo, &QPlainTextEdit::selectionChanged, this, [this] { EditMenuPopup(); });
+    // The toolbar's Undo and Redo follow the editor as it changes, not only when the menu opens.
+    connect(TextMemo, &QPlainTextEdit::undoAvailable, this, [this] { EditMenuPopup(); });
+    connect(TextMemo, &QPlainTextEdit::redoAvailable, this, [this] { EditMenuPopup(); });
     resize(640, 480);
     RestorePlacement();
 }
@@ -167,6 +238,8 @@ void TWrite::BuildHeader(QWidget* panel) {
     grid->setColumnStretch(3, 2);
 
     connect(WhomName, &QLineEdit::textChanged, this, &TWrite::WhomNameChange);
+    connect(WhomName, &QLineEdit::textChanged, this, &TWrite::RecipientChange);
+    connect(WhomAddr, &QComboBox::editTextChanged, this, &TWrite::RecipientChange);
     connect(WhomNameButton, &QAction::triggered, this, &TWrite::WhomNameButtonClick);
     connect(MessAtr, &QPushButton::clicked, this, &TWrite::MessAtrClick);
     WhomName->installEventFilter(this);
@@ -317,6 +390,8 @@ void TWrite::FormActivate() {
         Original_ = msg.Base->NewMessage();
         Original_->Assign(msg);
     }
+    // The recipient the template was expanded for, before the window fills in its own.
+    ExpandedFor_ = AnsiToQString(msg.ToName) + u'\n' + AnsiToQString(AddrToStr(msg.ToAddr));
     InitComposerMessage(msg, CurrentUser);
     TEcho* area = AreaOf(&msg);
 
@@ -339,11 +414,15 @@ void TWrite::FormActivate() {
     TextMemo->BeginUpdate();
     if (CurrentUser)
         ApplyMemoSettings(*TextMemo, *CurrentUser);
-    TStringList lines = msg.Body;
-    if (!EditMode && area)
+    TStringList lines = WrapQuotedLines(msg.Body);
+    const auto bodyLines = static_cast<std::ptrdiff_t>(lines.size());
+    if (!EditMode && area) {
         AppendTearAndOrigin(lines, *area, msg.FromAddr, Origins);
+        TearLines_.assign(lines.begin() + bodyLines, lines.end());
+    }
     TextMemo->SetLines(ToQLines(lines));
     TextMemo->EndUpdate();
+    ExpandedText_ = TextMemo->Lines();
 
     if (area)
         setWindowTitle(AnsiToQString(ComposerCaption(CaptionPrefix, *area)));
@@ -377,6 +456,49 @@ void TWrite::FormActivate() {
     }
     focus->setFocus();
     EditMenuPopup();
+    // The window may have set a recipient of its own ("All" for a forward to an echo area).
+    Filled_ = true;
+    RecipientChange();
+}
+
+void TWrite::RecipientChange() {
+    if (!Filled_ || !Message || !TextTemplate || EditMode)
+        return;
+    TEcho* area = AreaOf(Message.get());
+    const QString recipient = WhomName->text() + u'\n' + WhomAddr->currentText();
+    if (!area || recipient == ExpandedFor_)
+        return;
+    // Once the user has changed the text, it is theirs.
+    if (TextMemo->Lines() != ExpandedText_)
+        return;
+    // The macros read the header as the fields show it now; Send copies the fields again.
+    TNetMsg& msg = *Message;
+    msg.SetFromName(QStringToAnsi(FromNameCombo->currentText()));
+    msg.SetToName(QStringToAnsi(WhomName->text()));
+    msg.SetSubject(QStringToAnsi(SubjEdit->text()));
+    auto readAddr = [](const QString& text, FtnAddr& addr) {
+        try {
+            addr = StrToAddr(QStringToAnsi(text));
+        } catch (const std::exception&) {
+            addr = FtnAddr();
+        }
+    };
+    readAddr(FromAddrCombo->currentText(), msg.FromAddr);
+    readAddr(WhomAddr->currentText(), msg.ToAddr);
+    msg.Body = TextTemplate->Prefix;
+    size_t next = 0;
+    const TRandomSource random = [this, &next](int count) {
+        if (next == RandomChoices_.size())
+            RandomChoices_.push_back(Random(count));
+        return RandomChoices_[next++] % std::max(count, 1);
+    };
+    ExpandTemplate(*area, TextTemplate->Source.get(), msg, &TextTemplate->Template,
+                   TextTemplate->IncludeHidden, random);
+    TStringList lines = WrapQuotedLines(msg.Body);
+    lines.insert(lines.end(), TearLines_.begin(), TearLines_.end());
+    TextMemo->SetLines(ToQLines(lines));
+    ExpandedText_ = TextMemo->Lines();
+    ExpandedFor_ = recipient;
 }
 
 void TWrite::WhomNameChange() {
@@ -550,6 +672,51 @@ bool TWrite::EditorKeyDown(QKeyEvent* e) {
         return true;
     }
     return false;
+}
+
+void TWrite::WrapLongQuotes() {
+    WrapPending_ = false;
+    QTextDocument* doc = TextMemo->document();
+    int newCaret = -1;
+    QTextCursor edit(doc);
+    bool editing = false;
+    Wrapping_ = true;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        const QString text = b.text();
+        if (text.size() <= kQuoteWrapWidth)
+            continue;
+        const std::string line = QStringToAnsi(text);
+        // A line with characters the message text cannot hold is left to the user to mend.
+        if (AnsiToQString(line) != text)
+            continue;
+        const TStringList wrapped = WrapQuotedLine(line);
+        if (wrapped.empty())
+            continue;
+        const QStringList pieces = ToQLines(wrapped);
+        const int start = b.position();
+        // The caret as the lines wrapped before this one have moved it.
+        const int caret = TextMemo->textCursor().position();
+        if (caret >= start && caret <= start + text.size())
+            newCaret = start + WrappedPosition(text, caret - start, pieces,
+                                               static_cast<int>(QuotePrefixLength(line)));
+        // Together with the edit that made the line long: one Undo takes back both.
+        if (!editing) {
+            edit.joinPreviousEditBlock();
+            editing = true;
+        }
+        edit.setPosition(start);
+        edit.setPosition(start + static_cast<int>(text.size()), QTextCursor::KeepAnchor);
+        edit.insertText(pieces.join(u'\n'));
+        b = doc->findBlock(edit.position());
+    }
+    if (editing)
+        edit.endEditBlock();
+    Wrapping_ = false;
+    if (newCaret >= 0) {
+        QTextCursor c = TextMemo->textCursor();
+        c.setPosition(newCaret);
+        TextMemo->setTextCursor(c);
+    }
 }
 
 void TWrite::UpdateCaretPanel() {

@@ -5,9 +5,12 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QMainWindow>
+#include <QStringList>
 
+#include "config/Config.h"
 #include "model/NetMsg.h"
 
 class QAction;
@@ -29,6 +32,18 @@ public:
     /// How the window was closed.
     enum TResult { ResultNone, ResultOK, ResultCancel };
 
+    /// What the start of a new message's text was expanded from. With it, the composer
+    /// expands the template again whenever the recipient changes, as long as the user has not
+    /// edited the text, so that "Hello, %TONAME!" names the recipient finally chosen.
+    struct TTextTemplate {
+        TTemplate Template;
+        /// A copy of the message answered or forwarded (loaded); null for a new message.
+        std::unique_ptr<TNetMsg> Source;
+        bool IncludeHidden = false;
+        /// Lines that stand before the template's (the "To:" lines of a gateway reply).
+        TStringList Prefix;
+    };
+
     explicit TWrite(QWidget* parent = nullptr);
     ~TWrite() override;
 
@@ -39,6 +54,8 @@ public:
     bool EditMode = false;
     /// Put in front of the area name in the caption (CP1251).
     std::string CaptionPrefix;
+    /// Set by the caller for a text made from a template; null keeps the text as it is.
+    std::unique_ptr<TTextTemplate> TextTemplate;
     bool Initialized = false;
     /// The editor's overwrite mode, kept while the window is not active.
     bool SavedOverwrite = false;
@@ -56,6 +73,9 @@ public:
     void CancelClick();
     void WhomNameChange();
     void WhomNameExit();
+    /// The recipient changed: the template is expanded again for it, unless the text was
+    /// edited or there is no template.
+    void RecipientChange();
     void WhomNameButtonClick();
     void MessAtrClick();
     void FindClick();
@@ -118,6 +138,9 @@ private:
     void BuildToolbars();
     void BuildStatusBar();
     bool EditorKeyDown(QKeyEvent* event);
+    /// Breaks every quoted line of the editor that is longer than 80 characters into lines
+    /// that each carry its quote prefix; the caret stays on the character it was at.
+    void WrapLongQuotes();
     void UpdateCaretPanel();
     /// The focused edit box: the line edit itself or the edit of a combo box; null otherwise.
     QLineEdit* FocusedEdit() const;
@@ -134,6 +157,19 @@ private:
 
     /// The send kludges are in Message already (a store failed after they were added).
     bool KludgesAdded_ = false;
+    /// A wrap of long quoted lines is queued, or running.
+    bool WrapPending_ = false;
+    bool Wrapping_ = false;
+    /// The first activation has filled the fields and the text.
+    bool Filled_ = false;
+    /// The text last made from TextTemplate, the recipient (name and address text) it was
+    /// made for, and the lines that follow the template's (tearline and origin).
+    QStringList ExpandedText_;
+    QString ExpandedFor_;
+    TStringList TearLines_;
+    /// The words RANDOMWORD chose in the first expansion made here, so that later ones keep
+    /// them.
+    std::vector<int> RandomChoices_;
     /// In edit mode: a copy of the message as it was stored, put back on a close without
     /// sending.
     std::unique_ptr<TNetMsg> Original_;

@@ -31,6 +31,7 @@
 #include "compose/Reply.h"
 #include "config/ConfigFiles.h"
 #include "config/Home.h"
+#include "config/HomeLock.h"
 #include "model/MsgBase.h"
 #include "model/NetMsg.h"
 #include "model/TextUtils.h"
@@ -116,8 +117,28 @@ TMainForm::~TMainForm() {
     // that owns them is released.
     CloseOpenArea();
     EchoTree->SetTree(nullptr);
+    SaveConfigAtExit();
+    FreeConfig();
+}
+
+void TMainForm::SaveConfigAtExit() {
     try {
-        SaveConfig();
+        // Under the home's lock nobody changes the file between the look at it and the write.
+        THomeLock lock;
+        bool save = !ConfigFileChangedOnDisk();
+        // Another program (runel-cli, a second window program) wrote the file: its changes
+        // stay unless this run has changes of its own and the user prefers them.
+        if (!save && ConfigChangedInMemory())
+            save = QMessageBox::question(
+                       nullptr, Q("Confirm"),
+                       Q("The configuration was changed by another program while Runel was "
+                         "running.\nSave the changes made here over it? (No keeps the other "
+                         "program's changes.)"),
+                       QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        if (save)
+            SaveConfig();
+        else // the address book is the window's alone (the tool never changes it)
+            WriteFileAtomically(HomeFile(kAddressBookName), EncodeAddressBook());
     } catch (const std::exception& e) {
         // The program ends all the same, but the user learns that the changes of this run
         // (profiles, areas, folders) are not on disk.
@@ -126,7 +147,6 @@ TMainForm::~TMainForm() {
                                   AnsiToQString(e.what()),
                               QMessageBox::Ok);
     }
-    FreeConfig();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -175,6 +195,8 @@ void TMainForm::BuildPanes() {
     MsgView->SetParser(new TFTNParser);
     MsgView->SetBackColor(Qt::white);
     MsgView->SetCaretHidden(true);
+    // Control lines read "@MSGID: ...": what a font draws for the byte 0x01 tells nothing.
+    MsgView->SetControlMark(u'@');
     auto* lower = new QWidget;
     lower->setObjectName(Q("Dock971"));
     auto* lo = new QVBoxLayout(lower);
@@ -325,11 +347,28 @@ void TMainForm::ConnectSignals() {
         TreePopupPopup();
         TreePopup->popup(EchoTree->viewport()->mapToGlobal(pos));
     });
+    connect(TreePopup, &QMenu::aboutToHide, this, &TMainForm::TreePopupHide);
     connect(EchoTree->Model(), &TAreaTreeModel::NodeRenamed, this, [this](AreaNode* node) {
         SetAreaCaption(node);
         EchoTree->viewport()->update();
     });
     EchoTree->OnKeyDown = [this](QKeyEvent* e) { return EchoTreeKeyDown(e); };
+
+    // Tab, Shift+Tab and F6 go from pane to pane; the panes' own Tab handling (walking the
+    // items of the tree and the list, which opened every area on the way) is off.
+    EchoTree->setTabKeyNavigation(false);
+    SubjList->setTabKeyNavigation(false);
+    MsgView->setTabChangesFocus(true);
+    auto paneKey = [this](const char* name, const char* key, bool forward) {
+        auto* a = new QAction(this);
+        a->setObjectName(Q(name));
+        a->setShortcut(QKeySequence(Q(key)));
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+        connect(a, &QAction::triggered, this, [this, forward] { FocusNextPane(forward); });
+    };
+    paneKey("NextPane", "F6", true);
+    paneKey("PreviousPane", "Shift+F6", false);
 
     connect(SubjList, &TSubjList::SelectionChanged, this, [this] {
         if (!Opening_)
@@ -368,9 +407,9 @@ void TMainForm::FormCreate(const QStringList& arguments) {
     try {
         LoadConfig();
     } catch (const std::exception&) {
-        // No configuration yet, or an unreadable one: start empty; SelectUser then insists on
-        // a first profile.
-        ResetConfig();
+        // An unreadable configuration (kept aside by LoadConfig, which leaves it empty): start
+        // empty; SelectUser then insists on a first profile. Resetting here would also empty
+        // the address book that LoadConfig read, and the save at the end would write it so.
     }
     SetAreaCaption(nullptr);
     ClearMessageHeader();
@@ -422,6 +461,33 @@ bool TMainForm::event(QEvent* e) {
     return QMainWindow::event(e);
 }
 
+bool TMainForm::focusNextPrevChild(bool next) {
+    FocusNextPane(next);
+    return true;
+}
+
+void TMainForm::FocusNextPane(bool forward) {
+    QWidget* panes[] = {EchoTree, SubjList, MsgView};
+    constexpr int count = 3;
+    int at = -1;
+    for (QWidget* w = QApplication::focusWidget(); w && at < 0; w = w->parentWidget())
+        for (int i = 0; i < count; ++i)
+            if (w == panes[i])
+                at = i;
+    // From outside the panes (a header field, a toolbar) Tab starts at the first pane and
+    // Shift+Tab at the last.
+    if (at < 0)
+        at = forward ? count - 1 : 0;
+    for (int step = 1; step <= count; ++step) {
+        QWidget* w = panes[(at + (forward ? step : count - step)) % count];
+        // Full screen hides the tree and the list.
+        if (w->isVisible() && w->isEnabled()) {
+            w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return;
+        }
+    }
+}
+
 void TMainForm::closeEvent(QCloseEvent* e) {
     // FormClose: every composer is asked to close; one that stays keeps the program running.
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -432,10 +498,33 @@ void TMainForm::closeEvent(QCloseEvent* e) {
             e->ignore();
             return;
         }
+    FinishClose();
+    e->accept();
+}
+
+void TMainForm::FinishClose() {
     CloseOpenArea();
     SavePlacement();
     FTNTray->hide();
-    e->accept();
+    Closed_ = true;
+}
+
+void TMainForm::CloseForQuit() {
+    if (!Closed_)
+        FinishClose();
+}
+
+void TMainForm::SaveSessionState() {
+    if (OpenEcho_) {
+        if (TNetMsgBase* base = OpenEcho_->GetBase()) {
+            try {
+                base->WriteLastRead();
+            } catch (const std::exception&) {
+                // Closing the area later reports what is wrong with it.
+            }
+        }
+    }
+    SavePlacement();
 }
 
 void TMainForm::RestorePlacement() {
@@ -471,6 +560,11 @@ void TMainForm::showEvent(QShowEvent* e) {
     if (PlacementRestored_)
         return;
     PlacementRestored_ = true;
+    // The first showing does what the first activation does: a desktop that does not
+    // activate new windows (or a bare X server) would otherwise show an empty tree until the
+    // window is clicked.
+    if (!CurrentUser && !Activating_)
+        QMetaObject::invokeMethod(this, &TMainForm::FormActivate, Qt::QueuedConnection);
     // The panes start in the design proportions of the window.
     const QSize client = centralWidget()->size();
     SetTreeWidth(client.width() * kDesignTreeWidth / kDesignWidth);
@@ -667,7 +761,6 @@ void TMainForm::EchoTreeChanging(AreaNode*) {
 
 void TMainForm::EchoTreeChange(AreaNode* node) {
     OpenAreaNode(node);
-    TreePopupPopup();
 }
 
 void TMainForm::OpenAreaNode(AreaNode* node) {
@@ -786,6 +879,13 @@ void TMainForm::TreePopupPopup() {
     Addfolder1->setEnabled(true);
 }
 
+void TMainForm::TreePopupHide() {
+    // The state above is that of the shown pop-up only: the keys of its items act whatever
+    // is selected (Ctrl+D on an area says why it cannot be deleted).
+    Deletefolder1->setEnabled(true);
+    Addfolder1->setEnabled(true);
+}
+
 void TMainForm::Addfolder1Click() {
     if (!CurrentUser)
         return;
@@ -811,7 +911,6 @@ void TMainForm::Deletefolder1Click() {
     // The folder is selected, so the panes are empty already; nothing is selected after it.
     EchoTree->SelectNode(nullptr);
     EchoTree->Model()->DeleteFolder(index);
-    TreePopupPopup();
 }
 
 bool TMainForm::EchoTreeKeyDown(QKeyEvent* e) {
@@ -1230,14 +1329,44 @@ void TMainForm::Write1Click() {
 // ---------------------------------------------------------------------------------------
 // Writing commands
 
+namespace {
+
+// What a prepared message's text was expanded from, for the composer to expand it again when
+// the recipient changes. Null when no template is used.
+std::unique_ptr<TWrite::TTextTemplate> TextTemplateOf(const TEcho& area, const TTemplate* tpl,
+                                                      const TNetMsg* source, bool hiddenInfo,
+                                                      TNetMsg& prepared, bool viaGateway) {
+    if (!tpl || (area.AreaFlags & kFlagUseTemplate) == 0)
+        return nullptr;
+    auto text = std::make_unique<TWrite::TTextTemplate>();
+    text->Template = *tpl;
+    text->IncludeHidden = hiddenInfo;
+    if (source && prepared.Base) {
+        // The message answered may be deleted or its area closed while the composer is open.
+        text->Source = prepared.Base->NewMessage();
+        text->Source->Base = source->Base;
+        text->Source->Assign(*source);
+        if (viaGateway) {
+            // The "To:" lines the gateway readdressing put before the template's.
+            std::unique_ptr<TNetMsg> probe = prepared.Base->NewMessage();
+            ApplyReplyTo(*source, *probe);
+            text->Prefix = probe->Body;
+        }
+    }
+    return text;
+}
+
+} // namespace
+
 void TMainForm::ShowComposer(std::unique_ptr<TNetMsg> message, const std::string& captionPrefix,
-                             bool editMode) {
+                             bool editMode, std::unique_ptr<TWrite::TTextTemplate> textTemplate) {
     // Owned by the application, not by this window: it has a taskbar button of its own and
     // destroys itself when it closes.
     auto* composer = new TWrite;
     composer->Message = std::move(message);
     composer->EditMode = editMode;
     composer->CaptionPrefix = captionPrefix;
+    composer->TextTemplate = std::move(textTemplate);
     connect(composer, &TWrite::MessageStored, this, &TMainForm::RefreshArea);
     composer->show();
 }
@@ -1248,7 +1377,9 @@ void TMainForm::NewMSGClick() {
         return;
     try {
         TPreparedMessage prepared = PrepareNewMessage(*node->Echo, CurrentUser);
-        ShowComposer(std::move(prepared.Message), prepared.CaptionPrefix, false);
+        auto text = TextTemplateOf(*node->Echo, CurrentUser ? CurrentUser->NewTemplate : nullptr,
+                                   nullptr, false, *prepared.Message, false);
+        ShowComposer(std::move(prepared.Message), prepared.CaptionPrefix, false, std::move(text));
     } catch (const std::exception& e) {
         ErrorBox(this, AnsiToQString(e.what()));
     }
@@ -1272,7 +1403,26 @@ void TMainForm::WriteReply(TReplyKind kind) {
             source->Load(2);
         TPreparedMessage prepared =
             PrepareReply(kind, *source, *target, CurrentUser, Hiddeninfo1->isChecked());
-        ShowComposer(std::move(prepared.Message), prepared.CaptionPrefix, false);
+        const TTemplate* tpl = nullptr;
+        if (CurrentUser) {
+            switch (kind) {
+            case TReplyKind::ToSender:
+            case TReplyKind::ToRecipient:
+                tpl = CurrentUser->ReplyTemplate;
+                break;
+            case TReplyKind::ToSenderInArea:
+            case TReplyKind::ToRecipientInArea:
+                tpl = CurrentUser->ReplyInTemplate;
+                break;
+            case TReplyKind::Forward:
+                tpl = CurrentUser->ForwardTemplate;
+                break;
+            }
+        }
+        const bool viaGateway = kind == TReplyKind::ToSender || kind == TReplyKind::ToSenderInArea;
+        auto text = TextTemplateOf(*target, tpl, source, Hiddeninfo1->isChecked(),
+                                   *prepared.Message, viaGateway);
+        ShowComposer(std::move(prepared.Message), prepared.CaptionPrefix, false, std::move(text));
     } catch (const std::exception& e) {
         ErrorBox(this, AnsiToQString(e.what()));
     }

@@ -11,6 +11,7 @@
 
 #include "config/Config.h"
 #include "ui/MainMenu.h"
+#include "ui/WriteMessage.h"
 
 class QAction;
 class QLabel;
@@ -36,7 +37,7 @@ public:
     /// Creates the window and runs FormCreate with the program's arguments (the first one,
     /// the program name, is skipped like any argument that does not begin with "-").
     explicit TMainForm(const QStringList& arguments = QStringList(), QWidget* parent = nullptr);
-    /// FormDestroy: closes the open area, saves the configuration (errors ignored) and
+    /// FormDestroy: closes the open area, saves the configuration (SaveConfigAtExit) and
     /// releases it.
     ~TMainForm() override;
 
@@ -47,6 +48,19 @@ public:
     void ParseUserOption(const QString& argument);
     /// With no active profile: SelectUser, then LoadUserTree.
     void FormActivate();
+    /// The application quits although the window was not closed (it was hidden in the tray,
+    /// or the quit came from elsewhere): the steps of a close that ask nothing run now, the
+    /// open area is closed (its last-read mark written) and the placement saved.
+    void CloseForQuit();
+    /// Writes what a close keeps, without closing: the open area's last-read mark and the
+    /// window placement.
+    void SaveSessionState();
+    /// The window was closed (FormClose accepted).
+    bool IsClosed() const { return Closed_; }
+    /// The save at exit, under the home's lock: written when the file on disk is still the
+    /// one read (or last written); left as it is when another program changed it and this
+    /// run changed nothing; when both changed, the user chooses. An error is shown.
+    void SaveConfigAtExit();
 
     // Operations the panes share.
     void SetAreaCaption(const AreaNode* node);
@@ -73,7 +87,10 @@ public:
     void ExpandTreeClick();
     void Addfolder1Click();
     void Deletefolder1Click();
+    /// The pop-up's "Delete folder" is enabled exactly for a selected folder while it is
+    /// shown; its keys work whatever is selected.
     void TreePopupPopup();
+    void TreePopupHide();
     void Rescanbases1Click();
     void ResetScaned1Click();
     void Selectuser1Click();
@@ -188,6 +205,8 @@ protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    /// Tab and Shift+Tab: the next (previous) pane.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void BuildPanes();
@@ -199,23 +218,28 @@ private:
     void CopyOrMoveMessage(bool move);
     void WriteReply(TReplyKind kind);
     void ShowComposer(std::unique_ptr<TNetMsg> message, const std::string& captionPrefix,
-                      bool editMode);
+                      bool editMode, std::unique_ptr<TWrite::TTextTemplate> textTemplate = nullptr);
     void CloseOpenArea();
     void OpenAreaNode(AreaNode* node);
     void ZoomLayout(int mode);
     void SetTreeWidth(int width);
     void SetPanelHeight(int height);
     void HideViewCaret();
+    /// Focuses the next (or previous) visible pane of tree, subject list and message view.
+    void FocusNextPane(bool forward);
     void SetToggle(QAction* action, bool on);
     void AskGotoNextArea();
     void RestoreFromTray();
     void SavePlacement();
     void RestorePlacement();
+    /// The end of an accepted close: the open area closed, the placement saved.
+    void FinishClose();
 
     TEcho* OpenEcho_ = nullptr;
     bool Opening_ = false;
     bool Activating_ = false;
     bool PlacementRestored_ = false;
     bool Destroyed_ = false;
+    bool Closed_ = false;
     Qt::WindowStates PreTrayState_ = Qt::WindowNoState;
 };

@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
+#include <QToolBar>
 #include <QTreeWidget>
 
 #include "DialogTestUtil.h"
@@ -28,6 +30,7 @@
 #include "ui/FTNMemo.h"
 #include "ui/FindDlg.h"
 #include "ui/MSGAttr.h"
+#include "ui/QtText.h"
 #include "ui/SubjList.h"
 #include "ui/ViewAreas.h"
 #include "ui/WriteMessage.h"
@@ -167,13 +170,16 @@ TEST_F(Composer, NewMessageInEachBaseKindIsStoredWithItsControlLines) {
         int Area;
         const char* ToName;
         const char* Origin;
+        bool Netmail;
     };
     const TCase cases[] = {
-        {0, "", " * Origin: You want the Best FTN editor? - Use Runel! (2:5020/100.5)"},
-        {1, "All", " * Origin: Squish origin (2:5020/100.5)"},
+        {0, "", " * Origin: You want the Best FTN editor? - Use Runel! (2:5020/100.5)", true},
+        {1, "All", " * Origin: Squish origin (2:5020/100.5)", false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Area);
+        if (c.Netmail)
+            Area(c.Area)->AreaType = kAreaNetmail;
         const int before = TStored(*Area(c.Area)).Base->Count();
         QPointer<TWrite> w = Run(c.Area, TMsgCommand::New);
         ASSERT_TRUE(w);
@@ -203,19 +209,29 @@ TEST_F(Composer, NewMessageInEachBaseKindIsStoredWithItsControlLines) {
         ASSERT_GE(m->Body.size(), 4u);
         EXPECT_EQ(TStringList(m->Body.begin(), m->Body.begin() + 4),
                   (TStringList{"Body line", "", "--- Runel v0.15b/Win33", c.Origin}));
-        // No recipient address: the message goes to the sender's own address.
-        EXPECT_TRUE(HasLine(m->Kludges, "\x01"
-                                        "FMPT 5"));
-        EXPECT_TRUE(HasLine(m->Kludges, "\x01"
-                                        "TOPT 5"));
-        EXPECT_TRUE(HasLine(m->Kludges, "\x01"
-                                        "INTL 2:5020/100 2:5020/100"));
+        // Netmail without a recipient address goes to the sender's own address; only netmail
+        // carries the routing lines.
+        EXPECT_EQ(HasLine(m->Kludges, "\x01"
+                                      "FMPT 5"),
+                  c.Netmail);
+        EXPECT_EQ(HasLine(m->Kludges, "\x01"
+                                      "TOPT 5"),
+                  c.Netmail);
+        EXPECT_EQ(HasLine(m->Kludges, "\x01"
+                                      "INTL 2:5020/100 2:5020/100"),
+                  c.Netmail);
+        EXPECT_EQ(HasPrefix(m->Kludges, "\x01"
+                                        "INTL"),
+                  c.Netmail);
         EXPECT_TRUE(HasPrefix(m->Kludges, "\x01"
                                           "MSGID: 2:5020/100.5 "));
-        EXPECT_TRUE(HasPrefix(m->Kludges, "\x01"
-                                          "REPLY: 2:5020/100.5 "));
+        // A new message answers nothing.
+        EXPECT_FALSE(HasPrefix(m->Kludges, "\x01"
+                                           "REPLY:"));
         EXPECT_TRUE(HasLine(m->Kludges, "\x01"
-                                        "CHRS: CP866"));
+                                        "CHRS: CP866 2"));
+        EXPECT_TRUE(HasPrefix(m->Kludges, "\x01"
+                                          "TZUTC: "));
         EXPECT_TRUE(HasLine(m->Kludges, "\x01"
                                         "PID: Runel v0.15b/Win33"));
         // The main window shows the area with the new message.
@@ -241,8 +257,10 @@ TEST_F(Composer, ReplyToSenderQuotesTheSourceAndAddressesItsAuthor) {
     TNetMsg* m = stored.Last();
     EXPECT_EQ(m->ToName, "Ann Sender");
     EXPECT_EQ(m->ToAddr, MakeAddr(2, 5020, 1, 0));
-    EXPECT_TRUE(HasLine(m->Kludges, "\x01"
-                                    "INTL 2:5020/1 2:5020/100"));
+    // The reply names the message answered by its MSGID; a local area has no routing lines.
+    EXPECT_TRUE(HasLine(m->Kludges, std::string("\x01REPLY: ") + (kMsgId + 8)));
+    EXPECT_FALSE(HasPrefix(m->Kludges, "\x01"
+                                       "INTL"));
     EXPECT_FALSE(HasPrefix(m->Kludges, "\x01"
                                        "TOPT"));
 
@@ -602,8 +620,10 @@ TEST_F(Composer, AttributesOfTheDialogAreStoredWithTheFlagsLineFirst) {
     ASSERT_GE(m->Kludges.size(), 2u);
     EXPECT_EQ(m->Kludges[0], "\x01"
                              "FLAGS DIR");
-    EXPECT_EQ(m->Kludges[1], "\x01"
-                             "FMPT 5")
+    EXPECT_EQ(m->Kludges[1].rfind("\x01"
+                                  "MSGID: ",
+                                  0),
+              0u)
         << "the send kludges follow";
     EXPECT_EQ(std::count(m->Kludges.begin(), m->Kludges.end(),
                          std::string("\x01"
@@ -612,6 +632,8 @@ TEST_F(Composer, AttributesOfTheDialogAreStoredWithTheFlagsLineFirst) {
 }
 
 TEST_F(Composer, AddressBookButtonFillsTheChosenEntryOverTheIndexLookup) {
+    // Netmail, which stores the recipient's address whole (INTL).
+    Area(0)->AreaType = kAreaNetmail;
     CompileNodelist();
     for (auto [first, last, node] : {std::tuple{"Olga", "Sidorova", 7}, {"Ivan", "Petrov", 999}}) {
         auto rec = std::make_unique<TAddrRec>();
@@ -799,6 +821,134 @@ TEST_F(Composer, EditOpenAtTheProgramEndIsPutBackUnchangedOnYes) {
     EXPECT_EQ(stored.Last()->Subject, "Sq");
     ASSERT_FALSE(stored.Last()->Body.empty());
     EXPECT_EQ(stored.Last()->Body.front(), "Hello.");
+}
+
+TEST_F(Composer, TheTemplateFollowsTheRecipientUntilTheTextIsEdited) {
+    auto tpl = std::make_unique<TTemplate>();
+    tpl->Lines = {"Hello, %TONAME!", "To %TOADDR."};
+    CurrentUser->NewTemplate = tpl.get();
+    Templates.push_back(std::move(tpl));
+    QPointer<TWrite> w = Run(0, TMsgCommand::New);
+    ASSERT_TRUE(w);
+    auto head = [&w] { return w->TextMemo->Lines().mid(0, 2); };
+    EXPECT_EQ(head(), QStringList({QStringLiteral("Hello, !"), QStringLiteral("To .")}));
+    const QStringList tail = w->TextMemo->Lines().mid(2);
+    ASSERT_FALSE(tail.isEmpty());
+    w->WhomName->setText(QStringLiteral("Ivan Petrov"));
+    w->WhomAddr->setEditText(QStringLiteral("2:5020/150"));
+    EXPECT_EQ(head(),
+              QStringList({QStringLiteral("Hello, Ivan!"), QStringLiteral("To 2:5020/150.0.")}));
+    EXPECT_EQ(w->TextMemo->Lines().mid(2), tail) << "tearline and origin stay";
+    // Once the user has written in the text, it is left as it is.
+    w->TextMemo->SetCaret(0, 0);
+    w->TextMemo->InsertText(QStringLiteral("Dear friend. "));
+    w->WhomName->setText(QStringLiteral("Somebody Else"));
+    EXPECT_EQ(head().first(), QStringLiteral("Dear friend. Hello, Ivan!"));
+
+    // A reply expanded again still quotes the message answered, and is stored so.
+    CurrentUser->ReplyTemplate->Lines = {"Hi, %TONAME!", "%QUOTE"};
+    QPointer<TWrite> r = Run(0, TMsgCommand::ReplyToSender);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->TextMemo->Lines().first(), QStringLiteral("Hi, Ann!"));
+    r->WhomName->setText(QStringLiteral("Bob Other"));
+    const QStringList lines = r->TextMemo->Lines();
+    EXPECT_EQ(lines.first(), QStringLiteral("Hi, Bob!"));
+    EXPECT_TRUE(lines.contains(QStringLiteral(" AS> Hello."))) << lines.join(u'|').toStdString();
+    r->SendMSG->trigger();
+    FlushDeletes();
+    TStored stored(*Area(0));
+    TNetMsg* m = stored.Last();
+    EXPECT_EQ(m->ToName, "Bob Other");
+    ASSERT_FALSE(m->Body.empty());
+    EXPECT_EQ(m->Body.front(), "Hi, Bob!");
+}
+
+TEST_F(Composer, UndoAndRedoButtonsFollowTheEditor) {
+    QPointer<TWrite> w = Run(1, TMsgCommand::New);
+    ASSERT_TRUE(w);
+    FocusEditor(w);
+    auto button = [&w](const char* caption) -> QAction* {
+        for (QAction* a : Find<QToolBar>(w, "EditToolbar")->actions())
+            if (a->text() == QLatin1String(caption))
+                return a;
+        ADD_FAILURE() << caption;
+        return nullptr;
+    };
+    QAction* undo = button("Undo");
+    QAction* redo = button("Redo");
+    ASSERT_TRUE(undo && redo);
+    EXPECT_FALSE(undo->isEnabled());
+    QTest::keyClicks(w->TextMemo, QStringLiteral("ab"));
+    EXPECT_TRUE(w->TextMemo->CanUndo());
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_TRUE(w->Undo1->isEnabled());
+    EXPECT_FALSE(redo->isEnabled());
+    for (int i = 0; i < 5 && w->TextMemo->CanUndo(); ++i)
+        QTest::keyClick(w->TextMemo, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(w->TextMemo->CanUndo());
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_TRUE(redo->isEnabled());
+}
+
+TEST_F(Composer, F6InTheComposerIsItsHotKeyNotThePaneKey) {
+    CurrentUser->HotKeys[1] = "six";
+    Form->show();
+    QPointer<TWrite> w = Run(1, TMsgCommand::New);
+    ASSERT_TRUE(w);
+    FocusEditor(w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QWidget* mainFocus = Form->focusWidget();
+    w->TextMemo->SetLines({QString()});
+    w->TextMemo->SetCaret(0, 0);
+    QTest::keyClick(w->TextMemo, Qt::Key_F6);
+    EXPECT_EQ(w->TextMemo->Lines().first(), QStringLiteral("six"));
+    EXPECT_EQ(Form->focusWidget(), mainFocus);
+}
+
+TEST_F(Composer, LongQuotedLinesWrapWithTheirPrefix) {
+    QString words;
+    for (int i = 0; words.size() < 120; ++i)
+        words += QStringLiteral("word%1 ").arg(i);
+    const QString quoted = QStringLiteral(" AB> ") + words.trimmed();
+    TTestHome::WriteMessage(
+        *Area(0), {"Long", "Ann Sender", "Point Operator", {QStringToAnsi(quoted), "plain"}});
+    QPointer<TWrite> w = Run(0, TMsgCommand::Edit, 2);
+    ASSERT_TRUE(w);
+    auto unwrapped = [](const QStringList& lines) {
+        QString text = lines.first();
+        for (qsizetype i = 1; i < lines.size(); ++i)
+            text += u' ' + lines[i].mid(5);
+        return text.simplified();
+    };
+    QStringList lines = w->TextMemo->Lines();
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_LE(lines[0].size(), 81);
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral(" AB> "))) << lines[1].toStdString();
+    EXPECT_EQ(unwrapped(lines.mid(0, 2)), quoted.simplified());
+    EXPECT_EQ(lines[2], QStringLiteral("plain"));
+
+    // Typing on at the end of a quoted line breaks it once it is too long; the caret follows.
+    FocusEditor(w);
+    QString line = QStringLiteral(" XY>> ");
+    for (int i = 0; line.size() < 76; ++i)
+        line += QStringLiteral("ab ");
+    w->TextMemo->SetLines({line, QStringLiteral("after")});
+    w->TextMemo->SetCaret(0, static_cast<int>(line.size()));
+    QTest::keyClicks(w->TextMemo, QStringLiteral("longword next"));
+    QApplication::processEvents();
+    lines = w->TextMemo->Lines();
+    ASSERT_EQ(lines.size(), 3) << lines.join(u'|').toStdString();
+    EXPECT_LE(lines[0].size(), 81);
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral(" XY>> "))) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].endsWith(QStringLiteral("next"))) << lines[1].toStdString();
+    EXPECT_EQ(lines[2], QStringLiteral("after"));
+    EXPECT_EQ(w->TextMemo->CaretLine(), 1);
+    EXPECT_EQ(w->TextMemo->CaretCol(), lines[1].size());
+    // A line that is no quote is left to the editor.
+    const QString plain = QString(100, u'p');
+    w->TextMemo->SetLines({plain});
+    QApplication::processEvents();
+    EXPECT_EQ(w->TextMemo->Lines(), QStringList{plain});
 }
 
 } // namespace

@@ -570,9 +570,12 @@ TEST_F(AddrBookTest, UnreadableNodelistLineIsReportedAndAddsNothing) {
 TEST_F(AddrBookTest, HeaderButtonsTakeTheShownMessagesSenderOrRecipient) {
     TTestHome home;
     TUser* user = home.AddUser("Point Operator", 1);
-    TEcho* echo =
-        home.AddArea(kBaseFido, "Local Area", "LOCAL",
-                     {{"One", "Ann Sender", "All", {"Hello."}, {"\x01MSGID: 2:5020/1 0000000a"}}});
+    TEcho* echo = home.AddArea(kBaseFido, "Local Area", "LOCAL",
+                               {{"One",
+                                 "Ann Sender",
+                                 "All",
+                                 {"Hello."},
+                                 {"\x01INTL 2:5020/2 2:5020/1", "\x01MSGID: 2:5020/1 0000000a"}}});
     user->AreaTree.push_back(AreaEntry(echo));
     TTestHome::Save();
     TMainForm form(Args({"-U1"}));

@@ -23,8 +23,8 @@
 
 namespace {
 
-std::vector<TTestMsg> Numbered(const std::string& prefix, int n) {
-    std::vector<TTestMsg> msgs;
+std::vector<TAreaTestMsg> Numbered(const std::string& prefix, int n) {
+    std::vector<TAreaTestMsg> msgs;
     for (int i = 1; i <= n; ++i)
         msgs.push_back({prefix + " " + std::to_string(i),
                         "Ann Sender",
@@ -354,6 +354,25 @@ TEST_F(MainArea, TheShownRowCannotBeDeselected) {
     Form->NextMSGClick();
     EXPECT_EQ(Form->SubjList->SelectedRow(), 2);
     EXPECT_EQ(Form->Header->LBSubj->text(), QStringLiteral("Fido 3"));
+}
+
+TEST_F(MainArea, AClickOnARowShowsThatMessage) {
+    Form->resize(800, 600);
+    Form->show();
+    Form->EchoTree->SelectNode(InMail(1));
+    QApplication::processEvents();
+    ASSERT_EQ(Form->SubjList->SelectedRow(), 2);
+    for (const int row : {4, 0, 3}) {
+        const QRect r = Form->SubjList->visualRect(Form->SubjList->Model()->index(row));
+        QTest::mouseClick(Form->SubjList->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
+        EXPECT_EQ(Form->SubjList->SelectedRow(), row);
+        EXPECT_EQ(Form->Header->LBSubj->text(), QStringLiteral("Sq %1").arg(row + 1));
+        EXPECT_EQ(Form->Header->UMsgID->text(), QStringLiteral("%1 / 5").arg(row + 1));
+    }
+    // The clicked message is the last-read one, and the zoom of a double click is unchanged.
+    EXPECT_EQ(Form->ZoomMode, 0);
+    TNetMsgBase* base = InMail(1)->Echo->GetBase();
+    EXPECT_EQ(base->IndexOf(base->GetLastRead()), 3);
 }
 
 TEST_F(MainArea, SelectedRowHasItsIconOnTheNormalBackground) {

@@ -35,12 +35,13 @@ const char* const kExistsText = "File exists! Overwrite the file?";
 
 using TSubjects = std::vector<std::string>;
 
-std::vector<TTestMsg> Numbered(const std::string& prefix, int n, uint16_t attr = kAttrSent) {
-    std::vector<TTestMsg> msgs;
+std::vector<TAreaTestMsg> Numbered(const std::string& prefix, int n, uint16_t attr = kAttrSent) {
+    std::vector<TAreaTestMsg> msgs;
     for (int i = 1; i <= n; ++i) {
-        TTestMsg m(prefix + " " + std::to_string(i), "Ann Sender", "Bob Reader",
-                   {prefix + " text " + std::to_string(i), "--- ", " * Origin: Test (2:5020/1)"},
-                   {"\x01MSGID: 2:5020/1 0000000" + std::to_string(i)});
+        TAreaTestMsg m(
+            prefix + " " + std::to_string(i), "Ann Sender", "Bob Reader",
+            {prefix + " text " + std::to_string(i), "--- ", " * Origin: Test (2:5020/1)"},
+            {"\x01MSGID: 2:5020/1 0000000" + std::to_string(i)});
         m.Tail = {"SEEN-BY: 5020/1 2", "\x01PATH: 5020/1"};
         m.Attr = attr;
         msgs.push_back(m);
@@ -55,7 +56,7 @@ struct TWorld {
     std::unique_ptr<TMainForm> Form;
     TModalWatchdog Watchdog;
 
-    TWorld(const std::vector<TTestMsg>& fido, const std::vector<TTestMsg>& squish) {
+    TWorld(const std::vector<TAreaTestMsg>& fido, const std::vector<TAreaTestMsg>& squish) {
         TUser* user = Home.AddUser("Point Operator", 1);
         // Local areas keep the sent bit a message is stored with (echomail clears it).
         TEcho* f = LocalArea(kBaseFido, "Fido Area", "FIDO", fido);
@@ -76,10 +77,10 @@ struct TWorld {
     }
 
     TEcho* LocalArea(uint8_t baseType, const std::string& name, const std::string& tag,
-                     const std::vector<TTestMsg>& msgs) {
+                     const std::vector<TAreaTestMsg>& msgs) {
         TEcho* echo = Home.AddArea(baseType, name, tag, {});
         echo->AreaType = kAreaLocal;
-        for (const TTestMsg& m : msgs)
+        for (const TAreaTestMsg& m : msgs)
             TTestHome::WriteMessage(*echo, m);
         return echo;
     }

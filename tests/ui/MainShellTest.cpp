@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSystemTrayIcon>
@@ -13,6 +14,7 @@
 #include "MainTestHome.h"
 #include "ui/AreaTree.h"
 #include "ui/FTNMemo.h"
+#include "ui/MsgHeader.h"
 #include "ui/QtText.h"
 #include "ui/SubjList.h"
 
@@ -171,6 +173,51 @@ INSTANTIATE_TEST_SUITE_P(Panes, MainShellKeys,
                                            TMenuKeyCase{"EchoTree", Qt::Key_L, "SubjList1"},
                                            TMenuKeyCase{"EchoTree", Qt::Key_E, "ExpandTree"},
                                            TMenuKeyCase{"EchoTree", Qt::Key_A, "Addfolder1"}));
+
+TEST_F(MainShell, TabAndF6GoFromPaneToPane) {
+    Form->show();
+    Form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    AreaNode* area = CurrentUser->AreaTree[0].get();
+    Form->EchoTree->SelectNode(area);
+    Form->EchoTree->setFocus();
+    QApplication::processEvents();
+    struct TStep {
+        Qt::Key Key;
+        Qt::KeyboardModifiers Mods;
+        QWidget* Focus;
+    };
+    const TStep steps[] = {
+        {Qt::Key_Tab, Qt::NoModifier, Form->SubjList},
+        {Qt::Key_Tab, Qt::NoModifier, Form->MsgView},
+        {Qt::Key_Tab, Qt::NoModifier, Form->EchoTree},
+        {Qt::Key_Backtab, Qt::ShiftModifier, Form->MsgView},
+        {Qt::Key_Backtab, Qt::ShiftModifier, Form->SubjList},
+        {Qt::Key_F6, Qt::NoModifier, Form->MsgView},
+        {Qt::Key_F6, Qt::NoModifier, Form->EchoTree},
+        {Qt::Key_F6, Qt::NoModifier, Form->SubjList},
+        {Qt::Key_F6, Qt::ShiftModifier, Form->EchoTree},
+    };
+    for (const TStep& s : steps) {
+        SCOPED_TRACE(QKeySequence(s.Key | s.Mods).toString().toStdString() + " to " +
+                     s.Focus->objectName().toStdString());
+        QTest::keyClick(QApplication::focusWidget(), s.Key, s.Mods);
+        EXPECT_EQ(QApplication::focusWidget(), s.Focus);
+    }
+    // Walking through the tree opened nothing else.
+    EXPECT_EQ(Form->EchoTree->SelectedNode(), area);
+    EXPECT_EQ(Form->OpenedArea(), area->Echo);
+
+    // From a header field Tab goes to the first pane; in full screen only the view is left.
+    Form->Header->LBSubj->setFocus();
+    QTest::keyClick(Form->Header->LBSubj, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), Form->EchoTree);
+    Form->FullScreenClick();
+    ASSERT_TRUE(Form->MsgView->hasFocus());
+    QTest::keyClick(Form->MsgView, Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+    EXPECT_EQ(QApplication::focusWidget(), Form->MsgView);
+}
 
 struct TCaptionCase {
     std::string Name;

@@ -2,8 +2,10 @@
 // activation, window placement and the save at destruction.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -12,11 +14,26 @@
 #include <QSettings>
 
 #include "DialogTestUtil.h"
+#include "addressbook/AddressBook.h"
 #include "MainTestHome.h"
 #include "ui/AreaTree.h"
 #include "ui/SubjList.h"
 
 namespace {
+
+/// Swallows the events of the given types sent to the objects it filters.
+class TEventSwallower : public QObject {
+public:
+    explicit TEventSwallower(std::initializer_list<QEvent::Type> types) : Types_(types) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        return std::find(Types_.begin(), Types_.end(), event->type()) != Types_.end();
+    }
+
+private:
+    std::vector<QEvent::Type> Types_;
+};
 
 class MainStart : public ::testing::Test {
 protected:
@@ -75,6 +92,25 @@ TEST_F(MainStart, ActivatingTheWindowAsksForTheFirstProfile) {
     ASSERT_NE(CurrentUser, nullptr);
     EXPECT_EQ(CurrentUser->UserName, "Shown User");
     EXPECT_EQ(form.StatusUser->text(), QStringLiteral("Shown User"));
+}
+
+TEST_F(MainStart, TheFirstShowingFillsTheTreeWithoutAnActivation) {
+    TUser* user = Home.AddUser("Only User", 1);
+    user->AreaTree.push_back(AreaEntry(Home.AddArea(kBaseFido, "Local", "LOCAL", {{"One"}})));
+    TTestHome::Save();
+    TModalWatchdog watchdog;
+    TMainForm form(Args({}));
+    // A desktop that does not activate new windows: the window never hears of an activation.
+    TEventSwallower noActivation({QEvent::WindowActivate, QEvent::ActivationChange});
+    form.installEventFilter(&noActivation);
+    form.show();
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    ASSERT_NE(CurrentUser, nullptr);
+    EXPECT_EQ(CurrentUser->UserName, "Only User");
+    EXPECT_EQ(form.EchoTree->model()->rowCount(), 1);
+    EXPECT_EQ(form.StatusUser->text(), QStringLiteral("Only User"));
+    EXPECT_TRUE(watchdog.Closed.isEmpty());
 }
 
 TEST_F(MainStart, UOptionPicksTheProfileBeforeTheWindowIsShown) {
@@ -204,6 +240,76 @@ TEST_F(MainStart, AConfigurationThatCannotBeSavedIsReportedAtTheEnd) {
         << told.toStdString();
     EXPECT_TRUE(Users.empty()) << "released all the same";
 }
+
+/// What happens to runelit.cfg at the end of a run: who changed it, and the answer given if
+/// the window asks.
+struct TSaveAtExitCase {
+    const char* Name;
+    bool ChangedHere;
+    bool ChangedOnDisk;
+    QMessageBox::StandardButton Answer; ///< NoButton: no question is expected
+    const char* Expected;               ///< the profile names the file holds afterwards
+};
+
+void PrintTo(const TSaveAtExitCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class MainStartSaveAtExit : public MainStart,
+                            public ::testing::WithParamInterface<TSaveAtExitCase> {};
+
+TEST_P(MainStartSaveAtExit, WritesOverAnotherProgramsChangesOnlyWhenAsked) {
+    const TSaveAtExitCase& c = GetParam();
+    // The file another program will write meanwhile: one more profile.
+    Home.AddUser("Disk User", 2);
+    Home.AddUser("Other User", 3);
+    TTestHome::Save();
+    const std::string otherFile = Home.PathOf("other.cfg");
+    std::filesystem::rename(Home.PathOf(kMainConfigName), otherFile);
+    Home.AddUser("Disk User", 2);
+    TTestHome::Save();
+
+    TModalAnswerer answers;
+    QStringList asked;
+    if (c.Answer != QMessageBox::NoButton)
+        answers.Then([&](QWidget* w) { asked << w->windowTitle() << AnswerBox(w, c.Answer); });
+    {
+        TMainForm form(Args({"-U2"}));
+        ASSERT_NE(CurrentUser, nullptr);
+        if (c.ChangedHere)
+            CurrentUser->UserName = "Renamed Here";
+        // The address book is the window's own: its entries are kept whichever file wins.
+        AddressBook.push_back(std::make_unique<TAddrRec>());
+        AddressBook.back()->NikName = "kept";
+        if (c.ChangedOnDisk)
+            std::filesystem::rename(otherFile, Home.PathOf(kMainConfigName));
+    }
+    if (c.Answer != QMessageBox::NoButton) {
+        EXPECT_EQ(asked, QStringList({QStringLiteral("Confirm"),
+                                      QStringLiteral("The configuration was changed by another "
+                                                     "program while Runel was running.\nSave "
+                                                     "the changes made here over it? (No keeps "
+                                                     "the other program's changes.)")}));
+    }
+    EXPECT_EQ(answers.Pending(), 0u);
+    LoadConfig();
+    std::string names;
+    for (const auto& u : Users)
+        names += (names.empty() ? "" : ",") + u->UserName;
+    EXPECT_EQ(names, c.Expected);
+    ASSERT_EQ(AddressBook.size(), 1u);
+    EXPECT_EQ(AddressBook[0]->NikName, "kept");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MainStartSaveAtExit,
+    ::testing::Values(
+        TSaveAtExitCase{"Nothing", false, false, QMessageBox::NoButton, "Disk User"},
+        TSaveAtExitCase{"Here", true, false, QMessageBox::NoButton, "Renamed Here"},
+        TSaveAtExitCase{"Disk", false, true, QMessageBox::NoButton, "Disk User,Other User"},
+        TSaveAtExitCase{"BothYes", true, true, QMessageBox::Yes, "Renamed Here"},
+        TSaveAtExitCase{"BothNo", true, true, QMessageBox::No, "Disk User,Other User"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(MainStart, ExitAsksFirstOnlyWithConfirmExit) {
     Home.AddUser("Only", 1);

@@ -26,9 +26,9 @@
 #include "ui/ftnmain.h"
 
 /// One message to write into a test area (CP1251 texts).
-struct TTestMsg {
-    TTestMsg(std::string subject = std::string(), std::string from = "Ann Sender",
-             std::string to = "All", TStringList body = {"Hello."}, TStringList kludges = {})
+struct TAreaTestMsg {
+    TAreaTestMsg(std::string subject = std::string(), std::string from = "Ann Sender",
+                 std::string to = "All", TStringList body = {"Hello."}, TStringList kludges = {})
         : Subject(std::move(subject)), From(std::move(from)), To(std::move(to)),
           Body(std::move(body)), Kludges(std::move(kludges)) {}
     std::string Subject;
@@ -78,7 +78,7 @@ public:
 
     /// A new area of `baseType` (kBaseFido or kBaseSquish) holding `msgs`, in Areas.
     TEcho* AddArea(uint8_t baseType, const std::string& name, const std::string& tag,
-                   const std::vector<TTestMsg>& msgs) {
+                   const std::vector<TAreaTestMsg>& msgs) {
         auto echo = std::make_unique<TEcho>();
         echo->Name = name;
         echo->Area = tag;
@@ -91,13 +91,13 @@ public:
             echo->Path = PathOf(tag) + ".sqd";
             CreateSquishBase(echo->Path);
         }
-        for (const TTestMsg& m : msgs)
+        for (const TAreaTestMsg& m : msgs)
             WriteMessage(*echo, m);
         Areas.push_back(std::move(echo));
         return Areas.back().get();
     }
 
-    static void WriteMessage(TEcho& echo, const TTestMsg& m) {
+    static void WriteMessage(TEcho& echo, const TAreaTestMsg& m) {
         TNetMsgBase* base = echo.GetBase();
         if (!base->Scanned)
             base->Rescan();

@@ -4,6 +4,8 @@
 
 #include <QCursor>
 #include <QDragEnterEvent>
+#include <QImage>
+#include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
@@ -221,6 +223,65 @@ TEST_F(MainTree, DeleteFolderRefusesAreasAndFullFolders) {
     Form->Deletefolder1Click();
     EXPECT_EQ(Shape(Tree()), "[F1]{A},C,[Empty],B");
     EXPECT_EQ(Form->EchoTree->SelectedNode(), nullptr);
+}
+
+TEST_F(MainTree, CtrlDOnAnAreaSaysWhyItStays) {
+    TEchoTree* t = Form->EchoTree;
+    t->SelectNode(NodeOf(C));
+    t->setFocus();
+    QApplication::processEvents();
+    TModalAnswerer answers;
+    QStringList texts;
+    answers.Then([&](QWidget* w) { texts << AnswerBox(w, QMessageBox::Ok); });
+    answers.Then([&](QWidget* w) { texts << AnswerBox(w, QMessageBox::Ok); });
+    QTest::keyClick(t, Qt::Key_D, Qt::ControlModifier);
+    // Also after the pop-up was shown for the area, with its "Delete folder" disabled.
+    Form->TreePopupPopup();
+    Form->TreePopup->popup(t->mapToGlobal(QPoint(5, 5)));
+    ASSERT_FALSE(Form->Deletefolder1->isEnabled());
+    Form->TreePopup->hide();
+    Form->activateWindow();
+    t->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(t, Qt::Key_D, Qt::ControlModifier);
+    const QString refusal =
+        QStringLiteral("Can't delete this echo! Go to \"General setup\" and delete there!");
+    EXPECT_EQ(texts, QStringList({refusal, refusal}));
+    EXPECT_EQ(answers.Pending(), 0u);
+    EXPECT_EQ(Shape(Tree()), "[F1]{A,[F2]{B}},C,[Empty]");
+}
+
+TEST_F(MainTree, WithoutTheFocusTheSelectedRowIsDrawnInOneColour) {
+    TEchoTree* t = Form->EchoTree;
+    Form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    // A nested area and a top-level one: the branch cells left of both.
+    for (AreaNode* node : {NodeOf(A), NodeOf(C)}) {
+        SCOPED_TRACE(node->Echo->Area);
+        t->SelectNode(node);
+        Form->SubjList->setFocus();
+        QApplication::processEvents();
+        ASSERT_FALSE(t->hasFocus());
+        const QImage shot = t->viewport()->grab().toImage();
+        const QRect item = t->visualRect(t->Model()->IndexOf(node));
+        ASSERT_GT(item.left(), 4);
+        const int scale = qRound(shot.devicePixelRatio());
+        const QColor base = t->palette().color(QPalette::Active, QPalette::Base);
+        // The branch cells, away from any line or arrow the style draws, and the space right
+        // of the label are all on the tree's background.
+        for (const int x : {1, item.left() - 2, t->viewport()->width() - 3})
+            EXPECT_EQ(shot.pixelColor(x * scale, (item.top() + 1) * scale).name(), base.name())
+                << "x " << x;
+    }
+    // With the focus the row is highlighted as usual.
+    t->setFocus();
+    QApplication::processEvents();
+    const QImage shot = t->viewport()->grab().toImage();
+    const QRect item = t->visualRect(t->Model()->IndexOf(NodeOf(C)));
+    const int scale = qRound(shot.devicePixelRatio());
+    EXPECT_NE(
+        shot.pixelColor((t->viewport()->width() - 3) * scale, (item.top() + 1) * scale).name(),
+        t->palette().color(QPalette::Active, QPalette::Base).name());
 }
 
 TEST_F(MainTree, PopupOffersDeleteOnlyForAFolder) {

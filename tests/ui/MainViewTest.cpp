@@ -21,7 +21,8 @@ protected:
     TTestHome Home;
     std::unique_ptr<TMainForm> Form;
 
-    void Open(const std::vector<TTestMsg>& msgs, const std::string& userName = "Point Operator") {
+    void Open(const std::vector<TAreaTestMsg>& msgs,
+              const std::string& userName = "Point Operator") {
         TUser* user = Home.AddUser(userName, 1);
         TEcho* echo = Home.AddArea(kBaseSquish, "Talk", "TALK", msgs);
         user->AreaTree.push_back(AreaEntry(echo));
@@ -44,7 +45,7 @@ protected:
 
 TEST_F(MainView, EveryLineKindGetsItsStyle) {
     // Distinct colours so that each style can be told apart.
-    TTestMsg m{"Styles"};
+    TAreaTestMsg m{"Styles"};
     m.Body = {"plain text",
               "XY> one",
               "XY>> two",
@@ -68,29 +69,33 @@ TEST_F(MainView, EveryLineKindGetsItsStyle) {
 }
 
 TEST_F(MainView, HiddenInfoShowsKludgesBeforeAndSeenByAfterTheText) {
-    TTestMsg m{"Hidden"};
+    TAreaTestMsg m{"Hidden"};
     m.Kludges = {"\x01MSGID: 2:5020/1 12345678", "\x01PID: Test"};
-    m.Body = {"Text line"};
+    m.Body = {"Text line", "@ is text"};
     m.Tail = {"SEEN-BY: 5020/1 2", "\x01PATH: 5020/1"};
     Open({m});
-    EXPECT_EQ(Form->MsgView->Lines(), QStringList({QStringLiteral("Text line")}));
+    EXPECT_EQ(Form->MsgView->Lines(),
+              QStringList({QStringLiteral("Text line"), QStringLiteral("@ is text")}));
 
     Form->Hiddeninfo1->trigger();
     ASSERT_TRUE(Form->Hiddeninfo1->isChecked());
     const QStringList lines = Form->MsgView->Lines();
-    ASSERT_EQ(lines.size(), 5);
-    EXPECT_EQ(lines.front(), QStringLiteral("\x01MSGID: 2:5020/1 12345678"));
-    EXPECT_EQ(lines[2], QStringLiteral("Text line"));
-    EXPECT_EQ(lines.back(), QStringLiteral("\x01PATH: 5020/1"));
-    for (int line : {0, 1, 3, 4})
+    // The control byte 0x01 shows as "@"; the lines keep the style of control lines, while a
+    // text line that begins with "@" stays text.
+    EXPECT_EQ(lines, QStringList({QStringLiteral("@MSGID: 2:5020/1 12345678"),
+                                  QStringLiteral("@PID: Test"), QStringLiteral("Text line"),
+                                  QStringLiteral("@ is text"), QStringLiteral("SEEN-BY: 5020/1 2"),
+                                  QStringLiteral("@PATH: 5020/1")}));
+    for (int line : {0, 1, 4, 5})
         EXPECT_EQ(LineColor(line), StyleColor(kTextHidden)) << "line " << line;
+    EXPECT_EQ(LineColor(3), StyleColor(kTextPlain));
 
     Form->Hiddeninfo1->trigger();
-    EXPECT_EQ(Form->MsgView->LineCount(), 1);
+    EXPECT_EQ(Form->MsgView->LineCount(), 2);
 }
 
 TEST_F(MainView, LongLinesAreWrappedWithTheirQuotePrefix) {
-    TTestMsg m{"Wrap"};
+    TAreaTestMsg m{"Wrap"};
     std::string line = " AB> ";
     while (line.size() < 100)
         line += "word ";
@@ -104,7 +109,7 @@ TEST_F(MainView, LongLinesAreWrappedWithTheirQuotePrefix) {
 }
 
 TEST_F(MainView, HeaderShowsAttributesAndCyrillicText) {
-    TTestMsg m{"\xc7\xe4\xe5\xf1\xfc"}; // "Здесь" in CP1251
+    TAreaTestMsg m{"\xc7\xe4\xe5\xf1\xfc"}; // "Здесь" in CP1251
     m.Attr = kAttrPrivate | kAttrCrash | kAttrLocal;
     m.Kludges = {"\x01"
                  "FLAGS DIR,IMM"};
@@ -117,8 +122,8 @@ TEST_F(MainView, HeaderShowsAttributesAndCyrillicText) {
 }
 
 TEST_F(MainView, MessagesFromAndToTheUserAreMarkedPurple) {
-    TTestMsg mine{"Mine", "point OPERATOR", "Somebody"};
-    TTestMsg theirs{"Theirs", "Somebody", "Point Operator"};
+    TAreaTestMsg mine{"Mine", "point OPERATOR", "Somebody"};
+    TAreaTestMsg theirs{"Theirs", "Somebody", "Point Operator"};
     Open({mine, theirs});
     const QColor purple(0x80, 0x00, 0x80), navy(0x00, 0x00, 0x80);
     EXPECT_EQ(Form->Header->FromLineColor(), purple);

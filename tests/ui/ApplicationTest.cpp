@@ -1,0 +1,150 @@
+// The application as the desktop sees it: no display name on the captions, and the end of a
+// desktop session (SIGTERM, SIGHUP, the session manager, a quit from elsewhere), which keeps
+// the last-read mark and the placement as closing the window does.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+
+#include <QApplication>
+#include <QPointer>
+#include <QSettings>
+
+#include "DialogTestUtil.h"
+#include "MainTestHome.h"
+#include "ui/AreaTree.h"
+#include "ui/Application.h"
+#include "ui/SubjList.h"
+#include "ui/WriteMessage.h"
+
+namespace {
+
+TEST(Application, NoDisplayNameIsAddedToTheCaptions) {
+    SetUpApplication();
+    EXPECT_EQ(QApplication::applicationName(), QStringLiteral("Runel"));
+    EXPECT_FALSE(QApplication::windowIcon().isNull());
+    // Without a display name of its own the application has none to append: the display
+    // name follows the application name.
+    QApplication::setApplicationName(QStringLiteral("Probe"));
+    EXPECT_EQ(QApplication::applicationDisplayName(), QStringLiteral("Probe"));
+    QApplication::setApplicationName(QStringLiteral("Runel"));
+}
+
+class SessionEnd : public ::testing::Test {
+protected:
+    TTestHome Home;
+    std::unique_ptr<TMainForm> Form;
+    std::unique_ptr<TSessionEnd> End;
+    int Ended = 0;
+
+    void SetUp() override {
+        TUser* user = Home.AddUser("Point Operator", 1);
+        TEcho* echo = Home.AddArea(kBaseFido, "Local", "LOCAL", {{"M 1"}, {"M 2"}, {"M 3"}});
+        user->AreaTree.push_back(AreaEntry(echo));
+        TTestHome::Save();
+        Form = std::make_unique<TMainForm>(Args({"-U1"}));
+        End = std::make_unique<TSessionEnd>(Form.get());
+        QObject::connect(End.get(), &TSessionEnd::Ended, [this] { ++Ended; });
+        Form->show();
+        QApplication::processEvents();
+        Form->EchoTree->SelectNode(CurrentUser->AreaTree[0].get());
+        Form->SubjList->SelectRow(2);
+    }
+    void TearDown() override {
+        std::vector<QPointer<QWidget>> composers;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<TWrite*>(w))
+                composers.emplace_back(w);
+        for (const auto& w : composers)
+            delete w.data();
+        End.reset();
+        Form.reset();
+    }
+
+    /// The last-read mark of the area as a fresh base reads it from disk (-1: none).
+    int StoredMark() {
+        TEcho copy;
+        copy.BaseType = kBaseFido;
+        copy.Path = CurrentUser->AreaTree[0]->Echo->Path;
+        TNetMsgBase* base = copy.GetBase();
+        base->Rescan();
+        base->ReadLastRead();
+        return base->IndexOf(base->GetLastRead());
+    }
+    bool PlacementSaved() const {
+        QSettings ini(QString::fromStdString(Home.PathOf("runel.ini")), QSettings::IniFormat);
+        return !ini.value(QStringLiteral("MainFormPlace/Geometry")).toByteArray().isEmpty();
+    }
+    /// Delivers `signal` to this process and lets the window program's loop see it, until
+    /// `seen` holds (by default: the window is gone).
+    void Deliver(int signal, const std::function<bool()>& seen = {}) {
+        ASSERT_EQ(std::raise(signal), 0);
+        auto done = [&] { return seen ? seen() : (Ended > 0 || !Form->isVisible()); };
+        for (int i = 0; i < 200 && !done(); ++i)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QApplication::processEvents();
+    }
+};
+
+class SessionEndSignal : public SessionEnd, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SessionEndSignal, EndsAsAClose) {
+    ASSERT_NE(StoredMark(), 2);
+    ASSERT_FALSE(PlacementSaved());
+    Deliver(GetParam());
+    EXPECT_EQ(Ended, 1);
+    EXPECT_FALSE(Form->isVisible());
+    EXPECT_TRUE(Form->IsClosed());
+    EXPECT_EQ(Form->OpenedArea(), nullptr);
+    EXPECT_EQ(StoredMark(), 2);
+    EXPECT_TRUE(PlacementSaved());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SessionEndSignal, ::testing::Values(SIGTERM, SIGHUP),
+                         [](const auto& info) {
+                             return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGHUP");
+                         });
+
+TEST_F(SessionEnd, AComposerKeptOpenKeepsTheProgram) {
+    Form->RunMessageCommand(TMsgCommand::New);
+    TModalAnswerer answers;
+    QStringList asked;
+    answers.Then([&](QWidget* w) { asked << AnswerBox(w, QMessageBox::No); });
+    answers.Then([&](QWidget* w) { asked << AnswerBox(w, QMessageBox::No); });
+    Deliver(SIGTERM, [&] { return answers.Pending() < 2; });
+    EXPECT_EQ(Ended, 0);
+    EXPECT_TRUE(Form->isVisible());
+    // The session manager hears the same answer: the logout is to be cancelled.
+    EXPECT_FALSE(End->CommitData(true));
+    EXPECT_EQ(asked, QStringList({QStringLiteral("Close without send?"),
+                                  QStringLiteral("Close without send?")}));
+    EXPECT_EQ(Ended, 0);
+    EXPECT_EQ(Form->OpenedArea(), CurrentUser->AreaTree[0]->Echo);
+}
+
+TEST_F(SessionEnd, CommitRequestsCloseOrSaveWhatACloseKeeps) {
+    // Without leave to interact nothing is asked and the window stays; the mark and the
+    // placement are on disk all the same.
+    EXPECT_TRUE(End->CommitData(false));
+    EXPECT_EQ(Ended, 0);
+    EXPECT_TRUE(Form->isVisible());
+    EXPECT_EQ(Form->OpenedArea(), CurrentUser->AreaTree[0]->Echo);
+    EXPECT_EQ(StoredMark(), 2);
+    EXPECT_TRUE(PlacementSaved());
+    Form->SubjList->SelectRow(1);
+    EXPECT_TRUE(End->CommitData(true));
+    EXPECT_EQ(Ended, 1);
+    EXPECT_TRUE(Form->IsClosed());
+    EXPECT_EQ(StoredMark(), 1);
+}
+
+TEST_F(SessionEnd, AQuitWhileHiddenInTheTrayClosesTheArea) {
+    Form->hide();
+    End->AboutToQuit();
+    EXPECT_EQ(Form->OpenedArea(), nullptr);
+    EXPECT_EQ(StoredMark(), 2);
+    EXPECT_TRUE(PlacementSaved());
+}
+
+} // namespace
