@@ -80,16 +80,14 @@ TEcho* AreaOf(const TNetMsg* msg) {
     return msg && msg->Base ? msg->Base->Echo : nullptr;
 }
 
-// Quoted text is wrapped at the width every reader of the program wraps at.
-constexpr int kQuoteWrapWidth = 80;
-
-// A quoted line longer than the width, broken by the core's word wrap into lines that each
-// carry its quote prefix; empty when `line` is short enough or no quote.
+// A quoted line wider than quoting writes, broken by the core's quote re-flow into lines that
+// each carry its quote prefix, never inside a word or an address; empty when `line` is narrow
+// enough or no quote.
 TStringList WrapQuotedLine(const std::string& line) {
     TStringList wrapped;
-    if (line.size() <= static_cast<size_t>(kQuoteWrapWidth) || QuotePrefixLength(line) == 0)
+    if (line.size() <= kQuoteWidth || QuotePrefixLength(line) == 0)
         return wrapped;
-    WrapLines(wrapped, {line}, kQuoteWrapWidth);
+    ReflowQuote(wrapped, {line});
     if (wrapped.size() < 2)
         wrapped.clear();
     return wrapped;
@@ -683,7 +681,7 @@ void TWrite::WrapLongQuotes() {
     Wrapping_ = true;
     for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
         const QString text = b.text();
-        if (text.size() <= kQuoteWrapWidth)
+        if (text.size() <= static_cast<qsizetype>(kQuoteWidth))
             continue;
         const std::string line = QStringToAnsi(text);
         // A line with characters the message text cannot hold is left to the user to mend.

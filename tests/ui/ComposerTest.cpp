@@ -949,6 +949,13 @@ TEST_F(Composer, LongQuotedLinesWrapWithTheirPrefix) {
     w->TextMemo->SetLines({plain});
     QApplication::processEvents();
     EXPECT_EQ(w->TextMemo->Lines(), QStringList{plain});
+    // A quoted address or link too long for any line stays whole on a line of its own.
+    const QString link = QStringLiteral(" AB> see ") + QString(90, u'u') + QStringLiteral(" end");
+    w->TextMemo->SetLines({link});
+    QApplication::processEvents();
+    EXPECT_EQ(w->TextMemo->Lines(),
+              QStringList({QStringLiteral(" AB> see"), QStringLiteral(" AB> ") + QString(90, u'u'),
+                           QStringLiteral(" AB> end")}));
 }
 
 } // namespace
