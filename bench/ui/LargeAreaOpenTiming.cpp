@@ -60,7 +60,7 @@ void WriteHome(const std::string& path) {
     user->UserId = 1;
     auto echo = std::make_unique<TEcho>();
     echo->Name = "Big";
-    echo->Area = "BIG";
+    echo->Tag = "BIG";
     echo->BaseType = kBaseSquish;
     echo->Path = path;
     auto node = std::make_unique<AreaNode>();

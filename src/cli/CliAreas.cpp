@@ -32,7 +32,7 @@ TCliArea ResolveArea(const std::string& name) {
             path += '/';
         area.Owned = std::make_unique<TEcho>();
         area.Owned->Name = path;
-        area.Owned->Area = path;
+        area.Owned->Tag = path;
         area.Owned->Path = path;
         area.Owned->BaseType = squish ? kBaseSquish : kBaseFido;
         area.Owned->AreaType = kAreaLocal;
@@ -41,7 +41,7 @@ TCliArea ResolveArea(const std::string& name) {
     }
     const std::string core = ToCore(name);
     for (const auto& e : Areas)
-        if (SameAscii(e->Name, core) || SameAscii(e->Area, core)) {
+        if (SameAscii(e->Name, core) || SameAscii(e->Tag, core)) {
             area.Echo = e.get();
             return area;
         }

@@ -24,6 +24,6 @@ struct TCliArea {
     std::string Label() const;
 };
 
-/// A configured area's Name or Area tag (ASCII case ignored), or "msg:DIR", or
+/// A configured area's Name or tag (ASCII case ignored), or "msg:DIR", or
 /// "squish:FILE". ECliFailure when nothing matches.
 TCliArea ResolveArea(const std::string& name);

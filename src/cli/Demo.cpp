@@ -229,7 +229,7 @@ TEcho* TDemoBuilder::AddArea(const std::string& name, const std::string& tag,
                              uint16_t attr, uint8_t flags) {
     auto e = std::make_unique<TEcho>();
     e->Name = ToCore(name);
-    e->Area = ToCore(tag);
+    e->Tag = ToCore(tag);
     e->Path = path;
     e->AreaType = areaType;
     e->BaseType = baseType;

@@ -298,7 +298,7 @@ int CmdAreas(const std::vector<std::string>& words) {
         if (args.Flag("--json")) {
             TJsonObject o;
             o.Add("name", FromCore(e.Name))
-                .Add("area", FromCore(e.Area))
+                .Add("area", FromCore(e.Tag))
                 .Add("type", AreaTypeName(e.AreaType))
                 .Add("base", BaseTypeName(e.BaseType))
                 .Add("path", e.Path);
@@ -308,7 +308,7 @@ int CmdAreas(const std::vector<std::string>& words) {
                 o.AddRaw("count", count);
             json += (i ? "," : "") + o.Str();
         } else {
-            std::cout << TsvLine({FromCore(e.Name), FromCore(e.Area), AreaTypeName(e.AreaType),
+            std::cout << TsvLine({FromCore(e.Name), FromCore(e.Tag), AreaTypeName(e.AreaType),
                                   BaseTypeName(e.BaseType), e.Path, count});
         }
     }
@@ -791,7 +791,7 @@ void PrintTree(const TAreaTree& tree, int depth) {
             std::cout << TsvLine({'[' + FromCore(node->FolderName) + ']'});
             PrintTree(node->Children, depth + 1);
         } else if (node->Echo != nullptr) {
-            std::cout << TsvLine({FromCore(node->Echo->Name), FromCore(node->Echo->Area)});
+            std::cout << TsvLine({FromCore(node->Echo->Name), FromCore(node->Echo->Tag)});
         }
     }
 }
@@ -891,7 +891,7 @@ int CmdTree(const std::vector<std::string>& words) {
         auto node = std::make_unique<AreaNode>();
         node->Echo = e;
         (byKind ? TopFolder(top, KindFolderName(e->AreaType)) : *into).push_back(std::move(node));
-        std::cout << TsvLine({"added", FromCore(e->Name), FromCore(e->Area)});
+        std::cout << TsvLine({"added", FromCore(e->Name), FromCore(e->Tag)});
     }
     Save();
     return 0;

@@ -185,7 +185,7 @@ void InitComposerMessage(TNetMsg& msg, const TUser* user) {
 }
 
 std::string ComposerCaption(const std::string& prefix, const TEcho& area) {
-    return prefix + area.Name + " - (" + area.Area + ")";
+    return prefix + area.Name + " - (" + area.Tag + ")";
 }
 
 TComposerField FirstEmptyField(const TComposerFields& fields) {

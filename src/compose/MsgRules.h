@@ -72,7 +72,7 @@ void AppendTearAndOrigin(TStringList& lines, const TEcho& area, const FtnAddr& f
 /// (also when editing); an empty ToName becomes "All" in an echomail area. The area is
 /// `msg.Base->Echo`; without one only the name rule applies.
 void InitComposerMessage(TNetMsg& msg, const TUser* user);
-/// The composer's caption: prefix + the area's Name + " - (" + its Area + ")".
+/// The composer's caption: prefix + the area's Name + " - (" + its Tag + ")".
 std::string ComposerCaption(const std::string& prefix, const TEcho& area);
 
 /// The texts of the composer's fields at Send.

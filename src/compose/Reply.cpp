@@ -192,7 +192,7 @@ std::string ConvertWriteLine(const std::string& ansiLine) {
 std::string MessageWriteText(const TNetMsg& msg, bool hiddenInfo) {
     const TEcho* area = msg.Base != nullptr ? msg.Base->Echo : nullptr;
     const std::string areaText =
-        area != nullptr ? ShortStr(area->Name + " (" + area->Area + ")") : std::string();
+        area != nullptr ? ShortStr(area->Name + " (" + area->Tag + ")") : std::string();
 
     TStringList lines;
     lines.push_back(kBoxLine);

@@ -126,7 +126,7 @@ public:
     std::unique_ptr<TNetMsgBase> Base;
     std::string Name;
     std::string Path;       ///< *.MSG: the directory with a trailing '/'; Squish: the .sqd file
-    std::string Area;       ///< area tag, the caption in the trees
+    std::string Tag;        ///< area tag, the caption in the trees
     FtnAddr* Aka = nullptr; ///< an entry of Akas, not owned
     std::string Origin;
     uint8_t AreaType = kAreaLocal;

@@ -205,7 +205,7 @@ template <typename T> T* Resolve(const std::vector<std::unique_ptr<T>>& list, in
 void WriteArea(TConfigWriter& w, const TEcho& e) {
     w.Short(e.Name);
     w.Short(e.Path);
-    w.Short(e.Area);
+    w.Short(e.Tag);
     w.Ref(Akas, e.Aka);
     w.Short(e.Origin);
     w.UInt32(e.AreaType);
@@ -218,7 +218,7 @@ std::unique_ptr<TEcho> ReadArea(TConfigReader& r) {
     auto e = std::make_unique<TEcho>();
     e->Name = r.Short("area name");
     e->Path = r.Short("area path");
-    e->Area = r.Short("area tag");
+    e->Tag = r.Short("area tag");
     e->Aka = Resolve(Akas, r.Int32("area address"));
     e->Origin = r.Short("area origin");
     e->AreaType = uint8_t(r.UInt32("area type"));

@@ -18,7 +18,7 @@
 // An empty configuration is 51 zero bytes. Bytes after the last item that do not start the
 // extension section are ignored.
 //
-// Area record: string Name, string Path, string Area, ref Aka (into Akas), string Origin,
+// Area record: string Name, string Path, string Tag, ref Aka (into Akas), string Origin,
 //   int32 AreaType, int32 BaseType, uint16 DefaultAttr, uint8 AreaFlags      (>= 31 bytes)
 //
 // User record: string UserName, string RealName, int32 UserId, 4 refs into Templates (New,

@@ -207,7 +207,7 @@ public:
             auto created = std::make_unique<TEcho>();
             echo = created.get();
             echo->Name = ShortStr(def.Tag);
-            echo->Area = ShortStr(def.Tag);
+            echo->Tag = ShortStr(def.Tag);
             echo->Path = def.Path;
             echo->AreaType = def.AreaType;
             echo->BaseType = def.BaseType;

@@ -94,7 +94,7 @@ void TNetMsgBase::StopScanThread() {
 void TNetMsgBase::WriteEchoScanLog() {
     // The tosser scans the areas it finds listed by tag; local and netmail areas are no
     // echo areas it could look up.
-    if (Echo == nullptr || Echo->AreaType != kAreaEchomail || Trim(Echo->Area).empty())
+    if (Echo == nullptr || Echo->AreaType != kAreaEchomail || Trim(Echo->Tag).empty())
         return;
     if (Trim(EchoLog).empty())
         return;
@@ -102,7 +102,7 @@ void TNetMsgBase::WriteEchoScanLog() {
     std::FILE* f = std::fopen(EchoLog.c_str(), "ab");
     if (f == nullptr)
         return;
-    const std::string line = Echo->Area + "\r\n";
+    const std::string line = Echo->Tag + "\r\n";
     std::fwrite(line.data(), 1, line.size(), f);
     std::fclose(f);
 }

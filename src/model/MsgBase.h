@@ -95,7 +95,7 @@ public:
 protected:
     /// Stops, waits for and frees the scan thread, if any.
     void StopScanThread();
-    /// Appends the area's tag (TEcho::Area, what the tosser looks up) and CR LF to the
+    /// Appends the area's tag (TEcho::Tag, what the tosser looks up) and CR LF to the
     /// EchoLog file, for echomail areas only, unless the tag or the setting is blank.
     /// Failures are ignored.
     void WriteEchoScanLog();

@@ -227,7 +227,7 @@ QVariant TAreaTreeModel::data(const QModelIndex& index, int role) const {
     case Qt::EditRole:
         if (node->IsFolder)
             return AnsiToQString(node->FolderName);
-        return node->Echo ? AnsiToQString(node->Echo->Area) : QString();
+        return node->Echo ? AnsiToQString(node->Echo->Tag) : QString();
     case Qt::ToolTipRole:
         if (!node->IsFolder && node->Echo)
             return AnsiToQString(node->Echo->Name);
@@ -247,7 +247,7 @@ bool TAreaTreeModel::setData(const QModelIndex& index, const QVariant& value, in
     if (node->IsFolder)
         node->FolderName = text;
     else if (node->Echo)
-        node->Echo->Area = text;
+        node->Echo->Tag = text;
     else
         return false;
     emit dataChanged(index, index);

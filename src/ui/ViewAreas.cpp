@@ -83,7 +83,7 @@ void TTViewAreas::AddNodes(const TAreaTree& list, QTreeWidgetItem* parent) {
             item->setText(0, AnsiToQString(node->FolderName));
             AddNodes(node->Children, item);
         } else {
-            item->setText(0, node->Echo ? AnsiToQString(node->Echo->Area) : QString());
+            item->setText(0, node->Echo ? AnsiToQString(node->Echo->Tag) : QString());
             if (node->Echo)
                 item->setToolTip(0, AnsiToQString(node->Echo->Name));
         }

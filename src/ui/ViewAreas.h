@@ -20,7 +20,7 @@ public:
 
     /// Builds the tree from CurrentUser's AreaTree (empty without an active profile): a
     /// folder captioned with its FolderName holding its children in order, an area entry
-    /// captioned with the area's Area tag.
+    /// captioned with the area's tag.
     void FormCreate();
     /// The image of an item: a folder 1 expanded and 0 collapsed, an area 2.
     int TAreasViewGetImageIndex(const QTreeWidgetItem* item) const;

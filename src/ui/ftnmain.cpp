@@ -618,7 +618,7 @@ void TMainForm::SetAreaCaption(const AreaNode* node) {
     }
     const TEcho& echo = *node->Echo;
     setWindowTitle(AnsiToQString(
-        JoinShort({"Runel 0.15b    Name: ", echo.Name, " - ", " Area: ", echo.Area})));
+        JoinShort({"Runel 0.15b    Name: ", echo.Name, " - ", " Area: ", echo.Tag})));
     StatusArea->setText(AnsiToQString(echo.Name));
 }
 

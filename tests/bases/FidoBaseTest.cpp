@@ -308,7 +308,7 @@ TEST_F(FidoBaseTest, StoredMessageReadsBack) {
 TEST_F(FidoBaseTest, EchomailIsStoredWithTheGivenAttributesAndLogsTheTag) {
     echo_.AreaType = kAreaEchomail;
     echo_.Name = "Test echo";
-    echo_.Area = "TEST.ECHO";
+    echo_.Tag = "TEST.ECHO";
     EchoLog = (dir_ / "echotoss.log").string();
     Base().Rescan();
     Store("one", kAttrSent); // a copy of a sent message keeps its attributes
@@ -695,7 +695,7 @@ TEST_F(FidoBaseTest, NumberTakenSinceTheScanByAnyKindOfEntryGoesToTheNextFree) {
 
 TEST_F(FidoBaseTest, TextWithANulByteIsRefusedAndNothingIsWritten) {
     echo_.AreaType = kAreaEchomail;
-    echo_.Area = "TEST.ECHO";
+    echo_.Tag = "TEST.ECHO";
     EchoLog = (dir_ / "echotoss.log").string();
     NetmailFlag = (dir_ / "netmail.flg").string();
     Spit(dir_ / "2.msg", MsgFile("x", "t"));

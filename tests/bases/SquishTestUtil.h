@@ -73,7 +73,7 @@ inline Bytes EmptyBaseHeader() {
 struct Area {
     Area(const TempDir& dir, const std::string& name, bool create = true) {
         Echo.Name = "Test area";
-        Echo.Area = "TEST.AREA";
+        Echo.Tag = "TEST.AREA";
         Echo.Path = dir.File(name);
         Echo.AreaType = kAreaEchomail;
         Echo.BaseType = kBaseSquish;

@@ -78,7 +78,7 @@ protected:
     /// on the first call for that name.
     void SetUpArea(TEcho& area, const std::string& name, uint8_t type) {
         area.Name = name;
-        area.Area = name;
+        area.Tag = name;
         area.AreaType = kAreaNetmail;
         area.BaseType = type;
         if (type == kBaseFido) {

@@ -251,7 +251,7 @@ TEST_F(ComposerMessageTest, NetmailKeepsGivenNamesAndEmptyRecipient) {
 
 TEST_F(ComposerMessageTest, CaptionNamesTheArea) {
     Area.Name = "Local chat";
-    Area.Area = "LOCAL.CHAT";
+    Area.Tag = "LOCAL.CHAT";
     EXPECT_EQ(ComposerCaption(kForwardCaptionPrefix, Area),
               "Forward message to area Local chat - (LOCAL.CHAT)");
     EXPECT_EQ(ComposerCaption("", Area), "Local chat - (LOCAL.CHAT)");

@@ -97,7 +97,7 @@ protected:
 
     void SetUpArea(TEcho& area) {
         area.Name = "Chain";
-        area.Area = "CHAIN";
+        area.Tag = "CHAIN";
         area.AreaType = kAreaEchomail;
         area.BaseType = kBaseFido;
         area.AreaFlags = kFlagUseTemplate | kFlagAddOrigin;

@@ -267,7 +267,7 @@ class WriteTextTest : public ::testing::Test {
 protected:
     WriteTextTest() : Base(&Area) {
         Area.Name = "Net Mail";
-        Area.Area = "NETMAIL";
+        Area.Tag = "NETMAIL";
         Msg.Base = &Base;
         Msg.FromName = "Sergey Ivanov";
         Msg.FromAddr = MakeAddr(2, 5020, 100, 5, "fidonet");

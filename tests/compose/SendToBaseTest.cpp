@@ -52,7 +52,7 @@ protected:
     /// An echomail area of the parameter's base kind, with an origin line.
     void SetUpArea(TEcho& area) {
         area.Name = "Test area";
-        area.Area = "TEST.AREA";
+        area.Tag = "TEST.AREA";
         area.AreaType = kAreaEchomail;
         area.BaseType = GetParam();
         area.AreaFlags = kFlagUseTemplate | kFlagAddOrigin;

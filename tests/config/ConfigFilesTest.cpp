@@ -89,7 +89,7 @@ void BuildFullConfig() {
     for (int i = 0; i < 3; ++i) {
         TEcho* e = AddArea("AREA" + std::to_string(i));
         e->Path = "/var/spool/area" + std::to_string(i) + ".sqd";
-        e->Area = "Tag " + std::to_string(i);
+        e->Tag = "Tag " + std::to_string(i);
         e->Aka = i == 1 ? Akas[1].get() : (i == 2 ? Akas[0].get() : nullptr);
         e->Origin = "Origin " + std::to_string(i);
         e->AreaType = uint8_t(i);
@@ -216,7 +216,7 @@ TEST_F(ConfigFiles, EveryRecordKindSurvivesARoundTrip) {
     EXPECT_EQ(Areas[1]->Aka, Akas[1].get());
     EXPECT_EQ(Areas[2]->Aka, Akas[0].get());
     EXPECT_EQ(Areas[2]->Path, "/var/spool/area2.sqd");
-    EXPECT_EQ(Areas[2]->Area, "Tag 2");
+    EXPECT_EQ(Areas[2]->Tag, "Tag 2");
     EXPECT_EQ(Areas[2]->Origin, "Origin 2");
     EXPECT_EQ(Areas[2]->AreaType, 2);
     EXPECT_EQ(Areas[1]->BaseType, 1);
@@ -363,7 +363,7 @@ TEST_F(ConfigFiles, OutOfRangeReferencesReadAsNone) {
     Templates.push_back(std::make_unique<TTemplate>());
     Akas.push_back(std::make_unique<FtnAddr>(MakeAddr(1, 2, 3, 4)));
     TEcho* e = AddArea("A");
-    e->Area.clear();
+    e->Tag.clear();
     e->Aka = Akas[0].get();
     TUser* u = AddUser("", 1);
     u->FontName.clear();

@@ -39,7 +39,7 @@ TEST_F(ConfigRecords, NewAreaIsEmpty) {
     EXPECT_EQ(e.BaseType, kBaseFido);
     EXPECT_EQ(e.DefaultAttr, 0);
     EXPECT_EQ(e.AreaFlags, 0);
-    EXPECT_TRUE(e.Name.empty() && e.Path.empty() && e.Area.empty() && e.Origin.empty());
+    EXPECT_TRUE(e.Name.empty() && e.Path.empty() && e.Tag.empty() && e.Origin.empty());
 }
 
 TEST_F(ConfigRecords, DefaultOriginIsTheProgramsOwn) {

@@ -70,7 +70,7 @@ protected:
 inline TEcho* AddArea(const std::string& name) {
     auto e = std::make_unique<TEcho>();
     e->Name = name;
-    e->Area = name;
+    e->Tag = name;
     Areas.push_back(std::move(e));
     return Areas.back().get();
 }

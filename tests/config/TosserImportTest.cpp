@@ -36,7 +36,7 @@ void ExpectNewArea(const TEcho* e, const std::string& tag, const std::string& pa
                    uint8_t areaType, uint8_t baseType) {
     ASSERT_NE(e, nullptr) << tag;
     EXPECT_EQ(e->Name, tag);
-    EXPECT_EQ(e->Area, tag);
+    EXPECT_EQ(e->Tag, tag);
     EXPECT_EQ(e->Path, path) << tag;
     EXPECT_EQ(e->AreaType, areaType) << tag;
     EXPECT_EQ(e->BaseType, baseType) << tag;
@@ -149,7 +149,7 @@ TEST_F(TosserImport, SquishPassThroughIsSkippedAndRemovesTheOldArea) {
 
 TEST_F(TosserImport, SquishNetAreaUpdatesPathAndTypeOnly) {
     TEcho* net = AddArea("netmail");
-    net->Area = "My netmail";
+    net->Tag = "My netmail";
     net->BaseType = kBaseSquish;
     net->AreaFlags = 4;
     net->DefaultAttr = 0x101;
@@ -161,7 +161,7 @@ TEST_F(TosserImport, SquishNetAreaUpdatesPathAndTypeOnly) {
     EXPECT_EQ(net->Path, "/fido/netmail/");
     EXPECT_EQ(net->AreaType, kAreaNetmail);
     EXPECT_EQ(net->Name, "netmail");
-    EXPECT_EQ(net->Area, "My netmail");
+    EXPECT_EQ(net->Tag, "My netmail");
     EXPECT_EQ(net->BaseType, kBaseSquish);
     EXPECT_EQ(net->AreaFlags, 4);
     EXPECT_EQ(net->DefaultAttr, 0x101);
@@ -173,7 +173,7 @@ TEST_F(TosserImport, SquishNetAreaUpdatesPathAndTypeOnly) {
 TEST_F(TosserImport, SquishUpdateKeepsOwnFieldsAndMatchesAkasWithoutDomain) {
     Akas.push_back(std::make_unique<FtnAddr>(MakeAddr(2, 9999, 1, 1, "fidonet")));
     TEcho* e = AddArea("su.general");
-    e->Area = "General";
+    e->Tag = "General";
     e->Origin = "Mine";
     e->DefaultAttr = 0x21;
     TImportResult r = ImportText(kTosserSquish, "EchoArea SU.GENERAL /m/g -$ -p2:9999/1.1@x\n");
@@ -183,7 +183,7 @@ TEST_F(TosserImport, SquishUpdateKeepsOwnFieldsAndMatchesAkasWithoutDomain) {
     EXPECT_EQ(e->AreaType, kAreaEchomail);
     EXPECT_EQ(e->Aka, Akas[0].get());
     EXPECT_EQ(Akas.size(), 1u);
-    EXPECT_EQ(e->Area, "General");
+    EXPECT_EQ(e->Tag, "General");
     EXPECT_EQ(e->Origin, "Mine");
     EXPECT_EQ(e->DefaultAttr, 0x21);
 

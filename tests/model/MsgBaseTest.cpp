@@ -113,7 +113,7 @@ protected:
 TEST_F(EchoScanLogTest, EchoAreaAppendsItsTagPerMessage) {
     TEcho echo;
     echo.Name = "General talk"; // what the tree shows; the tosser knows the tag
-    echo.Area = "SU.GENERAL";
+    echo.Tag = "SU.GENERAL";
     echo.AreaType = kAreaEchomail;
     TTestBase base(&echo);
     Store(base);
@@ -125,7 +125,7 @@ TEST_F(EchoScanLogTest, AppendsToAnExistingLog) {
     std::ofstream(EchoLog, std::ios::binary) << "OTHER\r\n";
     TEcho echo;
     echo.Name = "Linux";
-    echo.Area = "RU.LINUX";
+    echo.Tag = "RU.LINUX";
     echo.AreaType = kAreaEchomail;
     TTestBase base(&echo);
     Store(base);
@@ -145,7 +145,7 @@ TEST_F(EchoScanLogTest, OnlyEchomailAreasWithATagWriteALine) {
     for (const auto& c : cases) {
         TEcho echo;
         echo.Name = "Notes";
-        echo.Area = c.tag;
+        echo.Tag = c.tag;
         echo.AreaType = c.type;
         TTestBase base(&echo);
         Store(base);
@@ -157,7 +157,7 @@ TEST_F(EchoScanLogTest, OnlyEchomailAreasWithATagWriteALine) {
 
 TEST_F(EchoScanLogTest, BlankSettingWritesNothing) {
     TEcho echo;
-    echo.Area = "SU.GENERAL";
+    echo.Tag = "SU.GENERAL";
     echo.AreaType = kAreaEchomail;
     TTestBase base(&echo);
     EchoLog = "   ";
@@ -169,7 +169,7 @@ TEST_F(EchoScanLogTest, BlankSettingWritesNothing) {
 
 TEST_F(EchoScanLogTest, UnwritableLogIsIgnored) {
     TEcho echo;
-    echo.Area = "SU.GENERAL";
+    echo.Tag = "SU.GENERAL";
     echo.AreaType = kAreaEchomail;
     TTestBase base(&echo);
     EchoLog = (dir / "missing" / "echotoss.log").string();

@@ -167,7 +167,7 @@ protected:
 
 TEST_F(Composer, NewMessageInEachBaseKindIsStoredWithItsControlLines) {
     struct TCase {
-        int Area;
+        int AreaIndex;
         const char* ToName;
         const char* Origin;
         bool Netmail;
@@ -177,14 +177,14 @@ TEST_F(Composer, NewMessageInEachBaseKindIsStoredWithItsControlLines) {
         {1, "All", " * Origin: Squish origin (2:5020/100.5)", false},
     };
     for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Area);
+        SCOPED_TRACE(c.AreaIndex);
         if (c.Netmail)
-            Area(c.Area)->AreaType = kAreaNetmail;
-        const int before = TStored(*Area(c.Area)).Base->Count();
-        QPointer<TWrite> w = Run(c.Area, TMsgCommand::New);
+            Area(c.AreaIndex)->AreaType = kAreaNetmail;
+        const int before = TStored(*Area(c.AreaIndex)).Base->Count();
+        QPointer<TWrite> w = Run(c.AreaIndex, TMsgCommand::New);
         ASSERT_TRUE(w);
         EXPECT_FALSE(w->EditMode);
-        EXPECT_EQ(w->windowTitle(), QString::fromStdString(ComposerCaption("", *Area(c.Area))));
+        EXPECT_EQ(w->windowTitle(), QString::fromStdString(ComposerCaption("", *Area(c.AreaIndex))));
         EXPECT_EQ(w->FromNameCombo->currentText(), QStringLiteral("Point Operator"));
         EXPECT_EQ(w->FromAddrCombo->currentText(), QStringLiteral("2:5020/100.5"));
         EXPECT_EQ(w->WhomName->text(), QString::fromLatin1(c.ToName));
@@ -192,7 +192,7 @@ TEST_F(Composer, NewMessageInEachBaseKindIsStoredWithItsControlLines) {
                   (QStringList{QString(), QStringLiteral("--- Runel v0.15b/Win33"),
                                QString::fromLatin1(c.Origin)}));
         // The first empty field has the focus: the recipient, or for "All" the subject.
-        EXPECT_EQ(w->focusWidget() == w->SubjEdit, c.Area == 1);
+        EXPECT_EQ(w->focusWidget() == w->SubjEdit, c.AreaIndex == 1);
         w->SubjEdit->setText(QStringLiteral("Greetings"));
         w->TextMemo->SetCaret(0, 0);
         w->TextMemo->InsertText(QStringLiteral("Body line\n"));
@@ -200,7 +200,7 @@ TEST_F(Composer, NewMessageInEachBaseKindIsStoredWithItsControlLines) {
         FlushDeletes();
         EXPECT_FALSE(w) << "the composer closes itself after Send";
 
-        TStored stored(*Area(c.Area));
+        TStored stored(*Area(c.AreaIndex));
         ASSERT_EQ(stored.Base->Count(), before + 1);
         TNetMsg* m = stored.Last();
         EXPECT_EQ(m->Subject, "Greetings");

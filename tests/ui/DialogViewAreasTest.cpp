@@ -40,7 +40,7 @@ protected:
     static TEcho* Area(const std::string& name, const std::string& tag) {
         auto echo = std::make_unique<TEcho>();
         echo->Name = name;
-        echo->Area = tag;
+        echo->Tag = tag;
         Areas.push_back(std::move(echo));
         return Areas.back().get();
     }

@@ -115,7 +115,7 @@ public:
         Echo_.BaseType = echo.BaseType;
         Echo_.Path = echo.Path;
         Echo_.Name = echo.Name;
-        Echo_.Area = echo.Area;
+        Echo_.Tag = echo.Tag;
         Base_ = Echo_.GetBase();
         Base_->Rescan();
         Base_->LoadAll(2);

@@ -48,7 +48,7 @@ TEST_P(MainRealBases, EveryMessageIsShownAsTheCoreReadsIt) {
     ASSERT_TRUE(fs::exists(source)) << source;
     auto echo = std::make_unique<TEcho>();
     echo->Name = "Real";
-    echo->Area = "REAL";
+    echo->Tag = "REAL";
     echo->BaseType = real.BaseType;
     echo->AreaType = real.AreaType;
     if (real.BaseType == kBaseSquish) {

@@ -230,7 +230,7 @@ class MainShellCaption : public MainShell, public ::testing::WithParamInterface<
 TEST_P(MainShellCaption, AreaCaptionIsJoinedAsShortStrings) {
     TEcho* echo = CurrentUser->AreaTree[0]->Echo;
     echo->Name = GetParam().Name;
-    echo->Area = GetParam().Tag;
+    echo->Tag = GetParam().Tag;
     Form->SetAreaCaption(CurrentUser->AreaTree[0].get());
     EXPECT_EQ(Form->windowTitle(), AnsiToQString(GetParam().Caption));
     EXPECT_EQ(Form->StatusArea->text(), AnsiToQString(GetParam().Name));

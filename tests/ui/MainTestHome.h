@@ -81,7 +81,7 @@ public:
                    const std::vector<TAreaTestMsg>& msgs) {
         auto echo = std::make_unique<TEcho>();
         echo->Name = name;
-        echo->Area = tag;
+        echo->Tag = tag;
         echo->BaseType = baseType;
         echo->AreaType = kAreaEchomail;
         if (baseType == kBaseFido) {

@@ -64,7 +64,7 @@ protected:
 
     static TEcho* AreaByTag(const std::string& tag) {
         for (auto& e : Areas)
-            if (e->Area == tag)
+            if (e->Tag == tag)
                 return e.get();
         ADD_FAILURE() << tag;
         return nullptr;
@@ -105,7 +105,7 @@ protected:
                 s += "[" + n->FolderName + "]" +
                      (n->Children.empty() ? "" : "{" + Shape(n->Children) + "}");
             else
-                s += n->Echo->Area;
+                s += n->Echo->Tag;
         }
         return s;
     }
@@ -257,7 +257,7 @@ TEST_F(MainTree, WithoutTheFocusTheSelectedRowIsDrawnInOneColour) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
     // A nested area and a top-level one: the branch cells left of both.
     for (AreaNode* node : {NodeOf(A), NodeOf(C)}) {
-        SCOPED_TRACE(node->Echo->Area);
+        SCOPED_TRACE(node->Echo->Tag);
         t->SelectNode(node);
         Form->SubjList->setFocus();
         QApplication::processEvents();
@@ -298,7 +298,7 @@ TEST_F(MainTree, RenamingAnAreaRenamesItForEveryProfile) {
     Form->EchoTree->SelectNode(NodeOf(A));
     TAreaTreeModel* m = Form->EchoTree->Model();
     ASSERT_TRUE(m->setData(m->IndexOf(NodeOf(A)), QStringLiteral("RENAMED")));
-    EXPECT_EQ(A->Area, "RENAMED");
+    EXPECT_EQ(A->Tag, "RENAMED");
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Runel 0.15b    Name: Area A -  Area: RENAMED"));
     AreaNode* f2 = F2();
     ASSERT_TRUE(m->setData(m->IndexOf(f2), QString(300, u'x')));
