@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "bases/SquishHash.h"
-#include "bases/Streams.h"
+#include "model/NameHash.h"
+#include "model/FileStream.h"
 #include "nodelist/NLC.h"
 #include "nodelist/NodeIndex.h"
 

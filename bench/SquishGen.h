@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bases/SquishHash.h"
+#include "model/NameHash.h"
 #include "bases/SquishMsg.h"
 
 namespace sqgen {

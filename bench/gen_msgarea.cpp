@@ -10,7 +10,7 @@
 #include <string>
 
 #include "bases/FidoMsg.h"
-#include "bases/Streams.h"
+#include "model/FileStream.h"
 #include "model/FtnDates.h"
 
 namespace {

@@ -20,6 +20,7 @@
 
 #include <QApplication>
 
+#include "config/AreaBase.h"
 #include "config/Config.h"
 #include "config/ConfigFiles.h"
 #include "config/Home.h"
@@ -46,7 +47,7 @@ double TimeCore(const std::string& path) {
     echo.BaseType = kBaseSquish;
     echo.Path = path;
     const auto start = TClock::now();
-    TNetMsgBase* base = echo.GetBase();
+    TNetMsgBase* base = GetBase(echo);
     base->Rescan();
     base->LoadAll(1);
     return MsSince(start);
@@ -67,7 +68,7 @@ void WriteHome(const std::string& path) {
     node->Echo = echo.get();
     user->AreaTree.push_back(std::move(node));
     CurrentUser = user.get();
-    TNetMsgBase* base = echo->GetBase();
+    TNetMsgBase* base = GetBase(*echo);
     base->Rescan();
     base->SetLastRead(base->GetMessage(base->Count() / 2));
     base->WriteLastRead();
@@ -83,7 +84,7 @@ double TimeWindow(TMainForm& form) {
     form.EchoTree->SelectNode(nullptr);
     QApplication::processEvents();
     // From a base that has read nothing yet, as on the first visit of the area.
-    node->Echo->CreateBase();
+    CreateBase(*node->Echo);
     const auto start = TClock::now();
     form.EchoTree->SelectNode(node);
     form.SubjList->repaint();

@@ -18,8 +18,8 @@
 #include <unordered_set>
 
 #include "bases/StoredText.h"
-#include "bases/Streams.h"
-#include "config/Config.h"
+#include "model/FileStream.h"
+#include "model/Area.h"
 #include "model/Errors.h"
 #include "model/FtnDates.h"
 #include "model/TextUtils.h"
@@ -640,11 +640,10 @@ void TFidoBase::AddMessage(TNetMsg* msg) {
 }
 
 void TFidoBase::RaiseNetmailFlag() {
-    std::string flag = Trim(NetmailFlag);
-    if (flag.empty())
+    if (NetmailFlag == nullptr || Trim(*NetmailFlag).empty())
         return;
     // The untrimmed setting names the file, as the echo-scan log's does.
-    int fd = ::open(NetmailFlag.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = ::open(NetmailFlag->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0)
         ::close(fd);
 }
@@ -730,7 +729,7 @@ TNetMsg* TFidoBase::GetLastRead() {
 
 void TFidoBase::ReadLastRead() {
     LastReadNumber = 0;
-    if (!CurrentUser)
+    if (ReaderId < 0)
         return;
     std::string name = FindFileNoCase(Dir(), kLastReadName);
     if (name.empty())
@@ -738,7 +737,7 @@ void TFidoBase::ReadLastRead() {
     TFileStream f(Dir() + name, fmOpenRead, TFileKind::Regular);
     try {
         uint8_t slot[2];
-        f.Seek(int64_t(CurrentUser->UserId) * 2, TSeekOrigin::Beginning);
+        f.Seek(int64_t(ReaderId) * 2, TSeekOrigin::Beginning);
         f.ReadBuffer(slot, 2);
         LastReadNumber = Get16(slot);
     } catch (const EFileError&) {
@@ -747,9 +746,9 @@ void TFidoBase::ReadLastRead() {
 }
 
 void TFidoBase::WriteLastRead() {
-    if (!CurrentUser)
+    if (ReaderId < 0)
         return;
-    const int64_t offset = int64_t(CurrentUser->UserId) * 2;
+    const int64_t offset = int64_t(ReaderId) * 2;
     std::string name = FindFileNoCase(Dir(), kLastReadName);
     std::unique_ptr<TFileStream> f;
     if (name.empty()) {

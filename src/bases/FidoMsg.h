@@ -194,6 +194,10 @@ public:
     /// The directory with its trailing '/' (empty when the base has no area).
     std::string Dir() const;
 
+    /// The file created (when missing) after every message stored here, for the mailer to
+    /// pack netmail (not owned; null or blank: none). Set by whoever creates the base.
+    const std::string* NetmailFlag = nullptr;
+
 private:
     /// Stops the scan thread for a change of the list; true when it had not finished.
     bool PauseScan();

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "bases/SquishFiles.h"
-#include "config/Config.h"
+#include "model/Area.h"
 #include "model/Errors.h"
 #include "model/FtnDates.h"
 #include "model/TextUtils.h"
@@ -636,22 +636,22 @@ TNetMsg* TSqBase::GetLastRead() {
 
 void TSqBase::ReadLastRead() {
     LastReadUid = 0;
-    if (CurrentUser == nullptr || CurrentUser->UserId < 0)
+    if (ReaderId < 0)
         return;
     const std::string path = LastReadPath();
     if (::access(path.c_str(), F_OK) != 0)
         return;
     TSqFile file(path, O_RDONLY);
     uint8_t b[4];
-    if (file.ReadAt(b, 4, uint64_t(CurrentUser->UserId) * 4) == 4)
+    if (file.ReadAt(b, 4, uint64_t(ReaderId) * 4) == 4)
         LastReadUid = static_cast<int32_t>(Get32(b));
 }
 
 void TSqBase::WriteLastRead() {
-    if (CurrentUser == nullptr || CurrentUser->UserId < 0)
+    if (ReaderId < 0)
         return;
     TSqFile file(LastReadPath(), O_RDWR | O_CREAT);
-    const uint64_t slot = uint64_t(CurrentUser->UserId) * 4;
+    const uint64_t slot = uint64_t(ReaderId) * 4;
     const uint64_t size = file.Size();
     if (size < slot) {
         const std::string zeros(static_cast<size_t>(slot - size), '\0');

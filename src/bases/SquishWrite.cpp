@@ -10,9 +10,9 @@
 #include <ctime>
 
 #include "bases/SquishFiles.h"
-#include "bases/SquishHash.h"
+#include "model/NameHash.h"
 #include "bases/StoredText.h"
-#include "bases/Streams.h"
+#include "model/FileStream.h"
 #include "model/Errors.h"
 #include "model/FtnDates.h"
 

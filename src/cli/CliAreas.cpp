@@ -1,3 +1,4 @@
+#include "config/AreaBase.h"
 #include "cli/CliAreas.h"
 
 #include <algorithm>
@@ -53,7 +54,7 @@ std::string TCliArea::Label() const {
 }
 
 TNetMsgBase& TCliArea::Base() {
-    TNetMsgBase* base = Echo->GetBase();
+    TNetMsgBase* base = GetBase(*Echo);
     if (!base)
         throw ECliFailure(Label() + ": unknown base type");
     // A *.MSG base lists a missing directory as an empty area; named on the command line,

@@ -18,8 +18,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "config/AreaBase.h"
 #include "addressbook/AddressBook.h"
-#include "bases/Streams.h"
+#include "model/FileStream.h"
 #include "cli/CliAreas.h"
 #include "cli/CliSupport.h"
 #include "cli/Demo.h"
@@ -287,7 +288,7 @@ int CmdAreas(const std::vector<std::string>& words) {
             } else if (e.BaseType == kBaseFido && !fs::is_directory(e.Path, ec)) {
                 // The *.MSG base would list a file in the directory's place as empty.
                 throw ECliFailure(e.Path + ": not a directory");
-            } else if (TNetMsgBase* base = e.GetBase()) {
+            } else if (TNetMsgBase* base = GetBase(e)) {
                 base->Rescan();
                 count = std::to_string(base->Count());
             }

@@ -3,8 +3,9 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "bases/Streams.h"
+#include "model/FileStream.h"
 #include "compose/MsgRules.h"
+#include "config/AreaBase.h"
 #include "config/Config.h"
 #include "model/FtnAddr.h"
 #include "model/MsgBase.h"
@@ -49,7 +50,7 @@ void HandleGatewayLine(const std::string& line, size_t space, TNetMsg& reply) {
 
 /// NewMessage of the area's base with the sender of the profile and of the area.
 std::unique_ptr<TNetMsg> NewMessageFor(TEcho& area, const TUser* user) {
-    TNetMsgBase* base = area.GetBase();
+    TNetMsgBase* base = GetBase(area);
     if (base == nullptr)
         throw std::invalid_argument("area \"" + area.Name + "\" has no message base");
     std::unique_ptr<TNetMsg> msg = base->NewMessage();
@@ -150,7 +151,7 @@ void ApplyReplyTo(const TNetMsg& source, TNetMsg& reply) {
 }
 
 void CopyMessageTo(const TNetMsg& source, TEcho& target) {
-    TNetMsgBase* base = target.GetBase();
+    TNetMsgBase* base = GetBase(target);
     if (base == nullptr)
         throw std::invalid_argument("area \"" + target.Name + "\" has no message base");
     std::unique_ptr<TNetMsg> copy = base->NewMessage();

@@ -1,31 +1,38 @@
-// The binding of an area to the message base object of its kind.
+#include "config/AreaBase.h"
+
 #include "bases/FidoMsg.h"
 #include "bases/SquishMsg.h"
 #include "config/Config.h"
 
-TNetMsgBase* TEcho::GetBase() {
-    if (!Base)
-        CreateBase();
-    return Base.get();
+TNetMsgBase* GetBase(TEcho& area) {
+    if (!area.Base)
+        CreateBase(area);
+    if (area.Base)
+        area.Base->ReaderId = CurrentUser != nullptr ? CurrentUser->UserId : -1;
+    return area.Base.get();
 }
 
-void TEcho::CreateBase() {
+void CreateBase(TEcho& area) {
     // The old base goes first: its destructor stops its scan thread, which reads this area.
-    Base.reset();
-    switch (BaseType) {
-    case kBaseFido:
-        Base = std::make_unique<TFidoBase>(this);
-        break;
-    case kBaseSquish:
-        Base = std::make_unique<TSqBase>(this);
-        break;
-    default:
+    area.Base.reset();
+    switch (area.BaseType) {
+    case kBaseFido: {
+        auto fido = std::make_unique<TFidoBase>(&area);
+        fido->NetmailFlag = &NetmailFlag;
+        area.Base = std::move(fido);
         break;
     }
+    case kBaseSquish:
+        area.Base = std::make_unique<TSqBase>(&area);
+        break;
+    default:
+        return;
+    }
+    area.Base->EchoScanLog = &EchoLog;
 }
 
-void TEcho::OpenArea() {
-    TNetMsgBase* base = GetBase();
+void OpenArea(TEcho& area) {
+    TNetMsgBase* base = GetBase(area);
     if (!base)
         return;
     base->LoadAll(1);
@@ -33,8 +40,8 @@ void TEcho::OpenArea() {
     base->ReadLastRead();
 }
 
-void TEcho::CloseArea() {
-    TNetMsgBase* base = GetBase();
+void CloseArea(TEcho& area) {
+    TNetMsgBase* base = GetBase(area);
     if (!base)
         return;
     base->WriteLastRead();

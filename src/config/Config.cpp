@@ -21,7 +21,6 @@ std::string EchoLog;
 int32_t AutoRescan = 0;
 bool ConfirmExit = false;
 bool CheckNickName = false;
-bool ReplaceLookalikes = false;
 
 TColor TUser::KindColor(int kind) const {
     switch (kind) {
@@ -42,12 +41,6 @@ TColor TUser::KindColor(int kind) const {
     default:
         return TextColor;
     }
-}
-
-TEcho::TEcho() = default;
-TEcho::~TEcho() {
-    // The base's scan thread reads Path: the base goes first.
-    Base.reset();
 }
 
 const char* const DefaultOrigin = "You want the Best FTN editor? - Use Runel!";

@@ -9,7 +9,7 @@
 //                         extension section: global ones by name, per-area ones by tag
 //   Home.{h,cpp}          the Runel home directory that holds those files
 //   HomeLock.{h,cpp}      the lock under which a program changes the files of the home
-//   AreaBase.cpp          an area's message base object: GetBase, CreateBase, Open/CloseArea
+//   AreaBase.{h,cpp}      an area's message base object: GetBase, CreateBase, Open/CloseArea
 //   TosserImport.{h,cpp}  areas imported from a Squish or Husky tosser configuration
 #pragma once
 
@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "model/Area.h"
 #include "model/FtnAddr.h"
 #include "model/MsgBase.h"
 #include "model/TextUtils.h"
@@ -96,45 +97,6 @@ public:
     TColor KindColor(int kind) const;
 };
 
-enum : uint8_t { kAreaLocal = 0, kAreaNetmail = 1, kAreaEchomail = 2 };
-enum : uint8_t { kBaseFido = 0, kBaseSquish = 1 };
-enum : uint8_t { kFlagUseTemplate = 0x01, kFlagAddOrigin = 0x02, kFlagRandomOrigin = 0x04 };
-
-/// One message area. Owns its base object.
-class TEcho {
-public:
-    /// All members zero, empty or none; no base object yet.
-    TEcho();
-    /// Releases the base object (which stops its scan thread first).
-    ~TEcho();
-    TEcho(const TEcho&) = delete;
-    TEcho& operator=(const TEcho&) = delete;
-
-    /// The base object, created by CreateBase on first use; null when BaseType is neither
-    /// kBaseFido nor kBaseSquish.
-    TNetMsgBase* GetBase();
-    /// Releases the current base object and creates a new one of BaseType bound to this
-    /// area (none for an unknown type). Touches no file. Run after Path or BaseType changed.
-    void CreateBase();
-    /// The area is selected: every header is loaded (LoadAll level 1), the base is marked
-    /// open, the current user's last-read mark is read. Nothing without a base object.
-    void OpenArea();
-    /// The area is left: the last-read mark is written, the open mark cleared. Nothing
-    /// without a base object.
-    void CloseArea();
-
-    std::unique_ptr<TNetMsgBase> Base;
-    std::string Name;
-    std::string Path;       ///< *.MSG: the directory with a trailing '/'; Squish: the .sqd file
-    std::string Tag;        ///< area tag, the caption in the trees
-    FtnAddr* Aka = nullptr; ///< an entry of Akas, not owned
-    std::string Origin;
-    uint8_t AreaType = kAreaLocal;
-    uint8_t BaseType = kBaseFido;
-    uint16_t DefaultAttr = 0;
-    uint8_t AreaFlags = 0;
-};
-
 /// One message template.
 class TTemplate {
 public:
@@ -160,10 +122,8 @@ extern std::string EchoLog;
 extern int32_t AutoRescan;
 extern bool ConfirmExit;
 extern bool CheckNickName;
-/// Replace Cyrillic letters by their Latin look-alikes in the CP866 text of messages written
-/// here ("Replace look-alike letters"); off by default. Kept in the extension section of
-/// "runelit.cfg" as FixLookalikes=yes|no (Options.h).
-extern bool ReplaceLookalikes;
+// ReplaceLookalikes ("Replace look-alike letters", model/TextUtils.h) is kept in the
+// extension section of "runelit.cfg" as FixLookalikes=yes|no (Options.h).
 
 /// The origin text of every area the tosser import creates.
 extern const char* const DefaultOrigin;

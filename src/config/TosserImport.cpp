@@ -1,3 +1,4 @@
+#include "config/AreaBase.h"
 #include "config/TosserImport.h"
 
 #include <fcntl.h>
@@ -222,7 +223,7 @@ public:
         }
         // A netmail area of a Squish configuration gets its base object on first use.
         if (!def.PathAndTypeOnly)
-            echo->CreateBase();
+            CreateBase(*echo);
     }
 
     void RemoveLeftovers() {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "config/Config.h"
+#include "model/Area.h"
 #include "model/Errors.h"
 
 TScanThread::~TScanThread() {
@@ -96,10 +96,10 @@ void TNetMsgBase::WriteEchoScanLog() {
     // echo areas it could look up.
     if (Echo == nullptr || Echo->AreaType != kAreaEchomail || Trim(Echo->Tag).empty())
         return;
-    if (Trim(EchoLog).empty())
+    if (EchoScanLog == nullptr || Trim(*EchoScanLog).empty())
         return;
     // A log that cannot be written costs a manual scan.
-    std::FILE* f = std::fopen(EchoLog.c_str(), "ab");
+    std::FILE* f = std::fopen(EchoScanLog->c_str(), "ab");
     if (f == nullptr)
         return;
     const std::string line = Echo->Tag + "\r\n";

@@ -50,6 +50,12 @@ public:
     TNetMsgBase& operator=(const TNetMsgBase&) = delete;
 
     TEcho* Echo = nullptr;
+    /// The reader whose last-read slot ReadLastRead and WriteLastRead use (a profile's
+    /// UserId); negative: nobody, no mark. Set by whoever hands the base out.
+    int32_t ReaderId = -1;
+    /// The echo-scan log the tag of an echomail area goes to after a message was stored
+    /// (not owned; null or blank: none). Set by whoever creates the base.
+    const std::string* EchoScanLog = nullptr;
     bool Scanned = false;
     uint8_t LoadedLevel = 0;
     std::unique_ptr<TScanThread> ScanThread;
@@ -80,9 +86,9 @@ public:
     /// Releases a stream from OpenMessageStream.
     virtual void CloseMessageStream(TStream* stream) = 0;
     virtual int Count() = 0;
-    /// Mark = the current user's stored slot, 0 when none (or no current user).
+    /// Mark = ReaderId's stored slot, 0 when none (or no reader).
     virtual void ReadLastRead() = 0;
-    /// Stores the mark in the current user's slot; nothing without a current user.
+    /// Stores the mark in ReaderId's slot; nothing without a reader.
     virtual void WriteLastRead() = 0;
     /// Removes `msg` from the list and from disk; the caller owns the object afterwards.
     virtual void DeleteMessage(TNetMsg* msg) = 0;
@@ -96,7 +102,7 @@ protected:
     /// Stops, waits for and frees the scan thread, if any.
     void StopScanThread();
     /// Appends the area's tag (TEcho::Tag, what the tosser looks up) and CR LF to the
-    /// EchoLog file, for echomail areas only, unless the tag or the setting is blank.
+    /// EchoScanLog file, for echomail areas only, unless the tag or the log's name is blank.
     /// Failures are ignored.
     void WriteEchoScanLog();
 };

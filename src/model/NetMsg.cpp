@@ -1,6 +1,6 @@
 #include "model/NetMsg.h"
 
-#include "config/Config.h"
+#include "model/Area.h"
 #include "model/Errors.h"
 #include "model/MsgBase.h"
 #include "model/Stream.h"

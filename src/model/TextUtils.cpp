@@ -204,6 +204,8 @@ std::string AnsiToOemText(const std::string& ansi) {
     return MapBytes(ansi, kAnsiToOem);
 }
 
+bool ReplaceLookalikes = false;
+
 std::string FixLookalikes(const std::string& ansi) {
     std::string out(ansi);
     for (char& c : out) {

@@ -27,6 +27,9 @@ std::string AnsiToOemText(const std::string& ansi);
 /// Runs on the text lines of a message before they are stored as OEM, only when the user
 /// chose so (ReplaceLookalikes).
 std::string FixLookalikes(const std::string& ansi);
+/// Whether the text of messages written here goes through FixLookalikes before it is stored
+/// ("Replace look-alike letters"); off by default. Main thread only.
+extern bool ReplaceLookalikes;
 
 /// CP1251 text to UTF-8, exact for every character CP1251 defines. The one byte CP1251 leaves
 /// undefined (0x98) becomes U+FFFD, the replacement character, so that it shows as "unknown"

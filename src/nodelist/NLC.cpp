@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "bases/SquishHash.h"
-#include "bases/Streams.h"
+#include "model/NameHash.h"
+#include "model/FileStream.h"
 #include "model/Errors.h"
 #include "model/FtnAddr.h"
 

@@ -9,8 +9,8 @@
 #include <iterator>
 #include <new>
 
-#include "bases/SquishHash.h"
-#include "bases/Streams.h"
+#include "model/NameHash.h"
+#include "model/FileStream.h"
 #include "model/Errors.h"
 #include "model/TextUtils.h"
 

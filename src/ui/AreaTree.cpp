@@ -1,3 +1,4 @@
+#include "config/AreaBase.h"
 #include "ui/AreaTree.h"
 
 #include <algorithm>
@@ -270,7 +271,7 @@ Qt::ItemFlags TAreaTreeModel::flags(const QModelIndex& index) const {
 // Images and drawing
 
 int AreaImageIndex(TEcho* echo) {
-    TNetMsgBase* base = echo ? echo->GetBase() : nullptr;
+    TNetMsgBase* base = echo ? GetBase(*echo) : nullptr;
     if (!base)
         return kImgAreaRead;
     try {

@@ -1,3 +1,4 @@
+#include "config/AreaBase.h"
 #include "ui/ftnmain.h"
 
 #include <cmath>
@@ -516,7 +517,7 @@ void TMainForm::CloseForQuit() {
 
 void TMainForm::SaveSessionState() {
     if (OpenEcho_) {
-        if (TNetMsgBase* base = OpenEcho_->GetBase()) {
+        if (TNetMsgBase* base = GetBase(*OpenEcho_)) {
             try {
                 base->WriteLastRead();
             } catch (const std::exception&) {
@@ -749,7 +750,7 @@ void TMainForm::CloseOpenArea() {
     TEcho* echo = OpenEcho_;
     OpenEcho_ = nullptr;
     try {
-        echo->CloseArea();
+        CloseArea(*echo);
     } catch (const std::exception& e) {
         ErrorBox(this, AnsiToQString(e.what()));
     }
@@ -779,12 +780,12 @@ void TMainForm::OpenAreaNode(AreaNode* node) {
     TNetMsgBase* base = nullptr;
     QString failure;
     try {
-        echo->OpenArea();
-        base = echo->GetBase();
+        OpenArea(*echo);
+        base = GetBase(*echo);
     } catch (const std::exception& e) {
         // An area that cannot be read shows empty; its last-read mark is left alone.
         failure = AnsiToQString(e.what());
-        if (TNetMsgBase* b = echo->GetBase())
+        if (TNetMsgBase* b = GetBase(*echo))
             b->Opened = false;
         base = nullptr;
     }
@@ -808,7 +809,7 @@ void TMainForm::RefreshArea() {
         return;
     CloseOpenArea();
     try {
-        if (TNetMsgBase* base = node->Echo->GetBase())
+        if (TNetMsgBase* base = GetBase(*node->Echo))
             base->Rescan();
     } catch (const std::exception&) {
         // Opening reports what is wrong with the base.
@@ -822,7 +823,7 @@ void TMainForm::RescanAll(TAreaTree& list) {
             RescanAll(node->Children);
         } else if (node->Echo) {
             try {
-                if (TNetMsgBase* base = node->Echo->GetBase())
+                if (TNetMsgBase* base = GetBase(*node->Echo))
                     base->Rescan();
             } catch (const std::exception&) {
                 // One unreadable base does not stop the others.
@@ -836,7 +837,7 @@ void TMainForm::ResetScannedAll(TAreaTree& list) {
         if (node->IsFolder)
             ResetScannedAll(node->Children);
         else if (node->Echo)
-            if (TNetMsgBase* base = node->Echo->GetBase())
+            if (TNetMsgBase* base = GetBase(*node->Echo))
                 base->ResetScanned();
     }
 }
@@ -850,7 +851,7 @@ void TMainForm::Rescanbases1Click() {
     // The open area is reopened without being closed; its mark in memory goes to disk first
     // so that reading it back does not lose the messages read since it was opened.
     if (OpenEcho_) {
-        if (TNetMsgBase* base = OpenEcho_->GetBase()) {
+        if (TNetMsgBase* base = GetBase(*OpenEcho_)) {
             try {
                 base->WriteLastRead();
             } catch (const std::exception&) {

@@ -75,9 +75,14 @@ protected:
         fs::remove_all(dir_);
     }
 
+    /// The base, handed the reader, echo-scan log and netmail flag of the run the way the
+    /// configuration hands them to every base it gives out.
     TFidoBase& Base() {
         if (!base_)
             base_ = std::make_unique<TFidoBase>(&echo_);
+        base_->ReaderId = CurrentUser ? CurrentUser->UserId : -1;
+        base_->EchoScanLog = &EchoLog;
+        base_->NetmailFlag = &NetmailFlag;
         return *base_;
     }
 

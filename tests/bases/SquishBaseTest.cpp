@@ -16,7 +16,7 @@
 
 #include "SpecialFiles.h"
 #include "SquishTestUtil.h"
-#include "bases/SquishHash.h"
+#include "model/NameHash.h"
 #include "bases/SquishMsg.h"
 #include "config/Config.h"
 #include "model/Errors.h"
@@ -208,17 +208,14 @@ TEST_F(SquishRealBase, MiddleAndLastMessagesMatchTheirBytes) {
 }
 
 TEST_F(SquishRealBase, LastReadFileGivesTheStoredMark) {
-    TUser user;
-    user.UserId = 0;
-    CurrentUser = &user;
     TSqBase base(&Echo);
+    base.ReaderId = 0;
     base.LoadAll(1);
     base.ReadLastRead();
     EXPECT_EQ(base.LastReadUid, 965);
     TNetMsg* m = base.GetLastRead();
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(base.IndexOf(m), 964);
-    CurrentUser = nullptr;
 }
 
 TEST_F(SquishRealBase, EveryCapitalEnOfTheTextsIsReadBack) {
@@ -291,11 +288,11 @@ TEST(SquishAttributes, StoredBitsMapBothWays) {
 TEST(SquishStore, FirstMessageOfAnEmptyBase) {
     TempDir dir;
     Area area(dir, "area.sqd");
-    EchoLog = dir.File("echotoss.log");
+    const std::string echoLog = dir.File("echotoss.log");
     TSqBase base(&area.Echo);
+    base.EchoScanLog = &echoLog;
     auto msg = MakeMessage(base, "Sysop", "Hello", {"Line one", "", "--- x", "", " "});
     base.AddMessage(msg.get());
-    EchoLog.clear();
 
     const Bytes d = ReadFile(area.Echo.Path);
     const Bytes idx = ReadFile(SquishCompanionName(area.Echo.Path, 'i'));
@@ -391,8 +388,9 @@ TEST(SquishStore, UtcOffsetIsTheMachinesCurrentOne) {
 TEST(SquishStore, TextWithANulByteIsRefusedAndNothingIsWritten) {
     using namespace std::string_literals;
     ThreeMessageBase b;
-    EchoLog = b.Dir.File("echotoss.log");
+    const std::string echoLog = b.Dir.File("echotoss.log");
     TSqBase base(&b.Echo());
+    base.EchoScanLog = &echoLog;
     auto msg = MakeMessage(base, "All", "s", {"before\0after"s});
     try {
         base.AddMessage(msg.get());
@@ -400,7 +398,6 @@ TEST(SquishStore, TextWithANulByteIsRefusedAndNothingIsWritten) {
     } catch (const EWriteError& e) {
         EXPECT_NE(std::string(e.what()).find("NUL byte"), std::string::npos) << e.what();
     }
-    EchoLog.clear();
     EXPECT_EQ(ReadFile(b.DataPath()), b.Data);
     EXPECT_EQ(ReadFile(b.IndexPath()), b.Index);
     EXPECT_FALSE(std::filesystem::exists(b.Dir.File("echotoss.log")));
@@ -628,10 +625,8 @@ TEST(SquishLock, ChangeWaitsForAShortLock) {
 
 TEST(SquishLastRead, SlotOfTheUserIdIsWrittenAndRead) {
     ThreeMessageBase b;
-    TUser user;
-    user.UserId = 5;
-    CurrentUser = &user;
     TSqBase base(&b.Echo());
+    base.ReaderId = 5;
     base.LoadAll(1);
     base.ReadLastRead();
     EXPECT_EQ(base.LastReadUid, 0);
@@ -643,11 +638,11 @@ TEST(SquishLastRead, SlotOfTheUserIdIsWrittenAndRead) {
     EXPECT_EQ(Get32(lr, 0), 0u);
     EXPECT_EQ(Get32(lr, 20), 2u);
     TSqBase other(&b.Echo());
+    other.ReaderId = 5;
     other.LoadAll(1);
     other.ReadLastRead();
     EXPECT_EQ(other.LastReadUid, 2);
     EXPECT_EQ(other.GetLastRead(), other.GetMessage(1));
-    CurrentUser = nullptr;
 }
 
 TEST(SquishLastRead, MarkAboveEveryMessageSelectsTheLastAndStays) {
@@ -668,14 +663,11 @@ TEST(SquishLastRead, MarkAboveEveryMessageSelectsTheLastAndStays) {
 TEST(SquishLastRead, ShortFileGivesZero) {
     ThreeMessageBase b;
     WriteFile(SquishCompanionName(b.DataPath(), 'l'), {1, 0, 0, 0});
-    TUser user;
-    user.UserId = 3;
-    CurrentUser = &user;
     TSqBase base(&b.Echo());
+    base.ReaderId = 3;
     base.LastReadUid = 7;
     base.ReadLastRead();
     EXPECT_EQ(base.LastReadUid, 0);
-    CurrentUser = nullptr;
 }
 
 // ---- the DAMGED warning ---------------------------------------------------------------------
@@ -957,10 +949,6 @@ TEST(SquishStore, AddAndDeleteLeaveTheHighWaterMarkAlone) {
 // ---- files that are not regular files ---------------------------------------------------------
 
 TEST(SquishFiles, BaseFileThatIsNoRegularFileIsRefusedBeforeAnyRead) {
-    TUser user;
-    user.UserId = 0;
-    TUser* savedUser = CurrentUser;
-    CurrentUser = &user;
     for (char which : {'d', 'i', 'l'})
         for (bool fifo : {true, false}) {
             SCOPED_TRACE(testing::Message() << which << (fifo ? " FIFO" : " directory"));
@@ -977,6 +965,7 @@ TEST(SquishFiles, BaseFileThatIsNoRegularFileIsRefusedBeforeAnyRead) {
             }
             WarningCatcher warnings;
             TSqBase base(&b.Echo());
+            base.ReaderId = 0;
             base.LockWaitMs = 0;
             auto msg = MakeMessage(base, "All", "four", {"t"});
             const auto refused = [&](const std::function<void()>& op) {
@@ -1004,5 +993,4 @@ TEST(SquishFiles, BaseFileThatIsNoRegularFileIsRefusedBeforeAnyRead) {
                 refused([&] { base.WriteLastRead(); });
             }
         }
-    CurrentUser = savedUser;
 }

@@ -9,7 +9,7 @@
 #include "bases/FidoMsg.h"
 #include "bases/SquishMsg.h"
 #include "bases/StoredText.h"
-#include "bases/Streams.h"
+#include "model/FileStream.h"
 #include "model/Errors.h"
 
 namespace {

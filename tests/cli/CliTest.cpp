@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "CliRunner.h"
+#include "config/AreaBase.h"
 #include "config/Config.h"
 #include "model/MsgBase.h"
 #include "model/NetMsg.h"
@@ -904,7 +905,7 @@ TEST_F(CliDemo, DemoEchomailLooksAsTossersWriteIt) {
         echo.Path = Home_ + a.path;
         echo.BaseType = a.baseType;
         echo.AreaType = kAreaEchomail;
-        TNetMsgBase* base = echo.GetBase();
+        TNetMsgBase* base = GetBase(echo);
         base->LoadAll(1);
         ASSERT_GT(base->Count(), 100) << a.path;
         int seenBy = 0;

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "config/AreaBase.h"
 #include "bases/FidoMsg.h"
 #include "bases/SquishCreate.h"
 #include "bases/SquishMsg.h"
@@ -89,12 +90,12 @@ protected:
             if (!fs::exists(area.Path))
                 CreateSquishBase(area.Path);
         }
-        area.CreateBase();
+        CreateBase(area);
     }
 
     /// Stores one message, with kludges, text and a tail, in the area.
     void StoreSample(TEcho& area) {
-        std::unique_ptr<TNetMsg> msg = area.GetBase()->NewMessage();
+        std::unique_ptr<TNetMsg> msg = GetBase(area)->NewMessage();
         msg->FromName = "Sergey Ivanov";
         msg->ToName = "Ivan Petrov";
         msg->Subject = "Moved \xD2\xE5\xF1\xF2";
@@ -113,7 +114,7 @@ protected:
     std::vector<std::string> Stored(const std::string& name, uint8_t type) {
         TEcho area;
         SetUpArea(area, name, type);
-        TNetMsgBase* base = area.GetBase();
+        TNetMsgBase* base = GetBase(area);
         base->Rescan();
         std::vector<std::string> result;
         for (int i = 0; i < base->Count(); ++i) {
@@ -142,9 +143,9 @@ TEST_P(CopyMoveTest, TargetGetsTheMessageAndMoveRemovesTheSource) {
 
     TEcho from;
     SetUpArea(from, "src", c.From);
-    from.OpenArea();
-    ASSERT_EQ(from.GetBase()->Count(), 1);
-    TNetMsg* source = from.GetBase()->GetMessage(0);
+    OpenArea(from);
+    ASSERT_EQ(GetBase(from)->Count(), 1);
+    TNetMsg* source = GetBase(from)->GetMessage(0);
     source->Load(2);
     {
         TEcho dst;
@@ -155,14 +156,14 @@ TEST_P(CopyMoveTest, TargetGetsTheMessageAndMoveRemovesTheSource) {
             // The open base must not keep the freed object (it would be freed twice).
             MoveMessageTo(source, target);
             if (!c.SameArea) {
-                EXPECT_EQ(from.GetBase()->Count(), 0);
+                EXPECT_EQ(GetBase(from)->Count(), 0);
             }
         } else {
             CopyMessageTo(*source, target);
             EXPECT_EQ(Content(*source), original[0]);
         }
     }
-    from.CloseArea();
+    CloseArea(from);
 
     const std::vector<std::string> target = Stored(toName, toType);
     if (c.SameArea) {
@@ -195,7 +196,7 @@ TEST_F(CopyMoveErrorTest, AreaWithoutBaseOrSourceWithoutBaseStoresNothing) {
     unknown.Name = "odd";
     unknown.BaseType = 7;
 
-    std::unique_ptr<TNetMsg> loose = target.GetBase()->NewMessage();
+    std::unique_ptr<TNetMsg> loose = GetBase(target)->NewMessage();
     loose->Body = {"text"};
     EXPECT_THROW(CopyMessageTo(*loose, unknown), std::invalid_argument);
     EXPECT_THROW(MoveMessageTo(nullptr, target), std::invalid_argument);
@@ -215,7 +216,7 @@ TEST_F(CopyMoveAttrTest, CopyAndMoveIntoEchomailKeepTheSourceAttributes) {
             {
                 TEcho writer;
                 SetUpArea(writer, src, type);
-                std::unique_ptr<TNetMsg> msg = writer.GetBase()->NewMessage();
+                std::unique_ptr<TNetMsg> msg = GetBase(writer)->NewMessage();
                 msg->FromName = "Ivan Petrov";
                 msg->Attr = attr;
                 msg->Body = {"Tossed in from the net"};
@@ -223,8 +224,8 @@ TEST_F(CopyMoveAttrTest, CopyAndMoveIntoEchomailKeepTheSourceAttributes) {
             }
             TEcho from;
             SetUpArea(from, src, type);
-            from.OpenArea();
-            TNetMsg* source = from.GetBase()->GetMessage(0);
+            OpenArea(from);
+            TNetMsg* source = GetBase(from)->GetMessage(0);
             source->Load(2);
             ASSERT_EQ(source->Attr, attr);
             {
@@ -237,10 +238,10 @@ TEST_F(CopyMoveAttrTest, CopyAndMoveIntoEchomailKeepTheSourceAttributes) {
                 else
                     CopyMessageTo(*source, target);
             }
-            from.CloseArea();
+            CloseArea(from);
             TEcho reread;
             SetUpArea(reread, dst, type);
-            TNetMsgBase* base = reread.GetBase();
+            TNetMsgBase* base = GetBase(reread);
             base->Rescan();
             ASSERT_EQ(base->Count(), 1);
             TNetMsg* stored = base->GetMessage(0);

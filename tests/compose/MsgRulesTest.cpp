@@ -17,7 +17,7 @@
 #include "model/DateTime.h"
 #include "model/Errors.h"
 #include "model/FtnAddr.h"
-#include "bases/SquishHash.h"
+#include "model/NameHash.h"
 #include "nodelist/NodeIndex.h"
 
 namespace fs = std::filesystem;

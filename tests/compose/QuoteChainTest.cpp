@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "config/AreaBase.h"
 #include "bases/FidoMsg.h"
 #include "compose/MsgRules.h"
 #include "compose/Reply.h"
@@ -120,7 +121,7 @@ protected:
         } else {
             sourceArea = std::make_unique<TEcho>();
             SetUpArea(*sourceArea);
-            TNetMsgBase* base = sourceArea->GetBase();
+            TNetMsgBase* base = GetBase(*sourceArea);
             base->Rescan();
             TNetMsg* source = base->GetMessage(base->Count() - 1);
             source->Load(2);
@@ -145,7 +146,7 @@ protected:
 
         TEcho reread;
         SetUpArea(reread);
-        TNetMsgBase* base = reread.GetBase();
+        TNetMsgBase* base = GetBase(reread);
         base->Rescan();
         TNetMsg* stored = base->GetMessage(base->Count() - 1);
         stored->Load(2);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "config/AreaBase.h"
 #include "bases/FidoMsg.h"
 #include "bases/SquishCreate.h"
 #include "bases/SquishMsg.h"
@@ -101,7 +102,7 @@ TEST_P(SendToBaseTest, StoredMessageReadsBackWithKludgesTearlineAndOrigin) {
 
     TEcho reread;
     SetUpArea(reread);
-    TNetMsgBase* base = reread.GetBase();
+    TNetMsgBase* base = GetBase(reread);
     base->Rescan();
     ASSERT_EQ(base->Count(), 1);
     TNetMsg* stored = base->GetMessage(0);
@@ -148,7 +149,7 @@ TEST_P(SendToBaseTest, HeaderFieldsKeepTheirLettersWhateverTheLookalikeOption) {
 
     TEcho reread;
     SetUpArea(reread);
-    TNetMsgBase* base = reread.GetBase();
+    TNetMsgBase* base = GetBase(reread);
     base->Rescan();
     ASSERT_EQ(base->Count(), 1);
     TNetMsg* stored = base->GetMessage(0);

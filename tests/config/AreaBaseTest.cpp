@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ConfigTestSupport.h"
+#include "config/AreaBase.h"
 #include "bases/FidoMsg.h"
 #include "bases/SquishMsg.h"
 
@@ -9,30 +10,30 @@ using AreaBase = ConfigTest;
 TEST_F(AreaBase, BaseTypeChoosesTheKindOfBase) {
     TEcho fido;
     fido.BaseType = kBaseFido;
-    EXPECT_NE(dynamic_cast<TFidoBase*>(fido.GetBase()), nullptr);
-    EXPECT_EQ(fido.GetBase()->Echo, &fido);
+    EXPECT_NE(dynamic_cast<TFidoBase*>(GetBase(fido)), nullptr);
+    EXPECT_EQ(GetBase(fido)->Echo, &fido);
 
     TEcho squish;
     squish.BaseType = kBaseSquish;
-    EXPECT_NE(dynamic_cast<TSqBase*>(squish.GetBase()), nullptr);
+    EXPECT_NE(dynamic_cast<TSqBase*>(GetBase(squish)), nullptr);
 
     TEcho unknown;
     unknown.BaseType = 7;
-    EXPECT_EQ(unknown.GetBase(), nullptr);
-    unknown.OpenArea(); // nothing to open, and no failure
-    unknown.CloseArea();
+    EXPECT_EQ(GetBase(unknown), nullptr);
+    OpenArea(unknown); // nothing to open, and no failure
+    CloseArea(unknown);
 }
 
 TEST_F(AreaBase, GetBaseKeepsItsObjectAndCreateBaseReplacesIt) {
     TEcho e;
-    TNetMsgBase* first = e.GetBase();
-    EXPECT_EQ(e.GetBase(), first);
+    TNetMsgBase* first = GetBase(e);
+    EXPECT_EQ(GetBase(e), first);
     e.BaseType = kBaseSquish;
-    EXPECT_NE(dynamic_cast<TFidoBase*>(e.GetBase()), nullptr); // not re-created by itself
-    e.CreateBase();
-    EXPECT_NE(dynamic_cast<TSqBase*>(e.GetBase()), nullptr);
+    EXPECT_NE(dynamic_cast<TFidoBase*>(GetBase(e)), nullptr); // not re-created by itself
+    CreateBase(e);
+    EXPECT_NE(dynamic_cast<TSqBase*>(GetBase(e)), nullptr);
     e.BaseType = 9;
-    e.CreateBase();
+    CreateBase(e);
     EXPECT_EQ(e.Base, nullptr);
 }
 
@@ -40,12 +41,12 @@ TEST_F(AreaBase, OpenAndCloseMarkTheBase) {
     TTempDir dir;
     TEcho e;
     e.Path = dir.Str() + "/";
-    e.OpenArea();
+    OpenArea(e);
     ASSERT_NE(e.Base, nullptr);
     EXPECT_TRUE(e.Base->Opened);
     EXPECT_TRUE(e.Base->Scanned);
     EXPECT_EQ(e.Base->Count(), 0);
-    e.CloseArea();
+    CloseArea(e);
     EXPECT_FALSE(e.Base->Opened);
 }
 

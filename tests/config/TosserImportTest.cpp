@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "ConfigTestSupport.h"
+#include "config/AreaBase.h"
 #include "bases/SquishMsg.h"
 #include "config/TosserImport.h"
 
@@ -153,7 +154,7 @@ TEST_F(TosserImport, SquishNetAreaUpdatesPathAndTypeOnly) {
     net->BaseType = kBaseSquish;
     net->AreaFlags = 4;
     net->DefaultAttr = 0x101;
-    TNetMsgBase* base = net->GetBase();
+    TNetMsgBase* base = GetBase(*net);
     TImportResult r = ImportText(kTosserSquish, "NetArea NETMAIL /fido/netmail -p2:1/1 -$ \n");
     EXPECT_TRUE(r.Created.empty());
     ASSERT_EQ(r.Updated.size(), 1u);
@@ -360,7 +361,7 @@ TEST_F(TosserImport, FidoconfigAkaOption) {
 
 TEST_F(TosserImport, FidoconfigNetmailUpdateTakesTheBaseType) {
     TEcho* net = AddArea("NETMAIL");
-    net->GetBase();
+    GetBase(*net);
     TImportResult r = ImportText(kTosserFidoconfig, "netmailarea netmail /m/net -b squish\n");
     ASSERT_EQ(r.Updated.size(), 1u);
     EXPECT_EQ(net->BaseType, kBaseSquish);

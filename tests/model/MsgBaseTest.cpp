@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "ModelFixtures.h"
-#include "config/Config.h"
+#include "model/Area.h"
 
 namespace fs = std::filesystem;
 
@@ -88,26 +88,26 @@ TEST(MsgBase, IndexOfFindsListedMessagesOnly) {
 class EchoScanLogTest : public ::testing::Test {
 protected:
     fs::path dir;
-    std::string savedEchoLog;
+    /// The log every base of a test writes to, as the configuration hands it over.
+    std::string EchoLog;
 
     void SetUp() override {
         std::random_device rd;
         dir = fs::temp_directory_path() / ("runel-model-" + std::to_string(rd()));
         fs::create_directories(dir);
-        savedEchoLog = EchoLog;
         EchoLog = (dir / "echotoss.log").string();
     }
-    void TearDown() override {
-        EchoLog = savedEchoLog;
-        fs::remove_all(dir);
-    }
+    void TearDown() override { fs::remove_all(dir); }
     static std::string Contents(const fs::path& p) {
         std::ifstream f(p, std::ios::binary);
         std::ostringstream s;
         s << f.rdbuf();
         return s.str();
     }
-    static void Store(TTestBase& base) { base.AddMessage(base.NewMessage().release()); }
+    void Store(TTestBase& base) {
+        base.EchoScanLog = &EchoLog;
+        base.AddMessage(base.NewMessage().release());
+    }
 };
 
 TEST_F(EchoScanLogTest, EchoAreaAppendsItsTagPerMessage) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "NodelistTestSupport.h"
-#include "bases/SquishHash.h"
+#include "model/NameHash.h"
 #include "model/Errors.h"
 #include "nodelist/NLC.h"
 #include "nodelist/NodeIndex.h"

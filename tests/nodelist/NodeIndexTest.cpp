@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "NodelistTestSupport.h"
-#include "bases/SquishHash.h"
+#include "model/NameHash.h"
 #include "model/Errors.h"
 #include "model/TextUtils.h"
 #include "nodelist/NLC.h"

@@ -13,6 +13,7 @@
 
 #include "DialogTestUtil.h"
 #include "MainTestHome.h"
+#include "config/AreaBase.h"
 #include "ui/AreaTree.h"
 #include "ui/Application.h"
 #include "ui/SubjList.h"
@@ -67,7 +68,7 @@ protected:
         TEcho copy;
         copy.BaseType = kBaseFido;
         copy.Path = CurrentUser->AreaTree[0]->Echo->Path;
-        TNetMsgBase* base = copy.GetBase();
+        TNetMsgBase* base = GetBase(copy);
         base->Rescan();
         base->ReadLastRead();
         return base->IndexOf(base->GetLastRead());

@@ -21,6 +21,7 @@
 
 #include "DialogTestUtil.h"
 #include "MainTestHome.h"
+#include "config/AreaBase.h"
 #include "addressbook/AddressBook.h"
 #include "compose/MsgRules.h"
 #include "nodelist/NLC.h"
@@ -77,7 +78,7 @@ struct TStored {
         Echo.BaseType = area.BaseType;
         Echo.Path = area.Path;
         Echo.AreaType = area.AreaType;
-        Base = Echo.GetBase();
+        Base = GetBase(Echo);
         Base->Rescan();
         Base->LoadAll(2);
     }

@@ -12,6 +12,7 @@
 
 #include "DialogTestUtil.h"
 #include "MainTestHome.h"
+#include "config/AreaBase.h"
 #include "ui/AreaTree.h"
 #include "ui/FTNImages.h"
 #include "ui/FTNMemo.h"
@@ -137,7 +138,7 @@ TEST_F(MainArea, LeavingAnAreaWritesTheLastReadMark) {
     TEcho copy;
     copy.BaseType = kBaseFido;
     copy.Path = InMail(0)->Echo->Path;
-    TNetMsgBase* base = copy.GetBase();
+    TNetMsgBase* base = GetBase(copy);
     base->Rescan();
     base->ReadLastRead();
     EXPECT_EQ(base->IndexOf(base->GetLastRead()), 1);
@@ -148,7 +149,7 @@ TEST_F(MainArea, LastReadBeyondEveryMessageSelectsNothing) {
     TTestHome::SetLastRead(CurrentUser, *echo, 2);
     TTestHome::WriteMessage(*echo, {"Fido 4"});
     // Remove the newest file so that the stored mark lies past the end.
-    TNetMsgBase* base = echo->GetBase();
+    TNetMsgBase* base = GetBase(*echo);
     base->Rescan();
     TNetMsg* last = base->GetMessage(3);
     base->SetLastRead(last);
@@ -299,7 +300,7 @@ TEST_F(MainArea, SelectUserClosesTheAreaUnderTheProfileThatReadIt) {
     EXPECT_EQ(Form->OpenedArea(), nullptr);
     EXPECT_EQ(Form->SubjList->Count(), 0);
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Runel v0.15b forever"));
-    TNetMsgBase* base = InMail(0)->Echo->GetBase();
+    TNetMsgBase* base = GetBase(*InMail(0)->Echo);
     base->ReadLastRead();
     EXPECT_EQ(base->IndexOf(base->GetLastRead()), 2);
 }
@@ -371,7 +372,7 @@ TEST_F(MainArea, AClickOnARowShowsThatMessage) {
     }
     // The clicked message is the last-read one, and the zoom of a double click is unchanged.
     EXPECT_EQ(Form->ZoomMode, 0);
-    TNetMsgBase* base = InMail(1)->Echo->GetBase();
+    TNetMsgBase* base = GetBase(*InMail(1)->Echo);
     EXPECT_EQ(base->IndexOf(base->GetLastRead()), 3);
 }
 

@@ -14,6 +14,7 @@
 
 #include "DialogTestUtil.h"
 #include "MainTestHome.h"
+#include "config/AreaBase.h"
 #include "compose/Reply.h"
 #include "ui/AreaTree.h"
 #include "ui/FTNMemo.h"
@@ -116,7 +117,7 @@ public:
         Echo_.Path = echo.Path;
         Echo_.Name = echo.Name;
         Echo_.Tag = echo.Tag;
-        Base_ = Echo_.GetBase();
+        Base_ = GetBase(Echo_);
         Base_->Rescan();
         Base_->LoadAll(2);
     }

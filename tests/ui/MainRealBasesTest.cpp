@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "MainTestHome.h"
+#include "config/AreaBase.h"
 #include "ui/AreaTree.h"
 #include "ui/FTNMemo.h"
 #include "ui/MsgHeader.h"
@@ -74,7 +75,7 @@ TEST_P(MainRealBases, EveryMessageIsShownAsTheCoreReadsIt) {
     reference.BaseType = real.BaseType;
     reference.AreaType = real.AreaType;
     reference.Path = real.BaseType == kBaseSquish ? source.string() : source.string() + "/";
-    TNetMsgBase* refBase = reference.GetBase();
+    TNetMsgBase* refBase = GetBase(reference);
     refBase->Rescan();
     ASSERT_EQ(refBase->Count(), real.Messages);
 

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "config/AreaBase.h"
 #include "bases/SquishCreate.h"
 #include "config/Config.h"
 #include "config/ConfigFiles.h"
@@ -98,7 +99,7 @@ public:
     }
 
     static void WriteMessage(TEcho& echo, const TAreaTestMsg& m) {
-        TNetMsgBase* base = echo.GetBase();
+        TNetMsgBase* base = GetBase(echo);
         if (!base->Scanned)
             base->Rescan();
         std::unique_ptr<TNetMsg> msg = base->NewMessage();
@@ -118,7 +119,7 @@ public:
     static void SetLastRead(TUser* user, TEcho& echo, int index) {
         TUser* was = CurrentUser;
         CurrentUser = user;
-        TNetMsgBase* base = echo.GetBase();
+        TNetMsgBase* base = GetBase(echo);
         base->Rescan();
         base->SetLastRead(base->GetMessage(index));
         base->WriteLastRead();

@@ -14,6 +14,7 @@
 
 #include "DialogTestUtil.h"
 #include "MainTestHome.h"
+#include "config/AreaBase.h"
 #include "ui/AreaTree.h"
 #include "ui/FTNImages.h"
 #include "ui/SubjList.h"
@@ -320,7 +321,7 @@ TEST_F(MainTree, ImagesTellFoldersAndNewMail) {
     t->SelectNode(NodeOf(C));
     EXPECT_EQ(t->EchoTreeGetImageIndex(m->IndexOf(NodeOf(A))), kImgAreaRead);
     TTestHome::WriteMessage(*A, {"a3"});
-    A->GetBase()->Rescan();
+    GetBase(*A)->Rescan();
     EXPECT_EQ(t->EchoTreeGetImageIndex(m->IndexOf(NodeOf(A))), kImgAreaUnread);
 }
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "bases/Streams.h"
+#include "model/FileStream.h"
 #include "model/Errors.h"
 
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "bases/SquishHash.h"
+#include "model/NameHash.h"
 
 #include "model/TextUtils.h"
 

@@ -1,4 +1,4 @@
-#include "bases/Streams.h"
+#include "model/FileStream.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

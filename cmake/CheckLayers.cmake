@@ -1,0 +1,30 @@
+# Fails when a file of the core library includes a header of a folder above its own. The
+# floors, from the bottom: model; bases and nodelist; config, compose and addressbook. A file
+# may include headers of its own folder, of its own floor and of the floors below it.
+set(floor_model 0)
+set(floor_bases 1)
+set(floor_nodelist 1)
+set(floor_config 2)
+set(floor_compose 2)
+set(floor_addressbook 2)
+separate_arguments(dirs UNIX_COMMAND "${DIRS}")
+foreach(dir IN LISTS dirs)
+    if(NOT DEFINED floor_${dir})
+        message(FATAL_ERROR "core folder ${dir} has no floor in CheckLayers.cmake")
+    endif()
+    file(GLOB files ${ROOT}/src/${dir}/*.h ${ROOT}/src/${dir}/*.cpp)
+    foreach(f IN LISTS files)
+        file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z]+/")
+        foreach(line IN LISTS lines)
+            string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([a-z]+)/.*" "\\1" used "${line}")
+            if(NOT DEFINED floor_${used})
+                message(FATAL_ERROR "${f}: the core library must not include ${used}/: ${line}")
+            endif()
+            if(floor_${used} GREATER floor_${dir})
+                message(FATAL_ERROR
+                        "${f}: ${dir}/ must not include a header of ${used}/, a floor above it: "
+                        "${line}")
+            endif()
+        endforeach()
+    endforeach()
+endforeach()
