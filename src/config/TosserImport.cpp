@@ -578,16 +578,16 @@ private:
             if (Defaults_.size() == 1 && EqualNoCase(Defaults_[0], "off"))
                 Defaults_.clear();
         } else if (EqualNoCase(keyword, "EchoArea")) {
-            Area(file, lineNo, kAreaEchomail, Words(rest));
+            ImportAreaLine(file, lineNo, kAreaEchomail, Words(rest));
         } else if (EqualNoCase(keyword, "NetmailArea")) {
-            Area(file, lineNo, kAreaNetmail, Words(rest));
+            ImportAreaLine(file, lineNo, kAreaNetmail, Words(rest));
         } else if (EqualNoCase(keyword, "LocalArea") || EqualNoCase(keyword, "BadArea") ||
                    EqualNoCase(keyword, "DupeArea")) {
-            Area(file, lineNo, kAreaLocal, Words(rest));
+            ImportAreaLine(file, lineNo, kAreaLocal, Words(rest));
         }
     }
 
-    void Area(const std::string& file, int lineNo, uint8_t areaType,
+    void ImportAreaLine(const std::string& file, int lineNo, uint8_t areaType,
               const std::vector<std::string>& words) {
         auto skip = [&](const std::string& tag, const std::string& reason) {
             Result_.Skipped.push_back({file, lineNo, tag, reason});

@@ -87,7 +87,7 @@ struct ThreeMessageBase {
     uint32_t FrameOffset(int i) { return Get32(Index, size_t(i) * 12); }
 
     TempDir Dir;
-    Area Area_;
+    SquishArea Area_;
     Bytes Data;
     Bytes Index;
 };
@@ -287,7 +287,7 @@ TEST(SquishAttributes, StoredBitsMapBothWays) {
 
 TEST(SquishStore, FirstMessageOfAnEmptyBase) {
     TempDir dir;
-    Area area(dir, "area.sqd");
+    SquishArea area(dir, "area.sqd");
     const std::string echoLog = dir.File("echotoss.log");
     TSqBase base(&area.Echo);
     base.EchoScanLog = &echoLog;
@@ -330,7 +330,7 @@ TEST(SquishStore, FirstMessageOfAnEmptyBase) {
 
 TEST(SquishStore, WrittenMessageReadsBackTheSame) {
     TempDir dir;
-    Area area(dir, "AREA.SQD");
+    SquishArea area(dir, "AREA.SQD");
     TSqBase base(&area.Echo);
     auto msg = MakeMessage(base, Utf8ToAnsi("Сысоп"), Utf8ToAnsi("Тема"),
                            {Utf8ToAnsi("Всем!"), "", "--- Runel", " * Origin: x (2:5020/1.5)"},
@@ -372,7 +372,7 @@ TEST(SquishStore, UtcOffsetIsTheMachinesCurrentOne) {
         ::setenv("TZ", c.zone, 1);
         ::tzset();
         TempDir dir;
-        Area area(dir, "area.sqd");
+        SquishArea area(dir, "area.sqd");
         TSqBase base(&area.Echo);
         auto msg = MakeMessage(base, "All", "s", {"t"});
         base.AddMessage(msg.get());
@@ -405,7 +405,7 @@ TEST(SquishStore, TextWithANulByteIsRefusedAndNothingIsWritten) {
 
 TEST(SquishStore, KeepsTheStoredBitsRunelDoesNotOwn) {
     TempDir dir;
-    Area area(dir, "area.sqd");
+    SquishArea area(dir, "area.sqd");
     TSqBase base(&area.Echo);
     auto msg = MakeMessage(base, "All", "s", {"t"});
     msg->XmsgHeader.Attr = kSqAttrScanned | 0x0400u | 0x00800000u;
@@ -417,7 +417,7 @@ TEST(SquishStore, KeepsTheStoredBitsRunelDoesNotOwn) {
 TEST(SquishStore, AttributesAreStoredAsGivenInEveryAreaType) {
     for (uint8_t type : {kAreaEchomail, kAreaNetmail, kAreaLocal}) {
         TempDir dir;
-        Area area(dir, "area.sqd");
+        SquishArea area(dir, "area.sqd");
         area.Echo.AreaType = type;
         TSqBase base(&area.Echo);
         auto msg = MakeMessage(base, "All", "s", {"t"});
@@ -486,7 +486,7 @@ TEST(SquishStore, LargerMessageIsAppendedWhenNoFreeFrameFits) {
 
 TEST(SquishStore, DeletingTheOnlyMessageEmptiesChainAndIndex) {
     TempDir dir;
-    Area area(dir, "area.sqd");
+    SquishArea area(dir, "area.sqd");
     TSqBase base(&area.Echo);
     auto msg = MakeMessage(base, "All", "s", {"t"});
     base.AddMessage(msg.get());
@@ -748,7 +748,7 @@ struct OneFrameBase {
         return m;
     }
     TempDir Dir;
-    Area Area_;
+    SquishArea Area_;
     std::unique_ptr<TSqBase> Base;
 };
 } // namespace

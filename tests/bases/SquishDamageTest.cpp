@@ -40,7 +40,7 @@ struct Fixture {
     std::string IndexPath() const { return SquishCompanionName(Area_.Echo.Path, 'i'); }
 
     TempDir Dir;
-    Area Area_;
+    SquishArea Area_;
     Bytes Data;
     Bytes Index;
     std::vector<uint32_t> Frames;

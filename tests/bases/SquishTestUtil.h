@@ -70,8 +70,8 @@ inline Bytes EmptyBaseHeader() {
 }
 
 /// An area whose Squish base lives in `dir` under `name` (data file name).
-struct Area {
-    Area(const TempDir& dir, const std::string& name, bool create = true) {
+struct SquishArea {
+    SquishArea(const TempDir& dir, const std::string& name, bool create = true) {
         Echo.Name = "Test area";
         Echo.Tag = "TEST.AREA";
         Echo.Path = dir.File(name);

@@ -143,7 +143,7 @@ protected:
     }
 
     AreaNode* Node(int i) { return CurrentUser->AreaTree[static_cast<size_t>(i)].get(); }
-    TEcho* Area(int i) { return Node(i)->Echo; }
+    TEcho* AreaAt(int i) { return Node(i)->Echo; }
 
     TWrite* Run(int area, TMsgCommand command, int row = 0) {
         Form->EchoTree->SelectNode(Node(area));
@@ -180,12 +180,12 @@ TEST_F(Composer, NewMessageInEachBaseKindIsStoredWithItsControlLines) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.AreaIndex);
         if (c.Netmail)
-            Area(c.AreaIndex)->AreaType = kAreaNetmail;
-        const int before = TStored(*Area(c.AreaIndex)).Base->Count();
+            AreaAt(c.AreaIndex)->AreaType = kAreaNetmail;
+        const int before = TStored(*AreaAt(c.AreaIndex)).Base->Count();
         QPointer<TWrite> w = Run(c.AreaIndex, TMsgCommand::New);
         ASSERT_TRUE(w);
         EXPECT_FALSE(w->EditMode);
-        EXPECT_EQ(w->windowTitle(), QString::fromStdString(ComposerCaption("", *Area(c.AreaIndex))));
+        EXPECT_EQ(w->windowTitle(), QString::fromStdString(ComposerCaption("", *AreaAt(c.AreaIndex))));
         EXPECT_EQ(w->FromNameCombo->currentText(), QStringLiteral("Point Operator"));
         EXPECT_EQ(w->FromAddrCombo->currentText(), QStringLiteral("2:5020/100.5"));
         EXPECT_EQ(w->WhomName->text(), QString::fromLatin1(c.ToName));
@@ -201,7 +201,7 @@ TEST_F(Composer, NewMessageInEachBaseKindIsStoredWithItsControlLines) {
         FlushDeletes();
         EXPECT_FALSE(w) << "the composer closes itself after Send";
 
-        TStored stored(*Area(c.AreaIndex));
+        TStored stored(*AreaAt(c.AreaIndex));
         ASSERT_EQ(stored.Base->Count(), before + 1);
         TNetMsg* m = stored.Last();
         EXPECT_EQ(m->Subject, "Greetings");
@@ -254,7 +254,7 @@ TEST_F(Composer, ReplyToSenderQuotesTheSourceAndAddressesItsAuthor) {
                                            "(2:5020/100.5)"));
     w->SendMSG->trigger();
     FlushDeletes();
-    TStored stored(*Area(0));
+    TStored stored(*AreaAt(0));
     TNetMsg* m = stored.Last();
     EXPECT_EQ(m->ToName, "Ann Sender");
     EXPECT_EQ(m->ToAddr, MakeAddr(2, 5020, 1, 0));
@@ -322,7 +322,7 @@ TEST_F(Composer, RecipientIsCompletedByNameShortAddressAndNickname) {
 }
 
 TEST_F(Composer, CancelAsksAndStoresNothing) {
-    const int before = TStored(*Area(1)).Base->Count();
+    const int before = TStored(*AreaAt(1)).Base->Count();
     QPointer<TWrite> w = Run(1, TMsgCommand::New);
     ASSERT_TRUE(w);
     QString asked;
@@ -338,7 +338,7 @@ TEST_F(Composer, CancelAsksAndStoresNothing) {
     w->close(); // the close box asks as well
     FlushDeletes();
     EXPECT_FALSE(w);
-    EXPECT_EQ(TStored(*Area(1)).Base->Count(), before);
+    EXPECT_EQ(TStored(*AreaAt(1)).Base->Count(), before);
 }
 
 TEST_F(Composer, UnreadableSenderAddressKeepsTheWindowAndStoresNothing) {
@@ -352,13 +352,13 @@ TEST_F(Composer, UnreadableSenderAddressKeepsTheWindowAndStoresNothing) {
     EXPECT_EQ(error, QString::fromLatin1(kInvalidAddressText));
     ASSERT_TRUE(w);
     EXPECT_TRUE(w->isVisible());
-    EXPECT_EQ(TStored(*Area(0)).Base->Count(), 2);
+    EXPECT_EQ(TStored(*AreaAt(0)).Base->Count(), 2);
     // Corrected, the same window sends once, with one set of control lines.
     w->FromAddrCombo->setEditText(QStringLiteral("2:5020/100.5"));
     w->SendMSG->trigger();
     FlushDeletes();
     EXPECT_FALSE(w);
-    TStored stored(*Area(0));
+    TStored stored(*AreaAt(0));
     ASSERT_EQ(stored.Base->Count(), 3);
     EXPECT_EQ(std::count_if(stored.Last()->Kludges.begin(), stored.Last()->Kludges.end(),
                             [](const std::string& l) { return l.rfind("\x01MSGID", 0) == 0; }),
@@ -368,7 +368,7 @@ TEST_F(Composer, UnreadableSenderAddressKeepsTheWindowAndStoresNothing) {
 TEST_F(Composer, EditRewritesTheMessageWithoutNewControlLines) {
     for (int area : {0, 1}) {
         SCOPED_TRACE(area);
-        const int count = TStored(*Area(area)).Base->Count();
+        const int count = TStored(*AreaAt(area)).Base->Count();
         QPointer<TWrite> w = Run(area, TMsgCommand::Edit);
         ASSERT_TRUE(w);
         EXPECT_TRUE(w->EditMode);
@@ -381,7 +381,7 @@ TEST_F(Composer, EditRewritesTheMessageWithoutNewControlLines) {
         w->SendMSG->trigger();
         FlushDeletes();
         EXPECT_FALSE(w);
-        TStored stored(*Area(area));
+        TStored stored(*AreaAt(area));
         ASSERT_EQ(stored.Base->Count(), count);
         TNetMsg* m = stored.Last();
         EXPECT_EQ(m->Subject, "Edited");
@@ -407,7 +407,7 @@ TEST_F(Composer, EditClosedWithoutSendingKeepsTheStoredMessage) {
     w->Cancel1->trigger();
     FlushDeletes();
     EXPECT_FALSE(w);
-    TStored stored(*Area(0));
+    TStored stored(*AreaAt(0));
     ASSERT_EQ(stored.Base->Count(), 2);
     std::vector<std::string> subjects;
     for (int i = 0; i < stored.Base->Count(); ++i)
@@ -612,7 +612,7 @@ TEST_F(Composer, AttributesOfTheDialogAreStoredWithTheFlagsLineFirst) {
     w->SendMSG->trigger();
     FlushDeletes();
     EXPECT_FALSE(w);
-    TStored stored(*Area(0));
+    TStored stored(*AreaAt(0));
     ASSERT_EQ(stored.Base->Count(), 3);
     TNetMsg* m = stored.Last();
     EXPECT_EQ(m->Subject, "Flags");
@@ -634,7 +634,7 @@ TEST_F(Composer, AttributesOfTheDialogAreStoredWithTheFlagsLineFirst) {
 
 TEST_F(Composer, AddressBookButtonFillsTheChosenEntryOverTheIndexLookup) {
     // Netmail, which stores the recipient's address whole (INTL).
-    Area(0)->AreaType = kAreaNetmail;
+    AreaAt(0)->AreaType = kAreaNetmail;
     CompileNodelist();
     for (auto [first, last, node] : {std::tuple{"Olga", "Sidorova", 7}, {"Ivan", "Petrov", 999}}) {
         auto rec = std::make_unique<TAddrRec>();
@@ -674,7 +674,7 @@ TEST_F(Composer, AddressBookButtonFillsTheChosenEntryOverTheIndexLookup) {
     w->SendMSG->trigger();
     FlushDeletes();
     EXPECT_FALSE(w);
-    TStored stored(*Area(0));
+    TStored stored(*AreaAt(0));
     TNetMsg* m = stored.Last();
     EXPECT_EQ(m->ToName, "Ivan Petrov");
     EXPECT_EQ(m->ToAddr, MakeAddr(2, 5020, 999, 0));
@@ -693,8 +693,8 @@ TEST_F(Composer, InAreaRepliesAndForwardAreWrittenInThePickedArea) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.Command));
-        const int fido = TStored(*Area(0)).Base->Count();
-        const int squish = TStored(*Area(1)).Base->Count();
+        const int fido = TStored(*AreaAt(0)).Base->Count();
+        const int squish = TStored(*AreaAt(1)).Base->Count();
         TModalAnswerer answerer;
         answerer.Then([](QWidget* m) {
             auto* picker = qobject_cast<TTViewAreas*>(m);
@@ -711,7 +711,7 @@ TEST_F(Composer, InAreaRepliesAndForwardAreWrittenInThePickedArea) {
         QPointer<TWrite> w = Run(0, c.Command);
         EXPECT_EQ(answerer.Pending(), 0u);
         ASSERT_TRUE(w);
-        EXPECT_EQ(w->windowTitle(), QString::fromStdString(ComposerCaption(c.Prefix, *Area(1))));
+        EXPECT_EQ(w->windowTitle(), QString::fromStdString(ComposerCaption(c.Prefix, *AreaAt(1))));
         EXPECT_EQ(w->WhomName->text(), QString::fromLatin1(c.ToName));
         EXPECT_EQ(w->SubjEdit->text(), QStringLiteral("First"));
         EXPECT_EQ(w->TextMemo->Lines().last(),
@@ -719,8 +719,8 @@ TEST_F(Composer, InAreaRepliesAndForwardAreWrittenInThePickedArea) {
         w->SendMSG->trigger();
         FlushDeletes();
         EXPECT_FALSE(w);
-        EXPECT_EQ(TStored(*Area(0)).Base->Count(), fido);
-        TStored stored(*Area(1));
+        EXPECT_EQ(TStored(*AreaAt(0)).Base->Count(), fido);
+        TStored stored(*AreaAt(1));
         ASSERT_EQ(stored.Base->Count(), squish + 1);
         EXPECT_EQ(stored.Last()->Subject, "First");
         EXPECT_EQ(stored.Last()->ToName, c.ToName);
@@ -728,7 +728,7 @@ TEST_F(Composer, InAreaRepliesAndForwardAreWrittenInThePickedArea) {
 }
 
 TEST_F(Composer, CloseQuestionFromMenuAndMainWindowKeepsTheTextOnNo) {
-    const int before = TStored(*Area(0)).Base->Count();
+    const int before = TStored(*AreaAt(0)).Base->Count();
     QPointer<TWrite> w = Run(0, TMsgCommand::New);
     ASSERT_TRUE(w);
     w->SubjEdit->setText(QStringLiteral("Kept"));
@@ -758,7 +758,7 @@ TEST_F(Composer, CloseQuestionFromMenuAndMainWindowKeepsTheTextOnNo) {
     FlushDeletes();
     EXPECT_FALSE(w);
     EXPECT_EQ(asked.size(), 2);
-    TStored stored(*Area(0));
+    TStored stored(*AreaAt(0));
     ASSERT_EQ(stored.Base->Count(), before + 1);
     EXPECT_EQ(stored.Last()->Subject, "Kept");
     ASSERT_FALSE(stored.Last()->Body.empty());
@@ -790,7 +790,7 @@ TEST_F(Composer, EditClosedWithoutSendingStoresNoneOfTheDiscardedChanges) {
     FlushDeletes();
     EXPECT_EQ(answerer.Pending(), 0u);
     EXPECT_FALSE(w);
-    TStored stored(*Area(0));
+    TStored stored(*AreaAt(0));
     ASSERT_EQ(stored.Base->Count(), 2);
     TNetMsg* first = nullptr;
     for (int i = 0; i < stored.Base->Count(); ++i)
@@ -817,7 +817,7 @@ TEST_F(Composer, EditOpenAtTheProgramEndIsPutBackUnchangedOnYes) {
     FlushDeletes();
     EXPECT_EQ(asked, QStringLiteral("Close without send?"));
     EXPECT_FALSE(w);
-    TStored stored(*Area(1));
+    TStored stored(*AreaAt(1));
     ASSERT_EQ(stored.Base->Count(), 1);
     EXPECT_EQ(stored.Last()->Subject, "Sq");
     ASSERT_FALSE(stored.Last()->Body.empty());
@@ -857,7 +857,7 @@ TEST_F(Composer, TheTemplateFollowsTheRecipientUntilTheTextIsEdited) {
     EXPECT_TRUE(lines.contains(QStringLiteral(" AS> Hello."))) << lines.join(u'|').toStdString();
     r->SendMSG->trigger();
     FlushDeletes();
-    TStored stored(*Area(0));
+    TStored stored(*AreaAt(0));
     TNetMsg* m = stored.Last();
     EXPECT_EQ(m->ToName, "Bob Other");
     ASSERT_FALSE(m->Body.empty());
@@ -912,7 +912,7 @@ TEST_F(Composer, LongQuotedLinesWrapWithTheirPrefix) {
         words += QStringLiteral("word%1 ").arg(i);
     const QString quoted = QStringLiteral(" AB> ") + words.trimmed();
     TTestHome::WriteMessage(
-        *Area(0), {"Long", "Ann Sender", "Point Operator", {QStringToAnsi(quoted), "plain"}});
+        *AreaAt(0), {"Long", "Ann Sender", "Point Operator", {QStringToAnsi(quoted), "plain"}});
     QPointer<TWrite> w = Run(0, TMsgCommand::Edit, 2);
     ASSERT_TRUE(w);
     auto unwrapped = [](const QStringList& lines) {

@@ -21,10 +21,10 @@ protected:
         User = user.get();
         Users.push_back(std::move(user));
         CurrentUser = User;
-        Fido = Area("Fido Area", "FIDO");
-        Squish = Area("Squish Area", "SQUISH");
-        Linux = Area("Linux Area", "LINUX");
-        Local = Area("Local Notes", "LOCAL");
+        Fido = MakeArea("Fido Area", "FIDO");
+        Squish = MakeArea("Squish Area", "SQUISH");
+        Linux = MakeArea("Linux Area", "LINUX");
+        Local = MakeArea("Local Notes", "LOCAL");
         auto mail = Folder("Mail");
         mail->Children.push_back(Entry(Fido));
         auto deep = Folder("Deep");
@@ -37,7 +37,7 @@ protected:
     }
     void TearDown() override { FreeConfig(); }
 
-    static TEcho* Area(const std::string& name, const std::string& tag) {
+    static TEcho* MakeArea(const std::string& name, const std::string& tag) {
         auto echo = std::make_unique<TEcho>();
         echo->Name = name;
         echo->Tag = tag;
