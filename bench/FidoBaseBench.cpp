@@ -45,8 +45,8 @@ std::vector<std::string> AreaFiles() {
     return files;
 }
 
-TEcho& AreaEcho() {
-    static TEcho echo;
+Area& AreaEcho() {
+    static Area echo;
     echo.Path = AreaDir();
     echo.AreaType = kAreaEchomail;
     return echo;
@@ -119,7 +119,7 @@ void BM_ScanThreadPass(benchmark::State& state) {
         base->Rescan();
         base->ScanThread.reset();
         base->LoadAll(1);
-        TScanThread scan(base.get());
+        ScanThread scan(base.get());
         state.ResumeTiming();
         scan.Execute();
         state.PauseTiming();

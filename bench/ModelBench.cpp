@@ -32,11 +32,11 @@ void BM_AnsiToUtf8(benchmark::State& state) {
 BENCHMARK(BM_AnsiToUtf8);
 
 void BM_WrapLines(benchmark::State& state) {
-    TStringList source;
+    StringList source;
     for (int i = 0; i < 100; ++i)
         source.push_back(" AB> " + OemToAnsiText(OemLine(300)));
     for (auto _ : state) {
-        TStringList dest;
+        StringList dest;
         WrapLines(dest, source, 80);
         benchmark::DoNotOptimize(dest);
     }

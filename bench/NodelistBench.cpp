@@ -1,7 +1,7 @@
 // Speed of the nodelist compiler and of the node index look-ups.
 //
 // The compile of the large real nodelist (34,904 lines) is measured against reading the same
-// file line by line through TBufStream alone; the look-ups run over an index of 100,000
+// file line by line through BufferedStream alone; the look-ups run over an index of 100,000
 // entries.
 #include <benchmark/benchmark.h>
 
@@ -44,7 +44,7 @@ private:
 
 void BM_ReadLinesThroughBufStream(benchmark::State& state) {
     for (auto _ : state) {
-        TBufStream in(kLargeNodelist, 16384, fmOpenRead);
+        BufferedStream in(kLargeNodelist, 16384, fmOpenRead);
         size_t lines = 0;
         while (!in.AtEof) {
             std::string line = in.ReadLn();
@@ -105,7 +105,7 @@ std::vector<NodeIndexEntry> SyntheticEntries(size_t count) {
 void BM_LoadIndexOf100000(benchmark::State& state) {
     TScratch scratch;
     {
-        TBufStream out(scratch.Dir() + "Runel.ndx", 4096, fmCreate);
+        BufferedStream out(scratch.Dir() + "Runel.ndx", 4096, fmCreate);
         for (const NodeIndexEntry& e : SyntheticEntries(100000)) {
             uint8_t record[kNodeIndexEntrySize];
             EncodeNodeIndexEntry(e, record);

@@ -35,11 +35,11 @@ struct BenchArea {
         std::filesystem::remove_all(Dir, ec);
     }
     std::filesystem::path Dir;
-    TEcho Echo;
+    Area Echo;
     bool Ok = false;
 };
 
-BenchArea& Area() {
+BenchArea& TheBenchArea() {
     static BenchArea area;
     return area;
 }
@@ -55,7 +55,7 @@ size_t SequentialRead(const std::string& path) {
     return total;
 }
 
-double OpenArea(TEcho& echo, size_t* bytesPerMessage) {
+double TimeOpenArea(Area& echo, size_t* bytesPerMessage) {
     const size_t before = mallinfo2().uordblks;
     const auto t0 = std::chrono::steady_clock::now();
     {
@@ -70,27 +70,27 @@ double OpenArea(TEcho& echo, size_t* bytesPerMessage) {
 }
 
 void BM_SequentialReadSqd(benchmark::State& state) {
-    if (!Area().Ok)
+    if (!TheBenchArea().Ok)
         return state.SkipWithError("cannot write the area");
     for (auto _ : state)
-        benchmark::DoNotOptimize(SequentialRead(Area().Echo.Path));
+        benchmark::DoNotOptimize(SequentialRead(TheBenchArea().Echo.Path));
     state.SetBytesProcessed(int64_t(state.iterations()) *
-                            int64_t(std::filesystem::file_size(Area().Echo.Path)));
+                            int64_t(std::filesystem::file_size(TheBenchArea().Echo.Path)));
 }
 BENCHMARK(BM_SequentialReadSqd)->Unit(benchmark::kMillisecond);
 
 void BM_OpenSquishArea(benchmark::State& state) {
-    if (!Area().Ok)
+    if (!TheBenchArea().Ok)
         return state.SkipWithError("cannot write the area");
     size_t perMessage = 0;
     double open = 0, read = 0;
     for (auto _ : state) {
         // The time reported is the open alone (Rescan + LoadAll), not the release of the
         // listed messages afterwards.
-        const double t = OpenArea(Area().Echo, &perMessage);
+        const double t = TimeOpenArea(TheBenchArea().Echo, &perMessage);
         state.SetIterationTime(t);
         const auto t0 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(SequentialRead(Area().Echo.Path));
+        benchmark::DoNotOptimize(SequentialRead(TheBenchArea().Echo.Path));
         read += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         open += t;
     }

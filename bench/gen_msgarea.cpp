@@ -46,7 +46,7 @@ void WriteMessage(const std::string& path, unsigned number, std::mt19937& rng) {
                      ")");
     m.Tail = {"SEEN-BY: 5020/1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20",
               "\x01PATH: 5020/1"};
-    TBufStream out(path, 65536, fmCreate);
+    BufferedStream out(path, 65536, fmCreate);
     m.WriteTo(out);
     out.Flush();
 }

@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Spit(msgPath, data, size);
     Spit(dir + "LASTREAD", data, size);
 
-    TEcho echo;
+    Area echo;
     echo.Path = dir;
     for (int firstLevel : {1, 2}) {
         TFidoBase base(&echo);
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         base.ScanThread.reset(); // load on this thread only: reproducible runs
         if (base.Count() != 1)
             std::abort();
-        TNetMsg* m = base.GetMessage(0);
+        Message* m = base.GetMessage(0);
         m->Load(firstLevel); // header only, or header and text in one go
         m->Load(2);          // after a header-only load: the text behind the skipped header
         if (m->LoadLevel == 2 && m->Kludges.empty() && m->Body.empty() && m->Tail.empty())

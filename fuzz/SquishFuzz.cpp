@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::filesystem::remove(WorkDir() / "area.sql");
 
     SetBaseWarningHandler([](const std::string&) {});
-    TEcho echo;
+    Area echo;
     echo.Path = dataPath.string();
     echo.Name = "FUZZ";
     auto base = std::make_unique<TSqBase>(&echo);
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     for (int i = 0; i < base->Count(); ++i) {
-        TNetMsg* m = base->GetMessage(i);
+        Message* m = base->GetMessage(i);
         try {
             m->Load(2);
         } catch (const Exception&) {
@@ -78,10 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)base->GetLastRead();
     try {
         if (base->Count() > 0) {
-            std::unique_ptr<TNetMsg> first(base->GetMessage(0));
+            std::unique_ptr<Message> first(base->GetMessage(0));
             base->DeleteMessage(first.get());
         }
-        std::unique_ptr<TNetMsg> msg = base->NewMessage();
+        std::unique_ptr<Message> msg = base->NewMessage();
         msg->Body = {"fuzz"};
         base->AddMessage(msg.get());
         base->LoadAll(2);

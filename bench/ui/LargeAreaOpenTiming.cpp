@@ -24,7 +24,7 @@
 #include "config/Config.h"
 #include "config/ConfigFiles.h"
 #include "config/Home.h"
-#include "model/MsgBase.h"
+#include "model/MessageBase.h"
 #include "ui/AreaTree.h"
 #include "ui/SubjList.h"
 #include "ui/ftnmain.h"
@@ -43,11 +43,11 @@ double MsSince(TClock::time_point start) {
 }
 
 double TimeCore(const std::string& path) {
-    TEcho echo;
+    Area echo;
     echo.BaseType = kBaseSquish;
     echo.Path = path;
     const auto start = TClock::now();
-    TNetMsgBase* base = GetBase(echo);
+    MessageBase* base = GetBase(echo);
     base->Rescan();
     base->LoadAll(1);
     return MsSince(start);
@@ -59,7 +59,7 @@ void WriteHome(const std::string& path) {
     auto user = std::make_unique<TUser>();
     user->UserName = "Timing";
     user->UserId = 1;
-    auto echo = std::make_unique<TEcho>();
+    auto echo = std::make_unique<Area>();
     echo->Name = "Big";
     echo->Tag = "BIG";
     echo->BaseType = kBaseSquish;
@@ -68,7 +68,7 @@ void WriteHome(const std::string& path) {
     node->Echo = echo.get();
     user->AreaTree.push_back(std::move(node));
     CurrentUser = user.get();
-    TNetMsgBase* base = GetBase(*echo);
+    MessageBase* base = GetBase(*echo);
     base->Rescan();
     base->SetLastRead(base->GetMessage(base->Count() / 2));
     base->WriteLastRead();

@@ -13,14 +13,14 @@ struct TAddrRec {
     std::string MiddleName;
     std::string LastName;
     std::string NikName; ///< nickname, used for the composer's recipient look-up
-    TStringList EMails;
-    TDateTime BirthDay = 0; ///< 0: no date
+    StringList EMails;
+    DateTime BirthDay = 0; ///< 0: no date
     std::string VoicePhone;
     std::string FaxPhone;
     std::string DataPhone;
     std::string BBSName;
     std::string WebPage;
-    TStringList StreetAddr;
+    StringList StreetAddr;
     std::string City;
     std::string State;
     std::string ZIP;
@@ -30,7 +30,7 @@ struct TAddrRec {
     std::string Dep;
     std::string CompVoice;
     std::string CompFax;
-    TStringList CompStrAddr;
+    StringList CompStrAddr;
     std::string CompCity;
     std::string CompState;
     std::string CompZIP;

@@ -164,7 +164,7 @@ bool SameStoredHeader(const std::array<uint8_t, kFidoHeaderSize>& kept, const ui
 bool IsHighWaterMark(const std::string& path) {
     using namespace fido;
     try {
-        TFileStream f(path, fmOpenRead, TFileKind::Regular);
+        FileStream f(path, fmOpenRead, FileKind::Regular);
         uint8_t h[kSubjectOfs];
         if (f.Read(h, sizeof h) != sizeof h)
             return false;
@@ -185,9 +185,9 @@ std::string WriteTemporaryFile(const std::string& dir, const std::string& bytes)
         std::snprintf(name, sizeof name, ".runel-%ld-%08x.tmp", long(::getpid()),
                       unsigned(counter++));
         const std::string path = dir + name;
-        std::unique_ptr<TFileStream> out;
+        std::unique_ptr<FileStream> out;
         try {
-            out = std::make_unique<TFileStream>(path, fmCreateNew);
+            out = std::make_unique<FileStream>(path, fmCreateNew);
         } catch (const EFileExists&) {
             continue;
         }
@@ -226,12 +226,12 @@ bool LinkUnlessTaken(const std::string& from, const std::string& to) {
 /// The stream of a message whose file name belongs to something other than a regular file
 /// (a FIFO, a device, a directory): every access fails, so that the message loads as
 /// unreadable, as a damaged file does, and nothing waits for a writer.
-class TUnreadableStream : public TStream {
+class TUnreadableStream : public Stream {
 public:
     explicit TUnreadableStream(std::string reason) : Reason_(std::move(reason)) {}
     size_t Read(void*, size_t) override { throw EReadError(Reason_); }
     size_t Write(const void*, size_t) override { throw EWriteError(Reason_); }
-    int64_t Seek(int64_t, TSeekOrigin) override { throw EReadError(Reason_); }
+    int64_t Seek(int64_t, SeekOrigin) override { throw EReadError(Reason_); }
     int64_t Size() override { return 0; }
 
 private:
@@ -239,15 +239,15 @@ private:
 };
 
 /// Holds a message's own lock for a scope.
-class TMsgLock {
+class LoadLock {
 public:
-    explicit TMsgLock(TNetMsg& msg) : msg_(msg) { msg_.Lock(); }
-    ~TMsgLock() { msg_.Unlock(); }
-    TMsgLock(const TMsgLock&) = delete;
-    TMsgLock& operator=(const TMsgLock&) = delete;
+    explicit LoadLock(Message& msg) : msg_(msg) { msg_.Lock(); }
+    ~LoadLock() { msg_.Unlock(); }
+    LoadLock(const LoadLock&) = delete;
+    LoadLock& operator=(const LoadLock&) = delete;
 
 private:
-    TNetMsg& msg_;
+    Message& msg_;
 };
 
 } // namespace
@@ -275,17 +275,17 @@ uint16_t AttrToStored(uint16_t attr) {
 // ---------------------------------------------------------------------------------------------
 // TFidoMsg
 
-TFidoMsg::TFidoMsg(TNetMsgBase* base) : TNetMsg(base) {}
+TFidoMsg::TFidoMsg(MessageBase* base) : Message(base) {}
 
 void TFidoMsg::Load(int level) {
     // The lock is re-entrant: taking it here keeps PendingLevel_ the one of this Load while
     // the base opens the stream inside LoadFrom.
-    TMsgLock lock(*this);
+    LoadLock lock(*this);
     PendingLevel_ = level;
     LoadFrom(level, kFidoHeaderSize);
 }
 
-void TFidoMsg::ReadHeader(TStream& stream) {
+void TFidoMsg::ReadHeader(Stream& stream) {
     using namespace fido;
     stream.ReadBuffer(FidoMsgHeader.data(), kFidoHeaderSize);
     const uint8_t* h = FidoMsgHeader.data();
@@ -306,7 +306,7 @@ void TFidoMsg::ReadHeader(TStream& stream) {
     try {
         DateWritten = StampToDateTime(Get32(h + kDateWrittenOfs));
         try {
-            TDateTime fromText = FtsDateToDateTime(dateText);
+            DateTime fromText = FtsDateToDateTime(dateText);
             if (JulianDay(fromText) != JulianDay(DateWritten)) {
                 DateWritten = fromText;
                 stampsAreDates = false;
@@ -331,7 +331,7 @@ void TFidoMsg::ReadHeader(TStream& stream) {
     Attr = StoredToAttr(Get16(h + kAttrOfs));
 }
 
-void TFidoMsg::ReadText(TStream& stream) {
+void TFidoMsg::ReadText(Stream& stream) {
     BeginText();
     std::string line;
     uint8_t chunk[4096];
@@ -366,7 +366,7 @@ void TFidoMsg::ReadText(TStream& stream) {
     DecodeAddresses();
 }
 
-void TFidoMsg::WriteTo(TStream& stream) {
+void TFidoMsg::WriteTo(Stream& stream) {
     using namespace fido;
     RefuseNulInText(*this);
     LoadLevel = 2;
@@ -449,7 +449,7 @@ std::unique_ptr<TFidoMsg> TMStringList::Extract(int index) {
 // ---------------------------------------------------------------------------------------------
 // TFidoBase
 
-TFidoBase::TFidoBase(TEcho* echo) : TNetMsgBase(echo) {}
+TFidoBase::TFidoBase(Area* echo) : MessageBase(echo) {}
 
 TFidoBase::~TFidoBase() {
     // The thread walks Files; it must be gone before the members are destroyed.
@@ -464,7 +464,7 @@ std::string TFidoBase::Dir() const {
     return Echo->Path + '/';
 }
 
-TNetMsg* TFidoBase::GetMessage(int index) {
+Message* TFidoBase::GetMessage(int index) {
     if (index < 0 || index >= Files.Count())
         return nullptr;
     return Files[index].Msg.get();
@@ -474,7 +474,7 @@ int TFidoBase::Count() {
     return Files.Count();
 }
 
-int TFidoBase::IndexOf(const TNetMsg* msg) {
+int TFidoBase::IndexOf(const Message* msg) {
     const auto* fm = dynamic_cast<const TFidoMsg*>(msg);
     if (!fm || fm->ListedName_.empty())
         return -1;
@@ -491,7 +491,7 @@ bool TFidoBase::PauseScan() {
 }
 
 void TFidoBase::StartScan() {
-    ScanThread = std::make_unique<TScanThread>(this);
+    ScanThread = std::make_unique<::ScanThread>(this);
     ScanThread->Start();
 }
 
@@ -543,7 +543,7 @@ void TFidoBase::Rescan() {
     StartScan();
 }
 
-std::unique_ptr<TNetMsg> TFidoBase::NewMessage() {
+std::unique_ptr<Message> TFidoBase::NewMessage() {
     auto msg = std::make_unique<TFidoMsg>(this);
     msg->DateWritten = Now();
     msg->DateArrived = msg->DateWritten;
@@ -559,9 +559,9 @@ uint32_t TFidoBase::FirstCandidateNumber() {
     std::string markFile = FindFileNoCase(Dir(), "1.msg");
     if (!markFile.empty()) {
         try {
-            TFileStream f(Dir() + markFile, fmOpenRead, TFileKind::Regular);
+            FileStream f(Dir() + markFile, fmOpenRead, FileKind::Regular);
             uint8_t word[2];
-            f.Seek(fido::kReplyToOfs, TSeekOrigin::Beginning);
+            f.Seek(fido::kReplyToOfs, SeekOrigin::Beginning);
             if (f.Read(word, 2) == 2)
                 highest = std::max<int64_t>(highest, Get16(word));
         } catch (const EFileError&) {
@@ -571,14 +571,14 @@ uint32_t TFidoBase::FirstCandidateNumber() {
     return static_cast<uint32_t>(std::min<int64_t>(highest + 1, 0xFFFFFFFF));
 }
 
-void TFidoBase::AddMessage(TNetMsg* msg) {
+void TFidoBase::AddMessage(Message* msg) {
     auto& fm = dynamic_cast<TFidoMsg&>(*msg);
     // A listed message stored again may be read by the scan thread meanwhile.
     bool resumeScan = PauseScan();
     try {
         // The whole file is made before any file is touched: a message that cannot be
         // stored (a NUL byte in its text) leaves nothing behind.
-        TStringStream bytes;
+        StringStream bytes;
         fm.WriteTo(bytes);
         const std::string dir = Dir();
         // The message is written whole and flushed under a temporary name first, and only
@@ -636,7 +636,7 @@ void TFidoBase::AddMessage(TNetMsg* msg) {
         StartScan();
 
     RaiseNetmailFlag();
-    TNetMsgBase::AddMessage(msg);
+    MessageBase::AddMessage(msg);
 }
 
 void TFidoBase::RaiseNetmailFlag() {
@@ -648,7 +648,7 @@ void TFidoBase::RaiseNetmailFlag() {
         ::close(fd);
 }
 
-void TFidoBase::DeleteMessage(TNetMsg* msg) {
+void TFidoBase::DeleteMessage(Message* msg) {
     int index = IndexOf(msg);
     if (index < 0)
         return;
@@ -662,7 +662,7 @@ void TFidoBase::DeleteMessage(TNetMsg* msg) {
     bool same = true;
     if (fm->LoadLevel > 0) {
         try {
-            TFileStream f(Dir() + name, fmOpenRead, TFileKind::Regular);
+            FileStream f(Dir() + name, fmOpenRead, FileKind::Regular);
             uint8_t h[kFidoHeaderSize];
             same = f.Read(h, sizeof h) == sizeof h && SameStoredHeader(fm->FidoMsgHeader, h);
         } catch (const EFileError&) {
@@ -675,16 +675,16 @@ void TFidoBase::DeleteMessage(TNetMsg* msg) {
         StartScan();
 }
 
-TStream* TFidoBase::OpenMessageStream(TNetMsg* msg) {
+Stream* TFidoBase::OpenMessageStream(Message* msg) {
     // A listed object carries its entry's name (cleared when it is unlisted), which spares
     // a search of the list for every load.
     auto* fm = dynamic_cast<TFidoMsg*>(msg);
     if (!fm || fm->Base != this || fm->ListedName_.empty())
         return nullptr;
-    std::unique_ptr<TBufStream> stream;
+    std::unique_ptr<BufferedStream> stream;
     try {
-        stream = std::make_unique<TBufStream>(Dir() + fm->ListedName_, kMsgBufSize, fmOpenRead,
-                                              TFileKind::Regular);
+        stream = std::make_unique<BufferedStream>(Dir() + fm->ListedName_, kMsgBufSize, fmOpenRead,
+                                              FileKind::Regular);
     } catch (const ENotRegularFile& e) {
         return new TUnreadableStream(e.what());
     }
@@ -701,22 +701,22 @@ TStream* TFidoBase::OpenMessageStream(TNetMsg* msg) {
         uint8_t h[kFidoHeaderSize];
         if (stream->Read(h, sizeof h) != sizeof h || !SameStoredHeader(fm->FidoMsgHeader, h))
             fm->LoadLevel = 0;
-        stream->Seek(0, TSeekOrigin::Beginning);
+        stream->Seek(0, SeekOrigin::Beginning);
     }
     return stream.release();
 }
 
-void TFidoBase::CloseMessageStream(TStream* stream) {
+void TFidoBase::CloseMessageStream(Stream* stream) {
     delete stream;
 }
 
-void TFidoBase::SetLastRead(TNetMsg* msg) {
+void TFidoBase::SetLastRead(Message* msg) {
     int index = IndexOf(msg);
     if (index >= 0)
         LastReadNumber = NameNumber(Files[index].Name);
 }
 
-TNetMsg* TFidoBase::GetLastRead() {
+Message* TFidoBase::GetLastRead() {
     for (auto& entry : Files.Items) {
         uint16_t number = NameNumber(entry.Name);
         if (number >= LastReadNumber) {
@@ -734,10 +734,10 @@ void TFidoBase::ReadLastRead() {
     std::string name = FindFileNoCase(Dir(), kLastReadName);
     if (name.empty())
         return;
-    TFileStream f(Dir() + name, fmOpenRead, TFileKind::Regular);
+    FileStream f(Dir() + name, fmOpenRead, FileKind::Regular);
     try {
         uint8_t slot[2];
-        f.Seek(int64_t(ReaderId) * 2, TSeekOrigin::Beginning);
+        f.Seek(int64_t(ReaderId) * 2, SeekOrigin::Beginning);
         f.ReadBuffer(slot, 2);
         LastReadNumber = Get16(slot);
     } catch (const EFileError&) {
@@ -750,26 +750,26 @@ void TFidoBase::WriteLastRead() {
         return;
     const int64_t offset = int64_t(ReaderId) * 2;
     std::string name = FindFileNoCase(Dir(), kLastReadName);
-    std::unique_ptr<TFileStream> f;
+    std::unique_ptr<FileStream> f;
     if (name.empty()) {
         try {
-            f = std::make_unique<TFileStream>(Dir() + kLastReadName, fmCreateNew);
+            f = std::make_unique<FileStream>(Dir() + kLastReadName, fmCreateNew);
         } catch (const EFileExists&) {
             // Something that is no regular file (a FIFO, say) has the name: refused.
-            f = std::make_unique<TFileStream>(Dir() + kLastReadName, fmOpenReadWrite,
-                                              TFileKind::Regular);
+            f = std::make_unique<FileStream>(Dir() + kLastReadName, fmOpenReadWrite,
+                                              FileKind::Regular);
         }
     } else {
-        f = std::make_unique<TFileStream>(Dir() + name, fmOpenReadWrite, TFileKind::Regular);
+        f = std::make_unique<FileStream>(Dir() + name, fmOpenReadWrite, FileKind::Regular);
     }
     int64_t size = f->Size();
     if (size < offset) {
         std::string zeros(size_t(offset - size), '\0');
-        f->Seek(size, TSeekOrigin::Beginning);
+        f->Seek(size, SeekOrigin::Beginning);
         f->WriteBuffer(zeros.data(), zeros.size());
     }
     uint8_t slot[2];
     Put16(slot, LastReadNumber);
-    f->Seek(offset, TSeekOrigin::Beginning);
+    f->Seek(offset, SeekOrigin::Beginning);
     f->WriteBuffer(slot, 2);
 }

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "model/MsgBase.h"
-#include "model/NetMsg.h"
+#include "model/MessageBase.h"
+#include "model/Message.h"
 
-class TEcho;
+class Area;
 class TFidoBase;
 
 /// Size of the stored-message header of a *.MSG file.
@@ -50,7 +50,7 @@ constexpr size_t kReplyToOfs = 184;
 constexpr size_t kAttrOfs = 186;
 static_assert(kAttrOfs + 2 + 2 == kFidoHeaderSize);
 
-/// Stored attribute bit i of the attribute word corresponds to kAttrMap[i] of TNetMsg::Attr
+/// Stored attribute bit i of the attribute word corresponds to kAttrMap[i] of Message::Attr
 /// (0: the stored bit has no Attr meaning and is written as 0).
 constexpr std::array<uint16_t, 16> kAttrMap = {
     kAttrPrivate,       // stored 0x0001
@@ -79,24 +79,24 @@ uint16_t AttrToStored(uint16_t attr);
 
 /// One message of a *.MSG base. The stored header is kept so that the fields the program
 /// does not interpret are written back unchanged; all 0 in a new message.
-class TFidoMsg : public TNetMsg {
+class TFidoMsg : public Message {
 public:
-    explicit TFidoMsg(TNetMsgBase* base = nullptr);
+    explicit TFidoMsg(MessageBase* base = nullptr);
 
     std::array<uint8_t, kFidoHeaderSize> FidoMsgHeader{};
 
-    /// Reads to `level` (1 header, 2 header and text) through the base; see TNetMsg::Load.
+    /// Reads to `level` (1 header, 2 header and text) through the base; see Message::Load.
     void Load(int level) override;
     /// Reads the 190-byte header and sets names, subject, net/node addresses (zone 0), dates
     /// and Attr. Raises EReadError on a short file, EConvertError on an unreadable date.
-    void ReadHeader(TStream& stream) override;
+    void ReadHeader(Stream& stream) override;
     /// Reads the text up to a NUL or the end of the stream into Kludges, Body and Tail, then
     /// decodes the addresses.
-    void ReadText(TStream& stream) override;
+    void ReadText(Stream& stream) override;
     /// Writes header and text (each line followed by CR, then one NUL); LoadLevel becomes 2.
     /// Names and subject are cut to 35 and 71 stored bytes. A NUL byte in Kludges, Body or
     /// Tail raises EWriteError before anything is written.
-    void WriteTo(TStream& stream) override;
+    void WriteTo(Stream& stream) override;
 
 private:
     friend class TFidoBase;
@@ -137,26 +137,26 @@ public:
 };
 
 /// The message base of a *.MSG area. The area's Path is the directory (with a trailing '/').
-class TFidoBase : public TNetMsgBase {
+class TFidoBase : public MessageBase {
 public:
     /// A base of `echo` (not owned, may be null); touches no file.
-    explicit TFidoBase(TEcho* echo);
+    explicit TFidoBase(Area* echo);
     /// Stops the scan thread, then frees every listed message.
     ~TFidoBase() override;
 
     TMStringList Files;
     uint16_t LastReadNumber = 0;
 
-    TNetMsg* GetMessage(int index) override;
+    Message* GetMessage(int index) override;
     int Count() override;
-    int IndexOf(const TNetMsg* msg) override;
+    int IndexOf(const Message* msg) override;
 
     /// Makes a listed message's number the mark; anything else changes nothing. Raises
     /// EConvertError when its name does not start with a number.
-    void SetLastRead(TNetMsg* msg) override;
+    void SetLastRead(Message* msg) override;
     /// The first listed message numbered at or above the mark (the mark moves to it), or
     /// null with the mark unchanged.
-    TNetMsg* GetLastRead() override;
+    Message* GetLastRead() override;
     /// Mark = the current user's slot (UserId * 2) of "LASTREAD"; 0 without a user, a file or
     /// a slot. An error opening an existing file is passed on.
     void ReadLastRead() override;
@@ -172,24 +172,24 @@ public:
     /// in the text: EWriteError). Then the netmail flag and the echo-scan log line. A number
     /// taken in any letter case is skipped; a listed message stored again becomes the new
     /// file's object, its old file gets a new one.
-    void AddMessage(TNetMsg* msg) override;
+    void AddMessage(Message* msg) override;
     /// Unlists a listed message (the caller owns it afterwards) and deletes its file, unless
     /// the file now holds another message than the one read from it; errors are ignored.
-    void DeleteMessage(TNetMsg* msg) override;
+    void DeleteMessage(Message* msg) override;
     /// Lists the directory's "*.msg" entries (any case; one that is no regular file is listed
     /// and loads as unreadable), keeping the objects of files still present, and starts the
     /// scan thread. The tossers' high-water mark (1.msg from and to "-=|smapi internal|=-")
     /// is not listed. Only clears Scanned while Opened.
     void Rescan() override;
-    std::unique_ptr<TNetMsg> NewMessage() override;
+    std::unique_ptr<Message> NewMessage() override;
 
     /// A buffered read stream over the message's file at offset 0, or null when the message
     /// is not listed here. Raises EFOpenError when the file cannot be opened; a name that
     /// belongs to no regular file gives a stream whose reads fail (never one that waits). A
     /// message whose file now holds another header is set back to level 0, so that it is
     /// read whole.
-    TStream* OpenMessageStream(TNetMsg* msg) override;
-    void CloseMessageStream(TStream* stream) override;
+    Stream* OpenMessageStream(Message* msg) override;
+    void CloseMessageStream(Stream* stream) override;
 
     /// The directory with its trailing '/' (empty when the base has no area).
     std::string Dir() const;

@@ -56,7 +56,7 @@ private:
 // ---- in-memory streams --------------------------------------------------------------------
 
 // A read-only stream over bytes owned by someone else.
-class TSqSpanStream : public TStream {
+class TSqSpanStream : public Stream {
 public:
     TSqSpanStream(const uint8_t* p, size_t n) : P_(p), N_(n) {}
     size_t Read(void* dest, size_t count) override {
@@ -66,9 +66,9 @@ public:
         return k;
     }
     size_t Write(const void*, size_t) override { throw EWriteError("Stream is read-only"); }
-    int64_t Seek(int64_t offset, TSeekOrigin origin) override {
-        const int64_t base = origin == TSeekOrigin::Beginning ? 0
-                             : origin == TSeekOrigin::Current ? static_cast<int64_t>(Pos_)
+    int64_t Seek(int64_t offset, SeekOrigin origin) override {
+        const int64_t base = origin == SeekOrigin::Beginning ? 0
+                             : origin == SeekOrigin::Current ? static_cast<int64_t>(Pos_)
                                                               : static_cast<int64_t>(N_);
         if (base + offset < 0)
             throw EReadError("Stream seek error");
@@ -95,7 +95,7 @@ std::string FieldText(const uint8_t* p, size_t width) {
     return oem;
 }
 
-// Stored attribute bit, TNetMsg::Attr bit; the bit 0x0400 of the stored word has no
+// Stored attribute bit, Message::Attr bit; the bit 0x0400 of the stored word has no
 // counterpart and is kept.
 constexpr std::pair<uint32_t, uint16_t> kAttrMap[] = {
     {0x0001, kAttrPrivate},   {0x0002, kAttrCrash},        {0x0004, kAttrReceived},
@@ -210,10 +210,10 @@ void SetBaseWarningHandler(TBaseWarningHandler handler) {
 
 // ---- TSqMsg -------------------------------------------------------------------------------
 
-TSqMsg::TSqMsg(TNetMsgBase* base) : TNetMsg(base) {}
+TSqMsg::TSqMsg(MessageBase* base) : Message(base) {}
 
 void TSqMsg::DecodeAddresses() {
-    TNetMsg::DecodeAddresses();
+    Message::DecodeAddresses();
     if (FromAddr.zone == UnknownZone)
         FromAddr.zone = 0;
 }
@@ -222,7 +222,7 @@ void TSqMsg::Load(int level) {
     LoadFrom(level, kSqXmsgSize);
 }
 
-void TSqMsg::ReadHeader(TStream& stream) {
+void TSqMsg::ReadHeader(Stream& stream) {
     if (FrameType != kSqFrameMessage || MsgLength < kSqXmsgSize)
         throw EReadError("The frame holds no readable message");
     uint8_t h[kSqXmsgSize];
@@ -249,7 +249,7 @@ void TSqMsg::ReadHeader(TStream& stream) {
     HeaderRead_ = true;
 }
 
-void TSqMsg::ReadText(TStream& stream) {
+void TSqMsg::ReadText(Stream& stream) {
     if (FrameType != kSqFrameMessage)
         throw EReadError("The frame holds no readable message");
     try {
@@ -331,7 +331,7 @@ void TSqMsg::SplitText(const uint8_t* p, size_t n, size_t controlLength) {
 // ---- TSqBase ------------------------------------------------------------------------------
 
 // A read-only stream over the data file, positioned reads only.
-class TSqFileStream : public TStream {
+class TSqFileStream : public Stream {
 public:
     explicit TSqFileStream(const std::string& path) : File(path, O_RDONLY) {}
     size_t Read(void* dest, size_t count) override {
@@ -340,9 +340,9 @@ public:
         return k;
     }
     size_t Write(const void*, size_t) override { throw EWriteError("Stream is read-only"); }
-    int64_t Seek(int64_t offset, TSeekOrigin origin) override {
-        const int64_t base = origin == TSeekOrigin::Beginning ? 0
-                             : origin == TSeekOrigin::Current ? static_cast<int64_t>(Pos)
+    int64_t Seek(int64_t offset, SeekOrigin origin) override {
+        const int64_t base = origin == SeekOrigin::Beginning ? 0
+                             : origin == SeekOrigin::Current ? static_cast<int64_t>(Pos)
                                                               : Size();
         if (base + offset < 0)
             throw EReadError(File.Path() + ": seek before the start of the file");
@@ -355,7 +355,7 @@ public:
     uint64_t Pos = 0;
 };
 
-TSqBase::TSqBase(TEcho* echo) : TNetMsgBase(echo) {}
+TSqBase::TSqBase(Area* echo) : MessageBase(echo) {}
 
 TSqBase::~TSqBase() {
     // The thread walks MsgList; it must be gone before the members are destroyed.
@@ -395,7 +395,7 @@ void TSqBase::Warn(const std::string& text) {
         WarningHandler()(text);
 }
 
-TNetMsg* TSqBase::GetMessage(int index) {
+Message* TSqBase::GetMessage(int index) {
     if (index < 0 || static_cast<size_t>(index) >= MsgList.size())
         return nullptr;
     return MsgList[static_cast<size_t>(index)].get();
@@ -405,7 +405,7 @@ int TSqBase::Count() {
     return static_cast<int>(MsgList.size());
 }
 
-std::unique_ptr<TNetMsg> TSqBase::NewMessage() {
+std::unique_ptr<Message> TSqBase::NewMessage() {
     auto msg = std::make_unique<TSqMsg>(this);
     msg->DateWritten = Now();
     msg->DateArrived = msg->DateWritten;
@@ -549,7 +549,7 @@ void TSqBase::Rescan() {
         Warn(path + ": " + damage);
 }
 
-TStream* TSqBase::OpenMessageStream(TNetMsg* msg) {
+Stream* TSqBase::OpenMessageStream(Message* msg) {
     auto* sq = dynamic_cast<TSqMsg*>(msg);
     if (sq == nullptr)
         return nullptr;
@@ -580,13 +580,13 @@ TStream* TSqBase::OpenMessageStream(TNetMsg* msg) {
     return DataStream_.get();
 }
 
-void TSqBase::CloseMessageStream(TStream* stream) {
+void TSqBase::CloseMessageStream(Stream* stream) {
     if (stream != DataStream_.get())
         delete stream;
     DataStream_.reset();
 }
 
-void TSqBase::SetLastRead(TNetMsg* msg) {
+void TSqBase::SetLastRead(Message* msg) {
     auto* sq = dynamic_cast<TSqMsg*>(msg);
     if (sq == nullptr || IndexOf(sq) < 0)
         return;
@@ -610,7 +610,7 @@ const std::vector<std::pair<uint32_t, TSqMsg*>>& TSqBase::ListedByOffset() {
     return ByOffset_;
 }
 
-TNetMsg* TSqBase::GetLastRead() {
+Message* TSqBase::GetLastRead() {
     if (!HasIndex)
         return nullptr;
     const auto& byOffset = ListedByOffset();

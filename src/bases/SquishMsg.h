@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "model/MsgBase.h"
-#include "model/NetMsg.h"
+#include "model/MessageBase.h"
+#include "model/Message.h"
 #include "model/Stream.h"
 
 class TSqFileStream;
@@ -157,7 +157,7 @@ constexpr size_t kSqXmsgUmsgid = 214;
 constexpr size_t kSqNameSize = 36;
 constexpr size_t kSqSubjectSize = 72;
 
-/// Stored attribute word to TNetMsg::Attr (the scanned bit reads as sent).
+/// Stored attribute word to Message::Attr (the scanned bit reads as sent).
 uint16_t SqAttrToAttr(uint32_t stored);
 /// The stored attribute word for `attr`: bit 0x0400 and bits 0x10000 and up of `stored` are
 /// kept, every other low bit comes from `attr`.
@@ -178,9 +178,9 @@ using TBaseWarningHandler = std::function<void(const std::string& text)>;
 void SetBaseWarningHandler(TBaseWarningHandler handler);
 
 /// One message of a Squish base.
-class TSqMsg : public TNetMsg {
+class TSqMsg : public Message {
 public:
-    explicit TSqMsg(TNetMsgBase* base = nullptr);
+    explicit TSqMsg(MessageBase* base = nullptr);
 
     TSqXmsg XmsgHeader;                   ///< all zero in a new message
     uint32_t MsgLength = 0;               ///< the frame's message length, from the last frame read
@@ -194,17 +194,17 @@ public:
     /// Reads the 238-byte message header: names, subject, both addresses (empty domains) and
     /// the kept fields. Dates and Attr are set by ReadText. Raises EReadError on a short read
     /// or when the frame is not a readable message frame.
-    void ReadHeader(TStream& stream) override;
+    void ReadHeader(Stream& stream) override;
     /// Reads the dates, Attr and the MsgLength - 238 bytes after the header, splits them into
     /// Kludges, Body and Tail (the control information by ControlLength), then decodes the
     /// addresses. Raises EReadError when the frame holds fewer bytes than it claims.
-    void ReadText(TStream& stream) override;
+    void ReadText(Stream& stream) override;
     /// Writes message header, control information and text; LoadLevel becomes 2. Names and
     /// subject are cut to 35 and 71 stored bytes. A NUL byte in Kludges, Body or Tail raises
     /// EWriteError before anything is written.
-    void WriteTo(TStream& stream) override;
+    void WriteTo(Stream& stream) override;
     /// WriteTo, returning the control information length (1 with no kludges).
-    uint32_t WriteData(TStream& stream);
+    uint32_t WriteData(Stream& stream);
 
 private:
     friend class TSqBase;
@@ -214,10 +214,10 @@ private:
 };
 
 /// A Squish base over the data file named by the area's Path.
-class TSqBase : public TNetMsgBase {
+class TSqBase : public MessageBase {
 public:
     /// A base of the area `echo` (not owned); touches no file.
-    explicit TSqBase(TEcho* echo);
+    explicit TSqBase(Area* echo);
     ~TSqBase() override;
 
     std::vector<std::unique_ptr<TSqMsg>> MsgList; ///< chain order
@@ -228,10 +228,10 @@ public:
     /// How long a change waits for a tosser's lock on the data file before it fails.
     int LockWaitMs = 5000;
 
-    TNetMsg* GetMessage(int index) override;
+    Message* GetMessage(int index) override;
     int Count() override;
-    void SetLastRead(TNetMsg* msg) override;
-    TNetMsg* GetLastRead() override;
+    void SetLastRead(Message* msg) override;
+    Message* GetLastRead() override;
     /// Stores a TSqMsg (anything else raises EConvertError), attributes as given, as a new
     /// frame: a free frame that fits is reused, else one is appended. A NUL byte in its text
     /// raises EWriteError and writes nothing. Takes the tossers' lock; held by someone else
@@ -240,22 +240,22 @@ public:
     /// Rescan and the echo-scan log. The caller keeps the object. A base file that is not a
     /// regular file (a FIFO, a device) is refused with EFOpenError, here and in every other
     /// operation, before anything is read.
-    void AddMessage(TNetMsg* msg) override;
+    void AddMessage(Message* msg) override;
     /// Walks the message chain and lists every readable message (damage: see
     /// TBaseWarningHandler). A listed object stays when its frame still holds the message it
     /// was read from. Raises EFOpenError when the data file cannot be opened and EReadError
     /// when it is shorter than its base header.
     void Rescan() override;
-    std::unique_ptr<TNetMsg> NewMessage() override;
+    std::unique_ptr<Message> NewMessage() override;
     /// The data file positioned at the message header of `msg` (a TSqMsg), else null.
-    TStream* OpenMessageStream(TNetMsg* msg) override;
-    void CloseMessageStream(TStream* stream) override;
+    Stream* OpenMessageStream(Message* msg) override;
+    void CloseMessageStream(Stream* stream) override;
     void ReadLastRead() override;
     void WriteLastRead() override;
     /// Unlists `msg` and moves its frame to the free chain, under the tossers' lock. A frame
     /// already free gives the DAMGED warning and changes nothing; a frame that another
     /// program has filled with another message since `msg` was read is left alone.
-    void DeleteMessage(TNetMsg* msg) override;
+    void DeleteMessage(Message* msg) override;
 
     /// The data file name (the area's Path), the index name and the last-read name.
     std::string DataPath() const;

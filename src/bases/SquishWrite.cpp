@@ -38,7 +38,7 @@ int16_t LocalUtcOffsetMinutes() {
 
 } // namespace
 
-uint32_t TSqMsg::WriteData(TStream& stream) {
+uint32_t TSqMsg::WriteData(Stream& stream) {
     RefuseNulInText(*this);
     LoadLevel = 2;
     uint8_t h[kSqXmsgSize] = {};
@@ -67,7 +67,7 @@ uint32_t TSqMsg::WriteData(TStream& stream) {
     stream.WriteBuffer(h, sizeof h);
 
     const size_t kludges = Kludges.size();
-    const TStringList lines = PrepareLinesForWriting();
+    const StringList lines = PrepareLinesForWriting();
     uint32_t controlLength = 0;
     for (size_t i = 0; i < kludges && i < lines.size(); ++i) {
         stream.WriteString(lines[i]);
@@ -83,23 +83,23 @@ uint32_t TSqMsg::WriteData(TStream& stream) {
     return controlLength;
 }
 
-void TSqMsg::WriteTo(TStream& stream) {
+void TSqMsg::WriteTo(Stream& stream) {
     WriteData(stream);
 }
 
 // ---- TSqBase ------------------------------------------------------------------------------
 
-void TSqBase::AddMessage(TNetMsg* msg) {
+void TSqBase::AddMessage(Message* msg) {
     auto* sq = dynamic_cast<TSqMsg*>(msg);
     if (sq == nullptr)
         throw EConvertError("Invalid class typecast");
     // Serialized before the data file is opened: a message that cannot be stored (a NUL
     // byte in its text) raises here, and nothing is written, not even the echo-scan log.
-    TStringStream buffer;
+    StringStream buffer;
     const uint32_t controlLength = sq->WriteData(buffer);
     StoreFrame(buffer.Data, controlLength);
     Rescan();
-    TNetMsgBase::AddMessage(msg);
+    MessageBase::AddMessage(msg);
 }
 
 namespace {
@@ -290,7 +290,7 @@ void TSqBase::StoreFrame(const std::string& data, uint32_t controlLength) {
     index.WriteAt(e, sizeof e, uint64_t(hdr.NumMsg - 1) * kSqIndexEntrySize);
 }
 
-void TSqBase::DeleteMessage(TNetMsg* msg) {
+void TSqBase::DeleteMessage(Message* msg) {
     auto* sq = dynamic_cast<TSqMsg*>(msg);
     if (sq == nullptr)
         throw EConvertError("Invalid class typecast");

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "model/Errors.h"
-#include "model/NetMsg.h"
+#include "model/Message.h"
 #include "model/TextUtils.h"
 
 namespace {
@@ -35,8 +35,8 @@ void PutTextField(uint8_t* p, size_t width, const std::string& ansi) {
         std::memcpy(p, oem.data(), WholeCharacterPrefix(oem, width - 1));
 }
 
-void RefuseNulInText(const TNetMsg& msg) {
-    for (const TStringList* list : {&msg.Kludges, &msg.Body, &msg.Tail})
+void RefuseNulInText(const Message& msg) {
+    for (const StringList* list : {&msg.Kludges, &msg.Body, &msg.Tail})
         for (const std::string& line : *list)
             if (line.find('\0') != std::string::npos)
                 throw EWriteError("The message text holds a NUL byte, which would end the "

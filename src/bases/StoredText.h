@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-class TNetMsg;
+class Message;
 
 /// The number of leading bytes of `stored` (text in the stored charset) that make whole
 /// characters and number at most `maxBytes`. The stored charset is code page 866, one byte a
@@ -20,4 +20,4 @@ void PutTextField(uint8_t* p, size_t width, const std::string& ansi);
 
 /// Raises EWriteError when a line of the message's Kludges, Body or Tail holds a NUL byte:
 /// the stored text ends at the first NUL, so the message would be stored cut short.
-void RefuseNulInText(const TNetMsg& msg);
+void RefuseNulInText(const Message& msg);

@@ -8,7 +8,7 @@
 #include "cli/CliSupport.h"
 #include "config/Config.h"
 #include "model/Errors.h"
-#include "model/MsgBase.h"
+#include "model/MessageBase.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ TCliArea ResolveArea(const std::string& name) {
             throw ECliUsage("no path in " + name);
         if (!squish && path.back() != '/')
             path += '/';
-        area.Owned = std::make_unique<TEcho>();
+        area.Owned = std::make_unique<Area>();
         area.Owned->Name = path;
         area.Owned->Tag = path;
         area.Owned->Path = path;
@@ -53,8 +53,8 @@ std::string TCliArea::Label() const {
     return Owned ? Echo->Path : FromCore(Echo->Name);
 }
 
-TNetMsgBase& TCliArea::Base() {
-    TNetMsgBase* base = GetBase(*Echo);
+MessageBase& TCliArea::Base() {
+    MessageBase* base = GetBase(*Echo);
     if (!base)
         throw ECliFailure(Label() + ": unknown base type");
     // A *.MSG base lists a missing directory as an empty area; named on the command line,
@@ -70,12 +70,12 @@ TNetMsgBase& TCliArea::Base() {
     return *base;
 }
 
-TNetMsg& TCliArea::Message(int n, int level) {
-    TNetMsgBase& base = Base();
+Message& TCliArea::MessageAt(int n, int level) {
+    MessageBase& base = Base();
     if (n < 1 || n > base.Count())
         throw ECliFailure(Label() + ": no message " + std::to_string(n) + " (the area holds " +
                           std::to_string(base.Count()) + ")");
-    TNetMsg* msg = base.GetMessage(n - 1);
+    Message* msg = base.GetMessage(n - 1);
     try {
         msg->Load(level);
     } catch (const std::exception& e) {

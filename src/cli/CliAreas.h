@@ -4,22 +4,22 @@
 #include <memory>
 #include <string>
 
-class TEcho;
-class TNetMsg;
-class TNetMsgBase;
+class Area;
+class Message;
+class MessageBase;
 
 /// An area named on the command line: a configured area, or one made up for "msg:DIR" or
 /// "squish:FILE.sqd" (local, no own address, no flags), which the resolver owns.
 struct TCliArea {
-    TEcho* Echo = nullptr;
-    std::unique_ptr<TEcho> Owned;
+    Area* Echo = nullptr;
+    std::unique_ptr<Area> Owned;
 
     /// The area's base, listed (level 1 for every message). ECliFailure when the base cannot
     /// be read.
-    TNetMsgBase& Base();
+    MessageBase& Base();
     /// Message number `n` (1-based), loaded to `level`; ECliFailure naming the area and the
     /// number when there is no such message or it cannot be read.
-    TNetMsg& Message(int n, int level = 2);
+    Message& MessageAt(int n, int level = 2);
     /// The text naming the area in messages.
     std::string Label() const;
 };

@@ -17,7 +17,7 @@
 #include "config/ConfigFiles.h"
 #include "config/Home.h"
 #include "model/FtnAddr.h"
-#include "model/MsgBase.h"
+#include "model/MessageBase.h"
 #include "nodelist/NLC.h"
 #include "nodelist/NodeIndex.h"
 
@@ -166,8 +166,8 @@ std::string DemoPath(const FtnAddr& from) {
     return "\x01PATH: " + NetNodeList(path);
 }
 
-TStringList CoreLines(const std::vector<const char*>& utf8) {
-    TStringList out;
+StringList CoreLines(const std::vector<const char*>& utf8) {
+    StringList out;
     for (const char* l : utf8)
         out.push_back(ToCore(l));
     return out;
@@ -177,8 +177,8 @@ TStringList CoreLines(const std::vector<const char*>& utf8) {
 /// demo keeps it so that later replies can quote it.
 class TStore {
 public:
-    TNetMsg* Store(std::unique_ptr<TNetMsg> msg) {
-        TNetMsg* raw = msg.get();
+    Message* Store(std::unique_ptr<Message> msg) {
+        Message* raw = msg.get();
         raw->Save();
         if (raw->Base->IndexOf(raw) >= 0)
             msg.release();
@@ -188,7 +188,7 @@ public:
     }
 
 private:
-    std::vector<std::unique_ptr<TNetMsg>> Kept_;
+    std::vector<std::unique_ptr<Message>> Kept_;
 };
 
 class TDemoBuilder {
@@ -198,14 +198,14 @@ public:
     void Build();
 
 private:
-    TEcho* AddArea(const std::string& name, const std::string& tag, const std::string& path,
+    Area* AddArea(const std::string& name, const std::string& tag, const std::string& path,
                    uint8_t areaType, uint8_t baseType, uint16_t attr, uint8_t flags);
-    void FillEcho(TEcho& area, const TTopic* topics, size_t topicCount, int messages);
-    void FillNetmail(TEcho& area);
-    void FillLocal(TEcho& area);
+    void FillEcho(Area& area, const TTopic* topics, size_t topicCount, int messages);
+    void FillNetmail(Area& area);
+    void FillLocal(Area& area);
     /// Stores `msg` as written by `author` (index into kAuthors; -1: the demo user) at `when`.
-    TNetMsg* Finish(std::unique_ptr<TNetMsg> msg, TEcho& area, int author, TStringList text,
-                    TDateTime when);
+    Message* Finish(std::unique_ptr<Message> msg, Area& area, int author, StringList text,
+                    DateTime when);
     void WriteNodelist();
     void AddAddressBook();
     /// The name `author` (index into kAuthors; -1: the demo user) writes under, in core text.
@@ -213,7 +213,7 @@ private:
         return ToCore(author < 0 ? kUserName : kAuthors[author].Name);
     }
     int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(Random_); }
-    TDateTime NextTime() {
+    DateTime NextTime() {
         Clock_ += (5 + Pick(240)) / 1440.0;
         return Clock_;
     }
@@ -221,13 +221,13 @@ private:
     std::string Dir_;
     std::mt19937 Random_;
     TStore Store_;
-    TDateTime Clock_ = 0;
+    DateTime Clock_ = 0;
 };
 
-TEcho* TDemoBuilder::AddArea(const std::string& name, const std::string& tag,
+Area* TDemoBuilder::AddArea(const std::string& name, const std::string& tag,
                              const std::string& path, uint8_t areaType, uint8_t baseType,
                              uint16_t attr, uint8_t flags) {
-    auto e = std::make_unique<TEcho>();
+    auto e = std::make_unique<Area>();
     e->Name = ToCore(name);
     e->Tag = ToCore(tag);
     e->Path = path;
@@ -240,8 +240,8 @@ TEcho* TDemoBuilder::AddArea(const std::string& name, const std::string& tag,
     return Areas.back().get();
 }
 
-TNetMsg* TDemoBuilder::Finish(std::unique_ptr<TNetMsg> msg, TEcho& area, int author,
-                              TStringList text, TDateTime when) {
+Message* TDemoBuilder::Finish(std::unique_ptr<Message> msg, Area& area, int author,
+                              StringList text, DateTime when) {
     const bool own = author < 0;
     msg->DateWritten = when;
     msg->DateArrived = when + (own ? 0 : (1 + Pick(90)) / 1440.0);
@@ -249,9 +249,9 @@ TNetMsg* TDemoBuilder::Finish(std::unique_ptr<TNetMsg> msg, TEcho& area, int aut
         msg->SetFromName(kAuthors[author].Name);
         msg->FromAddr = StrToAddr(kAuthors[author].Addr);
     }
-    TStringList lines = msg->Body;
+    StringList lines = msg->Body;
     lines.insert(lines.end(), text.begin(), text.end());
-    TStringList origins;
+    StringList origins;
     for (const char* o : kOrigins)
         origins.push_back(ToCore(o));
     AppendTearAndOrigin(lines, area, msg->FromAddr, origins, [this](int n) { return Pick(n); });
@@ -276,7 +276,7 @@ TNetMsg* TDemoBuilder::Finish(std::unique_ptr<TNetMsg> msg, TEcho& area, int aut
     // writes.
     area.AreaType = kAreaLocal;
     try {
-        TNetMsg* stored = Store_.Store(std::move(msg));
+        Message* stored = Store_.Store(std::move(msg));
         area.AreaType = kAreaEchomail;
         return stored;
     } catch (...) {
@@ -285,10 +285,10 @@ TNetMsg* TDemoBuilder::Finish(std::unique_ptr<TNetMsg> msg, TEcho& area, int aut
     }
 }
 
-void TDemoBuilder::FillEcho(TEcho& area, const TTopic* topics, size_t topicCount, int messages) {
+void TDemoBuilder::FillEcho(Area& area, const TTopic* topics, size_t topicCount, int messages) {
     struct TThread {
         size_t Topic;
-        std::vector<TNetMsg*> Posts;
+        std::vector<Message*> Posts;
     };
     std::vector<TThread> threads;
     for (int i = 0; i < messages; ++i) {
@@ -298,14 +298,14 @@ void TDemoBuilder::FillEcho(TEcho& area, const TTopic* topics, size_t topicCount
             size_t t = threads.size();
             auto msg = PrepareNewMessage(area, CurrentUser).Message;
             msg->SetSubject(ToCore(topics[t].Subject));
-            TNetMsg* stored = Finish(std::move(msg), area, author < 0 ? 0 : author,
+            Message* stored = Finish(std::move(msg), area, author < 0 ? 0 : author,
                                      CoreLines(topics[t].Opening), NextTime());
             threads.push_back({t, {stored}});
             continue;
         }
         TThread& th = threads[static_cast<size_t>(Pick(static_cast<int>(threads.size())))];
         // Mostly answer the latest post, so that quotes grow several levels deep.
-        TNetMsg* source =
+        Message* source =
             Pick(3) ? th.Posts.back()
                     : th.Posts[static_cast<size_t>(Pick(static_cast<int>(th.Posts.size())))];
         source->Load(2);
@@ -317,7 +317,7 @@ void TDemoBuilder::FillEcho(TEcho& area, const TTopic* topics, size_t topicCount
             PrepareReply(TReplyKind::ToSender, *source, area, CurrentUser, false, [this](int n) {
                 return Pick(n);
             }).Message;
-        TStringList text;
+        StringList text;
         text.push_back(ToCore(kReplyPhrases[Pick(sizeof kReplyPhrases / sizeof *kReplyPhrases)]));
         if (Pick(2))
             text.push_back(
@@ -326,14 +326,14 @@ void TDemoBuilder::FillEcho(TEcho& area, const TTopic* topics, size_t topicCount
     }
 }
 
-void TDemoBuilder::FillNetmail(TEcho& area) {
+void TDemoBuilder::FillNetmail(Area& area) {
     const char* subjects[] = {"Point application", "Your echomail feed", "Re: routing", "Ping",
                               "Новый адрес узла"};
     for (int i = 0; i < 24; ++i) {
         const int author = Pick(kAuthorCount);
         const bool incoming = i % 3 != 2;
         // The recipient is set before the template greets it.
-        auto msg = PrepareNewMessage(area, CurrentUser, TRandomSource(), [&](TNetMsg& m) {
+        auto msg = PrepareNewMessage(area, CurrentUser, TRandomSource(), [&](Message& m) {
                        if (incoming) {
                            m.SetToName(kUserName);
                            m.ToAddr = StrToAddr(kUserAddr);
@@ -343,7 +343,7 @@ void TDemoBuilder::FillNetmail(TEcho& area) {
                        }
                    }).Message;
         msg->SetSubject(ToCore(subjects[Pick(5)]));
-        TStringList text =
+        StringList text =
             CoreLines({incoming ? "Hello Demo!" : "Hello!", "",
                        "Just checking that netmail between us goes both ways. Please answer when "
                        "you get this.",
@@ -352,7 +352,7 @@ void TDemoBuilder::FillNetmail(TEcho& area) {
     }
 }
 
-void TDemoBuilder::FillLocal(TEcho& area) {
+void TDemoBuilder::FillLocal(Area& area) {
     struct TNote {
         const char* Subject;
         std::vector<const char*> Text;
@@ -371,7 +371,7 @@ void TDemoBuilder::FillLocal(TEcho& area) {
           "", "Проверить, что тоссер забирает почту из NETMAIL каждые пять минут."}},
     };
     for (const TNote& note : notes) {
-        auto msg = PrepareNewMessage(area, CurrentUser, TRandomSource(), [](TNetMsg& m) {
+        auto msg = PrepareNewMessage(area, CurrentUser, TRandomSource(), [](Message& m) {
                        m.SetToName(kUserName);
                    }).Message;
         msg->SetSubject(ToCore(note.Subject));
@@ -473,16 +473,16 @@ void TDemoBuilder::Build() {
     CurrentUser = Users.front().get();
 
     const std::string mail = Dir_ + "/mail/";
-    TEcho* netmail = AddArea("Netmail", "NETMAIL", mail + "netmail/", kAreaNetmail, kBaseFido,
+    Area* netmail = AddArea("Netmail", "NETMAIL", mail + "netmail/", kAreaNetmail, kBaseFido,
                              kAttrPrivate | kAttrLocal, kFlagUseTemplate);
-    TEcho* talk = AddArea("DEMO.TALK", "DEMO.TALK", mail + "demo.talk.sqd", kAreaEchomail,
+    Area* talk = AddArea("DEMO.TALK", "DEMO.TALK", mail + "demo.talk.sqd", kAreaEchomail,
                           kBaseSquish, kAttrLocal, kFlagUseTemplate | kFlagAddOrigin);
     talk->Origin = ToCore(kOrigins[0]);
-    TEcho* linuxArea =
+    Area* linuxArea =
         AddArea("DEMO.LINUX", "DEMO.LINUX", mail + "demo.linux/", kAreaEchomail, kBaseFido,
                 kAttrLocal, kFlagUseTemplate | kFlagAddOrigin | kFlagRandomOrigin);
-    TEcho* local = AddArea("Notes", "LOCAL", mail + "local/", kAreaLocal, kBaseFido, kAttrLocal, 0);
-    for (TEcho* e : {netmail, linuxArea, local})
+    Area* local = AddArea("Notes", "LOCAL", mail + "local/", kAreaLocal, kBaseFido, kAttrLocal, 0);
+    for (Area* e : {netmail, linuxArea, local})
         fs::create_directories(e->Path);
     CreateSquishBase(talk->Path);
 
@@ -491,11 +491,11 @@ void TDemoBuilder::Build() {
     FillEcho(*linuxArea, kLinuxTopics, sizeof kLinuxTopics / sizeof *kLinuxTopics, 140);
     FillLocal(*local);
 
-    auto folder = [](const char* name, std::vector<TEcho*> areas) {
+    auto folder = [](const char* name, std::vector<Area*> areas) {
         auto f = std::make_unique<AreaNode>();
         f->IsFolder = true;
         f->FolderName = ToCore(name);
-        for (TEcho* e : areas) {
+        for (Area* e : areas) {
             auto n = std::make_unique<AreaNode>();
             n->Echo = e;
             f->Children.push_back(std::move(n));

@@ -37,7 +37,7 @@
 #include "config/TosserImport.h"
 #include "model/Errors.h"
 #include "model/FtnAddr.h"
-#include "model/MsgBase.h"
+#include "model/MessageBase.h"
 #include "model/TextUtils.h"
 #include "nodelist/NLC.h"
 #include "nodelist/NodeIndex.h"
@@ -169,15 +169,15 @@ const char* BaseTypeName(uint8_t t) {
     return t == kBaseSquish ? "squish" : t == kBaseFido ? "msg" : "unknown";
 }
 
-std::string DateText(TDateTime t) {
-    TDateParts p = DecodeDateTime(t);
+std::string DateText(DateTime t) {
+    DateParts p = DecodeDateTime(t);
     char buf[32];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.Year, p.Month, p.Day, p.Hour,
                   p.Minute, p.Second);
     return buf;
 }
 
-std::vector<std::string> ToUtf8Lines(const TStringList& lines) {
+std::vector<std::string> ToUtf8Lines(const StringList& lines) {
     std::vector<std::string> out;
     out.reserve(lines.size());
     for (const auto& l : lines)
@@ -268,7 +268,7 @@ void Save() {
 
 /// False when the base of a configured area has not been made yet: the tosser makes it on
 /// the area's first mail. Anything at the path, readable or not, is a base.
-bool BaseMade(const TEcho& area) {
+bool BaseMade(const Area& area) {
     struct stat st {};
     return ::stat(area.Path.c_str(), &st) == 0 || errno != ENOENT;
 }
@@ -279,7 +279,7 @@ int CmdAreas(const std::vector<std::string>& words) {
     bool failed = false;
     std::string json = "[";
     for (size_t i = 0; i < Areas.size(); ++i) {
-        TEcho& e = *Areas[i];
+        Area& e = *Areas[i];
         std::string count = "?";
         try {
             std::error_code ec;
@@ -288,7 +288,7 @@ int CmdAreas(const std::vector<std::string>& words) {
             } else if (e.BaseType == kBaseFido && !fs::is_directory(e.Path, ec)) {
                 // The *.MSG base would list a file in the directory's place as empty.
                 throw ECliFailure(e.Path + ": not a directory");
-            } else if (TNetMsgBase* base = GetBase(e)) {
+            } else if (MessageBase* base = GetBase(e)) {
                 base->Rescan();
                 count = std::to_string(base->Count());
             }
@@ -318,7 +318,7 @@ int CmdAreas(const std::vector<std::string>& words) {
     return failed ? 2 : 0;
 }
 
-TJsonObject MessageHeaderJson(int n, const TNetMsg& m) {
+TJsonObject MessageHeaderJson(int n, const Message& m) {
     TJsonObject o;
     o.AddNumber("number", n)
         .Add("from", FromCore(m.FromName))
@@ -337,13 +337,13 @@ int CmdList(const std::vector<std::string>& words) {
     TCliArgs args(words, {}, {"--json"});
     args.AtMost(1);
     TCliArea area = ResolveArea(args.Need(0, "AREA"));
-    TNetMsgBase& base = area.Base();
+    MessageBase& base = area.Base();
     const bool json = args.Flag("--json");
     if (json)
         std::cout << "[";
     bool failed = false;
     for (int i = 0; i < base.Count(); ++i) {
-        TNetMsg* m = base.GetMessage(i);
+        Message* m = base.GetMessage(i);
         // The sender address of a *.MSG message comes from its kludges, so the text is read.
         // One message that cannot be read is reported and listed as such; the rest follow.
         std::string why;
@@ -387,7 +387,7 @@ int CmdShow(const std::vector<std::string>& words) {
     const std::string& areaName = args.Need(0, "AREA");
     const int n = ParseMessageNumber(args.Need(1, "message number N"));
     TCliArea area = ResolveArea(areaName);
-    TNetMsg& m = area.Message(n);
+    Message& m = area.MessageAt(n);
     if (args.Flag("--json")) {
         TJsonObject o = MessageHeaderJson(n, m);
         o.AddRaw("kludges", JsonStringArray(ToUtf8Lines(m.Kludges)))
@@ -419,8 +419,8 @@ int CmdShow(const std::vector<std::string>& words) {
 
 /// The lines of a UTF-8 text as core text: LF, CR LF or CR end a line; a final line end
 /// adds no empty line; a leading byte-order mark is dropped.
-TStringList TextToCoreLines(const std::string& utf8) {
-    TStringList lines;
+StringList TextToCoreLines(const std::string& utf8) {
+    StringList lines;
     std::string cur;
     // A byte-order mark written by some editors is no text; code page 1251 has no such sign.
     const size_t start = utf8.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
@@ -469,7 +469,7 @@ int CmdPost(const std::vector<std::string>& words) {
     // The fields given on the command line are what the user typed in the composer's header.
     // They are set before the template is expanded, so that its macros show them, and again
     // after the composer's first-activation defaults, which would replace the sender address.
-    auto given = [&](TNetMsg& msg) {
+    auto given = [&](Message& msg) {
         if (auto v = args.Value("--from"))
             msg.SetFromName(ToCore(*v));
         if (args.Value("--from-addr"))
@@ -485,16 +485,16 @@ int CmdPost(const std::vector<std::string>& words) {
     const std::string text =
         args.Value("--text") ? ReadWholeFile(*args.Value("--text")) : ReadStandardInput();
 
-    TNetMsgBase& base = area.Base();
+    MessageBase& base = area.Base();
     TPreparedMessage prepared;
     if (replyTo > 0) {
-        TNetMsg& source = area.Message(replyTo);
+        Message& source = area.MessageAt(replyTo);
         prepared = PrepareReply(TReplyKind::ToSender, source, *area.Echo, CurrentUser, false,
                                 TRandomSource(), given);
     } else {
         prepared = PrepareNewMessage(*area.Echo, CurrentUser, TRandomSource(), given);
     }
-    TNetMsg& msg = *prepared.Message;
+    Message& msg = *prepared.Message;
     InitComposerMessage(msg, CurrentUser);
     given(msg);
 
@@ -502,7 +502,7 @@ int CmdPost(const std::vector<std::string>& words) {
         throw ECliUsage("the sender has no address: give --from-addr or set the area's own "
                         "address");
 
-    TStringList lines = msg.Body;
+    StringList lines = msg.Body;
     for (auto& l : TextToCoreLines(text))
         lines.push_back(l);
     AppendTearAndOrigin(lines, *area.Echo, msg.FromAddr, Origins);
@@ -537,8 +537,8 @@ int CmdDelete(const std::vector<std::string>& words) {
     const std::string& areaName = args.Need(0, "AREA");
     const int n = ParseMessageNumber(args.Need(1, "message number N"));
     TCliArea area = ResolveArea(areaName);
-    TNetMsg& m = area.Message(n, 1);
-    TNetMsgBase& base = area.Base();
+    Message& m = area.MessageAt(n, 1);
+    MessageBase& base = area.Base();
     try {
         base.DeleteMessage(&m);
     } catch (const std::exception& e) {
@@ -557,8 +557,8 @@ int CmdCopyMove(const std::vector<std::string>& words, bool move) {
     const std::string& toName = args.Need(2, "TO_AREA");
     TCliArea from = ResolveArea(fromName);
     TCliArea to = ResolveArea(toName);
-    TNetMsg& source = from.Message(n);
-    TNetMsgBase& target = to.Base();
+    Message& source = from.MessageAt(n);
+    MessageBase& target = to.Base();
     try {
         if (move)
             MoveMessageTo(&source, *to.Echo);
@@ -581,12 +581,12 @@ int CmdWrite(const std::vector<std::string>& words) {
     const int n = ParseMessageNumber(args.Need(1, "message number N"));
     const std::string file = args.Need(2, "FILE");
     TCliArea area = ResolveArea(areaName);
-    TNetMsg& m = area.Message(n);
+    Message& m = area.MessageAt(n);
     const std::string text = MessageWriteText(m, args.Flag("--hidden"));
     try {
         if (args.Flag("--append")) {
-            TFileStream out(file, fs::exists(file) ? fmOpenReadWrite : fmCreate);
-            out.Seek(0, TSeekOrigin::End);
+            FileStream out(file, fs::exists(file) ? fmOpenReadWrite : fmCreate);
+            out.Seek(0, SeekOrigin::End);
             out.WriteString(text);
         } else {
             WriteFileAtomically(file, text);
@@ -611,7 +611,7 @@ int CmdNodelist(const std::vector<std::string>& words) {
     if (args.Need(0, "nodelist subcommand (compile)") != "compile")
         throw ECliUsage("unknown nodelist subcommand " + args.Positional()[0]);
     const std::string dir = NodelistDirOf(args);
-    TStringList masks;
+    StringList masks;
     for (size_t i = 1; i < args.Positional().size(); ++i)
         masks.push_back(args.Positional()[i]);
     if (masks.empty())
@@ -725,9 +725,9 @@ int CmdImport(const std::vector<std::string>& words) {
     TImportResult r = ImportTosserAreas(type, file);
     if (r.Status != TImportStatus::Done)
         throw ECliFailure(FromCore(r.Message));
-    for (const TEcho* e : r.Created)
+    for (const Area* e : r.Created)
         std::cout << TsvLine({"created", FromCore(e->Name), e->Path});
-    for (const TEcho* e : r.Updated)
+    for (const Area* e : r.Updated)
         std::cout << TsvLine({"updated", FromCore(e->Name), e->Path});
     for (const auto& s : r.Removed)
         std::cout << TsvLine({"removed", FromCore(s)});
@@ -856,7 +856,7 @@ int CmdTree(const std::vector<std::string>& words) {
     }
 
     // Every name is resolved before anything changes.
-    std::vector<TEcho*> areas;
+    std::vector<Area*> areas;
     if (args.Flag("--all")) {
         for (const auto& e : Areas)
             areas.push_back(e.get());
@@ -871,7 +871,7 @@ int CmdTree(const std::vector<std::string>& words) {
     }
     TAreaTree& top = CurrentUser->AreaTree;
     if (sub == "remove") {
-        for (TEcho* e : areas) {
+        for (Area* e : areas) {
             if (!TreeContainsArea(top, e))
                 std::cerr << "runel-cli: " << FromCore(e->Name) << ": not in the tree\n";
             RemoveAreaFromTree(top, e);
@@ -883,7 +883,7 @@ int CmdTree(const std::vector<std::string>& words) {
     // area under its kind, so that a whole tosser configuration arrives sorted.
     TAreaTree* into = folder ? &TopFolder(top, *folder) : &top;
     const bool byKind = args.Flag("--all") && !folder;
-    for (TEcho* e : areas) {
+    for (Area* e : areas) {
         if (TreeContainsArea(top, e)) {
             if (!args.Flag("--all"))
                 std::cerr << "runel-cli: " << FromCore(e->Name) << ": already in the tree\n";

@@ -53,7 +53,7 @@ std::string StyleLine(const std::string& line) {
     return std::string(line.size(), char(LineStyle(line)));
 }
 
-std::string AttrText(const TNetMsg& msg) {
+std::string AttrText(const Message& msg) {
     std::string text;
     for (const TAttrName& attr : kAttrNames)
         if ((msg.Attr & attr.Bits) != 0)

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "model/NetMsg.h"
+#include "model/Message.h"
 
 /// The style index (kTextPlain ... kTextTearOrigin of config/Config.h) of a whole line:
 /// quote levels 1 and 2 give Quote_1 and Quote_2, odd levels from 3 Quote_3, even levels
@@ -20,4 +20,4 @@ std::string StyleLine(const std::string& line);
 
 /// The attribute abbreviations of a message ("Cra Pvt "), each followed by one space, then
 /// the flag words of its first FLAGS kludge ("IMM DIR ").
-std::string AttrText(const TNetMsg& msg);
+std::string AttrText(const Message& msg);

@@ -44,14 +44,14 @@ bool IsFlagsKludge(const std::string& line) {
     return true;
 }
 
-int FindFlagsKludge(const TStringList& kludges) {
+int FindFlagsKludge(const StringList& kludges) {
     for (size_t i = 0; i < kludges.size(); ++i)
         if (IsFlagsKludge(kludges[i]))
             return static_cast<int>(i);
     return -1;
 }
 
-std::vector<TKludgeFlag> ReadKludgeFlags(const TStringList& kludges) {
+std::vector<TKludgeFlag> ReadKludgeFlags(const StringList& kludges) {
     std::vector<TKludgeFlag> flags;
     const int index = FindFlagsKludge(kludges);
     if (index < 0)
@@ -65,7 +65,7 @@ std::vector<TKludgeFlag> ReadKludgeFlags(const TStringList& kludges) {
     return flags;
 }
 
-unsigned KludgeFlagBits(const TStringList& kludges) {
+unsigned KludgeFlagBits(const StringList& kludges) {
     unsigned bits = 0;
     for (TKludgeFlag flag : ReadKludgeFlags(kludges))
         bits |= flag;
@@ -80,7 +80,7 @@ std::string KludgeFlagsText(unsigned flags) {
     return text;
 }
 
-void WriteKludgeFlags(TStringList& kludges, unsigned flags) {
+void WriteKludgeFlags(StringList& kludges, unsigned flags) {
     const int index = FindFlagsKludge(kludges);
     if (index >= 0)
         kludges.erase(kludges.begin() + index);

@@ -36,17 +36,17 @@ extern const std::array<TKludgeFlagWord, 10> kKludgeFlagRead;
 /// True when the first 6 characters of `line`, upper-cased, are ^A followed by "FLAGS".
 bool IsFlagsKludge(const std::string& line);
 /// The index of the first FLAGS line of `kludges`, -1 when there is none.
-int FindFlagsKludge(const TStringList& kludges);
+int FindFlagsKludge(const StringList& kludges);
 
 /// The flags whose words occur anywhere in the first FLAGS line of `kludges` (compared
 /// upper-cased), in the order of kKludgeFlagRead. Empty when there is no FLAGS line.
-std::vector<TKludgeFlag> ReadKludgeFlags(const TStringList& kludges);
+std::vector<TKludgeFlag> ReadKludgeFlags(const StringList& kludges);
 /// The same as one word of TKludgeFlag bits.
-unsigned KludgeFlagBits(const TStringList& kludges);
+unsigned KludgeFlagBits(const StringList& kludges);
 
 /// One space and the word of every flag set in `flags`, in the order of kKludgeFlagWrite
 /// (" DIR KFS"); empty when none is set.
 std::string KludgeFlagsText(unsigned flags);
 /// Deletes the first FLAGS line of `kludges` (only that one) and, when `flags` is not 0,
 /// inserts ^A "FLAGS" + KludgeFlagsText(flags) as the first line.
-void WriteKludgeFlags(TStringList& kludges, unsigned flags);
+void WriteKludgeFlags(StringList& kludges, unsigned flags);

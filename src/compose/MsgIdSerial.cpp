@@ -133,7 +133,7 @@ uint32_t TMsgIdSerials::Next(uint32_t timeBased) {
     return serial;
 }
 
-uint32_t NextMsgIdSerial(TDateTime written) {
+uint32_t NextMsgIdSerial(DateTime written) {
     // One object for the whole run, whichever home is current: its own record keeps the
     // serials unique within the run even where no state file can be kept.
     static TMsgIdSerials serials{std::string()};

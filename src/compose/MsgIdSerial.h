@@ -45,4 +45,4 @@ private:
 /// value DateTimeToUnix(written) raised past every serial handed out before through the state
 /// file HomeFile(kMsgIdSerialFile) of the current Runel home (created with the home when
 /// missing) and through this process.
-uint32_t NextMsgIdSerial(TDateTime written);
+uint32_t NextMsgIdSerial(DateTime written);

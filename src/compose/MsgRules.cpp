@@ -9,7 +9,7 @@
 #include "config/Config.h"
 #include "model/Errors.h"
 #include "model/FtnDates.h"
-#include "model/MsgBase.h"
+#include "model/MessageBase.h"
 #include "nodelist/NodeIndex.h"
 
 const char* const kTearline = "--- Runel v0.15b/Win33";
@@ -79,7 +79,7 @@ std::string Kludge(const std::string& text) {
 }
 
 /// The area of the message's base, or null.
-const TEcho* MessageArea(const TNetMsg& msg) {
+const Area* MessageArea(const Message& msg) {
     return msg.Base != nullptr ? msg.Base->Echo : nullptr;
 }
 
@@ -120,9 +120,9 @@ std::string TzUtcText(int minutes) {
     return buf;
 }
 
-void AddSendKludges(TNetMsg& msg, uint32_t msgIdSerial, int utcOffsetMinutes) {
-    TStringList& k = msg.Kludges;
-    const TEcho* area = MessageArea(msg);
+void AddSendKludges(Message& msg, uint32_t msgIdSerial, int utcOffsetMinutes) {
+    StringList& k = msg.Kludges;
+    const Area* area = MessageArea(msg);
     // Only netmail is routed by address; echomail and local mail carry no routing lines (the
     // recipient address of echomail is the sender's own).
     if (area != nullptr && area->AreaType == kAreaNetmail) {
@@ -140,15 +140,15 @@ void AddSendKludges(TNetMsg& msg, uint32_t msgIdSerial, int utcOffsetMinutes) {
     k.push_back(Kludge(std::string("PID: ") + kProgramId));
 }
 
-void AddSendKludges(TNetMsg& msg, TDateTime now) {
+void AddSendKludges(Message& msg, DateTime now) {
     AddSendKludges(msg, NextMsgIdSerial(msg.DateWritten), UtcOffsetMinutes(now));
 }
 
-void AddSendKludges(TNetMsg& msg) {
+void AddSendKludges(Message& msg) {
     AddSendKludges(msg, Now());
 }
 
-std::string OriginText(const TEcho& area, const TStringList& origins, const TRandomSource& random) {
+std::string OriginText(const Area& area, const StringList& origins, const TRandomSource& random) {
     std::string text = area.Origin.empty() ? std::string(kDefaultOrigin) : area.Origin;
     if ((area.AreaFlags & kFlagRandomOrigin) != 0 && !origins.empty()) {
         const int count = int(origins.size());
@@ -164,18 +164,18 @@ std::string OriginLine(const std::string& text, const FtnAddr& fromAddr) {
     return " * Origin: " + text + " (" + AddrToFtnStr(fromAddr, false) + ")";
 }
 
-void AppendTearAndOrigin(TStringList& lines, const TEcho& area, const FtnAddr& fromAddr,
-                         const TStringList& origins, const TRandomSource& random) {
+void AppendTearAndOrigin(StringList& lines, const Area& area, const FtnAddr& fromAddr,
+                         const StringList& origins, const TRandomSource& random) {
     lines.emplace_back();
     lines.emplace_back(kTearline);
     if ((area.AreaFlags & kFlagAddOrigin) != 0)
         lines.push_back(OriginLine(OriginText(area, origins, random), fromAddr));
 }
 
-void InitComposerMessage(TNetMsg& msg, const TUser* user) {
+void InitComposerMessage(Message& msg, const TUser* user) {
     if (msg.FromName.empty() && user != nullptr)
         msg.SetFromName(user->UserName);
-    const TEcho* area = msg.Base != nullptr ? msg.Base->Echo : nullptr;
+    const Area* area = msg.Base != nullptr ? msg.Base->Echo : nullptr;
     if (area == nullptr)
         return;
     if (area->Aka != nullptr)
@@ -184,7 +184,7 @@ void InitComposerMessage(TNetMsg& msg, const TUser* user) {
         msg.SetToName("All");
 }
 
-std::string ComposerCaption(const std::string& prefix, const TEcho& area) {
+std::string ComposerCaption(const std::string& prefix, const Area& area) {
     return prefix + area.Name + " - (" + area.Tag + ")";
 }
 
@@ -202,7 +202,7 @@ TComposerField FirstEmptyField(const TComposerFields& fields) {
     return TComposerField::Editor;
 }
 
-void StoreFields(TNetMsg& msg, const TComposerFields& fields, bool addSendKludges, TDateTime now) {
+void StoreFields(Message& msg, const TComposerFields& fields, bool addSendKludges, DateTime now) {
     // A NUL would end the stored text early (both formats end it with one), silently losing
     // everything after it; refused before anything changes.
     for (const std::string& line : fields.Lines)
@@ -227,7 +227,7 @@ void StoreFields(TNetMsg& msg, const TComposerFields& fields, bool addSendKludge
     for (std::string& line : msg.Body)
         if (!line.empty() && line[0] == '\x01')
             line[0] = '@';
-    const TEcho* area = MessageArea(msg);
+    const Area* area = MessageArea(msg);
     if (area != nullptr && area->AreaType == kAreaEchomail) {
         // The tossers export echomail only when it is stored local and not yet sent.
         msg.Attr = static_cast<uint16_t>((msg.Attr | kAttrLocal) & ~kAttrSent);
@@ -236,7 +236,7 @@ void StoreFields(TNetMsg& msg, const TComposerFields& fields, bool addSendKludge
         AddSendKludges(msg, now);
 }
 
-void StoreFields(TNetMsg& msg, const TComposerFields& fields, bool addSendKludges) {
+void StoreFields(Message& msg, const TComposerFields& fields, bool addSendKludges) {
     StoreFields(msg, fields, addSendKludges, Now());
 }
 
@@ -284,7 +284,7 @@ bool ExpandShortAddress(const std::string& text, const std::string& fromAddr, Ft
 }
 
 bool RecipientAddressList(const std::string& ansiName, const TNodeIndex& index,
-                          TStringList& addrs) {
+                          StringList& addrs) {
     if (index.empty())
         return false;
     addrs.clear();
@@ -337,8 +337,8 @@ void DefuseTextLine(std::string& line) {
         line[1] = '+';
 }
 
-TStringList ReadBlockLines(const TStringList& oemLines) {
-    TStringList lines;
+StringList ReadBlockLines(const StringList& oemLines) {
+    StringList lines;
     lines.reserve(oemLines.size() + 2);
     lines.emplace_back(kBlockCutFrom);
     for (const std::string& oem : oemLines) {
@@ -350,8 +350,8 @@ TStringList ReadBlockLines(const TStringList& oemLines) {
     return lines;
 }
 
-TStringList WriteBlockLines(const TStringList& ansiLines) {
-    TStringList lines;
+StringList WriteBlockLines(const StringList& ansiLines) {
+    StringList lines;
     lines.reserve(ansiLines.size());
     for (const std::string& ansi : ansiLines) {
         std::string line = AnsiToOemText(ansi);
@@ -361,7 +361,7 @@ TStringList WriteBlockLines(const TStringList& ansiLines) {
     return lines;
 }
 
-TStringList ReadTextFileLines(const std::string& path) {
+StringList ReadTextFileLines(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (f == nullptr)
         throw EFOpenError("Cannot open file \"" + path + "\". " + SystemError());
@@ -375,7 +375,7 @@ TStringList ReadTextFileLines(const std::string& path) {
     if (failed)
         throw EReadError("Cannot read file \"" + path + "\"");
 
-    TStringList lines;
+    StringList lines;
     size_t start = 0;
     size_t i = 0;
     while (i < data.size()) {
@@ -394,7 +394,7 @@ TStringList ReadTextFileLines(const std::string& path) {
     return lines;
 }
 
-void WriteTextFileLines(const std::string& path, const TStringList& lines) {
+void WriteTextFileLines(const std::string& path, const StringList& lines) {
     std::string data;
     for (const std::string& line : lines) {
         data += line;

@@ -13,10 +13,10 @@
 #include "model/DateTime.h"
 #include "model/Errors.h"
 #include "model/FtnAddr.h"
-#include "model/NetMsg.h"
+#include "model/Message.h"
 #include "model/TextUtils.h"
 
-class TEcho;
+class Area;
 class TNodeIndex;
 class TUser;
 struct TAddrRec;
@@ -47,33 +47,33 @@ std::string TzUtcText(int minutes);
 /// FromAddr and `msgIdSerial`); REPLY with msg.ReplyMsgId as it stands, only when that is not
 /// empty (a reply to a message that had a MSGID); CHRS "CP866 2"; TZUTC of
 /// `utcOffsetMinutes`; PID. A FLAGS line already in Kludges stays before them.
-void AddSendKludges(TNetMsg& msg, uint32_t msgIdSerial, int utcOffsetMinutes);
+void AddSendKludges(Message& msg, uint32_t msgIdSerial, int utcOffsetMinutes);
 /// The same with the MSGID serial NextMsgIdSerial(msg.DateWritten) and TZUTC the machine's
 /// UTC offset at `now`, the moment of sending.
-void AddSendKludges(TNetMsg& msg, TDateTime now);
+void AddSendKludges(Message& msg, DateTime now);
 /// The same with `now` the current date and time.
-void AddSendKludges(TNetMsg& msg);
+void AddSendKludges(Message& msg);
 
 /// The text of the origin line for `area`: the area's Origin, kDefaultOrigin when that is
 /// empty, or, when the area picks its origin at random and `origins` is not empty, an entry
 /// of `origins` chosen by `random` (the program's generator when empty).
-std::string OriginText(const TEcho& area, const TStringList& origins,
+std::string OriginText(const Area& area, const StringList& origins,
                        const TRandomSource& random = TRandomSource());
 /// " * Origin: " + text + " (" + AddrToFtnStr(fromAddr) without the domain + ")".
 std::string OriginLine(const std::string& text, const FtnAddr& fromAddr);
 /// What the composer appends below a new message's text at its first activation: an empty
 /// line, the tearline and, when the area adds an origin line (AreaFlags bit 1), the origin
 /// line with `fromAddr`. `origins` is the list for random origins (normally `Origins`).
-void AppendTearAndOrigin(TStringList& lines, const TEcho& area, const FtnAddr& fromAddr,
-                         const TStringList& origins, const TRandomSource& random = TRandomSource());
+void AppendTearAndOrigin(StringList& lines, const Area& area, const FtnAddr& fromAddr,
+                         const StringList& origins, const TRandomSource& random = TRandomSource());
 
 /// The header defaults of the composer's first activation: an empty FromName becomes the
 /// profile's UserName (when `user` is not null); the area's Aka, when set, becomes FromAddr
 /// (also when editing); an empty ToName becomes "All" in an echomail area. The area is
 /// `msg.Base->Echo`; without one only the name rule applies.
-void InitComposerMessage(TNetMsg& msg, const TUser* user);
+void InitComposerMessage(Message& msg, const TUser* user);
 /// The composer's caption: prefix + the area's Name + " - (" + its Tag + ")".
-std::string ComposerCaption(const std::string& prefix, const TEcho& area);
+std::string ComposerCaption(const std::string& prefix, const Area& area);
 
 /// The texts of the composer's fields at Send.
 struct TComposerFields {
@@ -82,7 +82,7 @@ struct TComposerFields {
     std::string ToName;
     std::string ToAddr;
     std::string Subject;
-    TStringList Lines;
+    StringList Lines;
 };
 
 /// The controls of the composer, in the order of its first-activation focus rule.
@@ -110,9 +110,9 @@ extern const char* const kNulInTextError;
 /// becomes a control line. A message of an echomail area is marked local and not sent, so
 /// that the tosser exports it. Then, when `addSendKludges`, AddSendKludges with `now`. The
 /// composer passes false in edit mode and when a failed store already added them.
-void StoreFields(TNetMsg& msg, const TComposerFields& fields, bool addSendKludges, TDateTime now);
+void StoreFields(Message& msg, const TComposerFields& fields, bool addSendKludges, DateTime now);
 /// The same with `now` the current date and time.
-void StoreFields(TNetMsg& msg, const TComposerFields& fields, bool addSendKludges);
+void StoreFields(Message& msg, const TComposerFields& fields, bool addSendKludges);
 
 /// A recipient name and address text, as the composer's fields take them.
 struct TRecipient {
@@ -137,7 +137,7 @@ bool ExpandShortAddress(const std::string& text, const std::string& fromAddr, Ft
 /// entry whose name hash is that of `ansiName` (in index order; the composer selects the
 /// last) and returns true; the composer then replaces its address list and text. Returns
 /// false, `addrs` untouched, for an empty index.
-bool RecipientAddressList(const std::string& ansiName, const TNodeIndex& index, TStringList& addrs);
+bool RecipientAddressList(const std::string& ansiName, const TNodeIndex& index, StringList& addrs);
 /// "Leaving the recipient name" with `whomName` typed and `fromAddr` the sender address
 /// text. A short address is completed (ExpandShortAddress) and named after the sysop of the
 /// first index entry with that address (NodeSysop, nodelist files in `nodelistDir`), or
@@ -157,12 +157,12 @@ bool CompleteRecipient(const std::string& whomName, const std::string& fromAddr,
 void DefuseTextLine(std::string& line);
 /// "Read block": the OEM lines of a file converted to ANSI, defused, framed by kBlockCutFrom
 /// and kBlockCutTo.
-TStringList ReadBlockLines(const TStringList& oemLines);
+StringList ReadBlockLines(const StringList& oemLines);
 /// "Write block": the selected ANSI lines converted to OEM and defused.
-TStringList WriteBlockLines(const TStringList& ansiLines);
+StringList WriteBlockLines(const StringList& ansiLines);
 /// The lines of a text file (ended by CR LF, LF or CR; no terminator kept). Raises
 /// EFOpenError when the file cannot be opened, EReadError when it cannot be read.
-TStringList ReadTextFileLines(const std::string& path);
+StringList ReadTextFileLines(const std::string& path);
 /// Writes `lines`, each ended by CR LF, to `path`, creating or replacing it. Raises
 /// EFCreateError when it cannot be created, EWriteError when a write fails.
-void WriteTextFileLines(const std::string& path, const TStringList& lines);
+void WriteTextFileLines(const std::string& path, const StringList& lines);

@@ -8,7 +8,7 @@
 #include "config/AreaBase.h"
 #include "config/Config.h"
 #include "model/FtnAddr.h"
-#include "model/MsgBase.h"
+#include "model/MessageBase.h"
 #include "model/TextUtils.h"
 
 namespace {
@@ -31,7 +31,7 @@ std::string TrimBlanks(const std::string& s) {
     return s.substr(first, last - first);
 }
 
-void HandleGatewayLine(const std::string& line, size_t space, TNetMsg& reply) {
+void HandleGatewayLine(const std::string& line, size_t space, Message& reply) {
     const std::string v = TrimBlanks(line.substr(space + 1));
     const size_t lastSpace = v.rfind(' ');
     if (lastSpace == std::string::npos)
@@ -49,11 +49,11 @@ void HandleGatewayLine(const std::string& line, size_t space, TNetMsg& reply) {
 }
 
 /// NewMessage of the area's base with the sender of the profile and of the area.
-std::unique_ptr<TNetMsg> NewMessageFor(TEcho& area, const TUser* user) {
-    TNetMsgBase* base = GetBase(area);
+std::unique_ptr<Message> NewMessageFor(Area& area, const TUser* user) {
+    MessageBase* base = GetBase(area);
     if (base == nullptr)
         throw std::invalid_argument("area \"" + area.Name + "\" has no message base");
-    std::unique_ptr<TNetMsg> msg = base->NewMessage();
+    std::unique_ptr<Message> msg = base->NewMessage();
     if (user != nullptr)
         msg->SetFromName(user->UserName);
     if (area.Aka != nullptr)
@@ -65,7 +65,7 @@ const std::string kBoxLine = "+" + std::string(78, '-') + "+";
 
 } // namespace
 
-TPreparedMessage PrepareNewMessage(TEcho& area, const TUser* user, const TRandomSource& random,
+TPreparedMessage PrepareNewMessage(Area& area, const TUser* user, const TRandomSource& random,
                                    const THeaderHook& header) {
     TPreparedMessage result;
     result.Message = NewMessageFor(area, user);
@@ -78,12 +78,12 @@ TPreparedMessage PrepareNewMessage(TEcho& area, const TUser* user, const TRandom
     return result;
 }
 
-TPreparedMessage PrepareReply(TReplyKind kind, const TNetMsg& source, TEcho& target,
+TPreparedMessage PrepareReply(TReplyKind kind, const Message& source, Area& target,
                               const TUser* user, bool hiddenInfo, const TRandomSource& random,
                               const THeaderHook& header) {
     TPreparedMessage result;
     result.Message = NewMessageFor(target, user);
-    TNetMsg& reply = *result.Message;
+    Message& reply = *result.Message;
     const TTemplate* tpl = nullptr;
     bool viaGateway = false;
     switch (kind) {
@@ -135,7 +135,7 @@ TPreparedMessage PrepareReply(TReplyKind kind, const TNetMsg& source, TEcho& tar
     return result;
 }
 
-void ApplyReplyTo(const TNetMsg& source, TNetMsg& reply) {
+void ApplyReplyTo(const Message& source, Message& reply) {
     for (const std::string& line : source.Body) {
         const size_t space = line.find(' ');
         if (space == std::string::npos || space < 1 || line[space - 1] != ':')
@@ -150,19 +150,19 @@ void ApplyReplyTo(const TNetMsg& source, TNetMsg& reply) {
     }
 }
 
-void CopyMessageTo(const TNetMsg& source, TEcho& target) {
-    TNetMsgBase* base = GetBase(target);
+void CopyMessageTo(const Message& source, Area& target) {
+    MessageBase* base = GetBase(target);
     if (base == nullptr)
         throw std::invalid_argument("area \"" + target.Name + "\" has no message base");
-    std::unique_ptr<TNetMsg> copy = base->NewMessage();
+    std::unique_ptr<Message> copy = base->NewMessage();
     copy->Assign(source);
     SaveNewMessage(std::move(copy));
 }
 
-void MoveMessageTo(TNetMsg* source, TEcho& target) {
+void MoveMessageTo(Message* source, Area& target) {
     if (source == nullptr)
         throw std::invalid_argument("no message to move");
-    TNetMsgBase* from = source->Base;
+    MessageBase* from = source->Base;
     // Checked before the copy is stored: a source that cannot be deleted would be duplicated.
     if (from == nullptr)
         throw std::invalid_argument("the message to move belongs to no message base");
@@ -190,12 +190,12 @@ std::string ConvertWriteLine(const std::string& ansiLine) {
     return line;
 }
 
-std::string MessageWriteText(const TNetMsg& msg, bool hiddenInfo) {
-    const TEcho* area = msg.Base != nullptr ? msg.Base->Echo : nullptr;
+std::string MessageWriteText(const Message& msg, bool hiddenInfo) {
+    const Area* area = msg.Base != nullptr ? msg.Base->Echo : nullptr;
     const std::string areaText =
         area != nullptr ? ShortStr(area->Name + " (" + area->Tag + ")") : std::string();
 
-    TStringList lines;
+    StringList lines;
     lines.push_back(kBoxLine);
     lines.push_back("|EchoArea: " + PadField(areaText, 68) + "|");
     lines.push_back("|From:" + PadField(msg.FromName, 36) +
@@ -208,7 +208,7 @@ std::string MessageWriteText(const TNetMsg& msg, bool hiddenInfo) {
     if (hiddenInfo)
         for (const std::string& line : msg.Kludges)
             lines.push_back(ConvertWriteLine(line));
-    TStringList body;
+    StringList body;
     body.reserve(msg.Body.size());
     for (const std::string& line : msg.Body)
         body.push_back(ConvertWriteLine(line));
@@ -226,15 +226,15 @@ std::string MessageWriteText(const TNetMsg& msg, bool hiddenInfo) {
     return text;
 }
 
-void WriteMessageText(const TNetMsg& msg, TStream& stream, bool hiddenInfo) {
+void WriteMessageText(const Message& msg, Stream& stream, bool hiddenInfo) {
     stream.WriteString(MessageWriteText(msg, hiddenInfo));
 }
 
-void WriteMessageToFile(const std::string& path, const TNetMsg& msg, bool hiddenInfo, bool append) {
+void WriteMessageToFile(const std::string& path, const Message& msg, bool hiddenInfo, bool append) {
     std::error_code ec;
     const bool exists = std::filesystem::exists(path, ec);
-    TFileStream file(path, append && exists ? fmOpenReadWrite : fmCreate);
+    FileStream file(path, append && exists ? fmOpenReadWrite : fmCreate);
     if (append && exists)
-        file.Seek(0, TSeekOrigin::End);
+        file.Seek(0, SeekOrigin::End);
     WriteMessageText(msg, file, hiddenInfo);
 }

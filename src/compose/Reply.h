@@ -9,10 +9,10 @@
 #include <string>
 
 #include "compose/Template.h"
-#include "model/NetMsg.h"
+#include "model/Message.h"
 #include "model/Stream.h"
 
-class TEcho;
+class Area;
 class TUser;
 
 /// The four replies and the forward of the message commands.
@@ -27,11 +27,11 @@ enum class TReplyKind {
 /// Changes the header of a prepared message before its template is expanded: a caller that
 /// knows recipient, sender or subject beforehand (the command-line tool) sets them here, so
 /// that the template's macros show them.
-using THeaderHook = std::function<void(TNetMsg&)>;
+using THeaderHook = std::function<void(Message&)>;
 
 /// A message ready for a composer window, and the composer's caption prefix.
 struct TPreparedMessage {
-    std::unique_ptr<TNetMsg> Message; ///< owned by the caller until a composer takes it
+    std::unique_ptr<::Message> Message; ///< owned by the caller until a composer takes it
     std::string CaptionPrefix;        ///< kForwardCaptionPrefix for forwards, else empty
 };
 
@@ -40,7 +40,7 @@ struct TPreparedMessage {
 /// UserName (when `user` is not null), FromAddr the area's Aka (when set), ToName "All" in
 /// an echomail area, then `header` (when set), then the profile's NewTemplate expanded
 /// without a source.
-TPreparedMessage PrepareNewMessage(TEcho& area, const TUser* user,
+TPreparedMessage PrepareNewMessage(Area& area, const TUser* user,
                                    const TRandomSource& random = TRandomSource(),
                                    const THeaderHook& header = THeaderHook());
 
@@ -53,7 +53,7 @@ TPreparedMessage PrepareNewMessage(TEcho& area, const TUser* user,
 /// `hiddenInfo`; and readdresses replies to the sender through ApplyReplyTo. A reply's
 /// ReplyMsgId is the source's MSGID value (empty when it has none), which AddSendKludges
 /// writes as REPLY; a forward gets none. The reply keeps the DateWritten NewMessage gave it.
-TPreparedMessage PrepareReply(TReplyKind kind, const TNetMsg& source, TEcho& target,
+TPreparedMessage PrepareReply(TReplyKind kind, const Message& source, Area& target,
                               const TUser* user, bool hiddenInfo,
                               const TRandomSource& random = TRandomSource(),
                               const THeaderHook& header = THeaderHook());
@@ -62,14 +62,14 @@ TPreparedMessage PrepareReply(TReplyKind kind, const TNetMsg& source, TEcho& tar
 /// "Reply-To:" header lines that carry a name and an address: ToName becomes "UUCP" and a
 /// line "To: " + address and an empty line are inserted at the top of the reply's Body, once
 /// per such header line (the last handled one ends up first).
-void ApplyReplyTo(const TNetMsg& source, TNetMsg& reply);
+void ApplyReplyTo(const Message& source, Message& reply);
 
 /// The Copy command's base work: a NewMessage of `target`'s base (GetBase; raises
 /// std::invalid_argument for an area of an unknown base type) takes `source`'s content
 /// (Assign: names, addresses, subject, dates, Attr, Kludges, Body, Tail) and is stored through
 /// SaveNewMessage as a new message of that area. `source` must be loaded to level 2 and is
 /// not changed. Store errors pass on; nothing is stored then.
-void CopyMessageTo(const TNetMsg& source, TEcho& target);
+void CopyMessageTo(const Message& source, Area& target);
 /// The Move command's base work: CopyMessageTo, then DeleteMessage of the source's base with
 /// `source`, then `source` is freed (the caller's pointer is dangling afterwards; the caller
 /// drops it from any list it shows). `target` may be the source's own area. Raises
@@ -77,7 +77,7 @@ void CopyMessageTo(const TNetMsg& source, TEcho& target);
 /// base. When the copy fails nothing changes and the error passes on. When the delete fails
 /// the copy stays stored and the error passes on; `source` is freed only if its base no
 /// longer lists it, else it stays the base's.
-void MoveMessageTo(TNetMsg* source, TEcho& target);
+void MoveMessageTo(Message* source, Area& target);
 
 /// `text` padded with spaces to `width`, cut to `width`, then converted to OEM.
 std::string PadField(const std::string& text, size_t width);
@@ -86,9 +86,9 @@ std::string ConvertWriteLine(const std::string& ansiLine);
 /// The whole framed text of the Write command for `msg` (OEM, CR LF line ends): the 6-line
 /// header box, with `hiddenInfo` the Kludges, the Body wrapped at 78, with `hiddenInfo` the
 /// Tail, and an empty line.
-std::string MessageWriteText(const TNetMsg& msg, bool hiddenInfo);
+std::string MessageWriteText(const Message& msg, bool hiddenInfo);
 /// Writes MessageWriteText in one piece at the stream's current position.
-void WriteMessageText(const TNetMsg& msg, TStream& stream, bool hiddenInfo);
+void WriteMessageText(const Message& msg, Stream& stream, bool hiddenInfo);
 /// The Write command's file handling: `append` opens the existing file and writes at its end,
 /// otherwise the file is created anew (empty). Raises the stream's file errors.
-void WriteMessageToFile(const std::string& path, const TNetMsg& msg, bool hiddenInfo, bool append);
+void WriteMessageToFile(const std::string& path, const Message& msg, bool hiddenInfo, bool append);

@@ -5,7 +5,7 @@
 
 #include "config/Config.h"
 #include "model/FtnAddr.h"
-#include "model/MsgBase.h"
+#include "model/MessageBase.h"
 
 namespace {
 
@@ -32,16 +32,16 @@ std::string FirstWord(const std::string& name) {
     return name.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-std::string DateText(TDateTime value) {
-    return DateFormatter().ShortDate(value);
+std::string DateText(DateTime value) {
+    return CurrentDateFormatter().ShortDate(value);
 }
-std::string TimeText(TDateTime value) {
-    return DateFormatter().LongTime(value);
+std::string TimeText(DateTime value) {
+    return CurrentDateFormatter().LongTime(value);
 }
 
 /// The value of a field macro (plain name, upper case) taken from `msg`; false when the name
 /// is no field macro.
-bool FieldValue(const std::string& name, const TNetMsg& msg, std::string& value) {
+bool FieldValue(const std::string& name, const Message& msg, std::string& value) {
     const FtnAddr& from = msg.FromAddr;
     const FtnAddr& to = msg.ToAddr;
     if (name == "FROM")
@@ -97,8 +97,8 @@ bool FieldValue(const std::string& name, const TNetMsg& msg, std::string& value)
 
 /// The lines QUOTE and MSGBODY work on: the Body, framed by Kludges and Tail when hidden
 /// lines are included.
-TStringList SourceLines(const TNetMsg& source, bool includeHidden) {
-    TStringList lines;
+StringList SourceLines(const Message& source, bool includeHidden) {
+    StringList lines;
     if (includeHidden)
         lines.insert(lines.end(), source.Kludges.begin(), source.Kludges.end());
     lines.insert(lines.end(), source.Body.begin(), source.Body.end());
@@ -107,9 +107,9 @@ TStringList SourceLines(const TNetMsg& source, bool includeHidden) {
     return lines;
 }
 
-void AppendQuote(const TNetMsg& source, TNetMsg& message, bool includeHidden) {
+void AppendQuote(const Message& source, Message& message, bool includeHidden) {
     const std::string marker = QuoteMarker(source.FromName);
-    TStringList lines = SourceLines(source, includeHidden);
+    StringList lines = SourceLines(source, includeHidden);
     for (std::string& line : lines) {
         NeutraliseLine(line);
         line = QuoteLine(line, marker);
@@ -149,8 +149,8 @@ bool StartsOwnParagraph(const std::string& text) {
 
 /// `prefix` + `text` filled into lines of at most `width` columns, broken at blanks only.
 /// The blanks at a break are dropped, all others kept, the leading ones too.
-TStringList FillLines(const std::string& prefix, const std::string& text, size_t width) {
-    TStringList lines;
+StringList FillLines(const std::string& prefix, const std::string& text, size_t width) {
+    StringList lines;
     std::string line;
     bool empty = true; // no word on `line` yet
     size_t i = 0;
@@ -179,8 +179,8 @@ TStringList FillLines(const std::string& prefix, const std::string& text, size_t
     return lines;
 }
 
-void AppendBody(const TNetMsg& source, TNetMsg& message, bool includeHidden) {
-    TStringList lines = SourceLines(source, includeHidden);
+void AppendBody(const Message& source, Message& message, bool includeHidden) {
+    StringList lines = SourceLines(source, includeHidden);
     for (std::string& line : lines)
         NeutraliseLine(line);
     WrapLines(message.Body, lines, 80);
@@ -191,7 +191,7 @@ std::string RandomWord(const std::string& line, size_t& pos, const TRandomSource
     if (pos >= line.size() || line[pos] != '(')
         return std::string();
     ++pos;
-    TStringList words;
+    StringList words;
     std::string word;
     while (pos < line.size() && line[pos] != ')') {
         if (line[pos] == ',') {
@@ -235,8 +235,8 @@ int Random(int count) {
     return pick(Generator());
 }
 
-std::string DateTimeText(TDateTime value) {
-    const TDateParts parts = DecodeDateTime(value);
+std::string DateTimeText(DateTime value) {
+    const DateParts parts = DecodeDateTime(value);
     std::string text = DateText(value);
     if (parts.Hour != 0 || parts.Minute != 0 || parts.Second != 0 || parts.MSec != 0)
         text += " " + TimeText(value);
@@ -291,7 +291,7 @@ std::string QuoteLine(const std::string& line, const std::string& marker) {
     return marker + line;
 }
 
-void ReflowQuote(TStringList& dest, const TStringList& quoted, size_t width) {
+void ReflowQuote(StringList& dest, const StringList& quoted, size_t width) {
     // Words that did not fit on the line above, to go in front of this line's text.
     std::string carry;
     for (size_t i = 0; i < quoted.size(); ++i) {
@@ -305,7 +305,7 @@ void ReflowQuote(TStringList& dest, const TStringList& quoted, size_t width) {
             dest.push_back(quoted[i]);
             continue;
         }
-        TStringList pieces = FillLines(cur.Prefix, text, width);
+        StringList pieces = FillLines(cur.Prefix, text, width);
         if (pieces.size() > 1 && hardWrapped && i + 1 < quoted.size()) {
             const TQuotedLine next = SplitQuoted(quoted[i + 1]);
             if (next.Prefix == cur.Prefix && !StartsOwnParagraph(next.Text)) {
@@ -317,7 +317,7 @@ void ReflowQuote(TStringList& dest, const TStringList& quoted, size_t width) {
     }
 }
 
-void ExpandTemplate(const TEcho& area, const TNetMsg* source, TNetMsg& message,
+void ExpandTemplate(const Area& area, const Message* source, Message& message,
                     const TTemplate* tpl, bool includeHidden, const TRandomSource& random) {
     if (tpl == nullptr || (area.AreaFlags & kFlagUseTemplate) == 0)
         return;

@@ -16,10 +16,10 @@
 #include <string>
 
 #include "model/DateTime.h"
-#include "model/NetMsg.h"
+#include "model/Message.h"
 #include "model/TextUtils.h"
 
-class TEcho;
+class Area;
 class TTemplate;
 
 /// A source of random choices: given count >= 1, returns an index in [0, count).
@@ -34,8 +34,8 @@ void Randomize(uint32_t seed);
 int Random(int count);
 
 /// The date of `value` in the short date form, one space and the time in the long time form,
-/// both from DateFormatter(); the time is left out when it is exactly 00:00:00.
-std::string DateTimeText(TDateTime value);
+/// both from CurrentDateFormatter(); the time is left out when it is exactly 00:00:00.
+std::string DateTimeText(DateTime value);
 
 /// The quote marker built from an author's name: " ", the initials, "> ". "Ivan Petrov" gives
 /// " IP> ", an empty name " > ".
@@ -60,7 +60,7 @@ constexpr size_t kQuoteWidth = 79;
 /// move to the front of that next line instead of making a short line of their own, so a
 /// paragraph stays one paragraph. An empty quoted line is written only where `quoted` has
 /// one.
-void ReflowQuote(TStringList& dest, const TStringList& quoted, size_t width = kQuoteWidth);
+void ReflowQuote(StringList& dest, const StringList& quoted, size_t width = kQuoteWidth);
 
 /// Expands `tpl` into lines appended to `message.Body`, for a message to be stored in `area`.
 /// Does nothing when `tpl` is null or the area does not use templates (AreaFlags bit 0).
@@ -68,6 +68,6 @@ void ReflowQuote(TStringList& dest, const TStringList& quoted, size_t width = kQ
 /// and is only read. `includeHidden` makes quoting and body copying take the source's
 /// Kludges and Tail as well as its Body. `random` chooses the RANDOMWORD words; when empty,
 /// the program's generator (Random) is used.
-void ExpandTemplate(const TEcho& area, const TNetMsg* source, TNetMsg& message,
+void ExpandTemplate(const Area& area, const Message* source, Message& message,
                     const TTemplate* tpl, bool includeHidden,
                     const TRandomSource& random = TRandomSource());

@@ -4,7 +4,7 @@
 #include "bases/SquishMsg.h"
 #include "config/Config.h"
 
-TNetMsgBase* GetBase(TEcho& area) {
+MessageBase* GetBase(Area& area) {
     if (!area.Base)
         CreateBase(area);
     if (area.Base)
@@ -12,7 +12,7 @@ TNetMsgBase* GetBase(TEcho& area) {
     return area.Base.get();
 }
 
-void CreateBase(TEcho& area) {
+void CreateBase(Area& area) {
     // The old base goes first: its destructor stops its scan thread, which reads this area.
     area.Base.reset();
     switch (area.BaseType) {
@@ -31,8 +31,8 @@ void CreateBase(TEcho& area) {
     area.Base->EchoScanLog = &EchoLog;
 }
 
-void OpenArea(TEcho& area) {
-    TNetMsgBase* base = GetBase(area);
+void OpenArea(Area& area) {
+    MessageBase* base = GetBase(area);
     if (!base)
         return;
     base->LoadAll(1);
@@ -40,8 +40,8 @@ void OpenArea(TEcho& area) {
     base->ReadLastRead();
 }
 
-void CloseArea(TEcho& area) {
-    TNetMsgBase* base = GetBase(area);
+void CloseArea(Area& area) {
+    MessageBase* base = GetBase(area);
     if (!base)
         return;
     base->WriteLastRead();

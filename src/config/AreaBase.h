@@ -4,20 +4,20 @@
 #pragma once
 
 #include "model/Area.h"
-#include "model/MsgBase.h"
+#include "model/MessageBase.h"
 
 /// The area's base object, created by CreateBase on first use; null when BaseType is neither
 /// kBaseFido nor kBaseSquish. Its ReaderId is set to the current profile's UserId (-1 when
 /// none) on every call, so a base never keeps the reader of an earlier profile.
-TNetMsgBase* GetBase(TEcho& area);
+MessageBase* GetBase(Area& area);
 /// Releases the area's base object and creates a new one of BaseType bound to the area (none
 /// for an unknown type), writing its echo-scan log to the EchoLog setting and raising the
 /// NetmailFlag setting's file (a *.MSG base). Touches no file.
 /// Run after Path or BaseType changed.
-void CreateBase(TEcho& area);
+void CreateBase(Area& area);
 /// The area is selected: every header is loaded (LoadAll level 1), the base is marked open,
 /// the current profile's last-read mark is read. Nothing without a base object.
-void OpenArea(TEcho& area);
+void OpenArea(Area& area);
 /// The area is left: the last-read mark is written, the open mark cleared. Nothing without a
 /// base object.
-void CloseArea(TEcho& area);
+void CloseArea(Area& area);

@@ -6,16 +6,16 @@
 
 std::vector<std::unique_ptr<TUser>> Users;
 TUser* CurrentUser = nullptr;
-std::vector<std::unique_ptr<TEcho>> Areas;
+std::vector<std::unique_ptr<Area>> Areas;
 std::vector<std::unique_ptr<FtnAddr>> Akas;
 std::vector<std::unique_ptr<TTemplate>> Templates;
-TStringList Origins;
+StringList Origins;
 std::vector<std::unique_ptr<TAddrRec>> AddressBook;
 uint8_t TosserType = 0;
 std::string TosserConfig;
 std::string NodelistDir;
-TStringList NodelistMasks;
-std::unique_ptr<TEcho> NetmailOut;
+StringList NodelistMasks;
+std::unique_ptr<Area> NetmailOut;
 std::string NetmailFlag;
 std::string EchoLog;
 int32_t AutoRescan = 0;
@@ -97,7 +97,7 @@ bool SelectUserByOption(const std::string& arg) {
     return true;
 }
 
-void RemoveAreaFromTree(TAreaTree& tree, const TEcho* echo) {
+void RemoveAreaFromTree(TAreaTree& tree, const Area* echo) {
     for (auto it = tree.begin(); it != tree.end();) {
         AreaNode& node = **it;
         if (node.IsFolder) {
@@ -111,7 +111,7 @@ void RemoveAreaFromTree(TAreaTree& tree, const TEcho* echo) {
     }
 }
 
-bool TreeContainsArea(const TAreaTree& tree, const TEcho* echo) {
+bool TreeContainsArea(const TAreaTree& tree, const Area* echo) {
     for (const auto& node : tree) {
         if (node->IsFolder ? TreeContainsArea(node->Children, echo) : node->Echo == echo)
             return true;
@@ -142,7 +142,7 @@ bool RemoveUser(TUser* user) {
     return true;
 }
 
-bool RemoveArea(TEcho* echo) {
+bool RemoveArea(Area* echo) {
     auto it = FindOwned(Areas, echo);
     if (!echo || it == Areas.end())
         return false;

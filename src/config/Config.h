@@ -21,11 +21,11 @@
 
 #include "model/Area.h"
 #include "model/FtnAddr.h"
-#include "model/MsgBase.h"
+#include "model/MessageBase.h"
 #include "model/TextUtils.h"
 
 struct TAddrRec;
-class TEcho;
+class Area;
 class TTemplate;
 
 /// A colour as 0x00BBGGRR.
@@ -49,7 +49,7 @@ struct AreaNode {
     bool IsFolder = false;
     std::string FolderName;                          ///< folders only
     std::vector<std::unique_ptr<AreaNode>> Children; ///< folders only, display order
-    TEcho* Echo = nullptr;                           ///< area entries only; not owned
+    Area* Echo = nullptr;                           ///< area entries only; not owned
 };
 using TAreaTree = std::vector<std::unique_ptr<AreaNode>>;
 
@@ -101,22 +101,22 @@ public:
 class TTemplate {
 public:
     std::string Name;
-    TStringList Lines;
+    StringList Lines;
 };
 
 // The global configuration. Lists own their entries.
 extern std::vector<std::unique_ptr<TUser>> Users;
 extern TUser* CurrentUser;
-extern std::vector<std::unique_ptr<TEcho>> Areas;
+extern std::vector<std::unique_ptr<Area>> Areas;
 extern std::vector<std::unique_ptr<FtnAddr>> Akas;
 extern std::vector<std::unique_ptr<TTemplate>> Templates;
-extern TStringList Origins;
+extern StringList Origins;
 extern std::vector<std::unique_ptr<TAddrRec>> AddressBook;
 extern uint8_t TosserType; ///< 0 Squish, 1 FastEcho, 2 Husky fidoconfig
 extern std::string TosserConfig;
 extern std::string NodelistDir;
-extern TStringList NodelistMasks;
-extern std::unique_ptr<TEcho> NetmailOut;
+extern StringList NodelistMasks;
+extern std::unique_ptr<Area> NetmailOut;
 extern std::string NetmailFlag;
 extern std::string EchoLog;
 extern int32_t AutoRescan;
@@ -143,15 +143,15 @@ bool SelectUserByOption(const std::string& arg);
 // Removing objects. Each clears every reference to the object before releasing it.
 
 /// Removes every area entry of `echo` from `tree` at every depth; folders stay, even empty.
-void RemoveAreaFromTree(TAreaTree& tree, const TEcho* echo);
+void RemoveAreaFromTree(TAreaTree& tree, const Area* echo);
 /// True when `tree` holds an area entry of `echo` at any depth.
-bool TreeContainsArea(const TAreaTree& tree, const TEcho* echo);
+bool TreeContainsArea(const TAreaTree& tree, const Area* echo);
 /// Removes the profile from Users and releases it with its tree; CurrentUser becomes none
 /// when it was this profile. False (nothing done) when it is not in Users.
 bool RemoveUser(TUser* user);
 /// Removes the area's entries from every profile tree, then the area from Areas, and
 /// releases it with its base object. False (nothing done) when it is not in Areas.
-bool RemoveArea(TEcho* echo);
+bool RemoveArea(Area* echo);
 /// Clears the Aka of every area of Areas and of NetmailOut that refers to the address, then
 /// removes it from Akas and releases it. False (nothing done) when it is not in Akas.
 bool RemoveAka(FtnAddr* aka);

@@ -114,9 +114,9 @@ public:
     }
     std::string Short(const char* what) { return String(what, true); }
     std::string Long(const char* what) { return String(what, false); }
-    TStringList List(const char* what) {
+    StringList List(const char* what) {
         size_t n = Count(kMinStringSize, what);
-        TStringList list;
+        StringList list;
         list.reserve(n);
         for (size_t i = 0; i < n; ++i)
             list.push_back(Long(what));
@@ -171,7 +171,7 @@ public:
         Bytes += s;
     }
     void Short(const std::string& s) { Long(ShortStr(s)); }
-    void List(const TStringList& list) {
+    void List(const StringList& list) {
         Int32(static_cast<int32_t>(list.size()));
         for (const auto& s : list)
             Long(s);
@@ -202,7 +202,7 @@ template <typename T> T* Resolve(const std::vector<std::unique_ptr<T>>& list, in
     return index >= 0 && size_t(index) < list.size() ? list[size_t(index)].get() : nullptr;
 }
 
-void WriteArea(TConfigWriter& w, const TEcho& e) {
+void WriteArea(TConfigWriter& w, const Area& e) {
     w.Short(e.Name);
     w.Short(e.Path);
     w.Short(e.Tag);
@@ -214,8 +214,8 @@ void WriteArea(TConfigWriter& w, const TEcho& e) {
     w.Byte(e.AreaFlags);
 }
 
-std::unique_ptr<TEcho> ReadArea(TConfigReader& r) {
-    auto e = std::make_unique<TEcho>();
+std::unique_ptr<Area> ReadArea(TConfigReader& r) {
+    auto e = std::make_unique<Area>();
     e->Name = r.Short("area name");
     e->Path = r.Short("area path");
     e->Tag = r.Short("area tag");

@@ -164,8 +164,8 @@ void SetOptionFromText(const std::string& name, const std::string& text) {
     SetKnown(*option, text);
 }
 
-TStringList KnownOptionNames() {
-    TStringList names;
+StringList KnownOptionNames() {
+    StringList names;
     for (const auto& option : kKnownOptions)
         names.push_back(option.Name);
     return names;

@@ -55,7 +55,7 @@ void SetAreaOption(const std::string& tag, const std::string& name, const std::s
 void SetOptionFromText(const std::string& name, const std::string& text);
 
 /// The names of the global options this version knows, in the order they are written.
-TStringList KnownOptionNames();
+StringList KnownOptionNames();
 
 /// Sets every known option to its default (ReplaceLookalikes false) and forgets every other
 /// option.

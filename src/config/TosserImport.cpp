@@ -187,7 +187,7 @@ public:
     }
 
     void Apply(const TAreaDef& def) {
-        TEcho* echo = FindAreaByName(ShortStr(def.Tag));
+        Area* echo = FindAreaByName(ShortStr(def.Tag));
         if (echo) {
             echo->Path = def.Path;
             echo->AreaType = def.AreaType;
@@ -205,7 +205,7 @@ public:
                     Result_.Updated.end())
                 Result_.Updated.push_back(echo);
         } else {
-            auto created = std::make_unique<TEcho>();
+            auto created = std::make_unique<Area>();
             echo = created.get();
             echo->Name = ShortStr(def.Tag);
             echo->Tag = ShortStr(def.Tag);
@@ -234,7 +234,7 @@ public:
                     "could not be read.");
             return;
         }
-        for (TEcho* echo : Leftover_) {
+        for (Area* echo : Leftover_) {
             std::string name = echo->Name;
             if (RemoveArea(echo))
                 Result_.Removed.push_back(name);
@@ -243,7 +243,7 @@ public:
 
 private:
     TImportResult& Result_;
-    std::vector<TEcho*> Leftover_;
+    std::vector<Area*> Leftover_;
 };
 
 /// Reads a configuration file and the files its include lines name, line by line.
@@ -661,7 +661,7 @@ private:
 
 } // namespace
 
-TEcho* FindAreaByName(const std::string& name) {
+Area* FindAreaByName(const std::string& name) {
     for (const auto& e : Areas)
         if (EqualNoCase(e->Name, name))
             return e.get();

@@ -33,8 +33,8 @@ struct TImportResult {
     /// with an error icon, " Not yet " with an information icon, the read failure with an
     /// error icon).
     std::string Message;
-    std::vector<TEcho*> Created;      ///< areas appended to Areas, in file order
-    std::vector<TEcho*> Updated;      ///< existing areas the file named, each once
+    std::vector<Area*> Created;      ///< areas appended to Areas, in file order
+    std::vector<Area*> Updated;      ///< existing areas the file named, each once
     std::vector<std::string> Removed; ///< Names of the areas removed (already released)
     std::vector<TImportSkip> Skipped; ///< area lines that were not imported
     /// Other remarks, one per line, most as "FILE:LINE: text": includes that could not be
@@ -63,4 +63,4 @@ struct TImportResult {
 TImportResult ImportTosserAreas(uint8_t tosserType, const std::string& fileName);
 
 /// The first area of Areas whose Name equals `name`, letter case ignored for A to Z; null.
-TEcho* FindAreaByName(const std::string& name);
+Area* FindAreaByName(const std::string& name);

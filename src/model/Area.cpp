@@ -1,7 +1,7 @@
 #include "model/Area.h"
 
-TEcho::TEcho() = default;
-TEcho::~TEcho() {
+Area::Area() = default;
+Area::~Area() {
     // The base's scan thread reads Path: the base goes first.
     Base.reset();
 }

@@ -6,25 +6,25 @@
 #include <string>
 
 #include "model/FtnAddr.h"
-#include "model/MsgBase.h"
+#include "model/MessageBase.h"
 
 enum : uint8_t { kAreaLocal = 0, kAreaNetmail = 1, kAreaEchomail = 2 };
 enum : uint8_t { kBaseFido = 0, kBaseSquish = 1 };
 enum : uint8_t { kFlagUseTemplate = 0x01, kFlagAddOrigin = 0x02, kFlagRandomOrigin = 0x04 };
 
 /// One message area. Owns its base object.
-class TEcho {
+class Area {
 public:
     /// All members zero, empty or none; no base object yet.
-    TEcho();
+    Area();
     /// Releases the base object (which stops its scan thread first).
-    ~TEcho();
-    TEcho(const TEcho&) = delete;
-    TEcho& operator=(const TEcho&) = delete;
+    ~Area();
+    Area(const Area&) = delete;
+    Area& operator=(const Area&) = delete;
 
     /// The message base object; made by the configuration's CreateBase (config/AreaBase.h),
     /// which knows the base kinds.
-    std::unique_ptr<TNetMsgBase> Base;
+    std::unique_ptr<MessageBase> Base;
     std::string Name;
     std::string Path;       ///< *.MSG: the directory with a trailing '/'; Squish: the .sqd file
     std::string Tag;        ///< area tag, the caption in the trees

@@ -8,7 +8,7 @@
 namespace {
 
 constexpr int64_t kMSecPerDay = 86400000;
-// Day number of 1899-12-30, the zero of TDateTime, counted from 1970-01-01.
+// Day number of 1899-12-30, the zero of DateTime, counted from 1970-01-01.
 constexpr int64_t kSerialOfUnixEpoch = 25569;
 // The serials of 0001-01-01 and of 10000-01-01.
 constexpr double kMinSerial = -693593;
@@ -40,14 +40,14 @@ bool IsLeapYear(int year) {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 
-TDateTime FromTm(const std::tm& tm, int msec) {
+DateTime FromTm(const std::tm& tm, int msec) {
     return EncodeDateTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
                           tm.tm_sec > 59 ? 59 : tm.tm_sec, msec);
 }
 
 // The broken-down time of a date-time, for strftime.
-std::tm ToTm(TDateTime value) {
-    const TDateParts p = DecodeDateTime(value);
+std::tm ToTm(DateTime value) {
+    const DateParts p = DecodeDateTime(value);
     std::tm tm{};
     tm.tm_year = p.Year - 1900;
     tm.tm_mon = p.Month - 1;
@@ -63,15 +63,15 @@ std::tm ToTm(TDateTime value) {
     return tm;
 }
 
-std::string Format(const char* pattern, TDateTime value) {
+std::string Format(const char* pattern, DateTime value) {
     const std::tm tm = ToTm(value);
     char buf[128];
     const size_t n = std::strftime(buf, sizeof buf, pattern, &tm);
     return std::string(buf, n);
 }
 
-const TDateFormatter DefaultFormatter;
-const TDateFormatter* CurrentFormatter = nullptr;
+const DateFormatter DefaultFormatter;
+const DateFormatter* CurrentFormatter = nullptr;
 
 } // namespace
 
@@ -88,7 +88,7 @@ bool IsValidTime(int hour, int minute, int second, int msec) {
            msec >= 0 && msec < 1000;
 }
 
-TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec) {
+DateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec) {
     if (!IsValidDate(year, month, day))
         throw EConvertError("Invalid argument to date encode");
     if (!IsValidTime(hour, minute, second, msec))
@@ -103,11 +103,11 @@ TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int
     return date < 0 ? date - time : date + time;
 }
 
-TDateParts DecodeDateTime(TDateTime value) {
+DateParts DecodeDateTime(DateTime value) {
     // Values come from files too (stored birthdays): anything outside years 1 to 9999 would
     // overflow the arithmetic below.
     if (!std::isfinite(value) || value < kMinSerial || value >= kMaxSerial)
-        return TDateParts{};
+        return DateParts{};
     double dayPart = std::trunc(value);
     int64_t msOfDay = std::llround(std::fabs(value - dayPart) * kMSecPerDay);
     int64_t days = static_cast<int64_t>(dayPart);
@@ -115,7 +115,7 @@ TDateParts DecodeDateTime(TDateTime value) {
         msOfDay -= kMSecPerDay;
         days += value < 0 ? -1 : 1;
     }
-    TDateParts p;
+    DateParts p;
     CivilFromDays(days - kSerialOfUnixEpoch, p.Year, p.Month, p.Day);
     p.MSec = static_cast<int>(msOfDay % 1000);
     const int64_t secs = msOfDay / 1000;
@@ -125,7 +125,7 @@ TDateParts DecodeDateTime(TDateTime value) {
     return p;
 }
 
-TDateTime Now() {
+DateTime Now() {
     std::timespec ts{};
     std::timespec_get(&ts, TIME_UTC);
     std::tm tm{};
@@ -134,7 +134,7 @@ TDateTime Now() {
     return FromTm(tm, static_cast<int>(ts.tv_nsec / 1000000));
 }
 
-TDateTime UnixToDateTime(int64_t seconds) {
+DateTime UnixToDateTime(int64_t seconds) {
     std::tm tm{};
     const std::time_t t = static_cast<std::time_t>(seconds);
     if (localtime_r(&t, &tm) == nullptr)
@@ -142,7 +142,7 @@ TDateTime UnixToDateTime(int64_t seconds) {
     return FromTm(tm, 0);
 }
 
-int UtcOffsetMinutes(TDateTime value) {
+int UtcOffsetMinutes(DateTime value) {
     std::tm tm = ToTm(value);
     const std::time_t t = std::mktime(&tm);
     std::tm local{};
@@ -153,18 +153,18 @@ int UtcOffsetMinutes(TDateTime value) {
     return static_cast<int>(local.tm_gmtoff / 60);
 }
 
-std::string TDateFormatter::ShortDate(TDateTime value) const {
+std::string DateFormatter::ShortDate(DateTime value) const {
     return Format("%x", value);
 }
 
-std::string TDateFormatter::LongTime(TDateTime value) const {
+std::string DateFormatter::LongTime(DateTime value) const {
     return Format("%X", value);
 }
 
-const TDateFormatter& DateFormatter() {
+const DateFormatter& CurrentDateFormatter() {
     return CurrentFormatter ? *CurrentFormatter : DefaultFormatter;
 }
 
-void SetDateFormatter(const TDateFormatter* formatter) {
+void SetDateFormatter(const DateFormatter* formatter) {
     CurrentFormatter = formatter;
 }

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-using TDateTime = double;
+using DateTime = double;
 
-struct TDateParts {
+struct DateParts {
     int Year = 1899, Month = 12, Day = 30;
     int Hour = 0, Minute = 0, Second = 0, MSec = 0;
 };
@@ -19,33 +19,33 @@ bool IsValidDate(int year, int month, int day);
 bool IsValidTime(int hour, int minute, int second, int msec = 0);
 
 /// The date-time of the given values; raises EConvertError when they are not valid.
-TDateTime EncodeDateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
+DateTime EncodeDateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
                          int msec = 0);
 /// The parts of a date-time, rounded to the millisecond. A value outside years 1 to 9999
 /// (or not a number) gives the parts of the zero day, 1899-12-30 00:00.
-TDateParts DecodeDateTime(TDateTime value);
+DateParts DecodeDateTime(DateTime value);
 /// The current local date and time.
-TDateTime Now();
+DateTime Now();
 /// The local date-time of a POSIX time stamp.
-TDateTime UnixToDateTime(int64_t seconds);
+DateTime UnixToDateTime(int64_t seconds);
 /// The machine's offset from UTC, in minutes east of it (Moscow 180, New York -300 or -240),
 /// in effect at the local date-time `value`; daylight saving time counts. 0 when the C
 /// library cannot place the value.
-int UtcOffsetMinutes(TDateTime value);
+int UtcOffsetMinutes(DateTime value);
 
 /// Formats dates and times for texts the core produces (templates, the Write command).
 /// The UI installs one that follows the desktop's locale; the default uses the C library's
 /// "%x" and "%X".
-class TDateFormatter {
+class DateFormatter {
 public:
-    virtual ~TDateFormatter() = default;
+    virtual ~DateFormatter() = default;
     /// The short date form of the date part.
-    virtual std::string ShortDate(TDateTime value) const;
+    virtual std::string ShortDate(DateTime value) const;
     /// The long time form of the time part.
-    virtual std::string LongTime(TDateTime value) const;
+    virtual std::string LongTime(DateTime value) const;
 };
 
 /// The formatter in use; never null.
-const TDateFormatter& DateFormatter();
+const DateFormatter& CurrentDateFormatter();
 /// Installs a formatter (not owned; must outlive its use); null restores the default.
-void SetDateFormatter(const TDateFormatter* formatter);
+void SetDateFormatter(const DateFormatter* formatter);

@@ -16,7 +16,7 @@ std::string ErrorText(const std::string& what, const std::string& path, int err)
 
 } // namespace
 
-TFileStream::TFileStream(const std::string& path, TFileMode mode, TFileKind kind) : path_(path) {
+FileStream::FileStream(const std::string& path, FileMode mode, FileKind kind) : path_(path) {
     int flags = O_CLOEXEC;
     switch (mode) {
     case fmCreate:
@@ -34,7 +34,7 @@ TFileStream::TFileStream(const std::string& path, TFileMode mode, TFileKind kind
     }
     // Opening a FIFO for reading waits for a writer: the kind is checked on a descriptor
     // opened without waiting, which a regular file does not notice.
-    if (kind == TFileKind::Regular)
+    if (kind == FileKind::Regular)
         flags |= O_NONBLOCK;
     do {
         fd_ = ::open(path.c_str(), flags, 0666);
@@ -47,7 +47,7 @@ TFileStream::TFileStream(const std::string& path, TFileMode mode, TFileKind kind
             throw EFCreateError(ErrorText("Cannot create file", path, err));
         throw EFOpenError(ErrorText("Cannot open file", path, err));
     }
-    if (kind == TFileKind::Regular) {
+    if (kind == FileKind::Regular) {
         struct stat st {};
         const bool regular = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
         const int status = regular ? ::fcntl(fd_, F_GETFL) : -1;
@@ -62,12 +62,12 @@ TFileStream::TFileStream(const std::string& path, TFileMode mode, TFileKind kind
     }
 }
 
-TFileStream::~TFileStream() {
+FileStream::~FileStream() {
     if (fd_ >= 0)
         ::close(fd_);
 }
 
-size_t TFileStream::Read(void* dest, size_t count) {
+size_t FileStream::Read(void* dest, size_t count) {
     auto* out = static_cast<char*>(dest);
     size_t done = 0;
     while (done < count) {
@@ -84,7 +84,7 @@ size_t TFileStream::Read(void* dest, size_t count) {
     return done;
 }
 
-size_t TFileStream::Write(const void* src, size_t count) {
+size_t FileStream::Write(const void* src, size_t count) {
     const auto* in = static_cast<const char*>(src);
     size_t done = 0;
     while (done < count) {
@@ -99,9 +99,9 @@ size_t TFileStream::Write(const void* src, size_t count) {
     return count;
 }
 
-int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
-    int whence = origin == TSeekOrigin::Beginning ? SEEK_SET
-                 : origin == TSeekOrigin::Current ? SEEK_CUR
+int64_t FileStream::Seek(int64_t offset, SeekOrigin origin) {
+    int whence = origin == SeekOrigin::Beginning ? SEEK_SET
+                 : origin == SeekOrigin::Current ? SEEK_CUR
                                                   : SEEK_END;
     off_t p = ::lseek(fd_, static_cast<off_t>(offset), whence);
     if (p < 0)
@@ -109,14 +109,14 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
     return p;
 }
 
-int64_t TFileStream::Size() {
+int64_t FileStream::Size() {
     struct stat st {};
     if (::fstat(fd_, &st) != 0)
         throw EFileError(ErrorText("Cannot get the size of", path_, errno));
     return st.st_size;
 }
 
-size_t TFileStream::ReadAt(int64_t offset, void* dest, size_t count) {
+size_t FileStream::ReadAt(int64_t offset, void* dest, size_t count) {
     auto* out = static_cast<char*>(dest);
     size_t done = 0;
     while (done < count) {
@@ -133,7 +133,7 @@ size_t TFileStream::ReadAt(int64_t offset, void* dest, size_t count) {
     return done;
 }
 
-void TFileStream::WriteAt(int64_t offset, const void* src, size_t count) {
+void FileStream::WriteAt(int64_t offset, const void* src, size_t count) {
     const auto* in = static_cast<const char*>(src);
     size_t done = 0;
     while (done < count) {
@@ -147,12 +147,12 @@ void TFileStream::WriteAt(int64_t offset, const void* src, size_t count) {
     }
 }
 
-void TFileStream::Truncate(int64_t size) {
+void FileStream::Truncate(int64_t size) {
     if (::ftruncate(fd_, static_cast<off_t>(size)) != 0)
         throw EWriteError(ErrorText("Cannot change the size of", path_, errno));
 }
 
-void TFileStream::Sync() {
+void FileStream::Sync() {
     int r;
     do {
         r = ::fsync(fd_);
@@ -161,21 +161,21 @@ void TFileStream::Sync() {
         throw EWriteError(ErrorText("Write error in", path_, errno));
 }
 
-TBufStream::TBufStream(const std::string& path, uint32_t bufSize, TFileMode mode, TFileKind kind)
-    : TFileStream(path, mode, kind), BufSize(std::max<uint32_t>(bufSize, 1)) {}
+BufferedStream::BufferedStream(const std::string& path, uint32_t bufSize, FileMode mode, FileKind kind)
+    : FileStream(path, mode, kind), BufSize(std::max<uint32_t>(bufSize, 1)) {}
 
-uint8_t* TBufStream::Buf() {
+uint8_t* BufferedStream::Buf() {
     if (!Buffer)
         Buffer.reset(new uint8_t[BufSize]);
     return Buffer.get();
 }
 
-void TBufStream::LimitBufSize(uint32_t size) {
+void BufferedStream::LimitBufSize(uint32_t size) {
     if (!Buffer)
         BufSize = std::clamp<uint32_t>(size, 1, BufSize);
 }
 
-TBufStream::~TBufStream() {
+BufferedStream::~BufferedStream() {
     try {
         Flush();
     } catch (const Exception&) {
@@ -183,14 +183,14 @@ TBufStream::~TBufStream() {
     }
 }
 
-void TBufStream::Flush() {
+void BufferedStream::Flush() {
     if (!Dirty)
         return;
     WriteAt(BufStart, Buf(), BufCount);
     Dirty = false;
 }
 
-void TBufStream::Refill() {
+void BufferedStream::Refill() {
     Flush();
     BufStart += BufPos;
     BufPos = 0;
@@ -198,7 +198,7 @@ void TBufStream::Refill() {
     AtEof = BufCount == 0;
 }
 
-size_t TBufStream::Read(void* dest, size_t count) {
+size_t BufferedStream::Read(void* dest, size_t count) {
     auto* out = static_cast<uint8_t*>(dest);
     size_t delivered = 0;
     while (count > 0) {
@@ -218,7 +218,7 @@ size_t TBufStream::Read(void* dest, size_t count) {
     return delivered;
 }
 
-size_t TBufStream::Write(const void* src, size_t count) {
+size_t BufferedStream::Write(const void* src, size_t count) {
     const auto* in = static_cast<const uint8_t*>(src);
     const size_t total = count;
     Dirty = true;
@@ -246,11 +246,11 @@ size_t TBufStream::Write(const void* src, size_t count) {
     return total;
 }
 
-int64_t TBufStream::Seek(int64_t offset, TSeekOrigin origin) {
+int64_t BufferedStream::Seek(int64_t offset, SeekOrigin origin) {
     // The buffer reads and writes at explicit offsets, so the descriptor's own position
     // never matters and a seek costs no system call (except from the end: the size).
-    int64_t p = origin == TSeekOrigin::Beginning ? offset
-                : origin == TSeekOrigin::Current ? BufStart + BufPos + offset
+    int64_t p = origin == SeekOrigin::Beginning ? offset
+                : origin == SeekOrigin::Current ? BufStart + BufPos + offset
                                                  : Size() + offset;
     if (p < 0)
         throw EFileError(ErrorText("Seek error in", FileName(), EINVAL));
@@ -258,7 +258,7 @@ int64_t TBufStream::Seek(int64_t offset, TSeekOrigin origin) {
     return p;
 }
 
-std::string TBufStream::ReadLn() {
+std::string BufferedStream::ReadLn() {
     std::string line;
     char chunk[255];
     for (;;) {
@@ -289,14 +289,14 @@ std::string TBufStream::ReadLn() {
     }
 }
 
-size_t TStringStream::Read(void* dest, size_t count) {
+size_t StringStream::Read(void* dest, size_t count) {
     const size_t n = Pos_ < Data.size() ? std::min(count, Data.size() - Pos_) : 0;
     std::memcpy(dest, Data.data() + Pos_, n);
     Pos_ += n;
     return n;
 }
 
-size_t TStringStream::Write(const void* src, size_t count) {
+size_t StringStream::Write(const void* src, size_t count) {
     if (Data.size() < Pos_ + count)
         Data.resize(Pos_ + count);
     std::memcpy(Data.data() + Pos_, src, count);
@@ -304,9 +304,9 @@ size_t TStringStream::Write(const void* src, size_t count) {
     return count;
 }
 
-int64_t TStringStream::Seek(int64_t offset, TSeekOrigin origin) {
-    const int64_t base = origin == TSeekOrigin::Beginning ? 0
-                         : origin == TSeekOrigin::Current ? static_cast<int64_t>(Pos_)
+int64_t StringStream::Seek(int64_t offset, SeekOrigin origin) {
+    const int64_t base = origin == SeekOrigin::Beginning ? 0
+                         : origin == SeekOrigin::Current ? static_cast<int64_t>(Pos_)
                                                           : static_cast<int64_t>(Data.size());
     if (base + offset < 0)
         throw EFileError("Stream seek before the start");

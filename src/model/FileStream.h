@@ -11,45 +11,45 @@
 #include "model/Errors.h"
 #include "model/Stream.h"
 
-/// Raised by TFileStream with fmCreateNew when the file already exists.
+/// Raised by FileStream with fmCreateNew when the file already exists.
 class EFileExists : public EFCreateError {
 public:
     using EFCreateError::EFCreateError;
 };
 
-/// Raised by TFileStream opened for TFileKind::Regular when the name belongs to something else
+/// Raised by FileStream opened for FileKind::Regular when the name belongs to something else
 /// (a FIFO, a device, a socket, a directory).
 class ENotRegularFile : public EFOpenError {
 public:
     using EFOpenError::EFOpenError;
 };
 
-/// Open modes of TFileStream.
-enum TFileMode {
+/// Open modes of FileStream.
+enum FileMode {
     fmCreate,        ///< create, or truncate an existing file; read and write
     fmCreateNew,     ///< create a file that must not exist yet (O_EXCL); read and write
     fmOpenRead,      ///< open an existing file for reading
     fmOpenReadWrite, ///< open an existing file for reading and writing
 };
 
-/// What TFileStream accepts under the name it opens.
-enum class TFileKind {
+/// What FileStream accepts under the name it opens.
+enum class FileKind {
     Any,     ///< whatever the name belongs to (a device such as /dev/stdout included)
     Regular, ///< only a regular file; the open itself never waits (a FIFO cannot stall it)
 };
 
 /// A seekable stream over one POSIX file descriptor, owned and closed by the stream.
-class TFileStream : public TStream {
+class FileStream : public Stream {
 public:
     /// Opens or creates `path`. Raises EFOpenError (fmOpenRead, fmOpenReadWrite) or
     /// EFCreateError (fmCreate, fmCreateNew) naming the file and the system's reason;
     /// fmCreateNew on an existing file raises EFileExists (an EFCreateError). With
-    /// TFileKind::Regular anything but a regular file raises ENotRegularFile (an
+    /// FileKind::Regular anything but a regular file raises ENotRegularFile (an
     /// EFOpenError) before a byte is read or written.
-    TFileStream(const std::string& path, TFileMode mode, TFileKind kind = TFileKind::Any);
-    ~TFileStream() override;
-    TFileStream(const TFileStream&) = delete;
-    TFileStream& operator=(const TFileStream&) = delete;
+    FileStream(const std::string& path, FileMode mode, FileKind kind = FileKind::Any);
+    ~FileStream() override;
+    FileStream(const FileStream&) = delete;
+    FileStream& operator=(const FileStream&) = delete;
 
     /// Unbuffered read; fewer bytes only at the end of the file. Raises EReadError on an
     /// I/O error.
@@ -57,7 +57,7 @@ public:
     /// Unbuffered write of all `count` bytes; raises EWriteError otherwise.
     size_t Write(const void* src, size_t count) override;
     /// Positions the descriptor; raises EFileError for a negative or impossible position.
-    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t Seek(int64_t offset, SeekOrigin origin) override;
     /// The file's length on disk.
     int64_t Size() override;
     /// Reads up to `count` bytes at `offset` without moving the position; fewer only at the
@@ -83,15 +83,15 @@ private:
 /// A file stream with one buffer: reads and writes of small pieces are served from memory,
 /// and the buffer is written back on Flush, before it moves, and on destruction.
 /// The logical position is always BufStart + BufPos.
-class TBufStream : public TFileStream {
+class BufferedStream : public FileStream {
 public:
-    /// Opens `path` as TFileStream does, with a buffer of `bufSize` bytes (at least 1),
+    /// Opens `path` as FileStream does, with a buffer of `bufSize` bytes (at least 1),
     /// allocated on first use.
-    TBufStream(const std::string& path, uint32_t bufSize, TFileMode mode,
-               TFileKind kind = TFileKind::Any);
+    BufferedStream(const std::string& path, uint32_t bufSize, FileMode mode,
+               FileKind kind = FileKind::Any);
     /// Flushes (errors swallowed: a destructor must not throw; call Flush first to see
     /// them), then closes the file.
-    ~TBufStream() override;
+    ~BufferedStream() override;
 
     /// Delivers up to `count` bytes; fewer only at the end of the file (then AtEof is set).
     size_t Read(void* dest, size_t count) override;
@@ -99,7 +99,7 @@ public:
     size_t Write(const void* src, size_t count) override;
     /// Moves the logical position without reading or flushing; End and Size() use the
     /// length on disk, which excludes bytes still waiting in the buffer.
-    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t Seek(int64_t offset, SeekOrigin origin) override;
     /// Writes the buffered bytes if Dirty.
     void Flush();
     /// Lowers the buffer capacity to `size` (at least 1) before the first read or write, so
@@ -127,9 +127,9 @@ protected:
 
 /// A growing byte string as a stream: a message is serialized into one before any file is
 /// touched.
-class TStringStream : public TStream {
+class StringStream : public Stream {
 public:
-    explicit TStringStream(std::string data = std::string()) : Data(std::move(data)) {}
+    explicit StringStream(std::string data = std::string()) : Data(std::move(data)) {}
 
     std::string Data;
 
@@ -137,7 +137,7 @@ public:
     /// Takes all `count` bytes at the position, growing Data as needed.
     size_t Write(const void* src, size_t count) override;
     /// Raises EFileError for a position before the start.
-    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t Seek(int64_t offset, SeekOrigin origin) override;
     int64_t Size() override { return static_cast<int64_t>(Data.size()); }
 
 private:

@@ -48,8 +48,8 @@ uint32_t SwapWords(uint32_t value) {
     return (value << 16) | (value >> 16);
 }
 
-uint32_t DateTimeToFileDate(TDateTime value) {
-    const TDateParts p = DecodeDateTime(value);
+uint32_t DateTimeToFileDate(DateTime value) {
+    const DateParts p = DecodeDateTime(value);
     if (p.Year < 1980 || p.Year > 2099)
         return 0;
     const uint32_t date = (static_cast<uint32_t>(p.Year - 1980) << 9) |
@@ -60,7 +60,7 @@ uint32_t DateTimeToFileDate(TDateTime value) {
     return (date << 16) | time;
 }
 
-TDateTime FileDateToDateTime(uint32_t fileDate) {
+DateTime FileDateToDateTime(uint32_t fileDate) {
     const uint32_t date = fileDate >> 16;
     const uint32_t time = fileDate & 0xFFFF;
     const int year = static_cast<int>(date >> 9) + 1980;
@@ -72,16 +72,16 @@ TDateTime FileDateToDateTime(uint32_t fileDate) {
     return EncodeDateTime(year, month, day, hour, minute, second);
 }
 
-uint32_t DateTimeToStamp(TDateTime value) {
+uint32_t DateTimeToStamp(DateTime value) {
     return SwapWords(DateTimeToFileDate(value));
 }
 
-TDateTime StampToDateTime(uint32_t stamp) {
+DateTime StampToDateTime(uint32_t stamp) {
     return FileDateToDateTime(SwapWords(stamp));
 }
 
-std::string DateTimeToFtsDate(TDateTime value) {
-    const TDateParts p = DecodeDateTime(value);
+std::string DateTimeToFtsDate(DateTime value) {
+    const DateParts p = DecodeDateTime(value);
     std::string s = TwoDigits(p.Day) + " " + MonthNames[p.Month - 1] + " " +
                     TwoDigits(p.Year % 100) + "  " + TwoDigits(p.Hour) + ":" + TwoDigits(p.Minute) +
                     ":" + TwoDigits(p.Second);
@@ -89,7 +89,7 @@ std::string DateTimeToFtsDate(TDateTime value) {
     return s;
 }
 
-TDateTime FtsDateToDateTime(const std::string& raw) {
+DateTime FtsDateToDateTime(const std::string& raw) {
     // The stored field is a C string inside 20 bytes: nothing after its NUL counts.
     const std::string text = raw.substr(0, raw.find('\0'));
     int day, month, year, hour, minute, second;
@@ -116,8 +116,8 @@ TDateTime FtsDateToDateTime(const std::string& raw) {
     return EncodeDateTime(year, month, day, hour, minute, second);
 }
 
-int64_t JulianDay(TDateTime value) {
-    const TDateParts p = DecodeDateTime(value);
+int64_t JulianDay(DateTime value) {
+    const DateParts p = DecodeDateTime(value);
     int64_t y = p.Year, m = p.Month;
     const int64_t n = p.Day;
     if (m <= 2) {
@@ -127,8 +127,8 @@ int64_t JulianDay(TDateTime value) {
     return (153 * m - 457) / 5 + n + (1461 * (y % 100)) / 4 + (146097 * (y / 100)) / 4 + 1721119;
 }
 
-uint32_t DateTimeToUnix(TDateTime value) {
-    const TDateParts p = DecodeDateTime(value);
+uint32_t DateTimeToUnix(DateTime value) {
+    const DateParts p = DecodeDateTime(value);
     // 413405696 is 2440588 * 86400 (the Julian day of 1970-01-01 in seconds) modulo 2^32.
     return static_cast<uint32_t>(JulianDay(value)) * 86400u +
            static_cast<uint32_t>(p.Hour * 3600 + p.Minute * 60 + p.Second) - 413405696u;

@@ -311,7 +311,7 @@ size_t QuotePrefixLength(const std::string& line) {
     return i - 1;
 }
 
-void WrapLines(TStringList& dest, const TStringList& source, size_t width) {
+void WrapLines(StringList& dest, const StringList& source, size_t width) {
     // A width of 0 could never cut a piece off; one byte per piece still ends.
     if (width == 0)
         width = 1;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-using TStringList = std::vector<std::string>;
+using StringList = std::vector<std::string>;
 
 /// Longest value of a short string; longer values are cut.
 constexpr size_t kShortStringMax = 255;
@@ -65,4 +65,4 @@ size_t QuotePrefixLength(const std::string& line);
 /// prefix, to `dest` (not cleared first). A line breaks after the last break character within
 /// width + 1 bytes (so a piece may be width + 1 long), else at `width`. A line whose quote
 /// prefix is `width` long or longer continues without the prefix, so the loop always ends.
-void WrapLines(TStringList& dest, const TStringList& source, size_t width);
+void WrapLines(StringList& dest, const StringList& source, size_t width);

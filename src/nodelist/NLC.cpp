@@ -28,7 +28,7 @@ constexpr const char* kTempSuffix = ".tmp";
 /// possibly empty, line that ends at the end of the file.
 class TNodelistLineReader {
 public:
-    explicit TNodelistLineReader(TStream& in) : In_(in), Buf_(2 * kNodelistReadBuffer) {}
+    explicit TNodelistLineReader(Stream& in) : In_(in), Buf_(2 * kNodelistReadBuffer) {}
 
     /// The next line and the file offset of its first byte; false after the last line. The
     /// view is valid until the next call.
@@ -102,7 +102,7 @@ private:
 
     static constexpr size_t kUnknown = static_cast<size_t>(-1);
 
-    TStream& In_;
+    Stream& In_;
     std::vector<char> Buf_;
     size_t Begin_ = 0;
     size_t End_ = 0;
@@ -432,11 +432,11 @@ bool ParseNodelistLine(std::string_view line, NodeIndexEntry& entry, TNodelistPa
     return system && !orphan;
 }
 
-size_t CompileNodelistFile(const std::string& path, TStream& index, uint16_t fileNumber,
+size_t CompileNodelistFile(const std::string& path, Stream& index, uint16_t fileNumber,
                            const TNodelistProgress& progress,
                            std::vector<TNodelistSkippedLine>* skipped) {
     using TPart = TNodelistParseState::TAddrPart;
-    TBufStream in(path, kNodelistReadBuffer, fmOpenRead);
+    BufferedStream in(path, kNodelistReadBuffer, fmOpenRead);
     const int64_t size = in.Size();
     NodeIndexEntry entry;
     TNodelistParseState state;
@@ -493,7 +493,7 @@ size_t CompileNodelistFile(const std::string& path, TStream& index, uint16_t fil
     return written;
 }
 
-TNodelistCompileResult CompileNodelist(std::string directory, const TStringList& masks,
+TNodelistCompileResult CompileNodelist(std::string directory, const StringList& masks,
                                        const TNodelistProgress& progress) {
     if (directory.empty() || directory.back() != '/')
         directory += '/';
@@ -505,8 +505,8 @@ TNodelistCompileResult CompileNodelist(std::string directory, const TStringList&
     TNodelistCompileResult result;
     try {
         {
-            TBufStream list(listTemp, kIndexWriteBuffer, fmCreate);
-            TBufStream index(indexTemp, kIndexWriteBuffer, fmCreate);
+            BufferedStream list(listTemp, kIndexWriteBuffer, fmCreate);
+            BufferedStream index(indexTemp, kIndexWriteBuffer, fmCreate);
             // The index files themselves, however a mask reaches them ("./Runel.ndx", a
             // link): reading a file while it is written would index the index.
             std::vector<std::pair<dev_t, ino_t>> ownFiles;

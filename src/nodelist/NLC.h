@@ -12,7 +12,7 @@
 #include "model/TextUtils.h"
 #include "nodelist/NodeIndex.h"
 
-class TStream;
+class Stream;
 
 /// Told before every line: how far through the file the compile is (0 to 100, rounded; 0 for
 /// an empty file) and the full path of the file.
@@ -55,7 +55,7 @@ struct TNodelistCompileResult {
 /// Raises EFOpenError when a listed file cannot be opened (also when a mask matches one of
 /// the index files themselves), EFCreateError or EWriteError when the index cannot be
 /// written.
-TNodelistCompileResult CompileNodelist(std::string directory, const TStringList& masks,
+TNodelistCompileResult CompileNodelist(std::string directory, const StringList& masks,
                                        const TNodelistProgress& progress = {});
 
 /// Appends the entries of the nodelist file `path` to `index`, each carrying `fileNumber`.
@@ -65,7 +65,7 @@ TNodelistCompileResult CompileNodelist(std::string directory, const TStringList&
 /// line was skipped, the points of a skipped "Boss" or node line) are left out too, because
 /// they would enter the index under another system's address; the reason of the skipped
 /// line says how many. Raises EFOpenError when the file cannot be opened.
-size_t CompileNodelistFile(const std::string& path, TStream& index, uint16_t fileNumber,
+size_t CompileNodelistFile(const std::string& path, Stream& index, uint16_t fileNumber,
                            const TNodelistProgress& progress = {},
                            std::vector<TNodelistSkippedLine>* skipped = nullptr);
 

@@ -29,7 +29,7 @@ uint64_t PackAddr(uint16_t zone, uint16_t net, uint16_t node, uint16_t point) {
 
 /// Reads the lines of a small text file up to line `wanted` (0-based); CR LF, CR or LF end a
 /// line. False when the file has fewer lines, or that line is longer than any file name.
-bool ReadTextLine(TBufStream& in, size_t wanted, std::string& line) {
+bool ReadTextLine(BufferedStream& in, size_t wanted, std::string& line) {
     size_t number = 0;
     line.clear();
     for (;;) {
@@ -42,7 +42,7 @@ bool ReadTextLine(TBufStream& in, size_t wanted, std::string& line) {
             if (c == '\r') {
                 char next;
                 if (in.Read(&next, 1) == 1 && next != '\n')
-                    in.Seek(-1, TSeekOrigin::Current);
+                    in.Seek(-1, SeekOrigin::Current);
             }
             if (number == wanted)
                 return true;
@@ -71,7 +71,7 @@ void RequireRegularFile(const std::string& path) {
 
 /// The nodelist line that starts at `offset` of the open file `path` of `size` bytes, with
 /// every "_" replaced by a space, as ANSI text. Raises EReadError when no line starts there.
-std::string ReadLineAt(TBufStream& in, const std::string& path, int64_t size, int64_t offset) {
+std::string ReadLineAt(BufferedStream& in, const std::string& path, int64_t size, int64_t offset) {
     const auto changed = [&](const std::string& why) {
         return EReadError("\"" + path + "\": no nodelist line at offset " + std::to_string(offset) +
                           " (" + why + "); the nodelist changed since the index was compiled");
@@ -82,11 +82,11 @@ std::string ReadLineAt(TBufStream& in, const std::string& path, int64_t size, in
     // right after a line end, and not between the CR and the LF of one.
     char before = 0;
     if (offset > 0) {
-        in.Seek(offset - 1, TSeekOrigin::Beginning);
+        in.Seek(offset - 1, SeekOrigin::Beginning);
         if (in.Read(&before, 1) != 1 || (before != '\r' && before != '\n'))
             throw changed("not at the start of a line");
     } else {
-        in.Seek(0, TSeekOrigin::Beginning);
+        in.Seek(0, SeekOrigin::Beginning);
     }
 
     std::string line;
@@ -153,7 +153,7 @@ std::string LowerAnsiText(std::string text) {
 std::vector<std::string> ReadNodeFileNames(const std::string& directory) {
     const std::string listPath = directory + kNodeListFileName;
     RequireRegularFile(listPath);
-    TBufStream list(listPath, kNameListBuffer, fmOpenRead);
+    BufferedStream list(listPath, kNameListBuffer, fmOpenRead);
     std::vector<std::string> names;
     std::string name;
     while (names.size() <= UINT16_MAX && ReadTextLine(list, 0, name)) {
@@ -294,7 +294,7 @@ void LoadNodeIndex(const std::string& directory, TNodeIndex& index) {
     try {
         const std::string path = directory + kNodeIndexFileName;
         RequireRegularFile(path);
-        TBufStream in(path, kIndexReadBuffer, fmOpenRead);
+        BufferedStream in(path, kIndexReadBuffer, fmOpenRead);
         const int64_t size = in.Size();
         const size_t count = static_cast<size_t>(size / kNodeIndexEntrySize);
         std::vector<uint8_t> bytes(count * kNodeIndexEntrySize);
@@ -319,7 +319,7 @@ std::string ReadNodeLine(const std::string& directory, const NodeIndexEntry& ent
     {
         const std::string listPath = directory + kNodeListFileName;
         RequireRegularFile(listPath);
-        TBufStream list(listPath, kNameListBuffer, fmOpenRead);
+        BufferedStream list(listPath, kNameListBuffer, fmOpenRead);
         if (!ReadTextLine(list, entry.fileNumber, fileName))
             throw EReadError("\"" + listPath + "\" has no line for file number " +
                              std::to_string(entry.fileNumber));
@@ -327,7 +327,7 @@ std::string ReadNodeLine(const std::string& directory, const NodeIndexEntry& ent
 
     const std::string path = directory + fileName;
     RequireRegularFile(path);
-    TBufStream in(path, kLineReadBuffer, fmOpenRead);
+    BufferedStream in(path, kLineReadBuffer, fmOpenRead);
     return ReadLineAt(in, path, in.Size(), entry.lineOffset);
 }
 
@@ -408,7 +408,7 @@ std::vector<TNodeNameMatch> FindNodesBySysopPart(const std::string& directory,
         });
         const std::string path = directory + names[file];
         RequireRegularFile(path);
-        TBufStream in(path, kIndexReadBuffer, fmOpenRead);
+        BufferedStream in(path, kIndexReadBuffer, fmOpenRead);
         const int64_t size = in.Size();
         for (size_t pos : positions) {
             std::string line = ReadLineAt(in, path, size, index[pos].lineOffset);

@@ -72,7 +72,7 @@ enum TText {
 
 struct TMemoMember {
     const char* Name;
-    TStringList TAddrRec::*Member;
+    StringList TAddrRec::*Member;
 };
 constexpr TMemoMember kMemoMembers[TAddrEntry::kMemoCount] = {
     {"EMailMemo", &TAddrRec::EMails},
@@ -84,13 +84,13 @@ enum TMemo { mEMails, mStreetAddr, mCompStrAddr };
 // Day 0 of the date-time values; shown as an empty date.
 const QDate kZeroDay(1899, 12, 30);
 
-QDate DateOf(TDateTime value) {
+QDate DateOf(DateTime value) {
     if (!std::isfinite(value) || std::fabs(value) > 3.0e6)
         return kZeroDay;
     return kZeroDay.addDays(static_cast<qint64>(std::trunc(value)));
 }
 
-QString MemoText(const TStringList& lines) {
+QString MemoText(const StringList& lines) {
     QStringList q;
     for (const std::string& line : lines)
         q << AnsiToQString(line);
@@ -98,8 +98,8 @@ QString MemoText(const TStringList& lines) {
 }
 
 // The lines of a memo: a line break at the very end starts no further line.
-TStringList MemoLines(const QString& text) {
-    TStringList lines;
+StringList MemoLines(const QString& text) {
+    StringList lines;
     if (text.isEmpty())
         return lines;
     QStringList q = text.split(QLatin1Char('\n'));
@@ -313,7 +313,7 @@ bool TAddrEntry::FormCloseQuery() {
     // unless the user picked another day.
     const QDate shown = BirthDay->date();
     if (shown != FLoadedDate)
-        r.BirthDay = static_cast<TDateTime>(kZeroDay.daysTo(shown));
+        r.BirthDay = static_cast<DateTime>(kZeroDay.daysTo(shown));
     return true;
 }
 

@@ -14,7 +14,7 @@
 #include <QStyleOption>
 #include <QTimer>
 
-#include "model/MsgBase.h"
+#include "model/MessageBase.h"
 #include "model/TextUtils.h"
 #include "ui/FTNImages.h"
 #include "ui/QtText.h"
@@ -270,8 +270,8 @@ Qt::ItemFlags TAreaTreeModel::flags(const QModelIndex& index) const {
 // ---------------------------------------------------------------------------------------
 // Images and drawing
 
-int AreaImageIndex(TEcho* echo) {
-    TNetMsgBase* base = echo ? GetBase(*echo) : nullptr;
+int AreaImageIndex(Area* echo) {
+    MessageBase* base = echo ? GetBase(*echo) : nullptr;
     if (!base)
         return kImgAreaRead;
     try {

@@ -165,4 +165,4 @@ private:
 };
 
 /// The image index of an area entry (the area part of EchoTreeGetImageIndex).
-int AreaImageIndex(TEcho* echo);
+int AreaImageIndex(Area* echo);

@@ -10,8 +10,8 @@
 
 #include "compose/MsgFlags.h"
 #include "config/Config.h"
-#include "model/MsgBase.h"
-#include "model/NetMsg.h"
+#include "model/MessageBase.h"
+#include "model/Message.h"
 #include "ui/FTNCtrls.h"
 
 TMessageAttr* MessageAttr = nullptr;
@@ -234,7 +234,7 @@ void TMessageAttr::done(int result) {
     QDialog::done(result);
 }
 
-bool EditMessageAttributes(QWidget* parent, TNetMsg& msg) {
+bool EditMessageAttributes(QWidget* parent, Message& msg) {
     if (MessageAttr) {
         MessageAttr->Message = &msg;
         const bool ok = MessageAttr->exec() == QDialog::Accepted;

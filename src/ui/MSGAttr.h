@@ -7,7 +7,7 @@
 
 class QCheckBox;
 class QPushButton;
-class TNetMsg;
+class Message;
 
 /// Caption "Message Attributes". Set Message, then exec(): OK writes Attr and the FLAGS line
 /// of Message, Cancel changes nothing. The one instance lives for the whole run and keeps
@@ -55,7 +55,7 @@ public:
     ~TMessageAttr() override;
 
     /// The message whose attributes are edited; not owned. Set before each showing.
-    TNetMsg* Message = nullptr;
+    ::Message* Message = nullptr;
 
     /// Sets the boxes from Message: its Attr, then its first FLAGS line.
     void FormActivate();
@@ -92,4 +92,4 @@ extern TMessageAttr* MessageAttr;
 
 /// Shows the dialog modally for `msg` (MessageAttr, or a temporary dialog when it does not
 /// exist). True when it was closed with OK.
-bool EditMessageAttributes(QWidget* parent, TNetMsg& msg);
+bool EditMessageAttributes(QWidget* parent, Message& msg);

@@ -10,7 +10,7 @@
 #include "compose/FTNParser.h"
 #include "config/Config.h"
 #include "model/FtnAddr.h"
-#include "model/NetMsg.h"
+#include "model/Message.h"
 #include "ui/QtText.h"
 
 namespace {
@@ -124,7 +124,7 @@ TMsgHeader::TMsgHeader(QWidget* parent) : QWidget(parent) {
     MarkLine(LBTName, LBTAddr, false);
 }
 
-void TMsgHeader::ShowMessage(const TNetMsg& msg, int position, int count) {
+void TMsgHeader::ShowMessage(const Message& msg, int position, int count) {
     LBFName->setText(AnsiToQString(msg.FromName));
     LBTName->setText(AnsiToQString(msg.ToName));
     LBFAddr->setText(AnsiToQString(AddrToStr(msg.FromAddr)));

@@ -9,7 +9,7 @@
 class QLabel;
 class QLineEdit;
 class QToolButton;
-class TNetMsg;
+class Message;
 
 class TMsgHeader : public QWidget {
     Q_OBJECT
@@ -17,7 +17,7 @@ public:
     explicit TMsgHeader(QWidget* parent = nullptr);
 
     /// Shows `msg` (loaded as far as it could be) as item `position` (1-based) of `count`.
-    void ShowMessage(const TNetMsg& msg, int position, int count);
+    void ShowMessage(const Message& msg, int position, int count);
     /// Empties the nine fields.
     void ClearFields();
 

@@ -29,14 +29,14 @@ TColor QColorToTColor(const QColor& color) {
 
 namespace {
 
-QDateTime ToQDateTime(TDateTime value) {
-    const TDateParts p = DecodeDateTime(value);
+QDateTime ToQDateTime(DateTime value) {
+    const DateParts p = DecodeDateTime(value);
     return QDateTime(QDate(p.Year, p.Month, p.Day), QTime(p.Hour, p.Minute, p.Second, p.MSec));
 }
 
 } // namespace
 
-QString DateTimeToQString(TDateTime value) {
+QString DateTimeToQString(DateTime value) {
     const QDateTime dt = ToQDateTime(value);
     const QLocale locale = QLocale::system();
     QString text = locale.toString(dt.date(), QLocale::ShortFormat);
@@ -45,12 +45,12 @@ QString DateTimeToQString(TDateTime value) {
     return text;
 }
 
-std::string TQtDateFormatter::ShortDate(TDateTime value) const {
+std::string TQtDateFormatter::ShortDate(DateTime value) const {
     return QStringToAnsi(
         QLocale::system().toString(ToQDateTime(value).date(), QLocale::ShortFormat));
 }
 
-std::string TQtDateFormatter::LongTime(TDateTime value) const {
+std::string TQtDateFormatter::LongTime(DateTime value) const {
     return QStringToAnsi(
         QLocale::system().toString(ToQDateTime(value).time(), QLocale::LongFormat));
 }

@@ -24,11 +24,11 @@ TColor QColorToTColor(const QColor& color);
 
 /// A date-time of the core as the desktop shows it: the short date and the long time, the
 /// time left out when it is exactly midnight.
-QString DateTimeToQString(TDateTime value);
+QString DateTimeToQString(DateTime value);
 
 /// The core's date formatter following the desktop's locale (short date, long time).
-class TQtDateFormatter : public TDateFormatter {
+class TQtDateFormatter : public DateFormatter {
 public:
-    std::string ShortDate(TDateTime value) const override;
-    std::string LongTime(TDateTime value) const override;
+    std::string ShortDate(DateTime value) const override;
+    std::string LongTime(DateTime value) const override;
 };

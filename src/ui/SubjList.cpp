@@ -5,8 +5,8 @@
 #include <QKeyEvent>
 #include <QPainter>
 
-#include "model/MsgBase.h"
-#include "model/NetMsg.h"
+#include "model/MessageBase.h"
+#include "model/Message.h"
 #include "ui/FTNImages.h"
 #include "ui/QtText.h"
 
@@ -20,20 +20,20 @@ constexpr int kFixedRowHeight = 16;
 
 TSubjListModel::TSubjListModel(QObject* parent) : QAbstractListModel(parent) {}
 
-void TSubjListModel::SetBase(TNetMsgBase* base) {
+void TSubjListModel::SetBase(MessageBase* base) {
     beginResetModel();
     Base_ = base;
     Count_ = base ? std::max(0, base->Count()) : 0;
     endResetModel();
 }
 
-TNetMsg* TSubjListModel::Message(int row) const {
+Message* TSubjListModel::MessageAt(int row) const {
     if (!Base_ || row < 0 || row >= Count_)
         return nullptr;
     return Base_->GetMessage(row);
 }
 
-int TSubjListModel::RowOf(const TNetMsg* message) const {
+int TSubjListModel::RowOf(const Message* message) const {
     if (!Base_ || !message)
         return -1;
     const int row = Base_->IndexOf(message);
@@ -66,7 +66,7 @@ int TSubjListModel::rowCount(const QModelIndex& parent) const {
 QVariant TSubjListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= Count_)
         return {};
-    TNetMsg* msg = Message(index.row());
+    Message* msg = MessageAt(index.row());
     if (!msg)
         return {};
     switch (role) {

@@ -8,8 +8,8 @@
 #include <QListView>
 #include <QStyledItemDelegate>
 
-class TNetMsg;
-class TNetMsgBase;
+class Message;
+class MessageBase;
 
 /// Rows of the open base, in the base's order. The base must stay open (it does not rescan
 /// then) for as long as the model shows it; SetBase(nullptr) before it closes.
@@ -21,12 +21,12 @@ public:
     explicit TSubjListModel(QObject* parent = nullptr);
 
     /// Shows the messages of `base` (not owned; null empties the list).
-    void SetBase(TNetMsgBase* base);
-    TNetMsgBase* Base() const { return Base_; }
+    void SetBase(MessageBase* base);
+    MessageBase* Base() const { return Base_; }
     /// The message of a row; null when out of range.
-    TNetMsg* Message(int row) const;
+    Message* MessageAt(int row) const;
     /// The row of a message; -1 when it is not listed.
-    int RowOf(const TNetMsg* message) const;
+    int RowOf(const Message* message) const;
     /// Runs `removeFromBase`, which takes the message of `row` out of the base, inside the
     /// model's removal notification.
     void RemoveRow(int row, const std::function<void()>& removeFromBase);
@@ -37,7 +37,7 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 private:
-    TNetMsgBase* Base_ = nullptr;
+    MessageBase* Base_ = nullptr;
     int Count_ = 0;
 };
 

@@ -120,7 +120,7 @@ AreaNode* TTViewAreas::SelectedNode() const {
     return NodeOf(TAreasView->selectedItems().value(0));
 }
 
-TEcho* TTViewAreas::SelectedEcho() const {
+Area* TTViewAreas::SelectedEcho() const {
     const AreaNode* node = SelectedNode();
     return node && !node->IsFolder ? node->Echo : nullptr;
 }
@@ -151,7 +151,7 @@ void TTViewAreas::done(int result) {
     QDialog::done(result);
 }
 
-TEcho* PickAreaFromTree(QWidget* parent) {
+Area* PickAreaFromTree(QWidget* parent) {
     TTViewAreas dialog(parent);
     if (dialog.exec() != QDialog::Accepted)
         return nullptr;

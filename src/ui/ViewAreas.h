@@ -32,7 +32,7 @@ public:
     /// The node of the selected item; null when nothing is selected.
     AreaNode* SelectedNode() const;
     /// The area of the selected item; null when nothing or a folder is selected.
-    TEcho* SelectedEcho() const;
+    Area* SelectedEcho() const;
     /// The item showing `node`; null when the tree does not show it.
     QTreeWidgetItem* ItemOf(const AreaNode* node) const;
     /// Selects the item of `node` (null: nothing) and makes it current.
@@ -51,4 +51,4 @@ private:
 
 /// Creates the picker, shows it modally and returns the chosen area, or null when it was
 /// cancelled. The dialog is released before returning.
-TEcho* PickAreaFromTree(QWidget* parent);
+Area* PickAreaFromTree(QWidget* parent);

@@ -33,7 +33,7 @@
 #include "config/Home.h"
 #include "model/Errors.h"
 #include "model/FtnAddr.h"
-#include "model/MsgBase.h"
+#include "model/MessageBase.h"
 #include "model/TextUtils.h"
 #include "nodelist/NodeIndex.h"
 #include "ui/AddrBook.h"
@@ -60,7 +60,7 @@ void ErrorBox(QWidget* parent, const QString& text) {
     QMessageBox::critical(parent, Q("Error"), text, QMessageBox::Ok);
 }
 
-QStringList ToQLines(const TStringList& lines) {
+QStringList ToQLines(const StringList& lines) {
     QStringList result;
     result.reserve(static_cast<qsizetype>(lines.size()));
     for (const std::string& l : lines)
@@ -68,23 +68,23 @@ QStringList ToQLines(const TStringList& lines) {
     return result;
 }
 
-TStringList ToAnsiLines(const QStringList& lines) {
-    TStringList result;
+StringList ToAnsiLines(const QStringList& lines) {
+    StringList result;
     result.reserve(static_cast<size_t>(lines.size()));
     for (const QString& l : lines)
         result.push_back(QStringToAnsi(l));
     return result;
 }
 
-TEcho* AreaOf(const TNetMsg* msg) {
+Area* AreaOf(const Message* msg) {
     return msg && msg->Base ? msg->Base->Echo : nullptr;
 }
 
 // A quoted line wider than quoting writes, broken by the core's quote re-flow into lines that
 // each carry its quote prefix, never inside a word or an address; empty when `line` is narrow
 // enough or no quote.
-TStringList WrapQuotedLine(const std::string& line) {
-    TStringList wrapped;
+StringList WrapQuotedLine(const std::string& line) {
+    StringList wrapped;
     if (line.size() <= kQuoteWidth || QuotePrefixLength(line) == 0)
         return wrapped;
     ReflowQuote(wrapped, {line});
@@ -93,11 +93,11 @@ TStringList WrapQuotedLine(const std::string& line) {
     return wrapped;
 }
 
-TStringList WrapQuotedLines(const TStringList& lines) {
-    TStringList result;
+StringList WrapQuotedLines(const StringList& lines) {
+    StringList result;
     result.reserve(lines.size());
     for (const std::string& line : lines) {
-        TStringList wrapped = WrapQuotedLine(line);
+        StringList wrapped = WrapQuotedLine(line);
         if (wrapped.empty())
             result.push_back(line);
         else
@@ -381,7 +381,7 @@ void TWrite::FormActivate() {
     SavedOverwrite = !TFTNMemo::InsertMode();
     if (!Message)
         return;
-    TNetMsg& msg = *Message;
+    ::Message& msg = *Message;
     // What goes back into the area when an edit ends without sending: the message as it was
     // stored, before this window or a failed send changed any of it.
     if (EditMode && msg.Base) {
@@ -391,7 +391,7 @@ void TWrite::FormActivate() {
     // The recipient the template was expanded for, before the window fills in its own.
     ExpandedFor_ = AnsiToQString(msg.ToName) + u'\n' + AnsiToQString(AddrToStr(msg.ToAddr));
     InitComposerMessage(msg, CurrentUser);
-    TEcho* area = AreaOf(&msg);
+    Area* area = AreaOf(&msg);
 
     FromNameCombo->clear();
     for (const auto& user : Users)
@@ -412,7 +412,7 @@ void TWrite::FormActivate() {
     TextMemo->BeginUpdate();
     if (CurrentUser)
         ApplyMemoSettings(*TextMemo, *CurrentUser);
-    TStringList lines = WrapQuotedLines(msg.Body);
+    StringList lines = WrapQuotedLines(msg.Body);
     const auto bodyLines = static_cast<std::ptrdiff_t>(lines.size());
     if (!EditMode && area) {
         AppendTearAndOrigin(lines, *area, msg.FromAddr, Origins);
@@ -462,7 +462,7 @@ void TWrite::FormActivate() {
 void TWrite::RecipientChange() {
     if (!Filled_ || !Message || !TextTemplate || EditMode)
         return;
-    TEcho* area = AreaOf(Message.get());
+    Area* area = AreaOf(Message.get());
     const QString recipient = WhomName->text() + u'\n' + WhomAddr->currentText();
     if (!area || recipient == ExpandedFor_)
         return;
@@ -470,7 +470,7 @@ void TWrite::RecipientChange() {
     if (TextMemo->Lines() != ExpandedText_)
         return;
     // The macros read the header as the fields show it now; Send copies the fields again.
-    TNetMsg& msg = *Message;
+    ::Message& msg = *Message;
     msg.SetFromName(QStringToAnsi(FromNameCombo->currentText()));
     msg.SetToName(QStringToAnsi(WhomName->text()));
     msg.SetSubject(QStringToAnsi(SubjEdit->text()));
@@ -492,7 +492,7 @@ void TWrite::RecipientChange() {
     };
     ExpandTemplate(*area, TextTemplate->Source.get(), msg, &TextTemplate->Template,
                    TextTemplate->IncludeHidden, random);
-    TStringList lines = WrapQuotedLines(msg.Body);
+    StringList lines = WrapQuotedLines(msg.Body);
     lines.insert(lines.end(), TearLines_.begin(), TearLines_.end());
     TextMemo->SetLines(ToQLines(lines));
     ExpandedText_ = TextMemo->Lines();
@@ -500,7 +500,7 @@ void TWrite::RecipientChange() {
 }
 
 void TWrite::WhomNameChange() {
-    TStringList addrs;
+    StringList addrs;
     if (!RecipientAddressList(QStringToAnsi(WhomName->text()), NodeIndex, addrs))
         return;
     WhomAddr->clear();
@@ -565,8 +565,8 @@ void TWrite::StoreFields() {
 }
 
 bool TWrite::StoreMessage() {
-    TNetMsg* msg = Message.get();
-    TNetMsgBase* base = msg->Base;
+    ::Message* msg = Message.get();
+    MessageBase* base = msg->Base;
     try {
         msg->Save();
     } catch (const std::exception& e) {
@@ -687,7 +687,7 @@ void TWrite::WrapLongQuotes() {
         // A line with characters the message text cannot hold is left to the user to mend.
         if (AnsiToQString(line) != text)
             continue;
-        const TStringList wrapped = WrapQuotedLine(line);
+        const StringList wrapped = WrapQuotedLine(line);
         if (wrapped.empty())
             continue;
         const QStringList pieces = ToQLines(wrapped);

@@ -11,7 +11,7 @@
 #include <QStringList>
 
 #include "config/Config.h"
-#include "model/NetMsg.h"
+#include "model/Message.h"
 
 class QAction;
 class QComboBox;
@@ -38,17 +38,17 @@ public:
     struct TTextTemplate {
         TTemplate Template;
         /// A copy of the message answered or forwarded (loaded); null for a new message.
-        std::unique_ptr<TNetMsg> Source;
+        std::unique_ptr<::Message> Source;
         bool IncludeHidden = false;
         /// Lines that stand before the template's (the "To:" lines of a gateway reply).
-        TStringList Prefix;
+        StringList Prefix;
     };
 
     explicit TWrite(QWidget* parent = nullptr);
     ~TWrite() override;
 
     /// The message being composed; owned by the window until it is stored.
-    std::unique_ptr<TNetMsg> Message;
+    std::unique_ptr<::Message> Message;
     /// An existing message is edited: no tearline, origin or send kludges are added. Closing
     /// without sending stores it back unchanged, as the base no longer holds it.
     bool EditMode = false;
@@ -166,11 +166,11 @@ private:
     /// made for, and the lines that follow the template's (tearline and origin).
     QStringList ExpandedText_;
     QString ExpandedFor_;
-    TStringList TearLines_;
+    StringList TearLines_;
     /// The words RANDOMWORD chose in the first expansion made here, so that later ones keep
     /// them.
     std::vector<int> RandomChoices_;
     /// In edit mode: a copy of the message as it was stored, put back on a close without
     /// sending.
-    std::unique_ptr<TNetMsg> Original_;
+    std::unique_ptr<::Message> Original_;
 };

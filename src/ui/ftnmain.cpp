@@ -33,8 +33,8 @@
 #include "config/ConfigFiles.h"
 #include "config/Home.h"
 #include "config/HomeLock.h"
-#include "model/MsgBase.h"
-#include "model/NetMsg.h"
+#include "model/MessageBase.h"
+#include "model/Message.h"
 #include "model/TextUtils.h"
 #include "ui/About.h"
 #include "ui/AddrBook.h"
@@ -70,7 +70,7 @@ QString Q(const char* text) {
     return QString::fromUtf8(text);
 }
 
-QStringList ToQLines(const TStringList& lines) {
+QStringList ToQLines(const StringList& lines) {
     QStringList out;
     out.reserve(static_cast<qsizetype>(lines.size()));
     for (const std::string& line : lines)
@@ -517,7 +517,7 @@ void TMainForm::CloseForQuit() {
 
 void TMainForm::SaveSessionState() {
     if (OpenEcho_) {
-        if (TNetMsgBase* base = GetBase(*OpenEcho_)) {
+        if (MessageBase* base = GetBase(*OpenEcho_)) {
             try {
                 base->WriteLastRead();
             } catch (const std::exception&) {
@@ -617,7 +617,7 @@ void TMainForm::SetAreaCaption(const AreaNode* node) {
         setWindowTitle(Q(kIdleCaption));
         return;
     }
-    const TEcho& echo = *node->Echo;
+    const Area& echo = *node->Echo;
     setWindowTitle(AnsiToQString(
         JoinShort({"Runel 0.15b    Name: ", echo.Name, " - ", " Area: ", echo.Tag})));
     StatusArea->setText(AnsiToQString(echo.Name));
@@ -747,7 +747,7 @@ void TMainForm::CloseOpenArea() {
     SubjList->Model()->SetBase(nullptr);
     if (!OpenEcho_)
         return;
-    TEcho* echo = OpenEcho_;
+    Area* echo = OpenEcho_;
     OpenEcho_ = nullptr;
     try {
         CloseArea(*echo);
@@ -776,8 +776,8 @@ void TMainForm::OpenAreaNode(AreaNode* node) {
         Opening_ = false;
         return;
     }
-    TEcho* echo = node->Echo;
-    TNetMsgBase* base = nullptr;
+    Area* echo = node->Echo;
+    MessageBase* base = nullptr;
     QString failure;
     try {
         OpenArea(*echo);
@@ -785,7 +785,7 @@ void TMainForm::OpenAreaNode(AreaNode* node) {
     } catch (const std::exception& e) {
         // An area that cannot be read shows empty; its last-read mark is left alone.
         failure = AnsiToQString(e.what());
-        if (TNetMsgBase* b = GetBase(*echo))
+        if (MessageBase* b = GetBase(*echo))
             b->Opened = false;
         base = nullptr;
     }
@@ -809,7 +809,7 @@ void TMainForm::RefreshArea() {
         return;
     CloseOpenArea();
     try {
-        if (TNetMsgBase* base = GetBase(*node->Echo))
+        if (MessageBase* base = GetBase(*node->Echo))
             base->Rescan();
     } catch (const std::exception&) {
         // Opening reports what is wrong with the base.
@@ -823,7 +823,7 @@ void TMainForm::RescanAll(TAreaTree& list) {
             RescanAll(node->Children);
         } else if (node->Echo) {
             try {
-                if (TNetMsgBase* base = GetBase(*node->Echo))
+                if (MessageBase* base = GetBase(*node->Echo))
                     base->Rescan();
             } catch (const std::exception&) {
                 // One unreadable base does not stop the others.
@@ -837,7 +837,7 @@ void TMainForm::ResetScannedAll(TAreaTree& list) {
         if (node->IsFolder)
             ResetScannedAll(node->Children);
         else if (node->Echo)
-            if (TNetMsgBase* base = GetBase(*node->Echo))
+            if (MessageBase* base = GetBase(*node->Echo))
                 base->ResetScanned();
     }
 }
@@ -851,7 +851,7 @@ void TMainForm::Rescanbases1Click() {
     // The open area is reopened without being closed; its mark in memory goes to disk first
     // so that reading it back does not lose the messages read since it was opened.
     if (OpenEcho_) {
-        if (TNetMsgBase* base = GetBase(*OpenEcho_)) {
+        if (MessageBase* base = GetBase(*OpenEcho_)) {
             try {
                 base->WriteLastRead();
             } catch (const std::exception&) {
@@ -935,7 +935,7 @@ void TMainForm::SubjListClick() {
     if (SubjList->Count() == 0)
         ClearMessageHeader();
     const int row = SubjList->SelectedRow();
-    TNetMsg* msg = SubjList->Model()->Message(row);
+    Message* msg = SubjList->Model()->MessageAt(row);
     if (!msg)
         return;
     QStringList lines;
@@ -946,7 +946,7 @@ void TMainForm::SubjListClick() {
         // Shown with whatever it holds; nothing is reported here.
     }
     Header->ShowMessage(*msg, row + 1, SubjList->Count());
-    TStringList body;
+    StringList body;
     WrapLines(body, msg->Body, kViewWrapWidth);
     if (Hiddeninfo1->isChecked()) {
         lines << ToQLines(msg->Kludges) << ToQLines(body) << ToQLines(msg->Tail);
@@ -1169,12 +1169,12 @@ void TMainForm::AddressBook1Click() {
 }
 
 void TMainForm::LBFAddrButtonClick() {
-    if (TNetMsg* msg = SubjList->Model()->Message(SubjList->SelectedRow()))
+    if (Message* msg = SubjList->Model()->MessageAt(SubjList->SelectedRow()))
         CopyToAddressBook(this, msg->FromName, msg->FromAddr);
 }
 
 void TMainForm::LBTAddrButton1Click() {
-    if (TNetMsg* msg = SubjList->Model()->Message(SubjList->SelectedRow()))
+    if (Message* msg = SubjList->Model()->MessageAt(SubjList->SelectedRow()))
         CopyToAddressBook(this, msg->ToName, msg->ToAddr);
 }
 
@@ -1199,13 +1199,13 @@ bool AskYesNo(QWidget* parent, const char* text) {
 // Holds a message's own lock for one scope (the scan thread may be loading it).
 class TMessageLock {
 public:
-    explicit TMessageLock(TNetMsg& msg) : Msg_(msg) { Msg_.Lock(); }
+    explicit TMessageLock(Message& msg) : Msg_(msg) { Msg_.Lock(); }
     ~TMessageLock() { Msg_.Unlock(); }
     TMessageLock(const TMessageLock&) = delete;
     TMessageLock& operator=(const TMessageLock&) = delete;
 
 private:
-    TNetMsg& Msg_;
+    Message& Msg_;
 };
 
 } // namespace
@@ -1214,7 +1214,7 @@ void TMainForm::DelMSGClick() {
     if (!CurrentUser || !EchoTree->SelectedNode())
         return;
     const int row = SubjList->SelectedRow();
-    TNetMsg* msg = SubjList->Model()->Message(row);
+    Message* msg = SubjList->Model()->MessageAt(row);
     if (!msg || !msg->Base)
         return;
     if (CurrentUser->ConfirmDelete && !AskYesNo(this, "Do you really want to delete this message?"))
@@ -1222,7 +1222,7 @@ void TMainForm::DelMSGClick() {
     if (!(msg->Attr & kAttrSent) &&
         !AskYesNo(this, "WARNING! Do you really want to delete UNSENT message?"))
         return;
-    TNetMsgBase* base = msg->Base;
+    MessageBase* base = msg->Base;
     QString failure;
     // The selection is set once below; the list's own moves while the row goes show nothing.
     Opening_ = true;
@@ -1262,10 +1262,10 @@ void TMainForm::CopyOrMoveMessage(bool move) {
     const AreaNode* node = EchoTree->SelectedNode();
     if (!node || node->IsFolder || !node->Echo)
         return;
-    TNetMsg* msg = SubjList->Model()->Message(SubjList->SelectedRow());
+    Message* msg = SubjList->Model()->MessageAt(SubjList->SelectedRow());
     if (!msg)
         return;
-    TEcho* target = PickAreaFromTree(this);
+    Area* target = PickAreaFromTree(this);
     if (!target)
         return;
     {
@@ -1301,7 +1301,7 @@ void TMainForm::CopyOrMoveMessage(bool move) {
 }
 
 void TMainForm::Write1Click() {
-    TNetMsg* msg = SubjList->Model()->Message(SubjList->SelectedRow());
+    Message* msg = SubjList->Model()->MessageAt(SubjList->SelectedRow());
     if (!msg)
         return;
     QFileDialog dialog(this);
@@ -1334,9 +1334,9 @@ namespace {
 
 // What a prepared message's text was expanded from, for the composer to expand it again when
 // the recipient changes. Null when no template is used.
-std::unique_ptr<TWrite::TTextTemplate> TextTemplateOf(const TEcho& area, const TTemplate* tpl,
-                                                      const TNetMsg* source, bool hiddenInfo,
-                                                      TNetMsg& prepared, bool viaGateway) {
+std::unique_ptr<TWrite::TTextTemplate> TextTemplateOf(const Area& area, const TTemplate* tpl,
+                                                      const Message* source, bool hiddenInfo,
+                                                      Message& prepared, bool viaGateway) {
     if (!tpl || (area.AreaFlags & kFlagUseTemplate) == 0)
         return nullptr;
     auto text = std::make_unique<TWrite::TTextTemplate>();
@@ -1349,7 +1349,7 @@ std::unique_ptr<TWrite::TTextTemplate> TextTemplateOf(const TEcho& area, const T
         text->Source->Assign(*source);
         if (viaGateway) {
             // The "To:" lines the gateway readdressing put before the template's.
-            std::unique_ptr<TNetMsg> probe = prepared.Base->NewMessage();
+            std::unique_ptr<Message> probe = prepared.Base->NewMessage();
             ApplyReplyTo(*source, *probe);
             text->Prefix = probe->Body;
         }
@@ -1359,7 +1359,7 @@ std::unique_ptr<TWrite::TTextTemplate> TextTemplateOf(const TEcho& area, const T
 
 } // namespace
 
-void TMainForm::ShowComposer(std::unique_ptr<TNetMsg> message, const std::string& captionPrefix,
+void TMainForm::ShowComposer(std::unique_ptr<Message> message, const std::string& captionPrefix,
                              bool editMode, std::unique_ptr<TWrite::TTextTemplate> textTemplate) {
     // Owned by the application, not by this window: it has a taskbar button of its own and
     // destroys itself when it closes.
@@ -1390,10 +1390,10 @@ void TMainForm::WriteReply(TReplyKind kind) {
     AreaNode* node = EchoTree->SelectedNode();
     if (!node || node->IsFolder || !node->Echo)
         return;
-    TNetMsg* source = SubjList->Model()->Message(SubjList->SelectedRow());
+    Message* source = SubjList->Model()->MessageAt(SubjList->SelectedRow());
     if (!source)
         return;
-    TEcho* target = node->Echo;
+    Area* target = node->Echo;
     if (kind != TReplyKind::ToSender && kind != TReplyKind::ToRecipient) {
         target = PickAreaFromTree(this);
         if (!target)
@@ -1453,10 +1453,10 @@ void TMainForm::EditF21Click() {
     if (!CurrentUser || !EchoTree->SelectedNode())
         return;
     const int row = SubjList->SelectedRow();
-    TNetMsg* msg = SubjList->Model()->Message(row);
+    Message* msg = SubjList->Model()->MessageAt(row);
     if (!msg || !msg->Base)
         return;
-    TNetMsgBase* base = msg->Base;
+    MessageBase* base = msg->Base;
     try {
         if (msg->LoadLevel < 2)
             msg->Load(2);
@@ -1485,6 +1485,6 @@ void TMainForm::EditF21Click() {
     const int next = row == count ? row - 1 : row;
     if (next >= 0)
         SubjList->SelectRow(next);
-    ShowComposer(std::unique_ptr<TNetMsg>(msg), std::string(), true);
+    ShowComposer(std::unique_ptr<Message>(msg), std::string(), true);
     SubjListClick();
 }

@@ -24,7 +24,7 @@ class QToolButton;
 class TEchoTree;
 class TFTNMemo;
 class TMsgHeader;
-class TNetMsg;
+class Message;
 enum class TReplyKind;
 class TSubjList;
 
@@ -131,7 +131,7 @@ public:
     void EditF21Click();
 
     /// The area whose base is open, or null.
-    TEcho* OpenedArea() const { return OpenEcho_; }
+    Area* OpenedArea() const { return OpenEcho_; }
 
     // Panes and controls (names as the form's components).
     QWidget* Panel1;
@@ -217,7 +217,7 @@ private:
     void EnableMessageControls(bool enabled);
     void CopyOrMoveMessage(bool move);
     void WriteReply(TReplyKind kind);
-    void ShowComposer(std::unique_ptr<TNetMsg> message, const std::string& captionPrefix,
+    void ShowComposer(std::unique_ptr<Message> message, const std::string& captionPrefix,
                       bool editMode, std::unique_ptr<TWrite::TTextTemplate> textTemplate = nullptr);
     void CloseOpenArea();
     void OpenAreaNode(AreaNode* node);
@@ -235,7 +235,7 @@ private:
     /// The end of an accepted close: the open area closed, the placement saved.
     void FinishClose();
 
-    TEcho* OpenEcho_ = nullptr;
+    Area* OpenEcho_ = nullptr;
     bool Opening_ = false;
     bool Activating_ = false;
     bool PlacementRestored_ = false;

@@ -16,7 +16,7 @@ namespace {
 
 std::unique_ptr<TAddrRec> Rec(const std::string& first, const std::string& last = {},
                               const std::string& nik = {}, FtnAddr addr = MakeAddr(0, 0, 0, 0),
-                              TStringList emails = {}) {
+                              StringList emails = {}) {
     auto r = std::make_unique<TAddrRec>();
     r->FirstName = first;
     r->LastName = last;

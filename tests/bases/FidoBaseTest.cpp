@@ -117,19 +117,19 @@ protected:
 
     /// A new message as the composer leaves it, stored through the base.
     TFidoMsg* Store(const std::string& body, uint16_t attr = kAttrLocal) {
-        std::unique_ptr<TNetMsg> m = Base().NewMessage();
+        std::unique_ptr<Message> m = Base().NewMessage();
         m->FromName = "Tester";
         m->ToName = "All";
         m->Subject = "subject";
         m->Attr = attr;
         m->Body = {body};
-        TNetMsg* raw = m.get();
+        Message* raw = m.get();
         SaveNewMessage(std::move(m));
         return dynamic_cast<TFidoMsg*>(raw);
     }
 
     fs::path dir_;
-    TEcho echo_;
+    Area echo_;
     TUser user_;
     TUser* savedUser_ = nullptr;
     std::unique_ptr<TFidoBase> base_;
@@ -179,7 +179,7 @@ TEST_F(FidoBaseTest, RescanKeepsSurvivorsDropsVanishedAndAddsNew) {
     Spit(dir_ / "3.msg", MsgFile("three", "t"));
     Base().Rescan();
     Settle();
-    TNetMsg* two = Base().GetMessage(0);
+    Message* two = Base().GetMessage(0);
     two->Load(2);
     fs::remove(dir_ / "3.msg");
     Spit(dir_ / "4.msg", MsgFile("four", "t"));
@@ -189,7 +189,7 @@ TEST_F(FidoBaseTest, RescanKeepsSurvivorsDropsVanishedAndAddsNew) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"2.msg", "4.msg"}));
     EXPECT_EQ(Base().GetMessage(0), two);
     EXPECT_EQ(two->FromName, "two"); // kept, not read again
-    TNetMsg* four = Base().GetMessage(1);
+    Message* four = Base().GetMessage(1);
     four->Load(1);
     EXPECT_EQ(four->FromName, "four");
 }
@@ -219,7 +219,7 @@ TEST_F(FidoBaseTest, LoadAllReadsHeadersAndTheScanThreadTheTexts) {
     ASSERT_NE(Base().ScanThread, nullptr);
     Base().ScanThread->WaitFor();
     for (int i = 0; i < Base().Count(); ++i) {
-        TNetMsg* m = Base().GetMessage(i);
+        Message* m = Base().GetMessage(i);
         EXPECT_EQ(m->LoadLevel, 2);
         EXPECT_EQ(m->Body[0], "body " + std::to_string(i + 2));
         EXPECT_EQ(m->FromAddr, MakeAddr(2, 5020, uint16_t(i + 2), 0));
@@ -288,7 +288,7 @@ TEST_F(FidoBaseTest, FileCreatedSinceTheScanIsSkipped) {
 
 TEST_F(FidoBaseTest, FailedStoreListsNothingAndLeavesNoFile) {
     echo_.Path = (dir_ / "nowhere").string() + "/";
-    std::unique_ptr<TNetMsg> m = Base().NewMessage();
+    std::unique_ptr<Message> m = Base().NewMessage();
     EXPECT_THROW(SaveNewMessage(std::move(m)), EFCreateError);
     EXPECT_EQ(Base().Count(), 0);
 }
@@ -300,13 +300,13 @@ TEST_F(FidoBaseTest, StoredMessageReadsBack) {
     auto fresh = std::make_unique<TFidoBase>(&echo_);
     fresh->LoadAll(1);
     ASSERT_EQ(fresh->Count(), 1);
-    TNetMsg* r = fresh->GetMessage(0);
+    Message* r = fresh->GetMessage(0);
     r->Load(2);
     EXPECT_EQ(r->LoadLevel, 2);
     EXPECT_EQ(r->FromName, "Tester");
     EXPECT_EQ(r->Subject, "subject");
     EXPECT_EQ(r->Attr, kAttrPrivate | kAttrLocal);
-    EXPECT_EQ(r->Body, (TStringList{"Hello there", ""}));
+    EXPECT_EQ(r->Body, (StringList{"Hello there", ""}));
     EXPECT_EQ(m->LoadLevel, 2);
 }
 
@@ -352,7 +352,7 @@ TEST_F(FidoBaseTest, DeleteUnlistsRemovesFileAndHandsObjectOver) {
     for (const char* n : {"2.msg", "3.msg"})
         Spit(dir_ / n, MsgFile("x", "t"));
     Base().Rescan();
-    std::unique_ptr<TNetMsg> gone(Base().GetMessage(0));
+    std::unique_ptr<Message> gone(Base().GetMessage(0));
     Base().DeleteMessage(gone.get());
     EXPECT_FALSE(fs::exists(dir_ / "2.msg"));
     EXPECT_EQ(Names(), std::vector<std::string>{"3.msg"});
@@ -442,9 +442,9 @@ TEST_F(FidoBaseTest, DamagedFilesLoadQuietlyAndChangeNothing) {
         levels.push_back(Base().GetMessage(i)->LoadLevel);
     }
     EXPECT_EQ(levels, (std::vector<int>{0, 0, 2, 0, 2, 2}));
-    EXPECT_EQ(Base().GetMessage(2)->Body, (TStringList{"fine", ""}));
+    EXPECT_EQ(Base().GetMessage(2)->Body, (StringList{"fine", ""}));
     EXPECT_EQ(Base().GetMessage(4)->FromName, "header only");
-    EXPECT_EQ(Base().GetMessage(4)->Body, TStringList{""});
+    EXPECT_EQ(Base().GetMessage(4)->Body, StringList{""});
     EXPECT_EQ(Slurp(dir_ / "4.msg"), good);
     struct stat after {};
     ::stat((dir_ / "3.msg").c_str(), &after);
@@ -456,7 +456,7 @@ TEST_F(FidoBaseTest, MessageFileRemovedBehindTheBaseIsAnOpenError) {
     Spit(dir_ / "2.msg", "short"); // the scan thread's load fails: level stays 0
     Base().Rescan();
     Settle();
-    TNetMsg* m = Base().GetMessage(0);
+    Message* m = Base().GetMessage(0);
     ASSERT_EQ(m->LoadLevel, 0);
     fs::remove(dir_ / "2.msg");
     EXPECT_THROW(m->Load(1), EFOpenError);
@@ -464,12 +464,12 @@ TEST_F(FidoBaseTest, MessageFileRemovedBehindTheBaseIsAnOpenError) {
 }
 
 TEST_F(FidoBaseTest, OtherKindOfMessageIsRefused) {
-    class TOther : public TNetMsg {
+    class TOther : public Message {
     public:
         void Load(int) override {}
-        void ReadHeader(TStream&) override {}
-        void ReadText(TStream&) override {}
-        void WriteTo(TStream&) override {}
+        void ReadHeader(Stream&) override {}
+        void ReadText(Stream&) override {}
+        void WriteTo(Stream&) override {}
     } other;
     EXPECT_THROW(Base().AddMessage(&other), std::bad_cast);
     EXPECT_EQ(Base().Count(), 0);
@@ -486,10 +486,10 @@ TEST_F(FidoBaseTest, ScanThreadAgainstRandomLoadsAddsAndDeletes) {
     }
     Base().LoadAll(1);
     std::mt19937 rng(12345);
-    std::vector<std::unique_ptr<TNetMsg>> deleted;
+    std::vector<std::unique_ptr<Message>> deleted;
     for (int step = 0; step < 400; ++step) {
         int n = Base().Count();
-        TNetMsg* m = Base().GetMessage(int(rng() % unsigned(n)));
+        Message* m = Base().GetMessage(int(rng() % unsigned(n)));
         m->Load(2);
         ASSERT_EQ(m->LoadLevel, 2);
         ASSERT_EQ(m->Body.at(0), bodyOf(m->FromName));
@@ -497,7 +497,7 @@ TEST_F(FidoBaseTest, ScanThreadAgainstRandomLoadsAddsAndDeletes) {
             deleted.emplace_back(Base().GetMessage(int(rng() % unsigned(n))));
             Base().DeleteMessage(deleted.back().get());
         } else if (step % 10 == 7) {
-            std::unique_ptr<TNetMsg> add = Base().NewMessage();
+            std::unique_ptr<Message> add = Base().NewMessage();
             add->FromName = "added" + std::to_string(step);
             add->Body = {bodyOf(add->FromName)};
             SaveNewMessage(std::move(add));
@@ -507,7 +507,7 @@ TEST_F(FidoBaseTest, ScanThreadAgainstRandomLoadsAddsAndDeletes) {
         Base().ScanThread->WaitFor();
     EXPECT_EQ(Base().Count(), kCount); // 40 deleted, 40 added
     for (int i = 0; i < Base().Count(); ++i) {
-        TNetMsg* m = Base().GetMessage(i);
+        Message* m = Base().GetMessage(i);
         ASSERT_EQ(m->LoadLevel, 2) << i;
         ASSERT_EQ(m->Body.at(0), bodyOf(m->FromName)) << i;
     }
@@ -531,12 +531,12 @@ TEST_F(FidoBaseTest, SavingAListedMessageStoresACopyListedOnce) {
     Spit(dir_ / "2.msg", MsgFile("two", "text of two"));
     Base().LoadAll(1);
     Settle();
-    TNetMsg* two = Base().GetMessage(0);
+    Message* two = Base().GetMessage(0);
     ASSERT_EQ(two->LoadLevel, 2);
     two->Save();
     ASSERT_EQ(Names(), (std::vector<std::string>{"2.msg", "3.msg"}));
     EXPECT_EQ(Base().IndexOf(two), 1);
-    TNetMsg* again = Base().GetMessage(0);
+    Message* again = Base().GetMessage(0);
     EXPECT_NE(again, two);
     again->Load(2);
     EXPECT_EQ(again->FromName, "two");
@@ -550,7 +550,7 @@ TEST_F(FidoBaseTest, NumberReusedByAnotherProgramKeepsItsNewMessage) {
     Base().LoadAll(1);
     Settle();
     Base().Opened = true;
-    TNetMsg* m = Base().GetMessage(0);
+    Message* m = Base().GetMessage(0);
     ASSERT_EQ(m->FromName, "old");
     const std::string fresh = MsgFile("new", "new text");
     Spit(dir_ / "2.msg", fresh);
@@ -559,10 +559,10 @@ TEST_F(FidoBaseTest, NumberReusedByAnotherProgramKeepsItsNewMessage) {
     m->Load(2);
     ASSERT_EQ(m->LoadLevel, 2);
     EXPECT_EQ(m->FromName, "new");
-    EXPECT_EQ(m->Body, TStringList({"new text"}));
+    EXPECT_EQ(m->Body, StringList({"new text"}));
 
     Spit(dir_ / "2.msg", MsgFile("newer", "newer text"));
-    std::unique_ptr<TNetMsg> gone(m);
+    std::unique_ptr<Message> gone(m);
     Base().DeleteMessage(m);
     EXPECT_EQ(Base().IndexOf(m), -1);
     EXPECT_EQ(Slurp(dir_ / "2.msg"), MsgFile("newer", "newer text"));
@@ -578,7 +578,7 @@ TEST_F(FidoBaseTest, DeleteRemovesAFileWhoseAttributesAnotherProgramChanged) {
     changed[184] = 7;          // reply to
     changed[170] = 5;          // cost
     Spit(dir_ / "2.msg", changed);
-    std::unique_ptr<TNetMsg> m(Base().GetMessage(0));
+    std::unique_ptr<Message> m(Base().GetMessage(0));
     Base().DeleteMessage(m.get());
     EXPECT_FALSE(fs::exists(dir_ / "2.msg"));
 }
@@ -695,7 +695,7 @@ TEST_F(FidoBaseTest, NumberTakenSinceTheScanByAnyKindOfEntryGoesToTheNextFree) {
     if (fresh.ScanThread)
         fresh.ScanThread->WaitFor();
     ASSERT_EQ(fresh.Count(), 4);
-    EXPECT_EQ(fresh.GetMessage(3)->Body, (TStringList{"new", ""}));
+    EXPECT_EQ(fresh.GetMessage(3)->Body, (StringList{"new", ""}));
 }
 
 TEST_F(FidoBaseTest, TextWithANulByteIsRefusedAndNothingIsWritten) {
@@ -742,7 +742,7 @@ TEST_F(FidoBaseTest, EntryThatIsNoRegularFileStaysListedAndEveryOtherReads) {
         ASSERT_EQ(Base().Count(), 6);
         for (int i = 0; i < Base().Count(); ++i) {
             const std::string& name = Base().Files[i].Name;
-            TNetMsg* m = Base().GetMessage(i);
+            Message* m = Base().GetMessage(i);
             EXPECT_NO_THROW(m->Load(2)) << name;
             if (name == c.name) {
                 EXPECT_EQ(m->LoadLevel, 0);
@@ -751,7 +751,7 @@ TEST_F(FidoBaseTest, EntryThatIsNoRegularFileStaysListedAndEveryOtherReads) {
             const std::string number = name.substr(0, name.find('.'));
             EXPECT_EQ(m->LoadLevel, 2) << name;
             EXPECT_EQ(m->FromName, "from " + number);
-            EXPECT_EQ(m->Body, TStringList{"text " + number});
+            EXPECT_EQ(m->Body, StringList{"text " + number});
         }
         Store("new");
         EXPECT_TRUE(fs::exists(area / "8.msg"));

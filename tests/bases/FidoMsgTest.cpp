@@ -11,9 +11,9 @@
 namespace {
 
 /// A stream over a string, for feeding the message readers exact bytes.
-class TMemStream : public TStream {
+class MemoryStream : public Stream {
 public:
-    explicit TMemStream(std::string data = std::string()) : Data(std::move(data)) {}
+    explicit MemoryStream(std::string data = std::string()) : Data(std::move(data)) {}
     size_t Read(void* dest, size_t count) override {
         size_t n = Pos < Data.size() ? std::min(count, Data.size() - Pos) : 0;
         std::memcpy(dest, Data.data() + Pos, n);
@@ -27,9 +27,9 @@ public:
         Pos += count;
         return count;
     }
-    int64_t Seek(int64_t offset, TSeekOrigin origin) override {
-        int64_t base = origin == TSeekOrigin::Beginning ? 0
-                       : origin == TSeekOrigin::Current ? int64_t(Pos)
+    int64_t Seek(int64_t offset, SeekOrigin origin) override {
+        int64_t base = origin == SeekOrigin::Beginning ? 0
+                       : origin == SeekOrigin::Current ? int64_t(Pos)
                                                         : int64_t(Data.size());
         Pos = size_t(base + offset);
         return int64_t(Pos);
@@ -65,8 +65,8 @@ std::string Header(const std::string& from, const std::string& to, const std::st
     return h;
 }
 
-std::string DateStr(TDateTime t) {
-    TDateParts p = DecodeDateTime(t);
+std::string DateStr(DateTime t) {
+    DateParts p = DecodeDateTime(t);
     char buf[32];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.Year, p.Month, p.Day, p.Hour,
                   p.Minute, p.Second);
@@ -104,7 +104,7 @@ TEST(FidoMsgHeader, ReadsFieldsNamesAndStamps) {
     Put32(h, 176, 0x2EA424F6); // 1998-07-22 05:53:08 (Opus stamp: date low, time high)
     Put32(h, 180, 0x2EA424F6);
     Put16(h, 186, 0x0181);
-    TMemStream s(h);
+    MemoryStream s(h);
     TFidoMsg m;
     m.ReadHeader(s);
     EXPECT_EQ(m.FromName, name36); // full width, no NUL: read whole
@@ -119,9 +119,9 @@ TEST(FidoMsgHeader, ReadsFieldsNamesAndStamps) {
 }
 
 TEST(FidoMsgHeader, ZeroStampsFallBackToDateTextAndArrivalNow) {
-    TMemStream s(Header("a", "b", "c", "05 Mar 99  07:04:09"));
+    MemoryStream s(Header("a", "b", "c", "05 Mar 99  07:04:09"));
     TFidoMsg m;
-    TDateTime before = Now();
+    DateTime before = Now();
     m.ReadHeader(s);
     EXPECT_EQ(DateStr(m.DateWritten), "1999-03-05 07:04:09");
     EXPECT_GE(m.DateArrived, before - 1.0 / 86400);
@@ -134,9 +134,9 @@ TEST(FidoMsgHeader, ZoneWordsInTheStampPlaceGiveWayToTheDateText) {
     Put16(h, 176, 777);
     Put16(h, 178, 777);
     Put16(h, 180, 0x0120); // a point that also reads as a date
-    TMemStream s(h);
+    MemoryStream s(h);
     TFidoMsg m;
-    TDateTime before = Now();
+    DateTime before = Now();
     m.ReadHeader(s);
     EXPECT_EQ(DateStr(m.DateWritten), "1998-11-10 22:33:58");
     EXPECT_GE(m.DateArrived, before - 1.0 / 86400);
@@ -144,16 +144,16 @@ TEST(FidoMsgHeader, ZoneWordsInTheStampPlaceGiveWayToTheDateText) {
 
 TEST(FidoMsgHeader, ShortHeaderAndUnreadableDateAreErrors) {
     TFidoMsg m;
-    TMemStream shortOne(std::string(189, 'x'));
+    MemoryStream shortOne(std::string(189, 'x'));
     EXPECT_THROW(m.ReadHeader(shortOne), EReadError);
-    TMemStream badDate(Header("a", "b", "c", "xx Foo yy  zz:zz:zz"));
+    MemoryStream badDate(Header("a", "b", "c", "xx Foo yy  zz:zz:zz"));
     EXPECT_THROW(m.ReadHeader(badDate), EConvertError);
 }
 
 TEST(FidoMsgText, ByteRules) {
     struct Case {
         std::string text;
-        TStringList kludges, body, tail;
+        StringList kludges, body, tail;
     };
     const Case cases[] = {
         {std::string("line1\r\nline2\0ignored\r", 21), {}, {"line1", "line2"}, {}},
@@ -169,7 +169,7 @@ TEST(FidoMsgText, ByteRules) {
     };
     for (const Case& c : cases) {
         TFidoMsg m;
-        TMemStream s(c.text);
+        MemoryStream s(c.text);
         m.ReadText(s);
         EXPECT_EQ(m.Kludges, c.kludges) << testing::PrintToString(c.text);
         EXPECT_EQ(m.Body, c.body) << testing::PrintToString(c.text);
@@ -179,7 +179,7 @@ TEST(FidoMsgText, ByteRules) {
 
 TEST(FidoMsgText, TextIsDecodedForAddresses) {
     TFidoMsg m;
-    TMemStream s("\x01INTL 2:5020/10 2:5030/20\r\x01"
+    MemoryStream s("\x01INTL 2:5020/10 2:5030/20\r\x01"
                  "FMPT 3\r\x01TOPT 7\rHi\r");
     m.ReadText(s);
     EXPECT_EQ(m.FromAddr, MakeAddr(2, 5030, 20, 3));
@@ -206,7 +206,7 @@ TEST(FidoMsgWrite, WritesHeaderLinesAndNulKeepingUninterpretedFields) {
     m.Kludges = {"\x01MSGID: 2:5020/1.5 0badcafe"};
     m.Body = {"Hello", "", "  ", ""};
     m.Tail = {"SEEN-BY: 5020/1"};
-    TMemStream s;
+    MemoryStream s;
     m.WriteTo(s);
     EXPECT_EQ(m.LoadLevel, 2);
 
@@ -233,7 +233,7 @@ TEST(FidoMsgWrite, WritesHeaderLinesAndNulKeepingUninterpretedFields) {
     EXPECT_EQ(Get16(d, 188), 13);
     static const char kText[] = "\x01MSGID: 2:5020/1.5 0badcafe\rHello\rSEEN-BY: 5020/1\r";
     EXPECT_EQ(d.substr(kFidoHeaderSize), std::string(kText, sizeof kText)); // with its NUL
-    EXPECT_EQ(m.Body, TStringList{"Hello"}); // trailing blank lines were deleted
+    EXPECT_EQ(m.Body, StringList{"Hello"}); // trailing blank lines were deleted
 }
 
 TEST(FidoMsgWrite, RoundTripGivesTheSameMessage) {
@@ -250,7 +250,7 @@ TEST(FidoMsgWrite, RoundTripGivesTheSameMessage) {
                                                  "CHRS: CP866 2"};
     m.Body = {"\xcf\xe8\xe2\xe5\xf2!", "", "--- Runel", " * Origin: here (2:5020/1)"};
     m.Tail = {"SEEN-BY: 5020/1 2", "\x01PATH: 5020/1"};
-    TMemStream s;
+    MemoryStream s;
     m.WriteTo(s);
 
     s.Pos = 0;
@@ -264,7 +264,7 @@ TEST(FidoMsgWrite, RoundTripGivesTheSameMessage) {
     EXPECT_EQ(r.DateArrived, m.DateArrived);
     EXPECT_EQ(r.Attr, m.Attr);
     EXPECT_EQ(r.Kludges, m.Kludges);
-    TStringList body = m.Body;
+    StringList body = m.Body;
     body.push_back(""); // the reader's empty last line after the final CR
     EXPECT_EQ(r.Body, body);
     EXPECT_EQ(r.Tail, m.Tail);
@@ -279,7 +279,7 @@ TEST(FidoMsgText, CyrillicCapitalEnIsKeptAsText) {
     const std::string ansi = "\xcd\xe8\xe6\xed\xe8\xe9 \xcd\xee\xe2\xe3\xee\xf0\xee\xe4, "
                              "\xcd\xc8\xc8.";
     TFidoMsg m;
-    TMemStream s(oem + "\r" + oem);
+    MemoryStream s(oem + "\r" + oem);
     m.ReadText(s);
-    EXPECT_EQ(m.Body, TStringList({ansi, ansi}));
+    EXPECT_EQ(m.Body, StringList({ansi, ansi}));
 }

@@ -17,8 +17,8 @@ namespace {
 
 const std::string kRealMsgDir = std::string(RUNEL_TESTDATA_DIR) + "/real/bases/msg/";
 
-std::string DateStr(TDateTime t) {
-    TDateParts p = DecodeDateTime(t);
+std::string DateStr(DateTime t) {
+    DateParts p = DecodeDateTime(t);
     char buf[32];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.Year, p.Month, p.Day, p.Hour,
                   p.Minute, p.Second);
@@ -107,7 +107,7 @@ protected:
     void TearDown() override { CurrentUser = saved_; }
 
     /// Opens `dir` as an area, the way the main window does, and waits for the scan thread.
-    std::unique_ptr<TFidoBase> Open(TEcho& echo, const std::string& dir) {
+    std::unique_ptr<TFidoBase> Open(Area& echo, const std::string& dir) {
         echo.Path = kRealMsgDir + dir + "/";
         echo.AreaType = kAreaNetmail;
         auto base = std::make_unique<TFidoBase>(&echo);
@@ -129,11 +129,11 @@ TEST_F(FidoRealTest, EveryMessageReadsCompletely) {
     for (const RealMsg& r : kReal)
         before[std::string(r.dir) + "/" + r.file] = ReadAll(kRealMsgDir + r.dir + "/" + r.file);
 
-    TDateTime start = Now() - 1.0 / 86400;
+    DateTime start = Now() - 1.0 / 86400;
     std::map<std::string, std::unique_ptr<TFidoBase>> bases;
-    std::map<std::string, std::unique_ptr<TEcho>> echos;
+    std::map<std::string, std::unique_ptr<Area>> echos;
     for (const char* dir : {"pointmaster-1998-netmail", "pointmaster-2002-out"}) {
-        echos[dir] = std::make_unique<TEcho>();
+        echos[dir] = std::make_unique<Area>();
         bases[dir] = Open(*echos[dir], dir);
     }
     EXPECT_EQ(bases["pointmaster-1998-netmail"]->Count(), 19);
@@ -146,7 +146,7 @@ TEST_F(FidoRealTest, EveryMessageReadsCompletely) {
         int i = position[r.dir]++; // the table is in the list's numeric order
         ASSERT_LT(i, base.Count());
         ASSERT_EQ(base.Files[i].Name, r.file);
-        TNetMsg* m = base.GetMessage(i);
+        Message* m = base.GetMessage(i);
         m->Load(2);
         ASSERT_EQ(m->LoadLevel, 2);
         EXPECT_EQ(m->FromName, r.from);
@@ -173,12 +173,12 @@ TEST_F(FidoRealTest, EveryMessageReadsCompletely) {
 }
 
 TEST_F(FidoRealTest, TextOfAGoldedNetmailLineByLine) {
-    TEcho echo;
+    Area echo;
     auto base = Open(echo, "pointmaster-1998-netmail");
-    TNetMsg* m = base->GetMessage(1); // 2.msg
+    Message* m = base->GetMessage(1); // 2.msg
     ASSERT_EQ(base->Files[1].Name, "2.msg");
     m->Load(2);
-    EXPECT_EQ(m->Kludges, (TStringList{"\x01INTL 777:1998/1 777:1998/1",
+    EXPECT_EQ(m->Kludges, (StringList{"\x01INTL 777:1998/1 777:1998/1",
                                        "\x01MSGID: 777:1998/1@UltraNet 35b57e65",
                                        "\x01PID: GEDW32 3.0.b4 6168OS4",
                                        "\x01"
@@ -196,21 +196,21 @@ TEST_F(FidoRealTest, TextOfAGoldedNetmailLineByLine) {
 }
 
 TEST_F(FidoRealTest, ControlLinesAfterTheTextGoToTheTail) {
-    TEcho echo;
+    Area echo;
     auto base = Open(echo, "pointmaster-1998-netmail");
-    TNetMsg* forwarded = base->GetMessage(2); // 3.msg, no final NUL
+    Message* forwarded = base->GetMessage(2); // 3.msg, no final NUL
     forwarded->Load(2);
-    EXPECT_EQ(forwarded->Tail, TStringList{"\x01"
+    EXPECT_EQ(forwarded->Tail, StringList{"\x01"
                                            "Forwarded by T-Mail 2606.NT 777:1998/1@UltraNet, "
                                            "10 Nov 98  22:34:23"});
-    TNetMsg* fmail = base->GetMessage(12); // 13.msg
+    Message* fmail = base->GetMessage(12); // 13.msg
     ASSERT_EQ(base->Files[12].Name, "13.msg");
     fmail->Load(2);
     ASSERT_EQ(fmail->Tail.size(), 2u);
     EXPECT_EQ(fmail->Tail[0], "\x01Via 777:1998/17 @19990816.010708 FMail/Win32 1.48");
     EXPECT_EQ(fmail->Body[0], "Hi, PointMaster!");
     // 1.msg lost the 0x01 of its FMPT line: that line starts the text.
-    TNetMsg* first = base->GetMessage(0);
+    Message* first = base->GetMessage(0);
     first->Load(2);
     EXPECT_EQ(first->Body[0], "FMPT 234");
     EXPECT_EQ(first->Tail[0], "\x01MSGID: 777:1998/34.234@UltraNet 36341d9e");

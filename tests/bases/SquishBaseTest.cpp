@@ -41,9 +41,9 @@ int CurrentUtcOffsetMinutes() {
 }
 
 std::unique_ptr<TSqMsg> MakeMessage(TSqBase& base, const std::string& to,
-                                    const std::string& subject, TStringList body,
-                                    TStringList kludges = {}) {
-    std::unique_ptr<TNetMsg> m = base.NewMessage();
+                                    const std::string& subject, StringList body,
+                                    StringList kludges = {}) {
+    std::unique_ptr<Message> m = base.NewMessage();
     auto* sq = static_cast<TSqMsg*>(m.release());
     std::unique_ptr<TSqMsg> msg(sq);
     msg->FromName = "Ivan Petrov";
@@ -81,7 +81,7 @@ struct ThreeMessageBase {
         Data = ReadFile(Area_.Echo.Path);
         Index = ReadFile(SquishCompanionName(Area_.Echo.Path, 'i'));
     }
-    TEcho& Echo() { return Area_.Echo; }
+    Area& Echo() { return Area_.Echo; }
     std::string DataPath() { return Area_.Echo.Path; }
     std::string IndexPath() { return SquishCompanionName(Area_.Echo.Path, 'i'); }
     uint32_t FrameOffset(int i) { return Get32(Index, size_t(i) * 12); }
@@ -110,7 +110,7 @@ protected:
         Echo.BaseType = kBaseSquish;
     }
     TempDir Dir;
-    TEcho Echo;
+    Area Echo;
 };
 
 TEST_F(SquishRealBase, ListsEveryMessageAndReadsEveryText) {
@@ -122,7 +122,7 @@ TEST_F(SquishRealBase, ListsEveryMessageAndReadsEveryText) {
     EXPECT_EQ(base.SquishBaseHeader.NumMsg, 1834u);
     EXPECT_EQ(base.IndexBuffer.size(), 1834u);
     for (int i = 0; i < base.Count(); ++i) {
-        TNetMsg* m = base.GetMessage(i);
+        Message* m = base.GetMessage(i);
         ASSERT_EQ(m->LoadLevel, 1) << i;
         m->Load(2);
         ASSERT_EQ(m->LoadLevel, 2) << i;
@@ -156,7 +156,7 @@ TEST_F(SquishRealBase, FirstMessageMatchesItsBytes) {
     EXPECT_EQ(m->DateArrived, EncodeDateTime(2012, 4, 19, 22, 2, 10));
     EXPECT_EQ(m->Attr, 0);
     EXPECT_EQ(m->XmsgHeader.Attr, 0x00020000u);
-    const TStringList kludges = {"\x01REPLY: 2:4625/46 4f8dc814",
+    const StringList kludges = {"\x01REPLY: 2:4625/46 4f8dc814",
                                  "\x01MSGID: 2:5030/830.57@fidonet 4f903477",
                                  "\x01"
                                  "CHRS: CP866 2",
@@ -213,7 +213,7 @@ TEST_F(SquishRealBase, LastReadFileGivesTheStoredMark) {
     base.LoadAll(1);
     base.ReadLastRead();
     EXPECT_EQ(base.LastReadUid, 965);
-    TNetMsg* m = base.GetLastRead();
+    Message* m = base.GetLastRead();
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(base.IndexOf(m), 964);
 }
@@ -244,7 +244,7 @@ TEST_F(SquishRealBase, EveryCapitalEnOfTheTextsIsReadBack) {
         storedEn += size_t(std::count(stored.begin(), stored.end(), '\x8d'));
         const std::string ansi = OemToAnsiText(stored);
         size_t read = 0;
-        for (const TStringList* lines : {&m->Kludges, &m->Body, &m->Tail})
+        for (const StringList* lines : {&m->Kludges, &m->Body, &m->Tail})
             for (const std::string& line : *lines)
                 read += size_t(std::count(line.begin(), line.end(), '\xcd'));
         ASSERT_EQ(read, size_t(std::count(ansi.begin(), ansi.end(), '\xcd'))) << i;
@@ -432,7 +432,7 @@ TEST(SquishStore, DeleteThenAddReusesTheFreedFrame) {
     ThreeMessageBase b;
     TSqBase base(&b.Echo());
     base.LoadAll(1);
-    std::unique_ptr<TNetMsg> two(base.GetMessage(1));
+    std::unique_ptr<Message> two(base.GetMessage(1));
     base.DeleteMessage(two.get());
     EXPECT_EQ(base.IndexOf(two.get()), -1);
     ASSERT_EQ(base.Count(), 2);
@@ -472,7 +472,7 @@ TEST(SquishStore, LargerMessageIsAppendedWhenNoFreeFrameFits) {
     ThreeMessageBase b;
     TSqBase base(&b.Echo());
     base.LoadAll(1);
-    std::unique_ptr<TNetMsg> two(base.GetMessage(1));
+    std::unique_ptr<Message> two(base.GetMessage(1));
     base.DeleteMessage(two.get());
     const size_t before = ReadFile(b.DataPath()).size();
     auto big = MakeMessage(base, "Sysop", "big", {std::string(500, 'x')});
@@ -490,7 +490,7 @@ TEST(SquishStore, DeletingTheOnlyMessageEmptiesChainAndIndex) {
     TSqBase base(&area.Echo);
     auto msg = MakeMessage(base, "All", "s", {"t"});
     base.AddMessage(msg.get());
-    std::unique_ptr<TNetMsg> stored(base.GetMessage(0));
+    std::unique_ptr<Message> stored(base.GetMessage(0));
     base.DeleteMessage(stored.get());
     const Bytes d = ReadFile(area.Echo.Path);
     EXPECT_EQ(Get32(d, 104), 0u);
@@ -512,7 +512,7 @@ TEST(SquishStore, IndexStaysSortedAndCountsAgree) {
     Put32(d, 20, 2);
     WriteFile(b.DataPath(), d);
     for (int round = 0; round < 4; ++round) {
-        std::unique_ptr<TNetMsg> first(base.GetMessage(0));
+        std::unique_ptr<Message> first(base.GetMessage(0));
         base.DeleteMessage(first.get());
         auto m = MakeMessage(base, "All", "r" + std::to_string(round), {"t"});
         base.AddMessage(m.get());
@@ -533,11 +533,11 @@ TEST(SquishStore, IndexStaysSortedAndCountsAgree) {
 TEST(SquishStore, OtherMessageClassIsRejected) {
     ThreeMessageBase b;
     TSqBase base(&b.Echo());
-    struct TOther : TNetMsg {
+    struct TOther : Message {
         void Load(int) override {}
-        void ReadHeader(TStream&) override {}
-        void ReadText(TStream&) override {}
-        void WriteTo(TStream&) override {}
+        void ReadHeader(Stream&) override {}
+        void ReadText(Stream&) override {}
+        void WriteTo(Stream&) override {}
     } other;
     EXPECT_THROW(base.AddMessage(&other), EConvertError);
     EXPECT_THROW(base.DeleteMessage(&other), EConvertError);
@@ -601,7 +601,7 @@ TEST(SquishLock, ChangeFailsWhileATosserHoldsTheLock) {
         EXPECT_NE(std::string(e.what()).find(b.DataPath()), std::string::npos);
         EXPECT_NE(std::string(e.what()).find("in use by another program"), std::string::npos);
     }
-    std::unique_ptr<TNetMsg> first(base.GetMessage(0));
+    std::unique_ptr<Message> first(base.GetMessage(0));
     EXPECT_THROW(base.DeleteMessage(first.get()), EFOpenError);
     EXPECT_EQ(ReadFile(b.DataPath()), b.Data);
     EXPECT_EQ(ReadFile(b.IndexPath()), b.Index);
@@ -693,7 +693,7 @@ TEST(SquishWarning, DeletingAFreeFrameWarnsAndChangesNothing) {
     Bytes d = b.Data;
     Put16(d, b.FrameOffset(1) + 24, kSqFrameFree);
     WriteFile(b.DataPath(), d);
-    std::unique_ptr<TNetMsg> two(base.GetMessage(1));
+    std::unique_ptr<Message> two(base.GetMessage(1));
     base.DeleteMessage(two.get());
     SetBaseWarningHandler(nullptr);
     EXPECT_TRUE(lockFree);
@@ -759,9 +759,9 @@ TEST(SquishText, ControlLengthSeparatesKludgesWithoutNul) {
     OneFrameBase f(kl + "Hello\rWorld\r", static_cast<uint32_t>(kl.size()));
     TSqMsg* m = f.Load();
     ASSERT_EQ(m->LoadLevel, 2);
-    EXPECT_EQ(m->Kludges, TStringList({"\x01MSGID: 2:5020/1 11111111", "\x01"
+    EXPECT_EQ(m->Kludges, StringList({"\x01MSGID: 2:5020/1 11111111", "\x01"
                                                                        "CHRS: CP866 2"}));
-    EXPECT_EQ(m->Body, TStringList({"Hello", "World"}));
+    EXPECT_EQ(m->Body, StringList({"Hello", "World"}));
 }
 
 TEST(SquishText, ByteRulesInsideEachRegion) {
@@ -774,12 +774,12 @@ TEST(SquishText, ByteRulesInsideEachRegion) {
     const std::string text = "x\x01y\n\r\x8d\rSEEN-BY: 1/2\r\x01PATH: 1/2\r\0junk"s;
     OneFrameBase f(kl + text, static_cast<uint32_t>(kl.size()));
     TSqMsg* m = f.Load();
-    EXPECT_EQ(m->Kludges, TStringList({"\x01"
+    EXPECT_EQ(m->Kludges, StringList({"\x01"
                                        "A: 1",
                                        "\x01"
                                        "B: 2"}));
-    EXPECT_EQ(m->Body, TStringList({"x\x01y", "\xcd"}));
-    EXPECT_EQ(m->Tail, TStringList({"SEEN-BY: 1/2", "\x01PATH: 1/2"}));
+    EXPECT_EQ(m->Body, StringList({"x\x01y", "\xcd"}));
+    EXPECT_EQ(m->Tail, StringList({"SEEN-BY: 1/2", "\x01PATH: 1/2"}));
 }
 
 TEST(SquishText, CyrillicCapitalEnIsKeptAsText) {
@@ -792,7 +792,7 @@ TEST(SquishText, CyrillicCapitalEnIsKeptAsText) {
     TSqMsg* m = f.Load();
     ASSERT_EQ(m->LoadLevel, 2);
     EXPECT_EQ(U8(m->Body[0]), "Нижний Новгород, НИИ.");
-    EXPECT_EQ(m->Body, TStringList({OemToAnsiText(oem), OemToAnsiText(oem)}));
+    EXPECT_EQ(m->Body, StringList({OemToAnsiText(oem), OemToAnsiText(oem)}));
 }
 
 TEST(SquishText, FrameWithoutNulReadsToItsEnd) {
@@ -800,7 +800,7 @@ TEST(SquishText, FrameWithoutNulReadsToItsEnd) {
     TSqMsg* m = f.Load();
     ASSERT_EQ(m->LoadLevel, 2);
     EXPECT_TRUE(m->Kludges.empty());
-    EXPECT_EQ(m->Body, TStringList({"just text", "more"}));
+    EXPECT_EQ(m->Body, StringList({"just text", "more"}));
     // No usable kludge and no origin: the sender zone is 0 in a Squish base.
     EXPECT_EQ(m->FromAddr.zone, 0);
 }
@@ -809,10 +809,10 @@ TEST(SquishRescan, ObjectsOfFramesStillInTheChainSurvive) {
     ThreeMessageBase b;
     TSqBase base(&b.Echo());
     base.LoadAll(1);
-    TNetMsg* one = base.GetMessage(0);
-    TNetMsg* three = base.GetMessage(2);
+    Message* one = base.GetMessage(0);
+    Message* three = base.GetMessage(2);
     one->Load(2);
-    std::unique_ptr<TNetMsg> two(base.GetMessage(1));
+    std::unique_ptr<Message> two(base.GetMessage(1));
     base.DeleteMessage(two.get());
     auto m = MakeMessage(base, "All", "four", {"t"});
     base.AddMessage(m.get());
@@ -826,7 +826,7 @@ TEST(SquishRescan, ObjectsOfFramesStillInTheChainSurvive) {
 
 TEST(SquishText, InvalidStampFallsBackToTheDateText) {
     OneFrameBase f("text\r", 0, 0, "05 Mar 99  07:04:09");
-    const TDateTime before = Now();
+    const DateTime before = Now();
     TSqMsg* m = f.Load();
     ASSERT_EQ(m->LoadLevel, 2);
     EXPECT_EQ(m->DateWritten, EncodeDateTime(1999, 3, 5, 7, 4, 9));
@@ -863,7 +863,7 @@ void TosserReplacesTheLastMessage(ThreeMessageBase& b) {
     TSqBase tosser(&b.Echo());
     tosser.LockWaitMs = 0;
     tosser.LoadAll(1);
-    std::unique_ptr<TNetMsg> three(tosser.GetMessage(2));
+    std::unique_ptr<Message> three(tosser.GetMessage(2));
     tosser.DeleteMessage(three.get());
     auto four = MakeMessage(tosser, "All", "four", {"t"});
     tosser.AddMessage(four.get());
@@ -879,10 +879,10 @@ TEST(SquishRescan, FrameReusedForAnotherMessageGetsAFreshObject) {
     TosserReplacesTheLastMessage(b);
     base.Rescan();
     ASSERT_EQ(base.Count(), 3);
-    TNetMsg* m = base.GetMessage(2);
+    Message* m = base.GetMessage(2);
     EXPECT_EQ(m->Subject, "four");
     m->Load(2);
-    EXPECT_EQ(m->Body, TStringList({"t"}));
+    EXPECT_EQ(m->Body, StringList({"t"}));
 }
 
 TEST(SquishStore, DeletingAMessageWhoseFrameNowHoldsAnotherKeepsThatOne) {
@@ -894,7 +894,7 @@ TEST(SquishStore, DeletingAMessageWhoseFrameNowHoldsAnotherKeepsThatOne) {
     TosserReplacesTheLastMessage(b);
     const Bytes data = ReadFile(b.DataPath());
     const Bytes index = ReadFile(b.IndexPath());
-    std::unique_ptr<TNetMsg> three(base.GetMessage(2));
+    std::unique_ptr<Message> three(base.GetMessage(2));
     base.DeleteMessage(three.get());
     EXPECT_EQ(base.IndexOf(three.get()), -1);
     EXPECT_EQ(ReadFile(b.DataPath()), data);
@@ -907,11 +907,11 @@ TEST(SquishText, TextOfAReusedFrameComesWithItsOwnHeader) {
     base.LoadAll(1);
     base.Opened = true; // no relisting while the area is open
     TosserReplacesTheLastMessage(b);
-    TNetMsg* m = base.GetMessage(2);
+    Message* m = base.GetMessage(2);
     m->Load(2);
     ASSERT_EQ(m->LoadLevel, 2);
     EXPECT_EQ(m->Subject, "four");
-    EXPECT_EQ(m->Body, TStringList({"t"}));
+    EXPECT_EQ(m->Body, StringList({"t"}));
 }
 
 // ---- the tossers' high-water mark ---------------------------------------------------------
@@ -930,7 +930,7 @@ TEST(SquishStore, AddAndDeleteLeaveTheHighWaterMarkAlone) {
         TSqBase base(&b.Echo());
         base.LoadAll(1);
         if (deleteIndex >= 0) {
-            std::unique_ptr<TNetMsg> gone(base.GetMessage(deleteIndex));
+            std::unique_ptr<Message> gone(base.GetMessage(deleteIndex));
             base.DeleteMessage(gone.get());
         }
         EXPECT_EQ(Get32(ReadFile(b.DataPath()), 16), mark);

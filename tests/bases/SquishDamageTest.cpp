@@ -22,7 +22,7 @@ struct Fixture {
     Fixture() : Area_(Dir, "area.sqd") {
         TSqBase base(&Area_.Echo);
         for (const char* s : {"one", "two", "three"}) {
-            std::unique_ptr<TNetMsg> m = base.NewMessage();
+            std::unique_ptr<Message> m = base.NewMessage();
             m->FromName = "Ivan";
             m->ToName = "All";
             m->Subject = s;
@@ -169,7 +169,7 @@ TEST_P(SquishDamage, ReadsWhatIsIntactAndChangesNoFile) {
         EXPECT_EQ(base.Count(), c.count);
         std::set<std::string> readable;
         for (int i = 0; i < base.Count(); ++i) {
-            TNetMsg* m = base.GetMessage(i);
+            Message* m = base.GetMessage(i);
             m->Load(2);
             if (m->LoadLevel == 2) {
                 EXPECT_EQ(m->Body.at(0), "Text " + m->Subject);
@@ -229,7 +229,7 @@ TEST(SquishDamageMore, AddRefusesABrokenChainEndAndWritesNothing) {
     Put32(d, 108, 0x00ffff00); // last frame beyond the end of the file
     WriteFile(f.DataPath(), d);
     TSqBase base(&f.Area_.Echo);
-    std::unique_ptr<TNetMsg> m = base.NewMessage();
+    std::unique_ptr<Message> m = base.NewMessage();
     m->Body = {"x"};
     try {
         base.AddMessage(m.get());
@@ -247,13 +247,13 @@ TEST(SquishDamageMore, AddAppendsWhenTheFreeChainLoops) {
     Fixture f;
     TSqBase base(&f.Area_.Echo);
     base.LoadAll(1);
-    std::unique_ptr<TNetMsg> two(base.GetMessage(1));
+    std::unique_ptr<Message> two(base.GetMessage(1));
     base.DeleteMessage(two.get());
     Bytes d = ReadFile(f.DataPath());
     Put32(d, f.Frames[1] + 4, f.Frames[1]); // the free frame points at itself
     Put32(d, f.Frames[1] + 12, 1);          // and is too small to be reused
     WriteFile(f.DataPath(), d);
-    std::unique_ptr<TNetMsg> m = base.NewMessage();
+    std::unique_ptr<Message> m = base.NewMessage();
     m->Body = {"Text four"};
     m->Subject = "four";
     base.AddMessage(m.get());
@@ -268,7 +268,7 @@ TEST(SquishDamageMore, DeleteRefusesAFrameItsNeighboursDoNotPointAt) {
     Bytes d = f.Data;
     Put32(d, f.Frames[0] + 4, f.Frames[2]); // the first frame skips the second
     WriteFile(f.DataPath(), d);
-    std::unique_ptr<TNetMsg> two(base.GetMessage(1));
+    std::unique_ptr<Message> two(base.GetMessage(1));
     EXPECT_THROW(base.DeleteMessage(two.get()), EReadError);
     EXPECT_EQ(ReadFile(f.DataPath()), d);
     EXPECT_EQ(ReadFile(f.IndexPath()), f.Index);
@@ -283,10 +283,10 @@ TEST(SquishDamageMore, ChangesRefuseAHeaderThatCountsFewerMessagesThanTheIndex) 
     TSqBase base(&f.Area_.Echo);
     base.LoadAll(1);
     ASSERT_EQ(base.Count(), 3);
-    std::unique_ptr<TNetMsg> m = base.NewMessage();
+    std::unique_ptr<Message> m = base.NewMessage();
     m->Body = {"x"};
     EXPECT_THROW(base.AddMessage(m.get()), EReadError);
-    std::unique_ptr<TNetMsg> one(base.GetMessage(0));
+    std::unique_ptr<Message> one(base.GetMessage(0));
     EXPECT_THROW(base.DeleteMessage(one.get()), EReadError);
     EXPECT_EQ(ReadFile(f.DataPath()), d);
     EXPECT_EQ(ReadFile(f.IndexPath()), f.Index);
@@ -302,11 +302,11 @@ TEST(SquishDamageMore, PaddingEntriesBehindTheIndexAreNoMessages) {
     WriteFile(f.IndexPath(), idx);
     TSqBase base(&f.Area_.Echo);
     base.LoadAll(1);
-    std::unique_ptr<TNetMsg> m = base.NewMessage();
+    std::unique_ptr<Message> m = base.NewMessage();
     m->Body = {"x"};
     base.AddMessage(m.get());
     ASSERT_EQ(base.Count(), 4);
-    std::unique_ptr<TNetMsg> one(base.GetMessage(0));
+    std::unique_ptr<Message> one(base.GetMessage(0));
     base.DeleteMessage(one.get());
     EXPECT_EQ(base.Count(), 3);
     const Bytes after = ReadFile(f.IndexPath());

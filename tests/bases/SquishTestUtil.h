@@ -82,7 +82,7 @@ struct SquishArea {
             WriteFile(SquishCompanionName(Echo.Path, 'i'), {});
         }
     }
-    TEcho Echo;
+    Area Echo;
 };
 
 } // namespace sqtest

@@ -17,7 +17,7 @@ namespace {
 /// Where one format keeps the three text fields of its stored header.
 struct Layout {
     const char* name;
-    std::function<std::unique_ptr<TNetMsg>()> make;
+    std::function<std::unique_ptr<Message>()> make;
     size_t from, to, subject, nameWidth, subjectWidth;
 };
 
@@ -48,12 +48,12 @@ TEST(StoredFields, EveryTextFieldEndsInANulWithinItsSize) {
     for (const Layout& layout : kLayouts)
         for (const auto& c : cases) {
             SCOPED_TRACE(testing::Message() << layout.name << " " << c.nameLength);
-            std::unique_ptr<TNetMsg> m = layout.make();
+            std::unique_ptr<Message> m = layout.make();
             // Cyrillic letters: one byte each in the stored code page as in the shown one.
             m->FromName = std::string(c.nameLength, '\xc0');
             m->ToName = std::string(c.nameLength, 'T');
             m->Subject = std::string(c.subjectLength, 'S');
-            TStringStream out;
+            StringStream out;
             m->WriteTo(out);
             bool terminated = false;
             EXPECT_EQ(FieldText(out.Data, layout.from, layout.nameWidth, terminated),
@@ -80,13 +80,13 @@ TEST(StoredText, NulByteInAnyPartOfTheTextIsRefusedBeforeWriting) {
     for (const Layout& layout : kLayouts)
         for (int part = 0; part < 3; ++part) {
             SCOPED_TRACE(testing::Message() << layout.name << " part " << part);
-            std::unique_ptr<TNetMsg> m = layout.make();
+            std::unique_ptr<Message> m = layout.make();
             m->Kludges = {"\x01MSGID: 2:5020/1 00000001"};
             m->Body = {"Hello", "world"};
             m->Tail = {"SEEN-BY: 5020/1"};
-            TStringList* lists[] = {&m->Kludges, &m->Body, &m->Tail};
+            StringList* lists[] = {&m->Kludges, &m->Body, &m->Tail};
             lists[part]->back() += "\0cut here"s;
-            TStringStream out;
+            StringStream out;
             try {
                 m->WriteTo(out);
                 ADD_FAILURE() << "no error";

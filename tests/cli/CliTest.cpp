@@ -12,8 +12,8 @@
 #include "CliRunner.h"
 #include "config/AreaBase.h"
 #include "config/Config.h"
-#include "model/MsgBase.h"
-#include "model/NetMsg.h"
+#include "model/MessageBase.h"
+#include "model/Message.h"
 
 namespace fs = std::filesystem;
 
@@ -901,16 +901,16 @@ TEST_F(CliDemo, DemoEchomailLooksAsTossersWriteIt) {
     } const areas[] = {{"/mail/demo.talk.sqd", kBaseSquish}, {"/mail/demo.linux/", kBaseFido}};
     const std::regex nodeWithPointZero(R"(\d+:\d+/\d+\.0\b)");
     for (const auto& a : areas) {
-        TEcho echo;
+        Area echo;
         echo.Path = Home_ + a.path;
         echo.BaseType = a.baseType;
         echo.AreaType = kAreaEchomail;
-        TNetMsgBase* base = GetBase(echo);
+        MessageBase* base = GetBase(echo);
         base->LoadAll(1);
         ASSERT_GT(base->Count(), 100) << a.path;
         int seenBy = 0;
         for (int i = 0; i < base->Count(); ++i) {
-            TNetMsg& m = *base->GetMessage(i);
+            Message& m = *base->GetMessage(i);
             m.Load(2);
             ASSERT_EQ(m.LoadLevel, 2) << a.path << " " << i;
             for (const auto& k : m.Kludges) {

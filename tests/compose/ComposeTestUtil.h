@@ -11,54 +11,54 @@
 
 #include "config/Config.h"
 #include "model/DateTime.h"
-#include "model/MsgBase.h"
-#include "model/NetMsg.h"
+#include "model/MessageBase.h"
+#include "model/Message.h"
 
-class TTestMsg : public TNetMsg {
+class TestMessage : public Message {
 public:
-    explicit TTestMsg(TNetMsgBase* base = nullptr) : TNetMsg(base) {}
+    explicit TestMessage(MessageBase* base = nullptr) : Message(base) {}
     void Load(int) override {}
-    void ReadHeader(TStream&) override {}
-    void ReadText(TStream&) override {}
-    void WriteTo(TStream&) override {}
+    void ReadHeader(Stream&) override {}
+    void ReadText(Stream&) override {}
+    void WriteTo(Stream&) override {}
 };
 
 /// A base that only hands out new messages, dated NewDate, and stores nothing.
-class TTestBase : public TNetMsgBase {
+class TestBase : public MessageBase {
 public:
-    explicit TTestBase(TEcho* echo) : TNetMsgBase(echo) {}
-    TDateTime NewDate = 0;
+    explicit TestBase(Area* echo) : MessageBase(echo) {}
+    DateTime NewDate = 0;
 
-    TNetMsg* GetMessage(int) override { return nullptr; }
-    void SetLastRead(TNetMsg*) override {}
-    TNetMsg* GetLastRead() override { return nullptr; }
-    void AddMessage(TNetMsg*) override {}
+    Message* GetMessage(int) override { return nullptr; }
+    void SetLastRead(Message*) override {}
+    Message* GetLastRead() override { return nullptr; }
+    void AddMessage(Message*) override {}
     void Rescan() override {}
-    std::unique_ptr<TNetMsg> NewMessage() override {
-        auto msg = std::make_unique<TTestMsg>(this);
+    std::unique_ptr<Message> NewMessage() override {
+        auto msg = std::make_unique<TestMessage>(this);
         msg->DateWritten = NewDate;
         msg->DateArrived = NewDate;
         return msg;
     }
-    TStream* OpenMessageStream(TNetMsg*) override { return nullptr; }
-    void CloseMessageStream(TStream*) override {}
+    Stream* OpenMessageStream(Message*) override { return nullptr; }
+    void CloseMessageStream(Stream*) override {}
     int Count() override { return 0; }
     void ReadLastRead() override {}
     void WriteLastRead() override {}
-    void DeleteMessage(TNetMsg*) override {}
+    void DeleteMessage(Message*) override {}
 };
 
 /// "dd.mm.yy" and "hh:mm:ss".
-class TFixedDateFormatter : public TDateFormatter {
+class FixedDateFormatter : public DateFormatter {
 public:
-    std::string ShortDate(TDateTime value) const override {
-        const TDateParts p = DecodeDateTime(value);
+    std::string ShortDate(DateTime value) const override {
+        const DateParts p = DecodeDateTime(value);
         char buf[32];
         std::snprintf(buf, sizeof buf, "%02d.%02d.%02d", p.Day, p.Month, p.Year % 100);
         return buf;
     }
-    std::string LongTime(TDateTime value) const override {
-        const TDateParts p = DecodeDateTime(value);
+    std::string LongTime(DateTime value) const override {
+        const DateParts p = DecodeDateTime(value);
         char buf[32];
         std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", p.Hour, p.Minute, p.Second);
         return buf;
@@ -66,19 +66,19 @@ public:
 };
 
 /// Installs the fixed formatter for the lifetime of the object.
-class TFixedDatesScope {
+class FixedDatesScope {
 public:
-    TFixedDatesScope() { SetDateFormatter(&Formatter_); }
-    ~TFixedDatesScope() { SetDateFormatter(nullptr); }
+    FixedDatesScope() { SetDateFormatter(&Formatter_); }
+    ~FixedDatesScope() { SetDateFormatter(nullptr); }
 
 private:
-    TFixedDateFormatter Formatter_;
+    FixedDateFormatter Formatter_;
 };
 
 /// Sets the TZ variable (POSIX form, "MSK-3") for the scope and restores the previous value.
-class TTimeZoneScope {
+class TimeZoneScope {
 public:
-    explicit TTimeZoneScope(const char* tz) {
+    explicit TimeZoneScope(const char* tz) {
         const char* old = std::getenv("TZ");
         HadOld_ = old != nullptr;
         if (HadOld_)
@@ -86,15 +86,15 @@ public:
         setenv("TZ", tz, 1);
         tzset();
     }
-    ~TTimeZoneScope() {
+    ~TimeZoneScope() {
         if (HadOld_)
             setenv("TZ", Old_.c_str(), 1);
         else
             unsetenv("TZ");
         tzset();
     }
-    TTimeZoneScope(const TTimeZoneScope&) = delete;
-    TTimeZoneScope& operator=(const TTimeZoneScope&) = delete;
+    TimeZoneScope(const TimeZoneScope&) = delete;
+    TimeZoneScope& operator=(const TimeZoneScope&) = delete;
 
 private:
     bool HadOld_ = false;

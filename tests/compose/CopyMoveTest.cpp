@@ -18,7 +18,7 @@
 #include "model/DateTime.h"
 #include "model/FtnAddr.h"
 #include "model/FtnDates.h"
-#include "model/MsgBase.h"
+#include "model/MessageBase.h"
 
 namespace fs = std::filesystem;
 
@@ -26,15 +26,15 @@ namespace {
 
 /// What must survive a copy: the header and the three line lists. The Body is taken without
 /// its trailing empty lines, which the *.MSG reader adds and every writer drops.
-std::string Content(const TNetMsg& m) {
-    TStringList body = m.Body;
+std::string Content(const Message& m) {
+    StringList body = m.Body;
     while (!body.empty() && body.back().empty())
         body.pop_back();
     std::string s = m.FromName + "|" + m.ToName + "|" + m.Subject + "|" + AddrToStr(m.FromAddr) +
                     "|" + AddrToStr(m.ToAddr) + "|" + std::to_string(m.Attr) + "|" +
                     std::to_string(DateTimeToUnix(m.DateWritten)) + "|" +
                     std::to_string(DateTimeToUnix(m.DateArrived));
-    for (const TStringList* list : {&m.Kludges, static_cast<const TStringList*>(&body), &m.Tail}) {
+    for (const StringList* list : {&m.Kludges, static_cast<const StringList*>(&body), &m.Tail}) {
         s += "\n#";
         for (const std::string& line : *list)
             s += "\n" + line;
@@ -77,7 +77,7 @@ protected:
 
     /// A netmail area named `name` of base kind `type` under Dir; the base files are created
     /// on the first call for that name.
-    void SetUpArea(TEcho& area, const std::string& name, uint8_t type) {
+    void SetUpArea(Area& area, const std::string& name, uint8_t type) {
         area.Name = name;
         area.Tag = name;
         area.AreaType = kAreaNetmail;
@@ -94,8 +94,8 @@ protected:
     }
 
     /// Stores one message, with kludges, text and a tail, in the area.
-    void StoreSample(TEcho& area) {
-        std::unique_ptr<TNetMsg> msg = GetBase(area)->NewMessage();
+    void StoreSample(Area& area) {
+        std::unique_ptr<Message> msg = GetBase(area)->NewMessage();
         msg->FromName = "Sergey Ivanov";
         msg->ToName = "Ivan Petrov";
         msg->Subject = "Moved \xD2\xE5\xF1\xF2";
@@ -112,13 +112,13 @@ protected:
 
     /// The messages of a fresh base object over the area's files, each loaded whole.
     std::vector<std::string> Stored(const std::string& name, uint8_t type) {
-        TEcho area;
+        Area area;
         SetUpArea(area, name, type);
-        TNetMsgBase* base = GetBase(area);
+        MessageBase* base = GetBase(area);
         base->Rescan();
         std::vector<std::string> result;
         for (int i = 0; i < base->Count(); ++i) {
-            TNetMsg* m = base->GetMessage(i);
+            Message* m = base->GetMessage(i);
             m->Load(2);
             EXPECT_EQ(m->LoadLevel, 2);
             result.push_back(Content(*m));
@@ -135,21 +135,21 @@ TEST_P(CopyMoveTest, TargetGetsTheMessageAndMoveRemovesTheSource) {
     const uint8_t toType = c.SameArea ? c.From : c.To;
     const std::string toName = c.SameArea ? "src" : "dst";
 
-    TEcho writer;
+    Area writer;
     SetUpArea(writer, "src", c.From);
     StoreSample(writer);
     const std::vector<std::string> original = Stored("src", c.From);
     ASSERT_EQ(original.size(), 1u);
 
-    TEcho from;
+    Area from;
     SetUpArea(from, "src", c.From);
     OpenArea(from);
     ASSERT_EQ(GetBase(from)->Count(), 1);
-    TNetMsg* source = GetBase(from)->GetMessage(0);
+    Message* source = GetBase(from)->GetMessage(0);
     source->Load(2);
     {
-        TEcho dst;
-        TEcho& target = c.SameArea ? from : dst;
+        Area dst;
+        Area& target = c.SameArea ? from : dst;
         if (!c.SameArea)
             SetUpArea(dst, toName, toType);
         if (c.Move) {
@@ -190,13 +190,13 @@ INSTANTIATE_TEST_SUITE_P(Compose, CopyMoveTest,
 class CopyMoveErrorTest : public CopyMoveTest {};
 
 TEST_F(CopyMoveErrorTest, AreaWithoutBaseOrSourceWithoutBaseStoresNothing) {
-    TEcho target;
+    Area target;
     SetUpArea(target, "dst", kBaseSquish);
-    TEcho unknown;
+    Area unknown;
     unknown.Name = "odd";
     unknown.BaseType = 7;
 
-    std::unique_ptr<TNetMsg> loose = GetBase(target)->NewMessage();
+    std::unique_ptr<Message> loose = GetBase(target)->NewMessage();
     loose->Body = {"text"};
     EXPECT_THROW(CopyMessageTo(*loose, unknown), std::invalid_argument);
     EXPECT_THROW(MoveMessageTo(nullptr, target), std::invalid_argument);
@@ -214,23 +214,23 @@ TEST_F(CopyMoveAttrTest, CopyAndMoveIntoEchomailKeepTheSourceAttributes) {
             const std::string src = "src" + std::to_string(type) + (move ? "m" : "c");
             const std::string dst = "dst" + std::to_string(type) + (move ? "m" : "c");
             {
-                TEcho writer;
+                Area writer;
                 SetUpArea(writer, src, type);
-                std::unique_ptr<TNetMsg> msg = GetBase(writer)->NewMessage();
+                std::unique_ptr<Message> msg = GetBase(writer)->NewMessage();
                 msg->FromName = "Ivan Petrov";
                 msg->Attr = attr;
                 msg->Body = {"Tossed in from the net"};
                 SaveNewMessage(std::move(msg));
             }
-            TEcho from;
+            Area from;
             SetUpArea(from, src, type);
             OpenArea(from);
-            TNetMsg* source = GetBase(from)->GetMessage(0);
+            Message* source = GetBase(from)->GetMessage(0);
             source->Load(2);
             ASSERT_EQ(source->Attr, attr);
             {
                 // Not written here: the copy must not become mail to send.
-                TEcho target;
+                Area target;
                 SetUpArea(target, dst, type);
                 target.AreaType = kAreaEchomail;
                 if (move)
@@ -239,12 +239,12 @@ TEST_F(CopyMoveAttrTest, CopyAndMoveIntoEchomailKeepTheSourceAttributes) {
                     CopyMessageTo(*source, target);
             }
             CloseArea(from);
-            TEcho reread;
+            Area reread;
             SetUpArea(reread, dst, type);
-            TNetMsgBase* base = GetBase(reread);
+            MessageBase* base = GetBase(reread);
             base->Rescan();
             ASSERT_EQ(base->Count(), 1);
-            TNetMsg* stored = base->GetMessage(0);
+            Message* stored = base->GetMessage(0);
             stored->Load(2);
             ASSERT_EQ(stored->LoadLevel, 2);
             EXPECT_EQ(stored->Attr, attr) << int(type) << (move ? " move" : " copy");

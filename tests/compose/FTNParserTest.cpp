@@ -55,7 +55,7 @@ TEST(FTNParser, EmptyLineGivesEmptyStyling) {
 
 struct TAttrCase {
     uint16_t Attr;
-    TStringList Kludges;
+    StringList Kludges;
     const char* Expected;
 };
 
@@ -90,7 +90,7 @@ const TAttrCase kAttrCases[] = {
 class AttrTextTest : public ::testing::TestWithParam<TAttrCase> {};
 
 TEST_P(AttrTextTest, ListsBitsThenFirstFlagsLine) {
-    TTestMsg msg;
+    TestMessage msg;
     msg.Attr = GetParam().Attr;
     msg.Kludges = GetParam().Kludges;
     EXPECT_EQ(AttrText(msg), GetParam().Expected);

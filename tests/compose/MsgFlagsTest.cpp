@@ -36,7 +36,7 @@ TEST(MsgFlags, FlagsLineIsRecognisedByItsFirstSixCharacters) {
 
 TEST(MsgFlags, WordsAreReadFromTheFirstFlagsLineInTestingOrder) {
     struct Case {
-        TStringList Kludges;
+        StringList Kludges;
         std::vector<TKludgeFlag> Flags;
     };
     const Case cases[] = {
@@ -70,9 +70,9 @@ TEST(MsgFlags, TextListsTheWordsInWritingOrder) {
 TEST(MsgFlags, WritingReplacesOnlyTheFirstFlagsLineAndPutsItFirst) {
     struct Case {
         const char* Name;
-        TStringList Before;
+        StringList Before;
         unsigned Flags;
-        TStringList After;
+        StringList After;
     };
     const Case cases[] = {
         {"moved to the top",
@@ -96,7 +96,7 @@ TEST(MsgFlags, WritingReplacesOnlyTheFirstFlagsLineAndPutsItFirst) {
         {"empty list", {}, kFlagAS, {K("FLAGS A/S")}},
     };
     for (const Case& c : cases) {
-        TStringList kludges = c.Before;
+        StringList kludges = c.Before;
         WriteKludgeFlags(kludges, c.Flags);
         EXPECT_EQ(kludges, c.After) << c.Name;
     }
@@ -104,7 +104,7 @@ TEST(MsgFlags, WritingReplacesOnlyTheFirstFlagsLineAndPutsItFirst) {
 
 TEST(MsgFlags, WrittenLineReadsBackTheSameFlags) {
     for (unsigned flags : {0u, 1u, 0x155u, 0x2AAu, 0x3FFu}) {
-        TStringList kludges{K("MSGID: 2:5020/1 1")};
+        StringList kludges{K("MSGID: 2:5020/1 1")};
         WriteKludgeFlags(kludges, flags);
         EXPECT_EQ(KludgeFlagBits(kludges), flags);
     }

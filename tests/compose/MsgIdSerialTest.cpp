@@ -51,7 +51,7 @@ protected:
 };
 
 TEST_F(MsgIdSerialTest, SerialsInARowAreDistinctAndNeverBelowTheTime) {
-    const TDateTime written = EncodeDateTime(2024, 3, 5, 7, 4, 9);
+    const DateTime written = EncodeDateTime(2024, 3, 5, 7, 4, 9);
     const uint32_t timeBased = DateTimeToUnix(written);
     std::set<uint32_t> seen;
     uint32_t previous = 0;
@@ -107,7 +107,7 @@ TEST_F(MsgIdSerialTest, UnusableStateFileStillGivesDistinctSerials) {
     EXPECT_EQ(serials.Next(40), 52u);
     EXPECT_EQ(serials.Next(90), 90u);
 
-    const TDateTime written = EncodeDateTime(2024, 3, 5, 7, 4, 9);
+    const DateTime written = EncodeDateTime(2024, 3, 5, 7, 4, 9);
     std::set<uint32_t> seen;
     for (int i = 0; i < 5; ++i)
         seen.insert(NextMsgIdSerial(written));
@@ -130,7 +130,7 @@ TEST_F(MsgIdSerialTest, CountPastTheTopStartsAgainFromTheTime) {
 
 TEST_F(MsgIdSerialTest, TwoProcessesAtOnceNeverHandOutTheSameSerial) {
     constexpr int kPerProcess = 400;
-    const TDateTime written = EncodeDateTime(2024, 3, 5, 7, 4, 9);
+    const DateTime written = EncodeDateTime(2024, 3, 5, 7, 4, 9);
     int go[2];
     ASSERT_EQ(pipe(go), 0);
     struct TChild {

@@ -25,8 +25,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // 2001-09-09 01:46:40 is 1000000000 seconds after 1970-01-01.
-const TDateTime kBillennium = EncodeDateTime(2001, 9, 9, 1, 46, 40);
-const TDateTime kTenSeconds = EncodeDateTime(1970, 1, 1, 0, 0, 10);
+const DateTime kBillennium = EncodeDateTime(2001, 9, 9, 1, 46, 40);
+const DateTime kTenSeconds = EncodeDateTime(1970, 1, 1, 0, 0, 10);
 
 std::string K(const std::string& s) {
     return "\x01" + s;
@@ -52,7 +52,7 @@ struct TKludgeCase {
     FtnAddr From;
     FtnAddr To;
     const char* ReplyMsgId;
-    TStringList Expected; ///< after a FLAGS line that was there before
+    StringList Expected; ///< after a FLAGS line that was there before
 };
 
 const std::vector<TKludgeCase> kKludgeCases = {
@@ -112,16 +112,16 @@ class SendKludgeTest : public ::testing::TestWithParam<TKludgeCase> {};
 
 TEST_P(SendKludgeTest, WritesTheLinesOfTheAreaKindInOrder) {
     const TKludgeCase& c = GetParam();
-    TEcho area;
+    Area area;
     area.AreaType = uint8_t(c.AreaType < 0 ? kAreaLocal : c.AreaType);
-    TTestBase base(&area);
-    TTestMsg msg(c.AreaType < 0 ? nullptr : &base);
+    TestBase base(&area);
+    TestMessage msg(c.AreaType < 0 ? nullptr : &base);
     msg.Kludges = {K("FLAGS DIR")};
     msg.FromAddr = c.From;
     msg.ToAddr = c.To;
     msg.ReplyMsgId = c.ReplyMsgId;
     AddSendKludges(msg, 1000000000, 180);
-    TStringList expected = {K("FLAGS DIR")};
+    StringList expected = {K("FLAGS DIR")};
     expected.insert(expected.end(), c.Expected.begin(), c.Expected.end());
     EXPECT_EQ(msg.Kludges, expected);
 }
@@ -135,8 +135,8 @@ TEST(SendKludges, TzUtcIsTheMachinesOffsetAtTheMomentOfSending) {
     const std::pair<const char*, const char*> zones[] = {
         {"MSK-3", "TZUTC: 0300"}, {"EST5", "TZUTC: -0500"}, {"UTC0", "TZUTC: 0000"}};
     for (const auto& [zone, line] : zones) {
-        TTimeZoneScope tz(zone);
-        TTestMsg msg;
+        TimeZoneScope tz(zone);
+        TestMessage msg;
         msg.FromAddr = MakeAddr(2, 5020, 100, 0);
         msg.DateWritten = kBillennium;
         AddSendKludges(msg, kBillennium);
@@ -148,9 +148,9 @@ TEST(SendKludges, TzUtcIsTheMachinesOffsetAtTheMomentOfSending) {
 struct TOriginCase {
     uint8_t Flags;
     const char* Origin;
-    TStringList Origins;
+    StringList Origins;
     int Pick;
-    TStringList Expected;
+    StringList Expected;
 };
 
 const char* const kTear = "--- Runel v0.15b/Win33";
@@ -180,11 +180,11 @@ class TearOriginTest : public ::testing::TestWithParam<TOriginCase> {};
 
 TEST_P(TearOriginTest, AppendsEmptyLineTearlineAndOrigin) {
     const TOriginCase& c = GetParam();
-    TEcho area;
+    Area area;
     area.AreaFlags = c.Flags;
     area.Origin = c.Origin;
-    TStringList lines = {"text"};
-    TStringList expected = {"text"};
+    StringList lines = {"text"};
+    StringList expected = {"text"};
     expected.insert(expected.end(), c.Expected.begin(), c.Expected.end());
     // The domain never reaches the origin line.
     AppendTearAndOrigin(lines, area, MakeAddr(2, 5020, 100, 5, "fidonet"), c.Origins,
@@ -201,9 +201,9 @@ TEST(MsgRules, OriginLineAddressHasNoZeroPointAndNoDomain) {
 }
 
 TEST(MsgRules, RandomOriginUsesProgramGeneratorByDefault) {
-    TEcho area;
+    Area area;
     area.AreaFlags = kFlagAddOrigin | kFlagRandomOrigin;
-    const TStringList origins = {"A", "B", "C"};
+    const StringList origins = {"A", "B", "C"};
     for (int i = 0; i < 10; ++i) {
         const std::string text = OriginText(area, origins);
         EXPECT_TRUE(text == "A" || text == "B" || text == "C") << text;
@@ -219,9 +219,9 @@ protected:
     }
     FtnAddr Aka = MakeAddr(2, 5020, 100, 5);
     TUser User;
-    TEcho Area;
-    TTestBase Base;
-    TTestMsg Msg;
+    ::Area Area;
+    TestBase Base;
+    TestMessage Msg;
 };
 
 TEST_F(ComposerMessageTest, EchomailGetsProfileNameAkaAndAll) {
@@ -283,7 +283,7 @@ TEST_F(ComposerMessageTest, TwentyMessagesInARowGetTwentyDistinctMsgids) {
     f.Lines = {"text"};
     std::set<std::string> msgids;
     for (int i = 0; i < 20; ++i) {
-        TTestMsg msg(&Base);
+        TestMessage msg(&Base);
         msg.DateWritten = Now(); // all within the same second or two
         StoreFields(msg, f, true);
         msgids.insert(msg.GetKludge("MSGID:"));
@@ -298,7 +298,7 @@ TEST_F(ComposerMessageTest, ReplyKludgeOnlyForAReplyToAMessageWithMsgid) {
     StoreFields(Msg, f, true);
     EXPECT_EQ(Msg.GetKludge("REPLY:"), "2:5020/2 6a1b0002");
 
-    TTestMsg fresh(&Base);
+    TestMessage fresh(&Base);
     StoreFields(fresh, f, true);
     for (const std::string& line : fresh.Kludges)
         EXPECT_NE(line.rfind(K("REPLY"), 0), 0u) << line;
@@ -321,7 +321,7 @@ TEST_F(ComposerMessageTest, NulInTheTextIsRefusedAndNothingChanges) {
     }
     EXPECT_EQ(Msg.FromName, "Before");
     EXPECT_EQ(Msg.Attr, kAttrSent);
-    EXPECT_EQ(Msg.Body, TStringList{"old"});
+    EXPECT_EQ(Msg.Body, StringList{"old"});
     EXPECT_TRUE(Msg.Kludges.empty());
 }
 
@@ -330,7 +330,7 @@ TEST_F(ComposerMessageTest, TextLinesNeverBecomeControlLines) {
     f.FromAddr = "2:5020/100";
     f.Lines = {"\x01MSGID: 1:2/3 4", "in \x01 the middle", "\x01", "", kTear};
     StoreFields(Msg, f, false);
-    EXPECT_EQ(Msg.Body, (TStringList{"@MSGID: 1:2/3 4", "in \x01 the middle", "@", "", kTear}));
+    EXPECT_EQ(Msg.Body, (StringList{"@MSGID: 1:2/3 4", "in \x01 the middle", "@", "", kTear}));
     EXPECT_TRUE(Msg.Kludges.empty());
 }
 
@@ -349,7 +349,7 @@ TEST_F(ComposerMessageTest, EchomailWrittenHereIsStoredLocalAndUnsent) {
     };
     for (const auto& c : cases) {
         Area.AreaType = c.AreaType;
-        TTestMsg msg(&Base);
+        TestMessage msg(&Base);
         msg.Attr = c.Before;
         TComposerFields f;
         f.FromAddr = "2:5020/100";
@@ -509,15 +509,15 @@ TEST(MsgRules, NamesAreNoShortAddresses) {
 
 TEST(Blocks, ReadBlockConvertsDefusesAndFrames) {
     EXPECT_EQ(ReadBlockLines({" * Origin: x", "--- y", "\x01MSGID: 1", "---x", " *x", "\x80\xE0"}),
-              (TStringList{"[==== Cut from here ====]", " + Origin: x", "-+- y", "@MSGID: 1",
+              (StringList{"[==== Cut from here ====]", " + Origin: x", "-+- y", "@MSGID: 1",
                            "---x", " *x", "\xC0\xF0", "[===== Cut to here =====]"}));
     EXPECT_EQ(ReadBlockLines({}),
-              (TStringList{"[==== Cut from here ====]", "[===== Cut to here =====]"}));
+              (StringList{"[==== Cut from here ====]", "[===== Cut to here =====]"}));
 }
 
 TEST(Blocks, WriteBlockConvertsAndDefuses) {
     EXPECT_EQ(WriteBlockLines({"\xC0\xF0", " * origin", "--- ", "-- x", "\x01X"}),
-              (TStringList{"\x80\xE0", " + origin", "-+- ", "-- x", "@X"}));
+              (StringList{"\x80\xE0", " + origin", "-+- ", "-- x", "@X"}));
 }
 
 std::string ReadAll(const fs::path& p) {
@@ -569,15 +569,15 @@ protected:
 };
 
 TEST_F(RecipientTest, NameListsEveryAddressOfTheSysop) {
-    TStringList addrs = {"old"};
+    StringList addrs = {"old"};
     ASSERT_TRUE(RecipientAddressList("ivan petrov", Index, addrs));
-    EXPECT_EQ(addrs, (TStringList{"2:5020/150.0", "2:5020/151.0"}));
+    EXPECT_EQ(addrs, (StringList{"2:5020/150.0", "2:5020/151.0"}));
     ASSERT_TRUE(RecipientAddressList("Somebody Else", Index, addrs));
     EXPECT_TRUE(addrs.empty());
 
-    TStringList untouched = {"old"};
+    StringList untouched = {"old"};
     EXPECT_FALSE(RecipientAddressList("Ivan Petrov", TNodeIndex(), untouched));
-    EXPECT_EQ(untouched, TStringList{"old"});
+    EXPECT_EQ(untouched, StringList{"old"});
 }
 
 TEST_F(RecipientTest, ShortAddressTakesSysopFromIndex) {
@@ -612,13 +612,13 @@ TEST(Blocks, TextFilesUseCrLfAndReadAnyLineEnd) {
     const std::string file = (dir.Path / "block.txt").string();
     WriteTextFileLines(file, {"one", "", "three"});
     EXPECT_EQ(ReadAll(file), "one\r\n\r\nthree\r\n");
-    EXPECT_EQ(ReadTextFileLines(file), (TStringList{"one", "", "three"}));
+    EXPECT_EQ(ReadTextFileLines(file), (StringList{"one", "", "three"}));
     WriteTextFileLines(file, {"x"});
     EXPECT_EQ(ReadAll(file), "x\r\n");
 
     std::ofstream(dir.Path / "mixed.txt", std::ios::binary) << "a\nb\rc\r\n\r\nd";
     EXPECT_EQ(ReadTextFileLines((dir.Path / "mixed.txt").string()),
-              (TStringList{"a", "b", "c", "", "d"}));
+              (StringList{"a", "b", "c", "", "d"}));
 }
 
 TEST(Blocks, FileErrorsRaise) {

@@ -18,7 +18,7 @@
 #include "compose/Template.h"
 #include "config/Config.h"
 #include "model/FtnAddr.h"
-#include "model/MsgBase.h"
+#include "model/MessageBase.h"
 #include "model/TextUtils.h"
 
 namespace fs = std::filesystem;
@@ -26,8 +26,8 @@ namespace fs = std::filesystem;
 namespace {
 
 /// `text` filled into lines of at most 79 columns, as an editor wraps what is typed.
-TStringList Typed(const std::string& text) {
-    TStringList lines;
+StringList Typed(const std::string& text) {
+    StringList lines;
     std::istringstream words(text);
     std::string word, line;
     while (words >> word) {
@@ -43,7 +43,7 @@ TStringList Typed(const std::string& text) {
 
 /// The words of the lines of `body` whose quote prefix is `prefix`, in order, with "\n" for
 /// each empty line among them; empty lines at the end are left out.
-std::vector<std::string> Words(const TStringList& body, const std::string& prefix) {
+std::vector<std::string> Words(const StringList& body, const std::string& prefix) {
     std::vector<std::string> words;
     for (const std::string& line : body) {
         if (line.substr(0, QuotePrefixLength(line)) != prefix)
@@ -64,8 +64,8 @@ std::vector<std::string> Words(const TStringList& body, const std::string& prefi
 }
 
 /// The words an author wrote in `body` (the unquoted lines), as quoting shows them.
-std::vector<std::string> OwnWords(const TStringList& body) {
-    TStringList neutral = body;
+std::vector<std::string> OwnWords(const StringList& body) {
+    StringList neutral = body;
     for (std::string& line : neutral)
         NeutraliseLine(line);
     return Words(neutral, "");
@@ -96,7 +96,7 @@ protected:
         fs::remove_all(Dir, ec);
     }
 
-    void SetUpArea(TEcho& area) {
+    void SetUpArea(Area& area) {
         area.Name = "Chain";
         area.Tag = "CHAIN";
         area.AreaType = kAreaEchomail;
@@ -108,34 +108,34 @@ protected:
 
     /// Writes a message of `author`, a reply to `source` when there is one, and returns its
     /// Body as read back from the area.
-    TStringList Write(const TAuthor& author, const TStringList* sourceBody,
+    StringList Write(const TAuthor& author, const StringList* sourceBody,
                       const std::string& sourceFrom) {
-        TEcho area;
+        Area area;
         SetUpArea(area);
         area.Origin = author.Origin;
         User.UserName = author.Name;
         TPreparedMessage prepared;
-        std::unique_ptr<TEcho> sourceArea;
+        std::unique_ptr<Area> sourceArea;
         if (sourceBody == nullptr) {
             prepared = PrepareNewMessage(area, &User);
         } else {
-            sourceArea = std::make_unique<TEcho>();
+            sourceArea = std::make_unique<Area>();
             SetUpArea(*sourceArea);
-            TNetMsgBase* base = GetBase(*sourceArea);
+            MessageBase* base = GetBase(*sourceArea);
             base->Rescan();
-            TNetMsg* source = base->GetMessage(base->Count() - 1);
+            Message* source = base->GetMessage(base->Count() - 1);
             source->Load(2);
             EXPECT_EQ(source->FromName, sourceFrom);
             EXPECT_EQ(source->Body, *sourceBody);
             prepared = PrepareReply(TReplyKind::ToSender, *source, area, &User, false);
         }
-        TNetMsg& msg = *prepared.Message;
+        Message& msg = *prepared.Message;
         InitComposerMessage(msg, &User);
-        TStringList lines = msg.Body;
+        StringList lines = msg.Body;
         for (size_t i = 0; i < author.Paragraphs.size(); ++i) {
             if (i > 0)
                 lines.emplace_back();
-            const TStringList typed = Typed(author.Paragraphs[i]);
+            const StringList typed = Typed(author.Paragraphs[i]);
             lines.insert(lines.end(), typed.begin(), typed.end());
         }
         const FtnAddr from = StrToAddr(author.Addr);
@@ -144,11 +144,11 @@ protected:
         StoreFields(msg, fields, true);
         SaveNewMessage(std::move(prepared.Message));
 
-        TEcho reread;
+        Area reread;
         SetUpArea(reread);
-        TNetMsgBase* base = GetBase(reread);
+        MessageBase* base = GetBase(reread);
         base->Rescan();
-        TNetMsg* stored = base->GetMessage(base->Count() - 1);
+        Message* stored = base->GetMessage(base->Count() - 1);
         stored->Load(2);
         EXPECT_EQ(stored->FromName, author.Name);
         return stored->Body;
@@ -187,12 +187,12 @@ TEST_F(QuoteChainTest, ThreeRepliesKeepTheFirstTextWholeAndWithinTheWidth) {
                          "mail, and a time server is cheaper still. Set it once and forget it."}};
     const TAuthor denis{"Denis Dolgov", "2:5040/5", "Denis", {"Agreed on all counts."}};
 
-    const TStringList a = Write(anna, nullptr, "");
-    const TStringList b = Write(boris, &a, anna.Name);
-    const TStringList c = Write(clara, &b, boris.Name);
-    const TStringList d = Write(denis, &c, clara.Name);
+    const StringList a = Write(anna, nullptr, "");
+    const StringList b = Write(boris, &a, anna.Name);
+    const StringList c = Write(clara, &b, boris.Name);
+    const StringList d = Write(denis, &c, clara.Name);
 
-    for (const TStringList* body : {&b, &c, &d})
+    for (const StringList* body : {&b, &c, &d})
         for (const std::string& line : *body)
             EXPECT_LE(line.size(), 79u) << line;
 

@@ -18,9 +18,9 @@ namespace fs = std::filesystem;
 namespace {
 
 struct TGatewayCase {
-    TStringList SourceBody;
+    StringList SourceBody;
     const char* ToName;
-    TStringList ReplyBody; ///< the reply's Body afterwards; it held {"tpl"} before
+    StringList ReplyBody; ///< the reply's Body afterwards; it held {"tpl"} before
 };
 
 const std::vector<TGatewayCase> kGatewayCases = {
@@ -50,7 +50,7 @@ const std::vector<TGatewayCase> kGatewayCases = {
 class ApplyReplyToTest : public ::testing::TestWithParam<TGatewayCase> {};
 
 TEST_P(ApplyReplyToTest, ReaddressesThroughGatewayLines) {
-    TTestMsg source, reply;
+    TestMessage source, reply;
     source.Body = GetParam().SourceBody;
     reply.ToName = "Ivan Petrov";
     reply.Body = {"tpl"};
@@ -70,13 +70,13 @@ protected:
         Current.AreaType = kAreaNetmail;
         Current.AreaFlags = kFlagUseTemplate;
         Current.Aka = &Aka;
-        auto currentBase = std::make_unique<TTestBase>(&Current);
+        auto currentBase = std::make_unique<TestBase>(&Current);
         currentBase->NewDate = kNow;
         Current.Base = std::move(currentBase);
         Picked.Name = "Picked";
         Picked.AreaType = kAreaEchomail;
         Picked.AreaFlags = kFlagUseTemplate;
-        auto pickedBase = std::make_unique<TTestBase>(&Picked);
+        auto pickedBase = std::make_unique<TestBase>(&Picked);
         pickedBase->NewDate = kNow;
         Picked.Base = std::move(pickedBase);
 
@@ -101,15 +101,15 @@ protected:
         Source.Body = {"From: Gate Way <gw@example.com>", "--- x"};
     }
 
-    const TDateTime kNow = EncodeDateTime(2024, 3, 5, 12, 0, 0);
-    const TDateTime kWritten = EncodeDateTime(2024, 3, 1, 10, 0, 0);
-    const TDateTime kArrived = EncodeDateTime(2024, 3, 2, 11, 0, 0);
-    TFixedDatesScope Dates;
+    const DateTime kNow = EncodeDateTime(2024, 3, 5, 12, 0, 0);
+    const DateTime kWritten = EncodeDateTime(2024, 3, 1, 10, 0, 0);
+    const DateTime kArrived = EncodeDateTime(2024, 3, 2, 11, 0, 0);
+    FixedDatesScope Dates;
     FtnAddr Aka = MakeAddr(2, 5020, 100, 5);
-    TEcho Current, Picked;
+    Area Current, Picked;
     TTemplate NewTpl, ReplyTpl, ReplyInTpl, ForwardTpl;
     TUser User;
-    TTestMsg Source;
+    TestMessage Source;
 };
 
 TEST_F(PrepareTest, NewMessageInEchomailGoesToAll) {
@@ -118,7 +118,7 @@ TEST_F(PrepareTest, NewMessageInEchomailGoesToAll) {
     EXPECT_EQ(p.Message->FromName, "Sergey Ivanov");
     EXPECT_EQ(p.Message->FromAddr.zone, UnknownZone);
     EXPECT_EQ(p.Message->ToName, "All");
-    EXPECT_EQ(p.Message->Body, TStringList{"new All"});
+    EXPECT_EQ(p.Message->Body, StringList{"new All"});
     EXPECT_EQ(p.CaptionPrefix, "");
 }
 
@@ -136,7 +136,7 @@ struct TReplyCase {
     const char* ToName;
     FtnAddr ToAddr;
     bool ArrivedIsWritten;
-    TStringList Body;
+    StringList Body;
     const char* Prefix;
 };
 
@@ -182,9 +182,9 @@ class PrepareReplyTest : public PrepareTest, public ::testing::WithParamInterfac
 
 TEST_P(PrepareReplyTest, FollowsTheReplyTable) {
     const TReplyCase& c = GetParam();
-    TEcho& target = c.InPicked ? Picked : Current;
+    Area& target = c.InPicked ? Picked : Current;
     TPreparedMessage p = PrepareReply(c.Kind, Source, target, &User, false);
-    const TNetMsg& m = *p.Message;
+    const Message& m = *p.Message;
     EXPECT_EQ(m.Base, target.Base.get());
     EXPECT_EQ(m.FromName, "Sergey Ivanov");
     EXPECT_EQ(m.FromAddr, c.InPicked ? FtnAddr() : Aka);
@@ -206,25 +206,25 @@ TEST_P(PrepareReplyTest, FollowsTheReplyTable) {
 INSTANTIATE_TEST_SUITE_P(Reply, PrepareReplyTest, ::testing::ValuesIn(kReplyCases));
 
 TEST_F(PrepareTest, HeaderHookRunsBeforeTheTemplate) {
-    auto header = [](TNetMsg& m) {
+    auto header = [](Message& m) {
         m.SetToName("Ivan Petrov");
         m.SetSubject("Given");
     };
     TPreparedMessage fresh = PrepareNewMessage(Picked, &User, TRandomSource(), header);
     EXPECT_EQ(fresh.Message->ToName, "Ivan Petrov");
-    EXPECT_EQ(fresh.Message->Body, TStringList{"new Ivan Petrov"});
+    EXPECT_EQ(fresh.Message->Body, StringList{"new Ivan Petrov"});
 
     ReplyTpl.Lines = {"%TONAME %SUBJ %QSUBJ"};
     TPreparedMessage reply = PrepareReply(TReplyKind::ToRecipient, Source, Current, &User, false,
                                           TRandomSource(), header);
     EXPECT_EQ(reply.Message->Subject, "Given");
-    EXPECT_EQ(reply.Message->Body, TStringList{"Ivan Given Question"});
+    EXPECT_EQ(reply.Message->Body, StringList{"Ivan Given Question"});
 }
 
 TEST_F(PrepareTest, ReplyDateMacrosShowTheDateTakenFromTheSource) {
     ReplyTpl.Lines = {"%TODATETIME"};
     TPreparedMessage p = PrepareReply(TReplyKind::ToRecipient, Source, Current, &User, false);
-    EXPECT_EQ(p.Message->Body, TStringList{"01.03.24 10:00:00"});
+    EXPECT_EQ(p.Message->Body, StringList{"01.03.24 10:00:00"});
 }
 
 TEST_F(PrepareTest, HiddenInfoQuotesKludges) {
@@ -232,12 +232,12 @@ TEST_F(PrepareTest, HiddenInfoQuotesKludges) {
     Source.Body = {"Hi"};
     Source.Kludges = {"\x01MSGID: 2:5020/1 00000001"};
     TPreparedMessage p = PrepareReply(TReplyKind::ToSender, Source, Current, &User, true);
-    EXPECT_EQ(p.Message->Body, (TStringList{" IP> @MSGID: 2:5020/1 00000001", " IP> Hi", ""}));
+    EXPECT_EQ(p.Message->Body, (StringList{" IP> @MSGID: 2:5020/1 00000001", " IP> Hi", ""}));
 }
 
 TEST_F(PrepareTest, ReplyKludgeCopiesTheOriginalsMsgidOnlyInAReply) {
     // The REPLY line as StoreFields leaves it, or "" when there is none.
-    auto replyLine = [](TNetMsg& m) {
+    auto replyLine = [](Message& m) {
         TComposerFields fields{"Sergey Ivanov", "2:5020/100.5", m.ToName, "", m.Subject, {"x"}};
         StoreFields(m, fields, true);
         std::string found;
@@ -282,8 +282,8 @@ protected:
         Msg.Tail = {"SEEN-BY: 5020/1", "\x01PATH: 5020/100"};
     }
 
-    static TStringList Lines(const std::string& text) {
-        TStringList lines;
+    static StringList Lines(const std::string& text) {
+        StringList lines;
         size_t start = 0;
         for (size_t crlf; (crlf = text.find("\r\n", start)) != std::string::npos; start = crlf + 2)
             lines.push_back(text.substr(start, crlf - start));
@@ -291,16 +291,16 @@ protected:
         return lines;
     }
 
-    TFixedDatesScope Dates;
-    TEcho Area;
-    TTestBase Base;
-    TTestMsg Msg;
+    FixedDatesScope Dates;
+    ::Area Area;
+    TestBase Base;
+    TestMessage Msg;
     const std::string Box = "+" + std::string(78, '-') + "+";
 };
 
 TEST_F(WriteTextTest, HeaderBoxBodyAndEmptyLine) {
-    const TStringList lines = Lines(MessageWriteText(Msg, false));
-    const TStringList expected = {
+    const StringList lines = Lines(MessageWriteText(Msg, false));
+    const StringList expected = {
         Box,
         "|EchoArea: Net Mail (NETMAIL)" + std::string(50, ' ') + "|",
         "|From:Sergey Ivanov" + std::string(23, ' ') + "2:5020/100.5       " + " " +
@@ -322,7 +322,7 @@ TEST_F(WriteTextTest, HeaderBoxBodyAndEmptyLine) {
 
 TEST_F(WriteTextTest, HiddenInfoAddsKludgesAndTailUnwrapped) {
     Msg.Kludges.push_back("\x01" + std::string(90, 'k'));
-    const TStringList lines = Lines(MessageWriteText(Msg, true));
+    const StringList lines = Lines(MessageWriteText(Msg, true));
     ASSERT_EQ(lines.size(), 16u);
     EXPECT_EQ(lines[6], "@MSGID: 2:5020/100.5 12345678");
     EXPECT_EQ(lines[7], "@" + std::string(90, 'k'));

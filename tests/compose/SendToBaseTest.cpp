@@ -16,7 +16,7 @@
 #include "config/Config.h"
 #include "model/DateTime.h"
 #include "model/FtnAddr.h"
-#include "model/MsgBase.h"
+#include "model/MessageBase.h"
 
 namespace fs = std::filesystem;
 
@@ -51,7 +51,7 @@ protected:
     }
 
     /// An echomail area of the parameter's base kind, with an origin line.
-    void SetUpArea(TEcho& area) {
+    void SetUpArea(Area& area) {
         area.Name = "Test area";
         area.Tag = "TEST.AREA";
         area.AreaType = kAreaEchomail;
@@ -78,15 +78,15 @@ protected:
 };
 
 TEST_P(SendToBaseTest, StoredMessageReadsBackWithKludgesTearlineAndOrigin) {
-    TEcho area;
+    Area area;
     SetUpArea(area);
 
     // The New command, then the composer's first activation and Send.
     TPreparedMessage prepared = PrepareNewMessage(area, &User);
-    TNetMsg& msg = *prepared.Message;
+    Message& msg = *prepared.Message;
     msg.DateWritten = EncodeDateTime(2001, 9, 9, 1, 46, 40);
     InitComposerMessage(msg, &User);
-    TStringList lines = msg.Body;
+    StringList lines = msg.Body;
     AppendTearAndOrigin(lines, area, msg.FromAddr, Origins);
 
     TComposerFields fields;
@@ -95,17 +95,17 @@ TEST_P(SendToBaseTest, StoredMessageReadsBackWithKludgesTearlineAndOrigin) {
     fields.ToName = msg.ToName;
     fields.Subject = "\xD2\xE5\xF1\xF2"; // "Test" in CP1251
     fields.Lines = lines;
-    const TDateTime sent = EncodeDateTime(2024, 3, 5, 12, 0, 0);
+    const DateTime sent = EncodeDateTime(2024, 3, 5, 12, 0, 0);
     StoreFields(msg, fields, true, sent);
     const std::string msgid = msg.GetKludge("MSGID:");
     SaveNewMessage(std::move(prepared.Message));
 
-    TEcho reread;
+    Area reread;
     SetUpArea(reread);
-    TNetMsgBase* base = GetBase(reread);
+    MessageBase* base = GetBase(reread);
     base->Rescan();
     ASSERT_EQ(base->Count(), 1);
-    TNetMsg* stored = base->GetMessage(0);
+    Message* stored = base->GetMessage(0);
     stored->Load(2);
     ASSERT_EQ(stored->LoadLevel, 2);
 
@@ -115,13 +115,13 @@ TEST_P(SendToBaseTest, StoredMessageReadsBackWithKludgesTearlineAndOrigin) {
     // Echomail: no routing lines, and no REPLY in a new message.
     ASSERT_EQ(msgid.size(), 21u) << msgid;
     EXPECT_EQ(msgid.substr(0, 13), "2:5020/100.5 ");
-    EXPECT_EQ(stored->Kludges, (TStringList{K("MSGID: " + msgid), K("CHRS: CP866 2"),
+    EXPECT_EQ(stored->Kludges, (StringList{K("MSGID: " + msgid), K("CHRS: CP866 2"),
                                             K("TZUTC: " + TzUtcText(UtcOffsetMinutes(sent))),
                                             K("PID: Runel v0.15b/Win33")}));
     // Written here into an echomail area: stored local and unsent, for the tosser to export.
     EXPECT_EQ(stored->Attr & (kAttrLocal | kAttrSent), kAttrLocal);
     // The letters stay as typed: the look-alike option is off.
-    TStringList body = {"Hello, All!", "\xCF\xF0\xE8\xE2\xE5\xF2, \xCD\xE0\xF1\xF2\xFF", "",
+    StringList body = {"Hello, All!", "\xCF\xF0\xE8\xE2\xE5\xF2, \xCD\xE0\xF1\xF2\xFF", "",
                         "--- Runel v0.15b/Win33", " * Origin: Test station (2:5020/100.5)"};
     // A *.MSG text ends with CR and NUL, which its reader gives back as one more empty line.
     if (GetParam() == kBaseFido)
@@ -138,7 +138,7 @@ TEST_P(SendToBaseTest, HeaderFieldsKeepTheirLettersWhateverTheLookalikeOption) {
     const bool saved = ReplaceLookalikes;
     ReplaceLookalikes = true;
     {
-        TEcho area;
+        Area area;
         SetUpArea(area);
         TPreparedMessage prepared = PrepareNewMessage(area, &User);
         TComposerFields fields{name, "2:5020/100.5", name, "", subject, {"\xF0"}};
@@ -147,12 +147,12 @@ TEST_P(SendToBaseTest, HeaderFieldsKeepTheirLettersWhateverTheLookalikeOption) {
     }
     ReplaceLookalikes = saved;
 
-    TEcho reread;
+    Area reread;
     SetUpArea(reread);
-    TNetMsgBase* base = GetBase(reread);
+    MessageBase* base = GetBase(reread);
     base->Rescan();
     ASSERT_EQ(base->Count(), 1);
-    TNetMsg* stored = base->GetMessage(0);
+    Message* stored = base->GetMessage(0);
     stored->Load(2);
     EXPECT_EQ(stored->Subject, subject);
     EXPECT_EQ(stored->FromName, name);

@@ -35,20 +35,20 @@ protected:
         Source.DateArrived = EncodeDateTime(2024, 1, 1, 0, 0, 1);
     }
 
-    TStringList Expand(const TStringList& lines, bool withSource = true, bool hidden = false,
+    StringList Expand(const StringList& lines, bool withSource = true, bool hidden = false,
                        const TRandomSource& random = TRandomSource()) {
         Tpl.Lines = lines;
         ExpandTemplate(Area, withSource ? &Source : nullptr, Msg, &Tpl, hidden, random);
         return Msg.Body;
     }
 
-    TFixedDatesScope Dates;
-    TEcho Area;
-    TEcho SourceArea;
-    TTestBase SourceBase;
+    FixedDatesScope Dates;
+    ::Area Area;
+    ::Area SourceArea;
+    TestBase SourceBase;
     TTemplate Tpl;
-    TTestMsg Msg;
-    TTestMsg Source;
+    TestMessage Msg;
+    TestMessage Source;
 };
 
 struct TMacroCase {
@@ -92,7 +92,7 @@ const TMacroCase kMacroCases[] = {
 class MacroTest : public TemplateTest, public ::testing::WithParamInterface<TMacroCase> {};
 
 TEST_P(MacroTest, ExpandsLineAsExpected) {
-    EXPECT_EQ(Expand({GetParam().Line}), TStringList{GetParam().Expected});
+    EXPECT_EQ(Expand({GetParam().Line}), StringList{GetParam().Expected});
 }
 
 INSTANTIATE_TEST_SUITE_P(Template, MacroTest, ::testing::ValuesIn(kMacroCases));
@@ -100,29 +100,29 @@ INSTANTIATE_TEST_SUITE_P(Template, MacroTest, ::testing::ValuesIn(kMacroCases));
 TEST_F(TemplateTest, FirstWordSkipsLeadingSpaces) {
     Msg.ToName = "   Ivan";
     Source.FromName = "  Ivan  Petrov";
-    EXPECT_EQ(Expand({"[%TONAME|%QFROMNAME]"}), TStringList{"[Ivan|Ivan]"});
+    EXPECT_EQ(Expand({"[%TONAME|%QFROMNAME]"}), StringList{"[Ivan|Ivan]"});
 }
 
 TEST_F(TemplateTest, WithoutSourceQFormsAndSourceMacrosGiveNothing) {
     EXPECT_EQ(
         Expand({"[%QFROM]", "%QSUBJ%QFROMADDR%QTOZONE%QUOTEAREA.", "%QUOTE", "x%MSGBODY"}, false),
-        (TStringList{"[]", ".", "", "x"}));
+        (StringList{"[]", ".", "", "x"}));
 }
 
 TEST_F(TemplateTest, NoTemplateOrAreaWithoutTemplatesKeepsBody) {
     Msg.Body = {"kept"};
     ExpandTemplate(Area, &Source, Msg, nullptr, false);
-    EXPECT_EQ(Msg.Body, TStringList{"kept"});
+    EXPECT_EQ(Msg.Body, StringList{"kept"});
 
     Area.AreaFlags = kFlagAddOrigin | kFlagRandomOrigin;
     Tpl.Lines = {"%FROM"};
     ExpandTemplate(Area, &Source, Msg, &Tpl, false);
-    EXPECT_EQ(Msg.Body, TStringList{"kept"});
+    EXPECT_EQ(Msg.Body, StringList{"kept"});
 }
 
 TEST_F(TemplateTest, OutputIsAppendedToExistingBody) {
     Msg.Body = {"first"};
-    EXPECT_EQ(Expand({"%TONAME"}), (TStringList{"first", "Ivan"}));
+    EXPECT_EQ(Expand({"%TONAME"}), (StringList{"first", "Ivan"}));
 }
 
 struct TRandomCase {
@@ -158,7 +158,7 @@ TEST_P(RandomWordTest, OffersTheListedWords) {
         counts.push_back(count);
         return c.Pick < count || c.Pick == 7 ? c.Pick : count - 1;
     };
-    EXPECT_EQ(Expand({c.Line}, true, false, random), TStringList{c.Expected});
+    EXPECT_EQ(Expand({c.Line}, true, false, random), StringList{c.Expected});
     EXPECT_EQ(counts, c.Counts);
 }
 
@@ -267,19 +267,19 @@ protected:
                        "",      "--- tosser 1.0", " * Origin: home (2:5020/1)"};
         Source.Tail = {"SEEN-BY: 5020/1", "\x01PATH: 5020/1"};
     }
-    const TStringList Quoted = {" IP> Hello",          " AB>> old",
+    const StringList Quoted = {" IP> Hello",          " AB>> old",
                                 "AB>>> older",         " IP> ",
                                 " IP> -+- tosser 1.0", " IP>  + Origin: home (2:5020/1)"};
 };
 
 TEST_F(QuoteTest, QuoteAloneGivesBlockThenEmptyLine) {
-    TStringList expected = Quoted;
+    StringList expected = Quoted;
     expected.push_back("");
     EXPECT_EQ(Expand({"%QUOTE"}), expected);
 }
 
 TEST_F(QuoteTest, QuotedBlockStandsBeforeItsLine) {
-    TStringList expected = {"Hi All"};
+    StringList expected = {"Hi All"};
     expected.insert(expected.end(), Quoted.begin(), Quoted.end());
     expected.push_back(">  <");
     expected.push_back("Bye");
@@ -287,7 +287,7 @@ TEST_F(QuoteTest, QuotedBlockStandsBeforeItsLine) {
 }
 
 TEST_F(QuoteTest, HiddenLinesAreQuotedNeutralised) {
-    TStringList expected = {" IP> @MSGID: 2:5020/1 1a2b3c4d"};
+    StringList expected = {" IP> @MSGID: 2:5020/1 1a2b3c4d"};
     expected.insert(expected.end(), Quoted.begin(), Quoted.end());
     expected.push_back(" IP> SEEN+BY: 5020/1");
     expected.push_back(" IP> @PATH: 5020/1");
@@ -297,14 +297,14 @@ TEST_F(QuoteTest, HiddenLinesAreQuotedNeutralised) {
 
 TEST_F(QuoteTest, MsgBodyCopiesNeutralisedWithoutMarker) {
     EXPECT_EQ(Expand({"%MSGBODY"}, true, true),
-              (TStringList{"@MSGID: 2:5020/1 1a2b3c4d", "Hello", " AB> old", "AB>> older", "",
+              (StringList{"@MSGID: 2:5020/1 1a2b3c4d", "Hello", " AB> old", "AB>> older", "",
                            "-+- tosser 1.0", " + Origin: home (2:5020/1)", "SEEN+BY: 5020/1",
                            "@PATH: 5020/1", ""}));
 }
 
 TEST_F(QuoteTest, SourceIsNotChanged) {
-    const TStringList body = Source.Body;
-    const TStringList kludges = Source.Kludges;
+    const StringList body = Source.Body;
+    const StringList kludges = Source.Kludges;
     Expand({"%QUOTE", "%MSGBODY"}, true, true);
     EXPECT_EQ(Source.Body, body);
     EXPECT_EQ(Source.Kludges, kludges);
@@ -317,7 +317,7 @@ TEST_F(QuoteTest, LongQuotedLinesWrapWithTheirPrefixAndKeepLongWordsWhole) {
                              "then rests in the shade of an old oak tree.";
     Source.Body = {std::string(100, 'y'), "AB>> " + std::string(100, 'x'), text, "AB>> " + text};
     EXPECT_EQ(Expand({"%QUOTE"}),
-              (TStringList{
+              (StringList{
                   " IP> " + std::string(100, 'y'), "AB>>> " + std::string(100, 'x'),
                   " IP> The quick brown fox jumps over the lazy dog near the riverbank, then rests",
                   " IP> in the shade of an old oak tree.",
@@ -328,8 +328,8 @@ TEST_F(QuoteTest, LongQuotedLinesWrapWithTheirPrefixAndKeepLongWordsWhole) {
 struct TReflowCase {
     const char* Name;
     size_t Width;
-    TStringList Quoted;
-    TStringList Expected;
+    StringList Quoted;
+    StringList Expected;
 };
 
 const std::string kSoftParagraph = "one two three four five six seven eight nine ten eleven twelve "
@@ -395,9 +395,9 @@ class ReflowTest : public ::testing::TestWithParam<TReflowCase> {};
 
 TEST_P(ReflowTest, WrapsQuotedParagraphs) {
     const TReflowCase& c = GetParam();
-    TStringList dest = {"before"};
+    StringList dest = {"before"};
     ReflowQuote(dest, c.Quoted, c.Width);
-    TStringList expected = {"before"};
+    StringList expected = {"before"};
     expected.insert(expected.end(), c.Expected.begin(), c.Expected.end());
     EXPECT_EQ(dest, expected);
 }

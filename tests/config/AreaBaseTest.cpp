@@ -8,16 +8,16 @@
 using AreaBase = ConfigTest;
 
 TEST_F(AreaBase, BaseTypeChoosesTheKindOfBase) {
-    TEcho fido;
+    Area fido;
     fido.BaseType = kBaseFido;
     EXPECT_NE(dynamic_cast<TFidoBase*>(GetBase(fido)), nullptr);
     EXPECT_EQ(GetBase(fido)->Echo, &fido);
 
-    TEcho squish;
+    Area squish;
     squish.BaseType = kBaseSquish;
     EXPECT_NE(dynamic_cast<TSqBase*>(GetBase(squish)), nullptr);
 
-    TEcho unknown;
+    Area unknown;
     unknown.BaseType = 7;
     EXPECT_EQ(GetBase(unknown), nullptr);
     OpenArea(unknown); // nothing to open, and no failure
@@ -25,8 +25,8 @@ TEST_F(AreaBase, BaseTypeChoosesTheKindOfBase) {
 }
 
 TEST_F(AreaBase, GetBaseKeepsItsObjectAndCreateBaseReplacesIt) {
-    TEcho e;
-    TNetMsgBase* first = GetBase(e);
+    Area e;
+    MessageBase* first = GetBase(e);
     EXPECT_EQ(GetBase(e), first);
     e.BaseType = kBaseSquish;
     EXPECT_NE(dynamic_cast<TFidoBase*>(GetBase(e)), nullptr); // not re-created by itself
@@ -39,7 +39,7 @@ TEST_F(AreaBase, GetBaseKeepsItsObjectAndCreateBaseReplacesIt) {
 
 TEST_F(AreaBase, OpenAndCloseMarkTheBase) {
     TTempDir dir;
-    TEcho e;
+    Area e;
     e.Path = dir.Str() + "/";
     OpenArea(e);
     ASSERT_NE(e.Base, nullptr);
@@ -55,7 +55,7 @@ namespace {
 // running at that moment reads the same path.
 class TPathProbeBase : public TFidoBase {
 public:
-    TPathProbeBase(TEcho* echo, std::string& seen) : TFidoBase(echo), Seen_(seen) {}
+    TPathProbeBase(Area* echo, std::string& seen) : TFidoBase(echo), Seen_(seen) {}
     ~TPathProbeBase() override { Seen_ = Echo->Path; }
 
 private:
@@ -65,7 +65,7 @@ private:
 
 TEST_F(AreaBase, ReleasingAnAreaReleasesItsBaseWhileThePathIsStillThere) {
     std::string seen;
-    auto echo = std::make_unique<TEcho>();
+    auto echo = std::make_unique<Area>();
     echo->Path = "/a/path/long/enough/to/live/on/the/heap/";
     echo->Base = std::make_unique<TPathProbeBase>(echo.get(), seen);
     echo.reset();

@@ -87,7 +87,7 @@ void BuildFullConfig() {
     Akas.push_back(std::make_unique<FtnAddr>(MakeAddr(2, 5020, 9696, 0)));
     Akas.push_back(std::make_unique<FtnAddr>(MakeAddr(2, 5020, 9696, 17, "fidonet")));
     for (int i = 0; i < 3; ++i) {
-        TEcho* e = AddArea("AREA" + std::to_string(i));
+        Area* e = AddArea("AREA" + std::to_string(i));
         e->Path = "/var/spool/area" + std::to_string(i) + ".sqd";
         e->Tag = "Tag " + std::to_string(i);
         e->Aka = i == 1 ? Akas[1].get() : (i == 2 ? Akas[0].get() : nullptr);
@@ -133,7 +133,7 @@ void BuildFullConfig() {
     AddEntry(u->AreaTree, Areas[2].get());
     TUser* second = AddUser("Second", 4);
     AddEntry(second->AreaTree, Areas[1].get());
-    NetmailOut = std::make_unique<TEcho>();
+    NetmailOut = std::make_unique<Area>();
     NetmailOut->Path = "/var/spool/out/";
     NetmailOut->DefaultAttr = 0x23;
     NetmailOut->Aka = Akas[0].get();
@@ -199,7 +199,7 @@ TEST_F(ConfigFiles, EveryRecordKindSurvivesARoundTrip) {
     EXPECT_EQ(TosserType, 2);
     EXPECT_EQ(TosserConfig, "/etc/fido/config");
     EXPECT_EQ(NodelistDir, "/var/nodelist/");
-    EXPECT_EQ(NodelistMasks, (TStringList{"nodelist.*", "pnt5020.*"}));
+    EXPECT_EQ(NodelistMasks, (StringList{"nodelist.*", "pnt5020.*"}));
     EXPECT_EQ(Origins[1], std::string(400, 'o'));
     EXPECT_EQ(NetmailFlag, "/var/flags/netmail.flg");
     EXPECT_EQ(EchoLog, "/var/log/echotoss.log");
@@ -282,12 +282,12 @@ TEST_F(ConfigFiles, EveryRecordKindSurvivesARoundTrip) {
     EXPECT_EQ(c.FidoAddr, MakeAddr(2, 5020, 1, 2, "fidonet"));
     EXPECT_EQ(c.FirstName, std::string(1000, 'F'));
     EXPECT_EQ(c.NikName, "nick");
-    EXPECT_EQ(c.EMails, (TStringList{"a@example.org", "b@example.org"}));
+    EXPECT_EQ(c.EMails, (StringList{"a@example.org", "b@example.org"}));
     EXPECT_DOUBLE_EQ(c.BirthDay, 27000.5);
     EXPECT_EQ(c.WebPage, "http://example.org");
     EXPECT_EQ(c.StreetAddr.size(), 2u);
     EXPECT_EQ(c.CompFax, "CF");
-    EXPECT_EQ(c.CompStrAddr, (TStringList{"Office"}));
+    EXPECT_EQ(c.CompStrAddr, (StringList{"Office"}));
     EXPECT_EQ(c.CompWeb, "CW");
     EXPECT_EQ(AddressBook[1]->FidoAddr, MakeAddr(0, 0, 0, 0));
 }
@@ -343,7 +343,7 @@ TEST_F(ConfigFiles, ByteSettingsUseOnlyTheLowByte) {
 TEST_F(ConfigFiles, MissingReferencesAreWrittenAsMinusOneAndReadAsNone) {
     TTemplate deleted;
     FtnAddr gone;
-    TEcho* e = AddArea("");
+    Area* e = AddArea("");
     e->Aka = &gone; // not in Akas
     TUser* u = AddUser("", 1);
     u->NewTemplate = &deleted;
@@ -362,7 +362,7 @@ TEST_F(ConfigFiles, MissingReferencesAreWrittenAsMinusOneAndReadAsNone) {
 TEST_F(ConfigFiles, OutOfRangeReferencesReadAsNone) {
     Templates.push_back(std::make_unique<TTemplate>());
     Akas.push_back(std::make_unique<FtnAddr>(MakeAddr(1, 2, 3, 4)));
-    TEcho* e = AddArea("A");
+    Area* e = AddArea("A");
     e->Tag.clear();
     e->Aka = Akas[0].get();
     TUser* u = AddUser("", 1);
@@ -393,7 +393,7 @@ TEST_F(ConfigFiles, ShortStringsAreCutTo255OnReadingAndWriting) {
     EXPECT_EQ(Users[0]->FontSize, 10); // the bytes after the long texts were still read right
 
     Clean();
-    TEcho* e = AddArea(longText);
+    Area* e = AddArea(longText);
     e->Path = longText;
     const std::string written = EncodeMainConfig();
     EXPECT_EQ(Int32At(written, 46), 255);
@@ -417,7 +417,7 @@ TEST_F(ConfigFiles, AbsentNetmailOutboundEndsWithOneZeroByte) {
     std::string bytes = EncodeMainConfig();
     EXPECT_EQ(bytes.back(), '\0');
     EXPECT_EQ(bytes.size(), 51u + 143u + 1u); // "u" adds one byte to the user record
-    NetmailOut = std::make_unique<TEcho>();
+    NetmailOut = std::make_unique<Area>();
     bytes = EncodeMainConfig();
     EXPECT_EQ(uint8_t(bytes[51 + 143]), 0xFF);
     EXPECT_EQ(bytes.size(), 51u + 143u + 1u + 31u);

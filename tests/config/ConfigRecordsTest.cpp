@@ -32,7 +32,7 @@ TEST_F(ConfigRecords, NewProfileHasItsDefaults) {
 }
 
 TEST_F(ConfigRecords, NewAreaIsEmpty) {
-    TEcho e;
+    Area e;
     EXPECT_EQ(e.Base, nullptr);
     EXPECT_EQ(e.Aka, nullptr);
     EXPECT_EQ(e.AreaType, kAreaLocal);
@@ -98,7 +98,7 @@ TEST_F(ConfigRecords, SelectUserByOptionIgnoresBadOptions) {
 }
 
 TEST_F(ConfigRecords, DestroyingProfileReleasesNestedFoldersButNoArea) {
-    TEcho* e = AddArea("A");
+    Area* e = AddArea("A");
     {
         TUser u;
         AreaNode* outer = AddFolder(u.AreaTree, "outer");
@@ -111,8 +111,8 @@ TEST_F(ConfigRecords, DestroyingProfileReleasesNestedFoldersButNoArea) {
 }
 
 TEST_F(ConfigRecords, RemoveAreaClearsEveryTreeAtEveryDepthAndKeepsFolders) {
-    TEcho* a = AddArea("A");
-    TEcho* b = AddArea("B");
+    Area* a = AddArea("A");
+    Area* b = AddArea("B");
     TUser* u1 = AddUser("u1", 1);
     TUser* u2 = AddUser("u2", 2);
     AreaNode* f = AddFolder(u1->AreaTree, "f");
@@ -140,7 +140,7 @@ TEST_F(ConfigRecords, RemoveAreaClearsEveryTreeAtEveryDepthAndKeepsFolders) {
 }
 
 TEST_F(ConfigRecords, RemoveRejectsObjectsNotInTheirList) {
-    TEcho stray;
+    Area stray;
     FtnAddr addr;
     TTemplate tpl;
     TUser user;
@@ -167,13 +167,13 @@ TEST_F(ConfigRecords, RemoveAkaClearsAreasAndNetmailOutbound) {
     Akas.push_back(std::make_unique<FtnAddr>(MakeAddr(2, 5020, 2, 0)));
     FtnAddr* used = Akas[0].get();
     FtnAddr* other = Akas[1].get();
-    TEcho* a = AddArea("A");
-    TEcho* b = AddArea("B");
-    TEcho* c = AddArea("C");
+    Area* a = AddArea("A");
+    Area* b = AddArea("B");
+    Area* c = AddArea("C");
     a->Aka = used;
     b->Aka = used;
     c->Aka = other;
-    NetmailOut = std::make_unique<TEcho>();
+    NetmailOut = std::make_unique<Area>();
     NetmailOut->Aka = used;
 
     EXPECT_TRUE(RemoveAka(used));
@@ -219,7 +219,7 @@ TEST_F(ConfigRecords, ResetConfigKeepsUnresetSettingsAndClearsCurrentUser) {
     NodelistDir = "/n/";
     NodelistMasks = {"*.ndl"};
     Origins = {"o"};
-    NetmailOut = std::make_unique<TEcho>();
+    NetmailOut = std::make_unique<Area>();
     ResetConfig();
     EXPECT_EQ(CurrentUser, nullptr);
     EXPECT_TRUE(Users.empty() && Areas.empty() && NodelistMasks.empty() && Origins.empty());

@@ -67,8 +67,8 @@ protected:
     }
 };
 
-inline TEcho* AddArea(const std::string& name) {
-    auto e = std::make_unique<TEcho>();
+inline Area* AddArea(const std::string& name) {
+    auto e = std::make_unique<Area>();
     e->Name = name;
     e->Tag = name;
     Areas.push_back(std::move(e));
@@ -91,7 +91,7 @@ inline AreaNode* AddFolder(TAreaTree& tree, const std::string& name) {
     return tree.back().get();
 }
 
-inline void AddEntry(TAreaTree& tree, TEcho* echo) {
+inline void AddEntry(TAreaTree& tree, Area* echo) {
     auto n = std::make_unique<AreaNode>();
     n->Echo = echo;
     tree.push_back(std::move(n));

@@ -33,7 +33,7 @@ protected:
     }
 };
 
-void ExpectNewArea(const TEcho* e, const std::string& tag, const std::string& path,
+void ExpectNewArea(const Area* e, const std::string& tag, const std::string& path,
                    uint8_t areaType, uint8_t baseType) {
     ASSERT_NE(e, nullptr) << tag;
     EXPECT_EQ(e->Name, tag);
@@ -134,7 +134,7 @@ TEST_F(TosserImport, SquishIgnoresIndentedCommentedAndOtherLines) {
 }
 
 TEST_F(TosserImport, SquishPassThroughIsSkippedAndRemovesTheOldArea) {
-    TEcho* old = AddArea("PASS.ME");
+    Area* old = AddArea("PASS.ME");
     TUser* u = AddUser("u", 1);
     AreaNode* folder = AddFolder(u->AreaTree, "f");
     AddEntry(folder->Children, old);
@@ -149,12 +149,12 @@ TEST_F(TosserImport, SquishPassThroughIsSkippedAndRemovesTheOldArea) {
 }
 
 TEST_F(TosserImport, SquishNetAreaUpdatesPathAndTypeOnly) {
-    TEcho* net = AddArea("netmail");
+    Area* net = AddArea("netmail");
     net->Tag = "My netmail";
     net->BaseType = kBaseSquish;
     net->AreaFlags = 4;
     net->DefaultAttr = 0x101;
-    TNetMsgBase* base = GetBase(*net);
+    MessageBase* base = GetBase(*net);
     TImportResult r = ImportText(kTosserSquish, "NetArea NETMAIL /fido/netmail -p2:1/1 -$ \n");
     EXPECT_TRUE(r.Created.empty());
     ASSERT_EQ(r.Updated.size(), 1u);
@@ -173,7 +173,7 @@ TEST_F(TosserImport, SquishNetAreaUpdatesPathAndTypeOnly) {
 
 TEST_F(TosserImport, SquishUpdateKeepsOwnFieldsAndMatchesAkasWithoutDomain) {
     Akas.push_back(std::make_unique<FtnAddr>(MakeAddr(2, 9999, 1, 1, "fidonet")));
-    TEcho* e = AddArea("su.general");
+    Area* e = AddArea("su.general");
     e->Tag = "General";
     e->Origin = "Mine";
     e->DefaultAttr = 0x21;
@@ -219,7 +219,7 @@ TEST_F(TosserImport, SquishReimportUpdatesEverythingAndRemovesOnlyHandMadeAreas)
     const std::string file = kTossCfg + "/squish/squish-2-5020-9696.cfg";
     TImportResult first = ImportTosserAreas(kTosserSquish, file);
     ASSERT_EQ(first.Status, TImportStatus::Done);
-    TEcho* hand = AddArea("HAND.MADE");
+    Area* hand = AddArea("HAND.MADE");
     TUser* u = AddUser("u", 1);
     AddEntry(u->AreaTree, hand);
     AddEntry(u->AreaTree, first.Created[0]);
@@ -274,10 +274,10 @@ TEST_F(TosserImport, RealSquishConfigOf2_5020_9696) {
     EXPECT_EQ(*Akas[1], MakeAddr(10, 701, 22, 0));
     EXPECT_EQ(FindAreaByName("PVT.RS.SYSTEM")->Aka, Akas[1].get());
     EXPECT_EQ(FindAreaByName("moscow.on-line")->Aka, Akas[1].get());
-    TEcho* net = FindAreaByName("NETMAIL");
+    Area* net = FindAreaByName("NETMAIL");
     ExpectNewArea(net, "NETMAIL", "/var/spool/ftn/mail/netmail/", kAreaNetmail, kBaseFido);
     EXPECT_EQ(net->Aka, nullptr);
-    TEcho* bad = FindAreaByName("BADZ");
+    Area* bad = FindAreaByName("BADZ");
     ExpectNewArea(bad, "BADZ", "/var/spool/ftn/mail/bad.sqd", kAreaEchomail, kBaseSquish);
     EXPECT_EQ(bad->Aka, Akas[0].get());
     ExpectNewArea(FindAreaByName("DUPEZ"), "DUPEZ", "/var/spool/ftn/mail/dupe/", kAreaLocal,
@@ -360,7 +360,7 @@ TEST_F(TosserImport, FidoconfigAkaOption) {
 }
 
 TEST_F(TosserImport, FidoconfigNetmailUpdateTakesTheBaseType) {
-    TEcho* net = AddArea("NETMAIL");
+    Area* net = AddArea("NETMAIL");
     GetBase(*net);
     TImportResult r = ImportText(kTosserFidoconfig, "netmailarea netmail /m/net -b squish\n");
     ASSERT_EQ(r.Updated.size(), 1u);

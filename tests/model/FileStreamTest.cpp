@@ -37,7 +37,7 @@ protected:
 };
 
 /// All lines ReadLn yields, in the callers' loop: repeat while AtEof is false.
-std::vector<std::string> AllLines(TBufStream& s) {
+std::vector<std::string> AllLines(BufferedStream& s) {
     std::vector<std::string> lines;
     do {
         lines.push_back(s.ReadLn());
@@ -49,25 +49,25 @@ std::vector<std::string> AllLines(TBufStream& s) {
 
 TEST_F(StreamTest, OpenMissingFileNamesTheFile) {
     try {
-        TFileStream s(Path("missing.bin"), fmOpenRead);
+        FileStream s(Path("missing.bin"), fmOpenRead);
         FAIL() << "opened a missing file";
     } catch (const EFOpenError& e) {
         EXPECT_NE(std::string(e.what()).find("missing.bin"), std::string::npos);
         EXPECT_NE(std::string(e.what()).find("No such file"), std::string::npos);
     }
-    EXPECT_THROW(TFileStream(Path("missing.bin"), fmOpenReadWrite), EFOpenError);
+    EXPECT_THROW(FileStream(Path("missing.bin"), fmOpenReadWrite), EFOpenError);
 }
 
 TEST_F(StreamTest, CreateInMissingDirectoryIsACreateError) {
-    EXPECT_THROW(TFileStream(Path("no/such/dir/x"), fmCreate), EFCreateError);
+    EXPECT_THROW(FileStream(Path("no/such/dir/x"), fmCreate), EFCreateError);
 }
 
 TEST_F(StreamTest, CreateNewRefusesAnExistingFileAndLeavesItAlone) {
     std::string p = MakeFile("taken.msg", "original");
-    EXPECT_THROW(TFileStream(p, fmCreateNew), EFileExists);
+    EXPECT_THROW(FileStream(p, fmCreateNew), EFileExists);
     EXPECT_EQ(Slurp(p), "original");
     {
-        TFileStream s(Path("new.msg"), fmCreateNew);
+        FileStream s(Path("new.msg"), fmCreateNew);
         s.WriteString("x");
     }
     EXPECT_EQ(Slurp(Path("new.msg")), "x");
@@ -76,38 +76,38 @@ TEST_F(StreamTest, CreateNewRefusesAnExistingFileAndLeavesItAlone) {
 TEST_F(StreamTest, CreateTruncatesAndReadWriteKeeps) {
     std::string p = MakeFile("f", "0123456789");
     {
-        TFileStream s(p, fmOpenReadWrite);
+        FileStream s(p, fmOpenReadWrite);
         EXPECT_EQ(s.Size(), 10);
-        s.Seek(2, TSeekOrigin::Beginning);
+        s.Seek(2, SeekOrigin::Beginning);
         s.WriteString("ab");
     }
     EXPECT_EQ(Slurp(p), "01ab456789");
     {
-        TFileStream s(p, fmCreate);
+        FileStream s(p, fmCreate);
         EXPECT_EQ(s.Size(), 0);
     }
     EXPECT_EQ(Slurp(p), "");
 }
 
 TEST_F(StreamTest, ReadOnlyStreamRejectsWrites) {
-    TFileStream s(MakeFile("f", "abc"), fmOpenRead);
+    FileStream s(MakeFile("f", "abc"), fmOpenRead);
     EXPECT_THROW(s.WriteString("x"), EWriteError);
 }
 
 TEST_F(StreamTest, ReadingADirectoryIsAReadError) {
-    TBufStream s(dir_.string(), 16, fmOpenRead);
+    BufferedStream s(dir_.string(), 16, fmOpenRead);
     char c;
     EXPECT_THROW(s.Read(&c, 1), EReadError);
 }
 
 TEST_F(StreamTest, SeekBeforeTheStartIsAnError) {
-    TBufStream s(MakeFile("f", "abc"), 16, fmOpenRead);
-    EXPECT_THROW(s.Seek(-1, TSeekOrigin::Beginning), EFileError);
-    EXPECT_EQ(s.Seek(0, TSeekOrigin::End), 3);
+    BufferedStream s(MakeFile("f", "abc"), 16, fmOpenRead);
+    EXPECT_THROW(s.Seek(-1, SeekOrigin::Beginning), EFileError);
+    EXPECT_EQ(s.Seek(0, SeekOrigin::End), 3);
 }
 
 TEST_F(StreamTest, BufferedReadOfTenBytesThroughFourByteBuffer) {
-    TBufStream s(MakeFile("f", "0123456789"), 4, fmOpenRead);
+    BufferedStream s(MakeFile("f", "0123456789"), 4, fmOpenRead);
     char buf[100];
     EXPECT_EQ(s.Read(buf, sizeof buf), 10u);
     EXPECT_EQ(std::string(buf, 10), "0123456789");
@@ -115,11 +115,11 @@ TEST_F(StreamTest, BufferedReadOfTenBytesThroughFourByteBuffer) {
 }
 
 TEST_F(StreamTest, AtEofStaysAfterSeekBackUntilTheNextRefill) {
-    TBufStream s(MakeFile("f", "abcdef"), 4, fmOpenRead);
+    BufferedStream s(MakeFile("f", "abcdef"), 4, fmOpenRead);
     char buf[8];
     s.Read(buf, 8);
     ASSERT_TRUE(s.AtEof);
-    s.Seek(0, TSeekOrigin::Beginning);
+    s.Seek(0, SeekOrigin::Beginning);
     EXPECT_TRUE(s.AtEof);
     EXPECT_EQ(s.Read(buf, 3), 3u);
     EXPECT_EQ(std::string(buf, 3), "abc");
@@ -130,16 +130,16 @@ TEST_F(StreamTest, SeekRelativeThenReadGivesBytesFromThere) {
     std::string data(400, '\0');
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<char>(i * 7);
-    TBufStream s(MakeFile("f", data), 65536, fmOpenRead);
-    EXPECT_EQ(s.Seek(190, TSeekOrigin::Current), 190);
+    BufferedStream s(MakeFile("f", data), 65536, fmOpenRead);
+    EXPECT_EQ(s.Seek(190, SeekOrigin::Current), 190);
     char buf[10];
     ASSERT_EQ(s.Read(buf, 10), 10u);
     EXPECT_EQ(std::string(buf, 10), data.substr(190, 10));
     // Inside the filled buffer, a seek back is served from memory.
-    EXPECT_EQ(s.Seek(-20, TSeekOrigin::Current), 180);
+    EXPECT_EQ(s.Seek(-20, SeekOrigin::Current), 180);
     ASSERT_EQ(s.Read(buf, 10), 10u);
     EXPECT_EQ(std::string(buf, 10), data.substr(180, 10));
-    EXPECT_EQ(s.Seek(-5, TSeekOrigin::End), 395);
+    EXPECT_EQ(s.Seek(-5, SeekOrigin::End), 395);
     ASSERT_EQ(s.Read(buf, 10), 5u);
     EXPECT_EQ(std::string(buf, 5), data.substr(395));
 }
@@ -158,7 +158,7 @@ TEST_F(StreamTest, ReadLnCases) {
         {"x\r\n\ny", {"x", "\ny"}}, // only one LF after the CR is skipped
     };
     for (const Case& c : cases) {
-        TBufStream s(MakeFile("f", c.bytes), 3, fmOpenRead);
+        BufferedStream s(MakeFile("f", c.bytes), 3, fmOpenRead);
         EXPECT_EQ(AllLines(s), c.lines) << testing::PrintToString(c.bytes);
         EXPECT_TRUE(s.AtEof);
     }
@@ -167,7 +167,7 @@ TEST_F(StreamTest, ReadLnCases) {
 TEST_F(StreamTest, ReadLnReturnsLongLinesWhole) {
     std::string line600(600, 'q');
     std::string line255(255, 'w');
-    TBufStream s(MakeFile("f", line600 + "\r\n" + line255 + "\r" + "end"), 64, fmOpenRead);
+    BufferedStream s(MakeFile("f", line600 + "\r\n" + line255 + "\r" + "end"), 64, fmOpenRead);
     EXPECT_EQ(s.ReadLn(), line600);
     EXPECT_EQ(s.ReadLn(), line255);
     EXPECT_EQ(s.ReadLn(), "end");
@@ -176,7 +176,7 @@ TEST_F(StreamTest, ReadLnReturnsLongLinesWhole) {
 
 TEST_F(StreamTest, ReadLnSkipsLfThatStartsTheNextBuffer) {
     // The CR is the last byte of the first buffer fill; its LF comes with the second.
-    TBufStream s(MakeFile("f", "abc\r\ndef"), 4, fmOpenRead);
+    BufferedStream s(MakeFile("f", "abc\r\ndef"), 4, fmOpenRead);
     EXPECT_EQ(s.ReadLn(), "abc");
     EXPECT_EQ(s.ReadLn(), "def");
 }
@@ -186,7 +186,7 @@ TEST_F(StreamTest, WritingMoreThanTheBufferKeepsEveryByte) {
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<char>(i % 251);
     {
-        TBufStream s(Path("out"), 65536, fmCreate);
+        BufferedStream s(Path("out"), 65536, fmCreate);
         for (size_t i = 0; i < data.size(); i += 1000)
             EXPECT_EQ(s.Write(data.data() + i, 1000), 1000u);
     }
@@ -194,7 +194,7 @@ TEST_F(StreamTest, WritingMoreThanTheBufferKeepsEveryByte) {
 }
 
 TEST_F(StreamTest, FlushWritesPendingBytesAndSizeSeesThemOnlyThen) {
-    TBufStream s(Path("out"), 16, fmCreate);
+    BufferedStream s(Path("out"), 16, fmCreate);
     s.WriteString("hello");
     EXPECT_EQ(s.Size(), 0); // still in the buffer
     s.Flush();
@@ -203,9 +203,9 @@ TEST_F(StreamTest, FlushWritesPendingBytesAndSizeSeesThemOnlyThen) {
 }
 
 TEST_F(StreamTest, ReadBackAfterWriteInTheSameBuffer) {
-    TBufStream s(Path("out"), 64, fmCreate);
+    BufferedStream s(Path("out"), 64, fmCreate);
     s.WriteString("0123456789");
-    s.Seek(3, TSeekOrigin::Beginning);
+    s.Seek(3, SeekOrigin::Beginning);
     char buf[4];
     ASSERT_EQ(s.Read(buf, 4), 4u);
     EXPECT_EQ(std::string(buf, 4), "3456");
@@ -213,7 +213,7 @@ TEST_F(StreamTest, ReadBackAfterWriteInTheSameBuffer) {
 
 TEST_F(StreamTest, LimitedBufferStillReadsTheWholeFile) {
     std::string data(1000, 'z');
-    TBufStream s(MakeFile("f", data), 65536, fmOpenRead);
+    BufferedStream s(MakeFile("f", data), 65536, fmOpenRead);
     s.LimitBufSize(190);
     std::string got(1000, '\0');
     EXPECT_EQ(s.Read(got.data(), 1000), 1000u);

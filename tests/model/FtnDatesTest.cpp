@@ -12,7 +12,7 @@
 
 namespace {
 
-TDateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+DateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
     return EncodeDateTime(y, mo, d, h, mi, s);
 }
 
@@ -30,12 +30,12 @@ TEST(DateTime, SerialZeroIs18991230) {
 }
 
 TEST(DateTime, DecodeInvertsEncode) {
-    for (TDateTime v : {At(1999, 3, 5, 7, 4, 9), At(2000, 2, 29, 23, 59, 59),
+    for (DateTime v : {At(1999, 3, 5, 7, 4, 9), At(2000, 2, 29, 23, 59, 59),
                         At(1899, 12, 29, 6, 0, 0), At(2099, 12, 31, 0, 0, 1)}) {
-        const TDateParts p = DecodeDateTime(v);
+        const DateParts p = DecodeDateTime(v);
         EXPECT_EQ(EncodeDateTime(p.Year, p.Month, p.Day, p.Hour, p.Minute, p.Second, p.MSec), v);
     }
-    const TDateParts p = DecodeDateTime(EncodeDateTime(2024, 7, 8, 9, 10, 11, 999));
+    const DateParts p = DecodeDateTime(EncodeDateTime(2024, 7, 8, 9, 10, 11, 999));
     EXPECT_EQ(p.Year, 2024);
     EXPECT_EQ(p.Month, 7);
     EXPECT_EQ(p.Day, 8);
@@ -56,8 +56,8 @@ TEST(DateTime, EncodeRejectsImpossibleValues) {
 }
 
 TEST(DateTime, DecodeOfValueOutsideYearsOneTo9999GivesZeroDay) {
-    for (TDateTime v : {1e300, -1e300, std::nan(""), 2958466.0, -693594.0}) {
-        const TDateParts p = DecodeDateTime(v);
+    for (DateTime v : {1e300, -1e300, std::nan(""), 2958466.0, -693594.0}) {
+        const DateParts p = DecodeDateTime(v);
         EXPECT_EQ(p.Year, 1899);
         EXPECT_EQ(p.Month, 12);
         EXPECT_EQ(p.Day, 30);
@@ -76,9 +76,9 @@ TEST(DateTime, UnixToDateTimeIsLocalTime) {
 }
 
 /// Sets the TZ variable for the scope and restores the previous value.
-class TTimeZoneScope {
+class TimeZoneScope {
 public:
-    explicit TTimeZoneScope(const char* tz) {
+    explicit TimeZoneScope(const char* tz) {
         const char* old = std::getenv("TZ");
         HadOld_ = old != nullptr;
         if (HadOld_)
@@ -86,7 +86,7 @@ public:
         setenv("TZ", tz, 1);
         tzset();
     }
-    ~TTimeZoneScope() {
+    ~TimeZoneScope() {
         if (HadOld_)
             setenv("TZ", Old_.c_str(), 1);
         else
@@ -100,42 +100,42 @@ private:
 };
 
 TEST(DateTime, UtcOffsetFollowsTheZoneAndItsSummerTime) {
-    const TDateTime winter = EncodeDateTime(2024, 1, 15, 12, 0, 0);
-    const TDateTime summer = EncodeDateTime(2024, 7, 15, 12, 0, 0);
+    const DateTime winter = EncodeDateTime(2024, 1, 15, 12, 0, 0);
+    const DateTime summer = EncodeDateTime(2024, 7, 15, 12, 0, 0);
     {
-        TTimeZoneScope tz("MSK-3"); // POSIX writes the offset west of UTC
+        TimeZoneScope tz("MSK-3"); // POSIX writes the offset west of UTC
         EXPECT_EQ(UtcOffsetMinutes(winter), 180);
     }
     {
-        TTimeZoneScope tz("IST-5:30");
+        TimeZoneScope tz("IST-5:30");
         EXPECT_EQ(UtcOffsetMinutes(winter), 330);
     }
     {
-        TTimeZoneScope tz("EST5EDT,M3.2.0,M11.1.0");
+        TimeZoneScope tz("EST5EDT,M3.2.0,M11.1.0");
         EXPECT_EQ(UtcOffsetMinutes(winter), -300);
         EXPECT_EQ(UtcOffsetMinutes(summer), -240);
     }
     {
-        TTimeZoneScope tz("UTC0");
+        TimeZoneScope tz("UTC0");
         EXPECT_EQ(UtcOffsetMinutes(summer), 0);
     }
 }
 
 TEST(DateTime, DefaultFormatterUsesCLocaleForms) {
     // Tests run in the C locale: %x is mm/dd/yy, %X is hh:mm:ss.
-    const TDateTime v = At(1999, 3, 5, 7, 4, 9);
-    EXPECT_EQ(DateFormatter().ShortDate(v), "03/05/99");
-    EXPECT_EQ(DateFormatter().LongTime(v), "07:04:09");
+    const DateTime v = At(1999, 3, 5, 7, 4, 9);
+    EXPECT_EQ(CurrentDateFormatter().ShortDate(v), "03/05/99");
+    EXPECT_EQ(CurrentDateFormatter().LongTime(v), "07:04:09");
 }
 
 TEST(DateTime, InstalledFormatterIsUsedUntilReset) {
-    struct Fixed : TDateFormatter {
-        std::string ShortDate(TDateTime) const override { return "D"; }
+    struct Fixed : DateFormatter {
+        std::string ShortDate(DateTime) const override { return "D"; }
     } fixed;
     SetDateFormatter(&fixed);
-    EXPECT_EQ(DateFormatter().ShortDate(0), "D");
+    EXPECT_EQ(CurrentDateFormatter().ShortDate(0), "D");
     SetDateFormatter(nullptr);
-    EXPECT_EQ(DateFormatter().ShortDate(At(1999, 3, 5)), "03/05/99");
+    EXPECT_EQ(CurrentDateFormatter().ShortDate(At(1999, 3, 5)), "03/05/99");
 }
 
 TEST(DosDates, SwapWords) {
@@ -147,7 +147,7 @@ TEST(DosDates, StampHasDateInLowWord) {
     // 1999-03-05: (19 << 9) | (3 << 5) | 5; 07:04:09 -> seconds 8: (7 << 11) | (4 << 5) | 4.
     const uint32_t date = (19u << 9) | (3u << 5) | 5u;
     const uint32_t time = (7u << 11) | (4u << 5) | 4u;
-    const TDateTime v = At(1999, 3, 5, 7, 4, 9);
+    const DateTime v = At(1999, 3, 5, 7, 4, 9);
     EXPECT_EQ(DateTimeToStamp(v), (time << 16) | date);
     EXPECT_EQ(DateTimeToFileDate(v), (date << 16) | time);
     EXPECT_EQ(StampToDateTime(DateTimeToStamp(v)), At(1999, 3, 5, 7, 4, 8));
@@ -204,7 +204,7 @@ TEST(FtsDate, ReadsBothTextForms) {
 }
 
 TEST(FtsDate, RoundTrip) {
-    const TDateTime v = At(2024, 2, 29, 13, 14, 15);
+    const DateTime v = At(2024, 2, 29, 13, 14, 15);
     EXPECT_EQ(FtsDateToDateTime(DateTimeToFtsDate(v)), v);
 }
 
@@ -217,9 +217,9 @@ TEST(FtsDate, NonNumericFieldRaises) {
 TEST(FtsDate, ImpossibleValuesGiveNow) {
     for (const char* text : {"05 Xyz 99  07:04:09", "31 Apr 99  07:04:09", "05 Mar 99  24:00:00",
                              "00 Mar 99  07:04:09", "Mon 31 Feb 86 02:34", "Mon  1 Jan 86 02:60"}) {
-        const TDateTime before = Now();
-        const TDateTime got = FtsDateToDateTime(Fts(text));
-        const TDateTime after = Now();
+        const DateTime before = Now();
+        const DateTime got = FtsDateToDateTime(Fts(text));
+        const DateTime after = Now();
         EXPECT_GE(got, before) << text;
         EXPECT_LE(got, after) << text;
     }

@@ -1,5 +1,5 @@
 // Small concrete message, stream and base types for the model tests: the shared logic of
-// TNetMsg and TNetMsgBase runs unchanged on top of them.
+// Message and MessageBase runs unchanged on top of them.
 #pragma once
 
 #include <atomic>
@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "model/Errors.h"
-#include "model/MsgBase.h"
-#include "model/NetMsg.h"
+#include "model/MessageBase.h"
+#include "model/Message.h"
 #include "model/Stream.h"
 
 /// A stream over a byte string; can be told to deliver only the first `Limit` bytes.
-class TMemStream : public TStream {
+class MemoryStream : public Stream {
 public:
-    explicit TMemStream(std::string data = std::string()) : Data(std::move(data)) {}
+    explicit MemoryStream(std::string data = std::string()) : Data(std::move(data)) {}
     std::string Data;
     size_t Limit = std::string::npos;
 
@@ -35,9 +35,9 @@ public:
         Pos_ += count;
         return count;
     }
-    int64_t Seek(int64_t offset, TSeekOrigin origin) override {
-        const int64_t base = origin == TSeekOrigin::Beginning ? 0
-                             : origin == TSeekOrigin::Current ? static_cast<int64_t>(Pos_)
+    int64_t Seek(int64_t offset, SeekOrigin origin) override {
+        const int64_t base = origin == SeekOrigin::Beginning ? 0
+                             : origin == SeekOrigin::Current ? static_cast<int64_t>(Pos_)
                                                               : static_cast<int64_t>(Data.size());
         Pos_ = static_cast<size_t>(base + offset);
         return static_cast<int64_t>(Pos_);
@@ -50,10 +50,10 @@ private:
 
 /// A stored message of the test format: a 4-byte header (Attr, little-endian, and a 16-bit
 /// number), then OEM lines each ended by CR.
-class TTestMsg : public TNetMsg {
+class TestMessage : public Message {
 public:
     static constexpr size_t kHeaderSize = 4;
-    using TNetMsg::TNetMsg;
+    using Message::Message;
 
     uint16_t StoredNumber = 0; ///< a field of the stored header, not of the message content
     std::string Stored;        ///< the stored bytes this message is read from
@@ -63,7 +63,7 @@ public:
 
     void Load(int level) override { LoadFrom(level, kHeaderSize); }
 
-    void ReadHeader(TStream& stream) override {
+    void ReadHeader(Stream& stream) override {
         ++HeaderReads;
         unsigned char h[kHeaderSize];
         stream.ReadBuffer(h, sizeof h);
@@ -71,7 +71,7 @@ public:
         StoredNumber = static_cast<uint16_t>(h[2] | (h[3] << 8));
     }
 
-    void ReadText(TStream& stream) override {
+    void ReadText(Stream& stream) override {
         ++TextReads;
         if (OnReadText)
             OnReadText();
@@ -96,7 +96,7 @@ public:
         DecodeAddresses();
     }
 
-    void WriteTo(TStream& stream) override {
+    void WriteTo(Stream& stream) override {
         const unsigned char h[kHeaderSize] = {static_cast<unsigned char>(Attr & 0xFF),
                                               static_cast<unsigned char>(Attr >> 8),
                                               static_cast<unsigned char>(StoredNumber & 0xFF),
@@ -107,31 +107,31 @@ public:
         LoadLevel = 2;
     }
 
-    using TNetMsg::AddTextLine;
-    using TNetMsg::BeginText;
-    using TNetMsg::PrepareLinesForWriting;
+    using Message::AddTextLine;
+    using Message::BeginText;
+    using Message::PrepareLinesForWriting;
 };
 
 /// A second kind of message, to show that Assign crosses formats.
-class TOtherMsg : public TTestMsg {
+class OtherMessage : public TestMessage {
 public:
-    using TTestMsg::TTestMsg;
+    using TestMessage::TestMessage;
     std::string OtherHeaderField = "other";
 };
 
 /// A base holding its messages in memory. Counts every stream it opens.
-class TTestBase : public TNetMsgBase {
+class TestBase : public MessageBase {
 public:
-    explicit TTestBase(TEcho* echo = nullptr) : TNetMsgBase(echo) {}
-    ~TTestBase() override { StopScanThread(); }
+    explicit TestBase(Area* echo = nullptr) : MessageBase(echo) {}
+    ~TestBase() override { StopScanThread(); }
 
-    std::vector<std::unique_ptr<TTestMsg>> List;
+    std::vector<std::unique_ptr<TestMessage>> List;
     std::vector<std::string> Disk; ///< what Rescan lists: one stored message per entry
     std::atomic<int> Opens{0};
     std::atomic<int> Closes{0};
     int Rescans = 0;
     bool FailOpen = false;
-    const TNetMsg* FailOpenMsg = nullptr; ///< this one message cannot be opened
+    const Message* FailOpenMsg = nullptr; ///< this one message cannot be opened
     bool NullStream = false;
     bool AdoptOnAdd = true;
     bool FailAfterAdopt = false;
@@ -147,20 +147,20 @@ public:
         return s + text;
     }
 
-    TNetMsg* GetMessage(int index) override {
+    Message* GetMessage(int index) override {
         return index >= 0 && index < static_cast<int>(List.size()) ? List[index].get() : nullptr;
     }
     int Count() override {
         return CountOverride >= 0 ? CountOverride : static_cast<int>(List.size());
     }
-    void SetLastRead(TNetMsg*) override {}
-    TNetMsg* GetLastRead() override { return nullptr; }
-    void AddMessage(TNetMsg* msg) override {
+    void SetLastRead(Message*) override {}
+    Message* GetLastRead() override { return nullptr; }
+    void AddMessage(Message* msg) override {
         if (AdoptOnAdd)
-            List.emplace_back(static_cast<TTestMsg*>(msg));
+            List.emplace_back(static_cast<TestMessage*>(msg));
         if (FailAfterAdopt)
             throw EWriteError("disk full");
-        TNetMsgBase::AddMessage(msg);
+        MessageBase::AddMessage(msg);
     }
     void Rescan() override {
         ++Rescans;
@@ -171,28 +171,28 @@ public:
         LoadedLevel = 0;
         List.clear();
         for (const std::string& stored : Disk) {
-            auto msg = std::make_unique<TTestMsg>(this);
+            auto msg = std::make_unique<TestMessage>(this);
             msg->Stored = stored;
             List.push_back(std::move(msg));
         }
         Scanned = true;
     }
-    std::unique_ptr<TNetMsg> NewMessage() override { return std::make_unique<TTestMsg>(this); }
-    TStream* OpenMessageStream(TNetMsg* msg) override {
+    std::unique_ptr<Message> NewMessage() override { return std::make_unique<TestMessage>(this); }
+    Stream* OpenMessageStream(Message* msg) override {
         if (FailOpen || msg == FailOpenMsg)
             throw EFOpenError("cannot open");
         if (NullStream)
             return nullptr;
         ++Opens;
-        return new TMemStream(static_cast<TTestMsg*>(msg)->Stored);
+        return new MemoryStream(static_cast<TestMessage*>(msg)->Stored);
     }
-    void CloseMessageStream(TStream* stream) override {
+    void CloseMessageStream(Stream* stream) override {
         ++Closes;
         delete stream;
     }
     void ReadLastRead() override {}
     void WriteLastRead() override {}
-    void DeleteMessage(TNetMsg*) override {}
+    void DeleteMessage(Message*) override {}
 
-    using TNetMsgBase::StopScanThread;
+    using MessageBase::StopScanThread;
 };

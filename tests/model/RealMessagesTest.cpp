@@ -49,15 +49,15 @@ TEST(RealMessages, DateTextsReadBackAndAgreeWithTheirStamps) {
         const std::string data = ReadFile(file);
         ASSERT_GE(data.size(), kFidoHeaderSize) << file;
         const std::string text = data.substr(kDateTextOffset, 20);
-        const TDateTime fromText = FtsDateToDateTime(text);
+        const DateTime fromText = FtsDateToDateTime(text);
         // Every text here is FTS-0001 form, so formatting gives the same 19 characters.
         EXPECT_EQ(DateTimeToFtsDate(fromText).substr(0, 19), text.substr(0, 19)) << file;
-        const TDateParts p = DecodeDateTime(fromText);
+        const DateParts p = DecodeDateTime(fromText);
         EXPECT_TRUE(p.Year >= 1998 && p.Year <= 2002) << file << " read as " << p.Year;
 
         // Some writers leave the stamp 0 or put zone and point there; only a stamp of the
         // same day is one.
-        TDateTime fromStamp;
+        DateTime fromStamp;
         try {
             fromStamp = StampToDateTime(Get32(data, kWrittenStampOffset));
         } catch (const EConvertError&) {
@@ -94,7 +94,7 @@ TEST(RealMessages, AddressesFromKludges) {
         ASSERT_GT(data.size(), kFidoHeaderSize) << c.file;
         std::string text = data.substr(kFidoHeaderSize);
         text = text.substr(0, text.find('\0'));
-        TTestMsg msg;
+        TestMessage msg;
         msg.BeginText();
         std::string line;
         for (char ch : text) {

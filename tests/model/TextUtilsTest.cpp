@@ -181,7 +181,7 @@ TEST(QuotePrefixLength, Cases) {
 }
 
 TEST(WrapLines, LongWordIsCutAtWidth) {
-    TStringList out{"kept"};
+    StringList out{"kept"};
     WrapLines(out, {std::string(100, 'a')}, 80);
     ASSERT_EQ(out.size(), 3u);
     EXPECT_EQ(out[0], "kept");
@@ -190,7 +190,7 @@ TEST(WrapLines, LongWordIsCutAtWidth) {
 }
 
 TEST(WrapLines, QuotePrefixIsRepeated) {
-    TStringList out;
+    StringList out;
     WrapLines(out, {" AB> " + std::string(100, 'x')}, 80);
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0], " AB> " + std::string(75, 'x'));
@@ -198,7 +198,7 @@ TEST(WrapLines, QuotePrefixIsRepeated) {
 }
 
 TEST(WrapLines, BreaksAfterLastBreakCharacterKeepingIt) {
-    TStringList out;
+    StringList out;
     WrapLines(out, {"aaaa bbbb, cccc"}, 10);
     ASSERT_EQ(out.size(), 2u);
     // The comma sits at position 10, the space after it at 11 = width + 1.
@@ -207,14 +207,14 @@ TEST(WrapLines, BreaksAfterLastBreakCharacterKeepingIt) {
 }
 
 TEST(WrapLines, ShortLinesPassUnchanged) {
-    TStringList out;
+    StringList out;
     WrapLines(out, {"", "short", std::string(80, 'z')}, 80);
-    EXPECT_EQ(out, (TStringList{"", "short", std::string(80, 'z')}));
+    EXPECT_EQ(out, (StringList{"", "short", std::string(80, 'z')}));
 }
 
 TEST(WrapLines, EndsWhenQuotePrefixIsAsLongAsWidth) {
     for (size_t n : {80u, 81u, 100u, 250u}) {
-        TStringList out;
+        StringList out;
         WrapLines(out, {std::string(n, '>') + " tail"}, 80);
         std::string joined;
         for (const auto& piece : out) {
@@ -226,9 +226,9 @@ TEST(WrapLines, EndsWhenQuotePrefixIsAsLongAsWidth) {
 }
 
 TEST(WrapLines, ZeroWidthStillEnds) {
-    TStringList out;
+    StringList out;
     WrapLines(out, {"abc"}, 0);
-    EXPECT_EQ(out, (TStringList{"a", "b", "c"}));
+    EXPECT_EQ(out, (StringList{"a", "b", "c"}));
 }
 
 TEST(SmallHelpers, LowerAsciiOnlyTouchesAToZ) {

@@ -24,7 +24,7 @@ std::vector<TAddr4> Addresses(const TNodeIndex& index) {
 class NodelistCompile : public ::testing::Test {
 protected:
     /// Compiles `masks` in the scratch directory and loads the result.
-    TNodeIndex Compile(const TStringList& masks, const TNodelistProgress& progress = {}) {
+    TNodeIndex Compile(const StringList& masks, const TNodelistProgress& progress = {}) {
         CompileNodelist(Temp.Dir(), masks, progress);
         TNodeIndex index;
         LoadNodeIndex(Temp.Dir(), index);
@@ -514,17 +514,17 @@ TEST_F(NodelistCompileFailure, UnwritableDirectoryIsACreateError) {
 // from the files.
 class RealNodelists : public ::testing::Test {
 protected:
-    TNodeIndex CompileReal(const TStringList& masks) {
+    TNodeIndex CompileReal(const StringList& masks) {
         CompileNodelistInto(masks);
         TNodeIndex index;
         LoadNodeIndex(Temp.Dir(), index);
         return index;
     }
-    void CompileNodelistInto(const TStringList& masks) {
+    void CompileNodelistInto(const StringList& masks) {
         // The real files are read-only; the index goes to the scratch directory by naming
         // them from there through a subdirectory link.
         std::filesystem::create_directory_symlink(RealNodelistDir(), Temp.File("real"));
-        TStringList linked;
+        StringList linked;
         for (const std::string& m : masks)
             linked.push_back("real/" + m);
         CompileNodelist(Temp.Dir(), linked);

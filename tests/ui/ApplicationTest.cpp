@@ -41,7 +41,7 @@ protected:
 
     void SetUp() override {
         TUser* user = Home.AddUser("Point Operator", 1);
-        TEcho* echo = Home.AddArea(kBaseFido, "Local", "LOCAL", {{"M 1"}, {"M 2"}, {"M 3"}});
+        Area* echo = Home.AddArea(kBaseFido, "Local", "LOCAL", {{"M 1"}, {"M 2"}, {"M 3"}});
         user->AreaTree.push_back(AreaEntry(echo));
         TTestHome::Save();
         Form = std::make_unique<TMainForm>(Args({"-U1"}));
@@ -65,10 +65,10 @@ protected:
 
     /// The last-read mark of the area as a fresh base reads it from disk (-1: none).
     int StoredMark() {
-        TEcho copy;
+        Area copy;
         copy.BaseType = kBaseFido;
         copy.Path = CurrentUser->AreaTree[0]->Echo->Path;
-        TNetMsgBase* base = GetBase(copy);
+        MessageBase* base = GetBase(copy);
         base->Rescan();
         base->ReadLastRead();
         return base->IndexOf(base->GetLastRead());

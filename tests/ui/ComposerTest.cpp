@@ -74,7 +74,7 @@ void FlushDeletes() {
 
 /// The stored messages of an area, read afresh from disk through a base of their own.
 struct TStored {
-    explicit TStored(const TEcho& area) {
+    explicit TStored(const Area& area) {
         Echo.BaseType = area.BaseType;
         Echo.Path = area.Path;
         Echo.AreaType = area.AreaType;
@@ -82,16 +82,16 @@ struct TStored {
         Base->Rescan();
         Base->LoadAll(2);
     }
-    TEcho Echo;
-    TNetMsgBase* Base = nullptr;
-    TNetMsg* Last() { return Base->GetMessage(Base->Count() - 1); }
+    Area Echo;
+    MessageBase* Base = nullptr;
+    Message* Last() { return Base->GetMessage(Base->Count() - 1); }
 };
 
-bool HasLine(const TStringList& lines, const std::string& line) {
+bool HasLine(const StringList& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-bool HasPrefix(const TStringList& lines, const std::string& prefix) {
+bool HasPrefix(const StringList& lines, const std::string& prefix) {
     return std::any_of(lines.begin(), lines.end(),
                        [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
 }
@@ -111,13 +111,13 @@ protected:
         user->ReplyTemplate = tpl.get();
         Templates.push_back(std::move(tpl));
         Akas.push_back(std::make_unique<FtnAddr>(MakeAddr(2, 5020, 100, 5)));
-        TEcho* fido = Home.AddArea(kBaseFido, "Fido Area", "FIDO",
+        Area* fido = Home.AddArea(kBaseFido, "Fido Area", "FIDO",
                                    {{"First", "Ann Sender", "Point Operator", {"Hello."}, {kMsgId}},
                                     {"Second", "Bob", "All", {"Bye."}, {kMsgId}}});
         fido->AreaType = kAreaLocal;
-        TEcho* squish = Home.AddArea(kBaseSquish, "Squish Area", "SQUISH",
+        Area* squish = Home.AddArea(kBaseSquish, "Squish Area", "SQUISH",
                                      {{"Sq", "Ann Sender", "All", {"Hello."}, {kMsgId}}});
-        for (TEcho* e : {fido, squish}) {
+        for (Area* e : {fido, squish}) {
             e->AreaFlags = 3;
             e->Aka = Akas.back().get();
         }
@@ -143,7 +143,7 @@ protected:
     }
 
     AreaNode* Node(int i) { return CurrentUser->AreaTree[static_cast<size_t>(i)].get(); }
-    TEcho* AreaAt(int i) { return Node(i)->Echo; }
+    Area* AreaAt(int i) { return Node(i)->Echo; }
 
     TWrite* Run(int area, TMsgCommand command, int row = 0) {
         Form->EchoTree->SelectNode(Node(area));
@@ -203,13 +203,13 @@ TEST_F(Composer, NewMessageInEachBaseKindIsStoredWithItsControlLines) {
 
         TStored stored(*AreaAt(c.AreaIndex));
         ASSERT_EQ(stored.Base->Count(), before + 1);
-        TNetMsg* m = stored.Last();
+        Message* m = stored.Last();
         EXPECT_EQ(m->Subject, "Greetings");
         EXPECT_EQ(m->FromName, "Point Operator");
         EXPECT_EQ(m->ToName, c.ToName);
         ASSERT_GE(m->Body.size(), 4u);
-        EXPECT_EQ(TStringList(m->Body.begin(), m->Body.begin() + 4),
-                  (TStringList{"Body line", "", "--- Runel v0.15b/Win33", c.Origin}));
+        EXPECT_EQ(StringList(m->Body.begin(), m->Body.begin() + 4),
+                  (StringList{"Body line", "", "--- Runel v0.15b/Win33", c.Origin}));
         // Netmail without a recipient address goes to the sender's own address; only netmail
         // carries the routing lines.
         EXPECT_EQ(HasLine(m->Kludges, "\x01"
@@ -255,7 +255,7 @@ TEST_F(Composer, ReplyToSenderQuotesTheSourceAndAddressesItsAuthor) {
     w->SendMSG->trigger();
     FlushDeletes();
     TStored stored(*AreaAt(0));
-    TNetMsg* m = stored.Last();
+    Message* m = stored.Last();
     EXPECT_EQ(m->ToName, "Ann Sender");
     EXPECT_EQ(m->ToAddr, MakeAddr(2, 5020, 1, 0));
     // The reply names the message answered by its MSGID; a local area has no routing lines.
@@ -383,7 +383,7 @@ TEST_F(Composer, EditRewritesTheMessageWithoutNewControlLines) {
         EXPECT_FALSE(w);
         TStored stored(*AreaAt(area));
         ASSERT_EQ(stored.Base->Count(), count);
-        TNetMsg* m = stored.Last();
+        Message* m = stored.Last();
         EXPECT_EQ(m->Subject, "Edited");
         ASSERT_FALSE(m->Body.empty());
         EXPECT_EQ(m->Body.front(), "New text.");
@@ -614,7 +614,7 @@ TEST_F(Composer, AttributesOfTheDialogAreStoredWithTheFlagsLineFirst) {
     EXPECT_FALSE(w);
     TStored stored(*AreaAt(0));
     ASSERT_EQ(stored.Base->Count(), 3);
-    TNetMsg* m = stored.Last();
+    Message* m = stored.Last();
     EXPECT_EQ(m->Subject, "Flags");
     EXPECT_NE(m->Attr & kAttrCrash, 0);
     EXPECT_EQ(m->Attr & kAttrPrivate, 0);
@@ -675,7 +675,7 @@ TEST_F(Composer, AddressBookButtonFillsTheChosenEntryOverTheIndexLookup) {
     FlushDeletes();
     EXPECT_FALSE(w);
     TStored stored(*AreaAt(0));
-    TNetMsg* m = stored.Last();
+    Message* m = stored.Last();
     EXPECT_EQ(m->ToName, "Ivan Petrov");
     EXPECT_EQ(m->ToAddr, MakeAddr(2, 5020, 999, 0));
 }
@@ -792,7 +792,7 @@ TEST_F(Composer, EditClosedWithoutSendingStoresNoneOfTheDiscardedChanges) {
     EXPECT_FALSE(w);
     TStored stored(*AreaAt(0));
     ASSERT_EQ(stored.Base->Count(), 2);
-    TNetMsg* first = nullptr;
+    Message* first = nullptr;
     for (int i = 0; i < stored.Base->Count(); ++i)
         if (stored.Base->GetMessage(i)->Subject == "First")
             first = stored.Base->GetMessage(i);
@@ -858,7 +858,7 @@ TEST_F(Composer, TheTemplateFollowsTheRecipientUntilTheTextIsEdited) {
     r->SendMSG->trigger();
     FlushDeletes();
     TStored stored(*AreaAt(0));
-    TNetMsg* m = stored.Last();
+    Message* m = stored.Last();
     EXPECT_EQ(m->ToName, "Bob Other");
     ASSERT_FALSE(m->Body.empty());
     EXPECT_EQ(m->Body.front(), "Hi, Bob!");

@@ -43,7 +43,7 @@ const char* const kNodelist = "Zone,2,Zone_2,Europe,Z,1\r\n"
                               ",100,Moscow_Station,Moscow,Ivan_Petrov,7-095-000-0000,9600,CM\r\n";
 
 TAddrRec* AddEntry(const std::string& first, const std::string& last, const std::string& nik,
-                   const FtnAddr& addr, TStringList emails = {}) {
+                   const FtnAddr& addr, StringList emails = {}) {
     auto r = std::make_unique<TAddrRec>();
     r->FirstName = first;
     r->LastName = last;
@@ -60,7 +60,7 @@ std::string Snapshot(const TAddrRec& r) {
     s.precision(17);
     s << AddrToStr(r.FidoAddr) << '|' << r.FidoAddr.zone << '|' << r.FirstName << '|'
       << r.MiddleName << '|' << r.LastName << '|' << r.NikName << '|' << r.BirthDay;
-    for (const TStringList* list : {&r.EMails, &r.StreetAddr, &r.CompStrAddr}) {
+    for (const StringList* list : {&r.EMails, &r.StreetAddr, &r.CompStrAddr}) {
         s << "|[";
         for (const std::string& line : *list)
             s << line << ';';
@@ -252,8 +252,8 @@ TEST_F(AddrBookTest, AddAppendsOnOkAndDiscardsOnCancel) {
     const TAddrRec& added = *AddressBook.back();
     EXPECT_EQ(added.FidoAddr, MakeAddr(2, 5020, 100, 1, "fidonet"));
     EXPECT_EQ(added.FirstName, "\xC8\xE2\xE0\xED");
-    EXPECT_EQ(added.EMails, (TStringList{"iv@x", "p@y"})) << "a final line break adds no line";
-    EXPECT_EQ(added.CompStrAddr, (TStringList{"Line 1", "", "Line 3"}));
+    EXPECT_EQ(added.EMails, (StringList{"iv@x", "p@y"})) << "a final line break adds no line";
+    EXPECT_EQ(added.CompStrAddr, (StringList{"Line 1", "", "Line 3"}));
     EXPECT_EQ(Rows(book).last(),
               QStringLiteral("\u0418\u0432\u0430\u043d|Petrov|vanya|2:5020/100.1@fidonet|iv@x"));
     EXPECT_EQ(book.SelectedEntry(), &added);
@@ -570,7 +570,7 @@ TEST_F(AddrBookTest, UnreadableNodelistLineIsReportedAndAddsNothing) {
 TEST_F(AddrBookTest, HeaderButtonsTakeTheShownMessagesSenderOrRecipient) {
     TTestHome home;
     TUser* user = home.AddUser("Point Operator", 1);
-    TEcho* echo = home.AddArea(kBaseFido, "Local Area", "LOCAL",
+    Area* echo = home.AddArea(kBaseFido, "Local Area", "LOCAL",
                                {{"One",
                                  "Ann Sender",
                                  "All",

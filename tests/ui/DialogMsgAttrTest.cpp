@@ -7,7 +7,7 @@
 
 #include "DialogTestUtil.h"
 #include "compose/ComposeTestUtil.h"
-#include "model/NetMsg.h"
+#include "model/Message.h"
 #include "ui/FTNCtrls.h"
 #include "ui/MSGAttr.h"
 
@@ -32,7 +32,7 @@ protected:
 
     /// Opens the dialog for `msg` the way the composer does, runs `inside` while it is shown
     /// and closes it with the button `close` ("OKBtn" or "CancelBtn").
-    bool Edit(TNetMsg& msg, const std::function<void()>& inside, const char* close = "OKBtn") {
+    bool Edit(Message& msg, const std::function<void()>& inside, const char* close = "OKBtn") {
         TModalAnswerer answerer;
         answerer.Then([&](QWidget* w) {
             EXPECT_EQ(w, Dialog);
@@ -63,7 +63,7 @@ protected:
     }
 
     TMessageAttr* Dialog = nullptr;
-    TTestMsg Msg;
+    TestMessage Msg;
 };
 
 } // namespace
@@ -125,11 +125,11 @@ TEST_F(MsgAttrTest, FlagsLineIsReadAndRewrittenAtTheTop) {
     struct Case {
         const char* Name;
         uint16_t Attr;
-        TStringList Kludges;
+        StringList Kludges;
         std::vector<int> AttrBoxes; ///< checked after activation
         std::vector<int> FlagBoxes;
         uint16_t AttrAfter; ///< after OK
-        TStringList KludgesAfter;
+        StringList KludgesAfter;
     };
     const Case cases[] = {
         {"file flags force attach and local",
@@ -184,7 +184,7 @@ TEST_F(MsgAttrTest, UncheckingEveryFlagRemovesTheLineAndOnlyTheFirst) {
         Dialog->FlagBox(A::CBDIR)->click();
         EXPECT_TRUE(CheckedFlagBoxes().empty());
     });
-    EXPECT_EQ(Msg.Kludges, TStringList({K("MSGID: 2:5020/1 1"), K("FLAGS HUB")}));
+    EXPECT_EQ(Msg.Kludges, StringList({K("MSGID: 2:5020/1 1"), K("FLAGS HUB")}));
 }
 
 TEST_F(MsgAttrTest, LinkedBoxesFollowTheUsersClicks) {
@@ -233,13 +233,13 @@ TEST_F(MsgAttrTest, CancelChangesNothingAndTheBoxesKeepTheirStates) {
         "CancelBtn");
     EXPECT_FALSE(ok);
     EXPECT_EQ(Msg.Attr, kAttrPrivate | kAttrCrash);
-    EXPECT_EQ(Msg.Kludges, TStringList({K("PID: X"), K("FLAGS DIR")}));
+    EXPECT_EQ(Msg.Kludges, StringList({K("PID: X"), K("FLAGS DIR")}));
     // The one instance was used and still shows what the user left.
     EXPECT_EQ(CheckedAttrBoxes(), std::vector<int>({A::CBCrash, A::CBHold}));
     EXPECT_EQ(CheckedFlagBoxes(), std::vector<int>({A::CBAS}));
 
     // The next showing starts from the next message, not from those states.
-    TTestMsg other;
+    TestMessage other;
     other.Attr = kAttrSent;
     EXPECT_TRUE(Edit(other, [&] {
         EXPECT_EQ(CheckedAttrBoxes(), std::vector<int>({A::CBSent}));
@@ -250,10 +250,10 @@ TEST_F(MsgAttrTest, CancelChangesNothingAndTheBoxesKeepTheirStates) {
 }
 
 TEST_F(MsgAttrTest, ResetAndDefault) {
-    TEcho area;
+    Area area;
     area.DefaultAttr = kAttrPrivate | kAttrLocal;
-    TTestBase base(&area);
-    TTestMsg msg(&base);
+    TestBase base(&area);
+    TestMessage msg(&base);
     msg.Attr = kAttrCrash | kAttrFileAttached | kAttrLocal | kAttrSent;
     msg.Kludges = {K("FLAGS KFS IMM")};
 
@@ -281,7 +281,7 @@ TEST_F(MsgAttrTest, ResetAndDefault) {
 
 TEST(MsgAttrStandalone, WithoutTheProgramsInstanceATemporaryDialogIsUsed) {
     ASSERT_EQ(MessageAttr, nullptr);
-    TTestMsg msg;
+    TestMessage msg;
     msg.Kludges = {K("FLAGS ZON")};
     TModalAnswerer answerer;
     answerer.Then([](QWidget* w) {
@@ -291,5 +291,5 @@ TEST(MsgAttrStandalone, WithoutTheProgramsInstanceATemporaryDialogIsUsed) {
     });
     EXPECT_TRUE(EditMessageAttributes(nullptr, msg));
     EXPECT_EQ(msg.Attr, kAttrCrash);
-    EXPECT_EQ(msg.Kludges, TStringList({K("FLAGS ZON")}));
+    EXPECT_EQ(msg.Kludges, StringList({K("FLAGS ZON")}));
 }

@@ -37,8 +37,8 @@ protected:
     }
     void TearDown() override { FreeConfig(); }
 
-    static TEcho* MakeArea(const std::string& name, const std::string& tag) {
-        auto echo = std::make_unique<TEcho>();
+    static Area* MakeArea(const std::string& name, const std::string& tag) {
+        auto echo = std::make_unique<Area>();
         echo->Name = name;
         echo->Tag = tag;
         Areas.push_back(std::move(echo));
@@ -50,7 +50,7 @@ protected:
         n->FolderName = name;
         return n;
     }
-    static std::unique_ptr<AreaNode> Entry(TEcho* echo) {
+    static std::unique_ptr<AreaNode> Entry(Area* echo) {
         auto n = std::make_unique<AreaNode>();
         n->Echo = echo;
         return n;
@@ -66,10 +66,10 @@ protected:
     }
 
     TUser* User = nullptr;
-    TEcho* Fido = nullptr;
-    TEcho* Squish = nullptr;
-    TEcho* Linux = nullptr;
-    TEcho* Local = nullptr;
+    Area* Fido = nullptr;
+    Area* Squish = nullptr;
+    Area* Linux = nullptr;
+    Area* Local = nullptr;
 };
 
 TEST_F(ViewAreasTest, ShowsTheProfileTreeCollapsedWithNothingSelected) {

@@ -44,9 +44,9 @@ protected:
     // Tree: "Mail" { FIDO (3 messages), SQUISH (5, last read the third) }, ONE (1), "Empty".
     void SetUp() override {
         TUser* user = Home.AddUser("Point Operator", 1);
-        TEcho* fido = Home.AddArea(kBaseFido, "Fido Area", "FIDO", Numbered("Fido", 3));
-        TEcho* squish = Home.AddArea(kBaseSquish, "Squish Area", "SQUISH", Numbered("Sq", 5));
-        TEcho* one = Home.AddArea(kBaseFido, "Single", "ONE", Numbered("Only", 1));
+        Area* fido = Home.AddArea(kBaseFido, "Fido Area", "FIDO", Numbered("Fido", 3));
+        Area* squish = Home.AddArea(kBaseSquish, "Squish Area", "SQUISH", Numbered("Sq", 5));
+        Area* one = Home.AddArea(kBaseFido, "Single", "ONE", Numbered("Only", 1));
         TTestHome::SetLastRead(user, *squish, 2);
         auto mail = FolderNode("Mail");
         mail->Children.push_back(AreaEntry(fido));
@@ -135,23 +135,23 @@ TEST_F(MainArea, LeavingAnAreaWritesTheLastReadMark) {
     EXPECT_EQ(Form->Header->LBSubj->text(), QStringLiteral("Fido 2"));
     Form->EchoTree->SelectNode(Top(2));
     // A fresh base of the same area reads the mark back from disk.
-    TEcho copy;
+    Area copy;
     copy.BaseType = kBaseFido;
     copy.Path = InMail(0)->Echo->Path;
-    TNetMsgBase* base = GetBase(copy);
+    MessageBase* base = GetBase(copy);
     base->Rescan();
     base->ReadLastRead();
     EXPECT_EQ(base->IndexOf(base->GetLastRead()), 1);
 }
 
 TEST_F(MainArea, LastReadBeyondEveryMessageSelectsNothing) {
-    TEcho* echo = InMail(0)->Echo;
+    Area* echo = InMail(0)->Echo;
     TTestHome::SetLastRead(CurrentUser, *echo, 2);
     TTestHome::WriteMessage(*echo, {"Fido 4"});
     // Remove the newest file so that the stored mark lies past the end.
-    TNetMsgBase* base = GetBase(*echo);
+    MessageBase* base = GetBase(*echo);
     base->Rescan();
-    TNetMsg* last = base->GetMessage(3);
+    Message* last = base->GetMessage(3);
     base->SetLastRead(last);
     base->WriteLastRead();
     base->DeleteMessage(last);
@@ -300,7 +300,7 @@ TEST_F(MainArea, SelectUserClosesTheAreaUnderTheProfileThatReadIt) {
     EXPECT_EQ(Form->OpenedArea(), nullptr);
     EXPECT_EQ(Form->SubjList->Count(), 0);
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Runel v0.15b forever"));
-    TNetMsgBase* base = GetBase(*InMail(0)->Echo);
+    MessageBase* base = GetBase(*InMail(0)->Echo);
     base->ReadLastRead();
     EXPECT_EQ(base->IndexOf(base->GetLastRead()), 2);
 }
@@ -372,7 +372,7 @@ TEST_F(MainArea, AClickOnARowShowsThatMessage) {
     }
     // The clicked message is the last-read one, and the zoom of a double click is unchanged.
     EXPECT_EQ(Form->ZoomMode, 0);
-    TNetMsgBase* base = GetBase(*InMail(1)->Echo);
+    MessageBase* base = GetBase(*InMail(1)->Echo);
     EXPECT_EQ(base->IndexOf(base->GetLastRead()), 3);
 }
 
@@ -431,7 +431,7 @@ class MainAreaRefresh : public ::testing::TestWithParam<TRefreshCase> {};
 TEST_P(MainAreaRefresh, NewMailKeepsTheShownMessageSelected) {
     TTestHome home;
     TUser* user = home.AddUser("Point Operator", 1);
-    TEcho* echo = home.AddArea(GetParam().BaseType, "Area", "AREA", Numbered("M", 4));
+    Area* echo = home.AddArea(GetParam().BaseType, "Area", "AREA", Numbered("M", 4));
     user->AreaTree.push_back(AreaEntry(echo));
     TTestHome::Save();
     TMainForm form(Args({"-U1"}));
@@ -461,7 +461,7 @@ TEST(MainAreaProfiles, ChangingTheProfileWritesTheMarkOfTheOneThatRead) {
     TTestHome home;
     TUser* first = home.AddUser("First Reader", 1);
     TUser* second = home.AddUser("Second Reader", 2);
-    TEcho* echo = home.AddArea(kBaseSquish, "Area", "AREA", Numbered("M", 4));
+    Area* echo = home.AddArea(kBaseSquish, "Area", "AREA", Numbered("M", 4));
     TTestHome::SetLastRead(second, *echo, 1);
     first->AreaTree.push_back(AreaEntry(echo));
     second->AreaTree.push_back(AreaEntry(echo));

@@ -60,8 +60,8 @@ struct TWorld {
     TWorld(const std::vector<TAreaTestMsg>& fido, const std::vector<TAreaTestMsg>& squish) {
         TUser* user = Home.AddUser("Point Operator", 1);
         // Local areas keep the sent bit a message is stored with (echomail clears it).
-        TEcho* f = LocalArea(kBaseFido, "Fido Area", "FIDO", fido);
-        TEcho* s = LocalArea(kBaseSquish, "Squish Area", "SQUISH", squish);
+        Area* f = LocalArea(kBaseFido, "Fido Area", "FIDO", fido);
+        Area* s = LocalArea(kBaseSquish, "Squish Area", "SQUISH", squish);
         auto mail = FolderNode("Mail");
         mail->Children.push_back(AreaEntry(f));
         mail->Children.push_back(AreaEntry(s));
@@ -77,9 +77,9 @@ struct TWorld {
             << Watchdog.Closed.join(QStringLiteral(", ")).toStdString();
     }
 
-    TEcho* LocalArea(uint8_t baseType, const std::string& name, const std::string& tag,
+    Area* LocalArea(uint8_t baseType, const std::string& name, const std::string& tag,
                      const std::vector<TAreaTestMsg>& msgs) {
-        TEcho* echo = Home.AddArea(baseType, name, tag, {});
+        Area* echo = Home.AddArea(baseType, name, tag, {});
         echo->AreaType = kAreaLocal;
         for (const TAreaTestMsg& m : msgs)
             TTestHome::WriteMessage(*echo, m);
@@ -98,7 +98,7 @@ struct TWorld {
     TSubjects ListSubjects() const {
         TSubjects out;
         for (int i = 0; i < Form->SubjList->Count(); ++i)
-            out.push_back(Form->SubjList->Model()->Message(i)->Subject);
+            out.push_back(Form->SubjList->Model()->MessageAt(i)->Subject);
         return out;
     }
     std::string Shown() const { return Form->Header->LBSubj->text().toStdString(); }
@@ -112,7 +112,7 @@ struct TWorld {
 // What another program finds in an area's files: a fresh base over the same path.
 class TStoredArea {
 public:
-    explicit TStoredArea(const TEcho& echo) {
+    explicit TStoredArea(const Area& echo) {
         Echo_.BaseType = echo.BaseType;
         Echo_.Path = echo.Path;
         Echo_.Name = echo.Name;
@@ -122,7 +122,7 @@ public:
         Base_->LoadAll(2);
     }
     int Count() const { return Base_->Count(); }
-    TNetMsg& Msg(int i) const { return *Base_->GetMessage(i); }
+    Message& Msg(int i) const { return *Base_->GetMessage(i); }
     TSubjects Subjects() const {
         TSubjects out;
         for (int i = 0; i < Count(); ++i)
@@ -131,8 +131,8 @@ public:
     }
 
 private:
-    TEcho Echo_;
-    TNetMsgBase* Base_;
+    Area Echo_;
+    MessageBase* Base_;
 };
 
 // The picker answered with `target` after checking that a folder cannot be returned.
@@ -149,7 +149,7 @@ void PickArea(TModalAnswerer& answerer, const AreaNode* folder, const AreaNode* 
     });
 }
 
-void ExpectSameContent(const TNetMsg& copy, const TNetMsg& original) {
+void ExpectSameContent(const Message& copy, const Message& original) {
     EXPECT_EQ(copy.Subject, original.Subject);
     EXPECT_EQ(copy.FromName, original.FromName);
     EXPECT_EQ(copy.ToName, original.ToName);
@@ -158,7 +158,7 @@ void ExpectSameContent(const TNetMsg& copy, const TNetMsg& original) {
     EXPECT_EQ(copy.Kludges, original.Kludges);
     // A *.MSG text read back ends with the empty piece after its last CR; storing drops
     // trailing blank lines again.
-    auto body = [](TStringList lines) {
+    auto body = [](StringList lines) {
         while (!lines.empty() && lines.back().empty())
             lines.pop_back();
         return lines;
@@ -387,7 +387,7 @@ protected:
     TModalAnswerer Answerer;
 
     void SetUp() override { W.Open(W.FidoNode(), 1); }
-    TNetMsg& Shown() const { return *W.Form->SubjList->Model()->Message(1); }
+    Message& Shown() const { return *W.Form->SubjList->Model()->MessageAt(1); }
     std::string File(const std::string& name) const { return W.Home.PathOf(name); }
 
     // The save dialog answered with `path` (or cancelled when empty).

@@ -47,7 +47,7 @@ TEST_P(MainRealBases, EveryMessageIsShownAsTheCoreReadsIt) {
     const TRealArea& real = GetParam();
     const fs::path source = kRealBases + real.Source;
     ASSERT_TRUE(fs::exists(source)) << source;
-    auto echo = std::make_unique<TEcho>();
+    auto echo = std::make_unique<Area>();
     echo->Name = "Real";
     echo->Tag = "REAL";
     echo->BaseType = real.BaseType;
@@ -71,11 +71,11 @@ TEST_P(MainRealBases, EveryMessageIsShownAsTheCoreReadsIt) {
     TTestHome::Save();
 
     // The same area read by the core alone, to compare with.
-    TEcho reference;
+    Area reference;
     reference.BaseType = real.BaseType;
     reference.AreaType = real.AreaType;
     reference.Path = real.BaseType == kBaseSquish ? source.string() : source.string() + "/";
-    TNetMsgBase* refBase = GetBase(reference);
+    MessageBase* refBase = GetBase(reference);
     refBase->Rescan();
     ASSERT_EQ(refBase->Count(), real.Messages);
 
@@ -86,7 +86,7 @@ TEST_P(MainRealBases, EveryMessageIsShownAsTheCoreReadsIt) {
     int withText = 0;
     for (int row = 0; row < real.Messages; ++row) {
         form.SubjList->SelectRow(row);
-        TNetMsg* want = refBase->GetMessage(row);
+        Message* want = refBase->GetMessage(row);
         want->Load(2);
         SCOPED_TRACE("message " + std::to_string(row + 1));
         ASSERT_EQ(form.Header->UMsgID->text(),
@@ -96,7 +96,7 @@ TEST_P(MainRealBases, EveryMessageIsShownAsTheCoreReadsIt) {
         EXPECT_EQ(form.Header->LBTName->text(), AnsiToQString(want->ToName));
         EXPECT_EQ(form.Header->LBFAddr->text(), AnsiToQString(AddrToStr(want->FromAddr)));
         // The view holds the body wrapped at 80 columns, line for line.
-        TStringList wrapped;
+        StringList wrapped;
         WrapLines(wrapped, want->Body, 80);
         QStringList expected;
         for (const std::string& line : wrapped)

@@ -54,7 +54,7 @@ protected:
 
     void SetUp() override {
         TUser* user = Home.AddUser("Point Operator", 1);
-        TEcho* echo = Home.AddArea(kBaseFido, "Local Area", "LOCAL", {{"One"}, {"Two"}});
+        Area* echo = Home.AddArea(kBaseFido, "Local Area", "LOCAL", {{"One"}, {"Two"}});
         user->AreaTree.push_back(AreaEntry(echo));
         user->AreaTree.push_back(FolderNode("Folder"));
         TTestHome::Save();
@@ -228,7 +228,7 @@ struct TCaptionCase {
 class MainShellCaption : public MainShell, public ::testing::WithParamInterface<TCaptionCase> {};
 
 TEST_P(MainShellCaption, AreaCaptionIsJoinedAsShortStrings) {
-    TEcho* echo = CurrentUser->AreaTree[0]->Echo;
+    Area* echo = CurrentUser->AreaTree[0]->Echo;
     echo->Name = GetParam().Name;
     echo->Tag = GetParam().Tag;
     Form->SetAreaCaption(CurrentUser->AreaTree[0].get());

@@ -43,7 +43,7 @@ protected:
     void TwoProfiles() {
         Home.AddUser("First User", 3);
         TUser* second = Home.AddUser("Second User", 2);
-        TEcho* echo = Home.AddArea(kBaseFido, "Local", "LOCAL", {{"One"}});
+        Area* echo = Home.AddArea(kBaseFido, "Local", "LOCAL", {{"One"}});
         second->AreaTree.push_back(AreaEntry(echo));
         TTestHome::Save();
     }

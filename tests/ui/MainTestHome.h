@@ -22,22 +22,22 @@
 #include "config/Config.h"
 #include "config/ConfigFiles.h"
 #include "config/Home.h"
-#include "model/MsgBase.h"
-#include "model/NetMsg.h"
+#include "model/MessageBase.h"
+#include "model/Message.h"
 #include "ui/ftnmain.h"
 
 /// One message to write into a test area (CP1251 texts).
 struct TAreaTestMsg {
     TAreaTestMsg(std::string subject = std::string(), std::string from = "Ann Sender",
-                 std::string to = "All", TStringList body = {"Hello."}, TStringList kludges = {})
+                 std::string to = "All", StringList body = {"Hello."}, StringList kludges = {})
         : Subject(std::move(subject)), From(std::move(from)), To(std::move(to)),
           Body(std::move(body)), Kludges(std::move(kludges)) {}
     std::string Subject;
     std::string From;
     std::string To;
-    TStringList Body;
-    TStringList Kludges;
-    TStringList Tail;
+    StringList Body;
+    StringList Kludges;
+    StringList Tail;
     uint16_t Attr = 0;
 };
 
@@ -78,9 +78,9 @@ public:
     }
 
     /// A new area of `baseType` (kBaseFido or kBaseSquish) holding `msgs`, in Areas.
-    TEcho* AddArea(uint8_t baseType, const std::string& name, const std::string& tag,
+    Area* AddArea(uint8_t baseType, const std::string& name, const std::string& tag,
                    const std::vector<TAreaTestMsg>& msgs) {
-        auto echo = std::make_unique<TEcho>();
+        auto echo = std::make_unique<Area>();
         echo->Name = name;
         echo->Tag = tag;
         echo->BaseType = baseType;
@@ -98,11 +98,11 @@ public:
         return Areas.back().get();
     }
 
-    static void WriteMessage(TEcho& echo, const TAreaTestMsg& m) {
-        TNetMsgBase* base = GetBase(echo);
+    static void WriteMessage(Area& echo, const TAreaTestMsg& m) {
+        MessageBase* base = GetBase(echo);
         if (!base->Scanned)
             base->Rescan();
-        std::unique_ptr<TNetMsg> msg = base->NewMessage();
+        std::unique_ptr<Message> msg = base->NewMessage();
         msg->SetSubject(m.Subject);
         msg->SetFromName(m.From);
         msg->SetToName(m.To);
@@ -116,10 +116,10 @@ public:
     }
 
     /// Stores the last-read mark of `user` in `echo` at message `index` (0-based).
-    static void SetLastRead(TUser* user, TEcho& echo, int index) {
+    static void SetLastRead(TUser* user, Area& echo, int index) {
         TUser* was = CurrentUser;
         CurrentUser = user;
-        TNetMsgBase* base = GetBase(echo);
+        MessageBase* base = GetBase(echo);
         base->Rescan();
         base->SetLastRead(base->GetMessage(index));
         base->WriteLastRead();
@@ -141,7 +141,7 @@ inline std::unique_ptr<AreaNode> FolderNode(const std::string& name) {
     return n;
 }
 
-inline std::unique_ptr<AreaNode> AreaEntry(TEcho* echo) {
+inline std::unique_ptr<AreaNode> AreaEntry(Area* echo) {
     auto n = std::make_unique<AreaNode>();
     n->Echo = echo;
     return n;

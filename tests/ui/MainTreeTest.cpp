@@ -32,9 +32,9 @@ class MainTree : public ::testing::Test {
 protected:
     TTestHome Home;
     std::unique_ptr<TMainForm> Form;
-    TEcho* A = nullptr;
-    TEcho* B = nullptr;
-    TEcho* C = nullptr;
+    Area* A = nullptr;
+    Area* B = nullptr;
+    Area* C = nullptr;
 
     // Tree: "F1" { A, "F2" { B } }, C, "Empty".
     void SetUp() override {
@@ -63,7 +63,7 @@ protected:
     }
     void TearDown() override { Form.reset(); }
 
-    static TEcho* AreaByTag(const std::string& tag) {
+    static Area* AreaByTag(const std::string& tag) {
         for (auto& e : Areas)
             if (e->Tag == tag)
                 return e.get();
@@ -83,7 +83,7 @@ protected:
             }
         return nullptr;
     }
-    AreaNode* NodeOf(TEcho* e) {
+    AreaNode* NodeOf(Area* e) {
         std::function<AreaNode*(TAreaTree&)> find = [&](TAreaTree& list) -> AreaNode* {
             for (auto& n : list) {
                 if (!n->IsFolder && n->Echo == e)

@@ -24,7 +24,7 @@ protected:
     void Open(const std::vector<TAreaTestMsg>& msgs,
               const std::string& userName = "Point Operator") {
         TUser* user = Home.AddUser(userName, 1);
-        TEcho* echo = Home.AddArea(kBaseSquish, "Talk", "TALK", msgs);
+        Area* echo = Home.AddArea(kBaseSquish, "Talk", "TALK", msgs);
         user->AreaTree.push_back(AreaEntry(echo));
         TTestHome::Save();
         Form = std::make_unique<TMainForm>(Args({"-U1"}));

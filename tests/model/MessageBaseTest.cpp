@@ -13,11 +13,11 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string Stored(const std::string& text) {
-    return TTestBase::StoredMessage(0, text);
+    return TestBase::StoredMessage(0, text);
 }
 
 TEST(LoadAll, ScansOnceThenLoadsEveryMessageToTheLevel) {
-    TTestBase base;
+    TestBase base;
     base.Disk = {Stored("a\r"), Stored("b\r"), Stored("c\r")};
     base.LoadAll(1);
     EXPECT_EQ(base.Rescans, 1);
@@ -34,12 +34,12 @@ TEST(LoadAll, ScansOnceThenLoadsEveryMessageToTheLevel) {
 
     base.LoadAll(2);
     EXPECT_EQ(base.LoadedLevel, 2);
-    EXPECT_EQ(base.GetMessage(2)->Body, TStringList{"c"});
+    EXPECT_EQ(base.GetMessage(2)->Body, StringList{"c"});
     EXPECT_EQ(base.Opens, 6);
 }
 
 TEST(LoadAll, ResetScannedMakesTheNextLoadAllRescan) {
-    TTestBase base;
+    TestBase base;
     base.Disk = {Stored("a\r")};
     base.LoadAll(1);
     base.ResetScanned();
@@ -51,10 +51,10 @@ TEST(LoadAll, ResetScannedMakesTheNextLoadAllRescan) {
 }
 
 TEST(LoadAll, RescanWhileOpenKeepsTheList) {
-    TTestBase base;
+    TestBase base;
     base.Disk = {Stored("a\r")};
     base.LoadAll(1);
-    TNetMsg* listed = base.GetMessage(0);
+    Message* listed = base.GetMessage(0);
     base.Opened = true;
     base.Disk.push_back(Stored("b\r"));
     base.Rescan();
@@ -67,7 +67,7 @@ TEST(LoadAll, RescanWhileOpenKeepsTheList) {
 }
 
 TEST(LoadAll, UnreadableMessageStaysAtLevelZero) {
-    TTestBase base;
+    TestBase base;
     base.Disk = {Stored("a\r"), "x", Stored("c\r")};
     base.LoadAll(2);
     EXPECT_EQ(base.GetMessage(0)->LoadLevel, 2);
@@ -76,11 +76,11 @@ TEST(LoadAll, UnreadableMessageStaysAtLevelZero) {
 }
 
 TEST(MsgBase, IndexOfFindsListedMessagesOnly) {
-    TTestBase base;
+    TestBase base;
     base.Disk = {Stored("a\r"), Stored("b\r")};
     base.Rescan();
     EXPECT_EQ(base.IndexOf(base.GetMessage(1)), 1);
-    TTestMsg other(&base);
+    TestMessage other(&base);
     EXPECT_EQ(base.IndexOf(&other), -1);
     EXPECT_EQ(base.IndexOf(nullptr), -1);
 }
@@ -104,18 +104,18 @@ protected:
         s << f.rdbuf();
         return s.str();
     }
-    void Store(TTestBase& base) {
+    void Store(TestBase& base) {
         base.EchoScanLog = &EchoLog;
         base.AddMessage(base.NewMessage().release());
     }
 };
 
 TEST_F(EchoScanLogTest, EchoAreaAppendsItsTagPerMessage) {
-    TEcho echo;
+    Area echo;
     echo.Name = "General talk"; // what the tree shows; the tosser knows the tag
     echo.Tag = "SU.GENERAL";
     echo.AreaType = kAreaEchomail;
-    TTestBase base(&echo);
+    TestBase base(&echo);
     Store(base);
     Store(base);
     EXPECT_EQ(Contents(EchoLog), "SU.GENERAL\r\nSU.GENERAL\r\n");
@@ -123,11 +123,11 @@ TEST_F(EchoScanLogTest, EchoAreaAppendsItsTagPerMessage) {
 
 TEST_F(EchoScanLogTest, AppendsToAnExistingLog) {
     std::ofstream(EchoLog, std::ios::binary) << "OTHER\r\n";
-    TEcho echo;
+    Area echo;
     echo.Name = "Linux";
     echo.Tag = "RU.LINUX";
     echo.AreaType = kAreaEchomail;
-    TTestBase base(&echo);
+    TestBase base(&echo);
     Store(base);
     EXPECT_EQ(Contents(EchoLog), "OTHER\r\nRU.LINUX\r\n");
 }
@@ -143,23 +143,23 @@ TEST_F(EchoScanLogTest, OnlyEchomailAreasWithATagWriteALine) {
         {kAreaEchomail, "  "},
     };
     for (const auto& c : cases) {
-        TEcho echo;
+        Area echo;
         echo.Name = "Notes";
         echo.Tag = c.tag;
         echo.AreaType = c.type;
-        TTestBase base(&echo);
+        TestBase base(&echo);
         Store(base);
     }
-    TTestBase noArea;
+    TestBase noArea;
     Store(noArea);
     EXPECT_FALSE(fs::exists(EchoLog));
 }
 
 TEST_F(EchoScanLogTest, BlankSettingWritesNothing) {
-    TEcho echo;
+    Area echo;
     echo.Tag = "SU.GENERAL";
     echo.AreaType = kAreaEchomail;
-    TTestBase base(&echo);
+    TestBase base(&echo);
     EchoLog = "   ";
     Store(base);
     EchoLog = "";
@@ -168,32 +168,32 @@ TEST_F(EchoScanLogTest, BlankSettingWritesNothing) {
 }
 
 TEST_F(EchoScanLogTest, UnwritableLogIsIgnored) {
-    TEcho echo;
+    Area echo;
     echo.Tag = "SU.GENERAL";
     echo.AreaType = kAreaEchomail;
-    TTestBase base(&echo);
+    TestBase base(&echo);
     EchoLog = (dir / "missing" / "echotoss.log").string();
     EXPECT_NO_THROW(Store(base));
     EXPECT_EQ(base.Count(), 1);
 }
 
 TEST(SaveNewMessage, BaseThatListsTheMessageOwnsIt) {
-    TTestBase base;
+    TestBase base;
     auto msg = base.NewMessage();
-    TNetMsg* raw = msg.get();
+    Message* raw = msg.get();
     SaveNewMessage(std::move(msg));
     EXPECT_EQ(base.IndexOf(raw), 0);
 }
 
 TEST(SaveNewMessage, BaseThatDoesNotListItLeavesItToBeFreed) {
-    TTestBase base;
+    TestBase base;
     base.AdoptOnAdd = false;
     SaveNewMessage(base.NewMessage()); // freed here: the sanitizer build checks for a leak
     EXPECT_EQ(base.Count(), 0);
 }
 
 TEST(SaveNewMessage, FailureAfterAdoptingPassesOnWithoutDoubleFree) {
-    TTestBase base;
+    TestBase base;
     base.FailAfterAdopt = true;
     EXPECT_THROW(SaveNewMessage(base.NewMessage()), EWriteError);
     EXPECT_EQ(base.Count(), 1);
@@ -203,48 +203,48 @@ TEST(SaveNewMessage, FailureAfterAdoptingPassesOnWithoutDoubleFree) {
 }
 
 TEST(SaveNewMessage, MessageWithoutBaseFailsAndIsFreed) {
-    EXPECT_THROW(SaveNewMessage(std::make_unique<TTestMsg>()), EWriteError);
+    EXPECT_THROW(SaveNewMessage(std::make_unique<TestMessage>()), EWriteError);
     EXPECT_NO_THROW(SaveNewMessage(nullptr));
 }
 
 TEST(ScanThread, ExecuteLoadsEveryTextInOrder) {
-    TTestBase base;
+    TestBase base;
     base.Disk = {Stored("a\r"), Stored("b\r")};
     base.LoadAll(1);
-    TScanThread scan(&base);
+    ScanThread scan(&base);
     scan.Execute();
     EXPECT_TRUE(scan.Finished());
     EXPECT_EQ(base.GetMessage(0)->LoadLevel, 2);
-    EXPECT_EQ(base.GetMessage(1)->Body, TStringList{"b"});
+    EXPECT_EQ(base.GetMessage(1)->Body, StringList{"b"});
 }
 
 TEST(ScanThread, TerminatedThreadLoadsNothing) {
-    TTestBase base;
+    TestBase base;
     base.Disk = {Stored("a\r")};
     base.Rescan();
-    TScanThread scan(&base);
+    ScanThread scan(&base);
     scan.Terminate();
     scan.Execute();
     EXPECT_EQ(base.GetMessage(0)->LoadLevel, 0);
 }
 
 TEST(ScanThread, IndexBeyondTheListEndsQuietly) {
-    TTestBase base;
+    TestBase base;
     base.Disk = {Stored("a\r")};
     base.Rescan();
     base.CountOverride = 5;
-    TScanThread scan(&base);
+    ScanThread scan(&base);
     EXPECT_NO_THROW(scan.Execute());
     EXPECT_TRUE(scan.Finished());
     EXPECT_EQ(base.GetMessage(0)->LoadLevel, 2);
 }
 
 TEST(ScanThread, MessageThatCannotBeOpenedIsSkipped) {
-    TTestBase base;
+    TestBase base;
     base.Disk = {Stored("a\r"), Stored("b\r"), Stored("c\r")};
     base.Rescan();
     base.FailOpenMsg = base.GetMessage(1);
-    TScanThread scan(&base);
+    ScanThread scan(&base);
     EXPECT_NO_THROW(scan.Execute());
     EXPECT_TRUE(scan.Finished());
     EXPECT_EQ(base.GetMessage(0)->LoadLevel, 2);
@@ -253,7 +253,7 @@ TEST(ScanThread, MessageThatCannotBeOpenedIsSkipped) {
 }
 
 TEST(LoadAll, MessageThatCannotBeOpenedDoesNotStopTheArea) {
-    TTestBase base;
+    TestBase base;
     base.Disk = {Stored("a\r"), Stored("b\r"), Stored("c\r")};
     base.Rescan();
     base.FailOpenMsg = base.GetMessage(1);
@@ -265,11 +265,11 @@ TEST(LoadAll, MessageThatCannotBeOpenedDoesNotStopTheArea) {
 }
 
 TEST(ScanThread, RunsInItsOwnThreadAndIsJoined) {
-    TTestBase base;
+    TestBase base;
     for (int i = 0; i < 50; ++i)
         base.Disk.push_back(Stored("line " + std::to_string(i) + "\r"));
     base.Rescan();
-    base.ScanThread = std::make_unique<TScanThread>(&base);
+    base.ScanThread = std::make_unique<::ScanThread>(&base);
     base.ScanThread->Start();
     base.ScanThread->WaitFor();
     EXPECT_TRUE(base.ScanThread->Finished());
@@ -280,32 +280,32 @@ TEST(ScanThread, RunsInItsOwnThreadAndIsJoined) {
 }
 
 TEST(ScanThread, MainThreadLoadWhileScanningSeesCompleteMessages) {
-    TTestBase base;
+    TestBase base;
     for (int i = 0; i < 200; ++i)
         base.Disk.push_back(Stored("\x01MSGID: 2:1/" + std::to_string(i) + " 1\rtext\r"));
     base.LoadAll(1);
-    base.ScanThread = std::make_unique<TScanThread>(&base);
+    base.ScanThread = std::make_unique<::ScanThread>(&base);
     base.ScanThread->Start();
     for (int i = 199; i >= 0; --i) {
-        TNetMsg* msg = base.GetMessage(i);
+        Message* msg = base.GetMessage(i);
         msg->Load(2);
         ASSERT_EQ(msg->LoadLevel, 2);
-        ASSERT_EQ(msg->Body, TStringList{"text"});
+        ASSERT_EQ(msg->Body, StringList{"text"});
         ASSERT_EQ(msg->FromAddr.node, i);
     }
     base.StopScanThread();
     int texts = 0;
     for (int i = 0; i < 200; ++i)
-        texts += static_cast<TTestMsg*>(base.GetMessage(i))->TextReads;
+        texts += static_cast<TestMessage*>(base.GetMessage(i))->TextReads;
     EXPECT_EQ(texts, 200); // no message was read twice
 }
 
 TEST(ScanThread, DestroyingTheBaseStopsARunningScan) {
-    auto base = std::make_unique<TTestBase>();
+    auto base = std::make_unique<TestBase>();
     for (int i = 0; i < 500; ++i)
         base->Disk.push_back(Stored("x\r"));
     base->Rescan();
-    base->ScanThread = std::make_unique<TScanThread>(base.get());
+    base->ScanThread = std::make_unique<::ScanThread>(base.get());
     base->ScanThread->Start();
     base.reset(); // must join before the list goes; the sanitizer build sees a late access
 }

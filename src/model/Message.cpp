@@ -1,22 +1,22 @@
-#include "model/NetMsg.h"
+#include "model/Message.h"
 
 #include "model/Area.h"
 #include "model/Errors.h"
-#include "model/MsgBase.h"
+#include "model/MessageBase.h"
 #include "model/Stream.h"
 
 namespace {
 
 // Holds a message's lock through its virtual Lock/Unlock for one scope.
-class TMsgLock {
+class LoadLock {
 public:
-    explicit TMsgLock(TNetMsg& msg) : Msg_(msg) { Msg_.Lock(); }
-    ~TMsgLock() { Msg_.Unlock(); }
-    TMsgLock(const TMsgLock&) = delete;
-    TMsgLock& operator=(const TMsgLock&) = delete;
+    explicit LoadLock(Message& msg) : Msg_(msg) { Msg_.Lock(); }
+    ~LoadLock() { Msg_.Unlock(); }
+    LoadLock(const LoadLock&) = delete;
+    LoadLock& operator=(const LoadLock&) = delete;
 
 private:
-    TNetMsg& Msg_;
+    Message& Msg_;
 };
 
 // The value up to its first space, the whole value when it has none.
@@ -42,12 +42,12 @@ bool IsBlankLine(const std::string& s) {
 
 } // namespace
 
-TNetMsg::TNetMsg(TNetMsgBase* base) : Base(base) {
+Message::Message(MessageBase* base) : Base(base) {
     if (base != nullptr && base->Echo != nullptr)
         Attr = base->Echo->DefaultAttr;
 }
 
-std::string TNetMsg::GetKludge(const std::string& name) const {
+std::string Message::GetKludge(const std::string& name) const {
     for (const std::string& line : Kludges) {
         const std::string l = ShortStr(line);
         // The name is compared from the second byte on, just after the 0x01.
@@ -57,7 +57,7 @@ std::string TNetMsg::GetKludge(const std::string& name) const {
     return std::string();
 }
 
-void TNetMsg::DecodeAddresses() {
+void Message::DecodeAddresses() {
     try {
         FtnAddr tmp;
         const std::string replyTo = GetKludge("REPLYTO:");
@@ -135,7 +135,7 @@ void TNetMsg::DecodeAddresses() {
     }
 }
 
-void TNetMsg::Assign(const TNetMsg& source) {
+void Message::Assign(const Message& source) {
     if (&source == this)
         return;
     FromName = source.FromName;
@@ -151,26 +151,26 @@ void TNetMsg::Assign(const TNetMsg& source) {
     Tail = source.Tail;
 }
 
-void TNetMsg::Save() {
+void Message::Save() {
     if (Base == nullptr)
         throw EWriteError("The message belongs to no message base");
     Base->AddMessage(this);
 }
 
-void TNetMsg::LoadFrom(int level, size_t headerSize) {
-    TMsgLock lock(*this);
+void Message::LoadFrom(int level, size_t headerSize) {
+    LoadLock lock(*this);
     if (LoadLevel >= level)
         return;
     if (Base == nullptr)
         throw EFOpenError("The message belongs to no message base");
-    TStream* stream = Base->OpenMessageStream(this);
+    Stream* stream = Base->OpenMessageStream(this);
     if (stream == nullptr)
         throw EFOpenError("The message is not stored in its message base");
     try {
         if (LoadLevel == 0)
             ReadHeader(*stream);
         else
-            stream->Seek(static_cast<int64_t>(headerSize), TSeekOrigin::Current);
+            stream->Seek(static_cast<int64_t>(headerSize), SeekOrigin::Current);
         if (level == 2)
             ReadText(*stream);
         LoadLevel = static_cast<uint8_t>(level);
@@ -181,14 +181,14 @@ void TNetMsg::LoadFrom(int level, size_t headerSize) {
     Base->CloseMessageStream(stream);
 }
 
-void TNetMsg::BeginText() {
+void Message::BeginText() {
     Kludges.clear();
     Body.clear();
     Tail.clear();
     TextStarted_ = false;
 }
 
-void TNetMsg::AddTextLine(const std::string& oemLine) {
+void Message::AddTextLine(const std::string& oemLine) {
     std::string line = OemToAnsiText(oemLine);
     if (!line.empty() && line[0] == '\x01') {
         (TextStarted_ ? Tail : Kludges).push_back(std::move(line));
@@ -201,10 +201,10 @@ void TNetMsg::AddTextLine(const std::string& oemLine) {
         Body.push_back(std::move(line));
 }
 
-TStringList TNetMsg::PrepareLinesForWriting() {
+StringList Message::PrepareLinesForWriting() {
     while (!Body.empty() && IsBlankLine(Body.back()))
         Body.pop_back();
-    TStringList lines;
+    StringList lines;
     lines.reserve(Kludges.size() + Body.size() + Tail.size());
     for (const std::string& line : Kludges)
         lines.push_back(AnsiToOemText(line));

@@ -6,23 +6,23 @@
 #include <memory>
 #include <thread>
 
-#include "model/NetMsg.h"
+#include "model/Message.h"
 
-class TEcho;
-class TNetMsgBase;
-class TStream;
+class Area;
+class MessageBase;
+class Stream;
 
 /// Loads every message of a base to level 2, in list order, until asked to stop. A plain loop
 /// (`Execute`) wrapped in a thread. Created idle; `Start` runs it; its owner calls `Terminate`,
 /// `WaitFor`, then frees it.
-class TScanThread {
+class ScanThread {
 public:
-    explicit TScanThread(TNetMsgBase* base) : Base(base) {}
-    ~TScanThread();
-    TScanThread(const TScanThread&) = delete;
-    TScanThread& operator=(const TScanThread&) = delete;
+    explicit ScanThread(MessageBase* base) : Base(base) {}
+    ~ScanThread();
+    ScanThread(const ScanThread&) = delete;
+    ScanThread& operator=(const ScanThread&) = delete;
 
-    TNetMsgBase* Base;
+    MessageBase* Base;
 
     void Start();
     void Terminate() { Terminated_ = true; }
@@ -39,17 +39,17 @@ private:
     std::thread Thread_;
 };
 
-class TNetMsgBase {
+class MessageBase {
 public:
     /// A base of the area `echo` (not owned, may be null); touches no file.
-    explicit TNetMsgBase(TEcho* echo) : Echo(echo) {}
+    explicit MessageBase(Area* echo) : Echo(echo) {}
     /// Stops and frees the scan thread. A subclass destructor must call StopScanThread itself
     /// before it frees its messages: the thread calls the subclass's Count and GetMessage.
-    virtual ~TNetMsgBase();
-    TNetMsgBase(const TNetMsgBase&) = delete;
-    TNetMsgBase& operator=(const TNetMsgBase&) = delete;
+    virtual ~MessageBase();
+    MessageBase(const MessageBase&) = delete;
+    MessageBase& operator=(const MessageBase&) = delete;
 
-    TEcho* Echo = nullptr;
+    Area* Echo = nullptr;
     /// The reader whose last-read slot ReadLastRead and WriteLastRead use (a profile's
     /// UserId); negative: nobody, no mark. Set by whoever hands the base out.
     int32_t ReaderId = -1;
@@ -58,50 +58,50 @@ public:
     const std::string* EchoScanLog = nullptr;
     bool Scanned = false;
     uint8_t LoadedLevel = 0;
-    std::unique_ptr<TScanThread> ScanThread;
+    std::unique_ptr<::ScanThread> ScanThread;
     bool Opened = false;
 
     /// The listed message at a 0-based position (owned by the base); null when out of range.
-    virtual TNetMsg* GetMessage(int index) = 0;
+    virtual Message* GetMessage(int index) = 0;
     /// Rescans when not scanned, then loads every message to `level` unless LoadedLevel is
     /// already that level.
     virtual void LoadAll(int level);
     /// Makes `msg` the last-read mark; an object that is not listed changes nothing.
-    virtual void SetLastRead(TNetMsg* msg) = 0;
+    virtual void SetLastRead(Message* msg) = 0;
     /// The first listed message at or after the mark (which moves to it), or null.
-    virtual TNetMsg* GetLastRead() = 0;
+    virtual Message* GetLastRead() = 0;
     /// Stores `msg` as a new message, its attributes as given. The subclass stores it, then
     /// calls this body, which appends the area's tag to the echo-scan log. A base that lists the
     /// stored object takes ownership of it (IndexOf(msg) >= 0 afterwards); otherwise the caller
     /// keeps it.
-    virtual void AddMessage(TNetMsg* msg);
+    virtual void AddMessage(Message* msg);
     /// Rebuilds the list from the stored messages; only clears Scanned while Opened.
     virtual void Rescan() = 0;
     /// A new empty message of this base's kind, owned by the caller: Attr = DefaultAttr,
     /// both dates now, both addresses unknown.
-    virtual std::unique_ptr<TNetMsg> NewMessage() = 0;
+    virtual std::unique_ptr<Message> NewMessage() = 0;
     /// A readable stream positioned at the message's stored header, or null when the message
     /// is not the base's.
-    virtual TStream* OpenMessageStream(TNetMsg* msg) = 0;
+    virtual Stream* OpenMessageStream(Message* msg) = 0;
     /// Releases a stream from OpenMessageStream.
-    virtual void CloseMessageStream(TStream* stream) = 0;
+    virtual void CloseMessageStream(Stream* stream) = 0;
     virtual int Count() = 0;
     /// Mark = ReaderId's stored slot, 0 when none (or no reader).
     virtual void ReadLastRead() = 0;
     /// Stores the mark in ReaderId's slot; nothing without a reader.
     virtual void WriteLastRead() = 0;
     /// Removes `msg` from the list and from disk; the caller owns the object afterwards.
-    virtual void DeleteMessage(TNetMsg* msg) = 0;
+    virtual void DeleteMessage(Message* msg) = 0;
 
     /// The list position of `msg`, -1 when it is not listed.
-    virtual int IndexOf(const TNetMsg* msg);
+    virtual int IndexOf(const Message* msg);
     /// Clears Scanned and LoadedLevel.
     void ResetScanned();
 
 protected:
     /// Stops, waits for and frees the scan thread, if any.
     void StopScanThread();
-    /// Appends the area's tag (TEcho::Tag, what the tosser looks up) and CR LF to the
+    /// Appends the area's tag (Area::Tag, what the tosser looks up) and CR LF to the
     /// EchoScanLog file, for echomail areas only, unless the tag or the log's name is blank.
     /// Failures are ignored.
     void WriteEchoScanLog();
@@ -109,4 +109,4 @@ protected:
 
 /// Stores a new message through its base and releases it to the base when the base listed
 /// it; otherwise frees it. Errors pass on (the message is then freed).
-void SaveNewMessage(std::unique_ptr<TNetMsg> msg);
+void SaveNewMessage(std::unique_ptr<Message> msg);

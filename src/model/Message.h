@@ -9,10 +9,10 @@
 #include "model/FtnAddr.h"
 #include "model/TextUtils.h"
 
-class TNetMsgBase;
-class TStream;
+class MessageBase;
+class Stream;
 
-/// Attribute bits of TNetMsg::Attr (and of an area's DefaultAttr).
+/// Attribute bits of Message::Attr (and of an area's DefaultAttr).
 enum : uint16_t {
     kAttrPrivate = 0x0001,
     kAttrKillSent = 0x0002,
@@ -32,14 +32,14 @@ enum : uint16_t {
     kAttrIsReceipt = 0x8000,
 };
 
-class TNetMsg {
+class Message {
 public:
     /// An empty message of `base` (may be null): both addresses unknown, Attr the area's
     /// DefaultAttr when the base has an area, else 0.
-    explicit TNetMsg(TNetMsgBase* base = nullptr);
-    virtual ~TNetMsg() = default;
-    TNetMsg(const TNetMsg&) = delete;
-    TNetMsg& operator=(const TNetMsg&) = delete;
+    explicit Message(MessageBase* base = nullptr);
+    virtual ~Message() = default;
+    Message(const Message&) = delete;
+    Message& operator=(const Message&) = delete;
 
     std::string Subject;  ///< ANSI, at most 255 bytes
     std::string ToName;   ///< ANSI, at most 255 bytes
@@ -47,14 +47,14 @@ public:
     FtnAddr FromAddr;
     FtnAddr ToAddr;
     uint16_t Attr = 0;
-    TDateTime DateWritten = 0;
-    TDateTime DateArrived = 0;
-    TStringList Tail;      ///< SEEN-BY and control lines after the text
-    TStringList Body;      ///< text lines, tearline and origin included
-    TStringList Kludges;   ///< control lines (starting with 0x01) before the text
+    DateTime DateWritten = 0;
+    DateTime DateArrived = 0;
+    StringList Tail;      ///< SEEN-BY and control lines after the text
+    StringList Body;      ///< text lines, tearline and origin included
+    StringList Kludges;   ///< control lines (starting with 0x01) before the text
     uint8_t LoadLevel = 0; ///< 0 nothing read, 1 header, 2 header and text
     std::recursive_mutex Guard;
-    TNetMsgBase* Base = nullptr; ///< not owned
+    MessageBase* Base = nullptr; ///< not owned
     /// For a reply being written: the MSGID value of the message it answers, exactly as it
     /// stands there ("2:5020/2 6a1b0002"); the send kludges copy it into REPLY. Empty for a new
     /// message, a forward and every stored message. Neither stored nor copied by Assign.
@@ -75,16 +75,16 @@ public:
     /// and are not passed on; a failure to open the stream is.
     virtual void Load(int level) = 0;
     /// Copies the content (names, addresses, subject, dates, lists, Attr) of `source`.
-    virtual void Assign(const TNetMsg& source);
+    virtual void Assign(const Message& source);
     virtual void Lock() { Guard.lock(); }
     virtual void Unlock() { Guard.unlock(); }
     /// Stores the message through its base's AddMessage; raises EWriteError without a base.
     virtual void Save();
 
     /// Format operations, called by Load and by the bases only.
-    virtual void ReadHeader(TStream& stream) = 0;
-    virtual void ReadText(TStream& stream) = 0;
-    virtual void WriteTo(TStream& stream) = 0;
+    virtual void ReadHeader(Stream& stream) = 0;
+    virtual void ReadText(Stream& stream) = 0;
+    virtual void WriteTo(Stream& stream) = 0;
 
 protected:
     /// The shared Load of both formats; `headerSize` is the stored header's size. Holds the
@@ -102,7 +102,7 @@ protected:
     /// Deletes trailing blank Body lines, then returns Kludges, Body and Tail in order, each
     /// line converted with AnsiToOemText; the Body lines pass through FixLookalikes first when
     /// ReplaceLookalikes is on (the control lines and the Tail never do).
-    TStringList PrepareLinesForWriting();
+    StringList PrepareLinesForWriting();
 
 private:
     bool TextStarted_ = false;

@@ -19,7 +19,7 @@ std::string K(const std::string& s) {
     return "\x01" + s;
 }
 
-bool LockedByAnotherThread(TNetMsg& msg) {
+bool LockedByAnotherThread(Message& msg) {
     bool got = false;
     std::thread t([&] {
         got = msg.Guard.try_lock();
@@ -31,23 +31,23 @@ bool LockedByAnotherThread(TNetMsg& msg) {
 }
 
 TEST(NetMsg, NewMessageHasUnknownAddressesAndAreaDefaultAttr) {
-    TEcho echo;
+    Area echo;
     echo.DefaultAttr = kAttrPrivate | kAttrLocal;
-    TTestBase base(&echo);
-    TTestMsg msg(&base);
+    TestBase base(&echo);
+    TestMessage msg(&base);
     EXPECT_EQ(msg.Attr, kAttrPrivate | kAttrLocal);
     EXPECT_EQ(msg.FromAddr.zone, UnknownZone);
     EXPECT_EQ(msg.ToAddr.zone, UnknownZone);
     EXPECT_EQ(msg.LoadLevel, 0);
     EXPECT_EQ(msg.Base, &base);
 
-    TTestBase noArea;
-    EXPECT_EQ(TTestMsg(&noArea).Attr, 0);
-    EXPECT_EQ(TTestMsg().Attr, 0);
+    TestBase noArea;
+    EXPECT_EQ(TestMessage(&noArea).Attr, 0);
+    EXPECT_EQ(TestMessage().Attr, 0);
 }
 
 TEST(NetMsg, SettersCutTextsTo255) {
-    TTestMsg msg;
+    TestMessage msg;
     msg.SetSubject(std::string(300, 's'));
     msg.SetToName(std::string(256, 't'));
     msg.SetFromName("f");
@@ -62,7 +62,7 @@ struct KludgeCase {
 };
 
 TEST(NetMsg, GetKludgeMatchesPrefixIgnoringCaseAndTrims) {
-    TTestMsg msg;
+    TestMessage msg;
     msg.Kludges = {K("MSGID: 2:5020/1 1234abcd  "),
                    K("msgid: second"),
                    K("INTLX 1:2/3 4:5/6"),
@@ -87,8 +87,8 @@ TEST(NetMsg, GetKludgeMatchesPrefixIgnoringCaseAndTrims) {
 
 struct DecodeCase {
     const char* what;
-    TStringList kludges;
-    TStringList body;
+    StringList kludges;
+    StringList body;
     uint16_t attr;
     const char* from;
     const char* to;
@@ -186,7 +186,7 @@ const DecodeCase kDecodeCases[] = {
 
 TEST(DecodeAddresses, Cases) {
     for (const auto& c : kDecodeCases) {
-        TTestMsg msg;
+        TestMessage msg;
         msg.Kludges = c.kludges;
         msg.Body = c.body;
         msg.Attr = c.attr;
@@ -197,7 +197,7 @@ TEST(DecodeAddresses, Cases) {
 }
 
 TEST(DecodeAddresses, LocalMessageTakesSenderZoneAndKeepsStoredNetNode) {
-    TTestMsg msg;
+    TestMessage msg;
     msg.Attr = kAttrLocal;
     msg.ToAddr.net = 5020;
     msg.ToAddr.node = 99;
@@ -208,7 +208,7 @@ TEST(DecodeAddresses, LocalMessageTakesSenderZoneAndKeepsStoredNetNode) {
 }
 
 TEST(DecodeAddresses, FailureKeepsStoredFieldsAndOnlyClearsZone) {
-    TTestMsg msg;
+    TestMessage msg;
     msg.FromAddr = MakeAddr(1, 2, 3, 4, "d");
     msg.ToAddr = MakeAddr(5, 6, 7, 8);
     msg.DecodeAddresses();
@@ -217,8 +217,8 @@ TEST(DecodeAddresses, FailureKeepsStoredFieldsAndOnlyClearsZone) {
 }
 
 TEST(NetMsg, AssignCopiesContentNotStoredHeaderOrState) {
-    TTestBase baseA, baseB;
-    TOtherMsg src(&baseA);
+    TestBase baseA, baseB;
+    OtherMessage src(&baseA);
     src.FromName = "From";
     src.ToName = "To";
     src.Subject = "Subj";
@@ -234,7 +234,7 @@ TEST(NetMsg, AssignCopiesContentNotStoredHeaderOrState) {
     src.StoredNumber = 77;
     src.ReplyMsgId = "2:1/1 1";
 
-    TTestMsg dst(&baseB);
+    TestMessage dst(&baseB);
     dst.Assign(src);
     EXPECT_EQ(dst.FromName, "From");
     EXPECT_EQ(dst.ToName, "To");
@@ -254,45 +254,45 @@ TEST(NetMsg, AssignCopiesContentNotStoredHeaderOrState) {
 }
 
 TEST(TextSplit, ClassifiesKludgesBodyAndTail) {
-    TTestMsg msg;
+    TestMessage msg;
     msg.Body = {"stale"};
     msg.BeginText();
     for (const char* line :
          {"\x01MSGID: 2:1/1 1", "\x01PID: x", "Hello \x80\xE0", "", "\x01Via here", "SEEN-BY: 1/2",
           "seen-by: 3/4", "\x01PATH: 1/2", "after"})
         msg.AddTextLine(line);
-    EXPECT_EQ(msg.Kludges, (TStringList{"\x01MSGID: 2:1/1 1", "\x01PID: x"}));
+    EXPECT_EQ(msg.Kludges, (StringList{"\x01MSGID: 2:1/1 1", "\x01PID: x"}));
     // CP866 0x80 and 0xE0 are CP1251 0xC0 and 0xF0.
-    EXPECT_EQ(msg.Body, (TStringList{"Hello \xC0\xF0", "", "after"}));
+    EXPECT_EQ(msg.Body, (StringList{"Hello \xC0\xF0", "", "after"}));
     EXPECT_EQ(msg.Tail,
-              (TStringList{"\x01Via here", "SEEN-BY: 1/2", "seen-by: 3/4", "\x01PATH: 1/2"}));
+              (StringList{"\x01Via here", "SEEN-BY: 1/2", "seen-by: 3/4", "\x01PATH: 1/2"}));
 }
 
 TEST(TextSplit, EmptyFirstLineStartsTheText) {
-    TTestMsg msg;
+    TestMessage msg;
     msg.BeginText();
     msg.AddTextLine("");
     msg.AddTextLine("\x01MSGID: x");
     EXPECT_TRUE(msg.Kludges.empty());
-    EXPECT_EQ(msg.Body, TStringList{""});
-    EXPECT_EQ(msg.Tail, TStringList{"\x01MSGID: x"});
+    EXPECT_EQ(msg.Body, StringList{""});
+    EXPECT_EQ(msg.Tail, StringList{"\x01MSGID: x"});
 }
 
 TEST(TextSplit, BeginTextResetsTheTextStartedFlag) {
-    TTestMsg msg;
+    TestMessage msg;
     msg.BeginText();
     msg.AddTextLine("body");
     msg.BeginText();
     msg.AddTextLine("\x01K");
-    EXPECT_EQ(msg.Kludges, TStringList{"\x01K"});
+    EXPECT_EQ(msg.Kludges, StringList{"\x01K"});
     EXPECT_TRUE(msg.Tail.empty());
 }
 
 /// Sets ReplaceLookalikes for the scope.
-class TLookalikesScope {
+class LookalikesScope {
 public:
-    explicit TLookalikesScope(bool on) : Saved_(ReplaceLookalikes) { ReplaceLookalikes = on; }
-    ~TLookalikesScope() { ReplaceLookalikes = Saved_; }
+    explicit LookalikesScope(bool on) : Saved_(ReplaceLookalikes) { ReplaceLookalikes = on; }
+    ~LookalikesScope() { ReplaceLookalikes = Saved_; }
 
 private:
     bool Saved_;
@@ -303,51 +303,51 @@ TEST(WriteLines, DropsTrailingBlankBodyLinesThenConverts) {
     // Latin H and p in their place in the text only.
     const struct {
         bool Replace;
-        TStringList Expected;
+        StringList Expected;
     } cases[] = {
         {false, {K("MSGID: \x8D"), "\x80\xE0\x8D", "", "keep", "SEEN-BY: \xE0"}},
         {true, {K("MSGID: \x8D"), "\x80pH", "", "keep", "SEEN-BY: \xE0"}},
     };
     EXPECT_FALSE(ReplaceLookalikes);
     for (const auto& c : cases) {
-        TLookalikesScope option(c.Replace);
-        TTestMsg msg;
+        LookalikesScope option(c.Replace);
+        TestMessage msg;
         msg.Kludges = {K("MSGID: \xCD")};
         msg.Body = {"\xC0\xF0\xCD", "", "keep", " ", "\t\x01 ", ""};
         msg.Tail = {"SEEN-BY: \xF0"};
-        const TStringList lines = msg.PrepareLinesForWriting();
-        EXPECT_EQ(msg.Body, (TStringList{"\xC0\xF0\xCD", "", "keep"}));
+        const StringList lines = msg.PrepareLinesForWriting();
+        EXPECT_EQ(msg.Body, (StringList{"\xC0\xF0\xCD", "", "keep"}));
         EXPECT_EQ(lines, c.Expected) << c.Replace;
     }
 }
 
 TEST(WriteLines, ReadingBackGivesTheSameLists) {
-    TTestBase base;
-    TTestMsg out(&base);
+    TestBase base;
+    TestMessage out(&base);
     out.Kludges = {K("MSGID: 2:1/1 1"), K("CHRS: CP866 2")};
     out.Body = {"\xCF\xF0\xE8\xE2\xE5\xF2", "", "--- x", " * Origin: o (2:1/1)", ""};
     out.Tail = {"SEEN-BY: 1/1", K("PATH: 1/1"), "stray"};
-    TMemStream stream;
+    MemoryStream stream;
     out.WriteTo(stream);
     EXPECT_EQ(out.LoadLevel, 2);
 
-    TTestMsg in(&base);
+    TestMessage in(&base);
     in.Stored = stream.Data;
     in.Load(2);
     ASSERT_EQ(in.LoadLevel, 2);
     EXPECT_EQ(in.Kludges, out.Kludges);
-    EXPECT_EQ(in.Body, (TStringList{"\xCF\xF0\xE8\xE2\xE5\xF2", "", "--- x", " * Origin: o (2:1/1)",
+    EXPECT_EQ(in.Body, (StringList{"\xCF\xF0\xE8\xE2\xE5\xF2", "", "--- x", " * Origin: o (2:1/1)",
                                     "stray"}));
-    EXPECT_EQ(in.Tail, (TStringList{"SEEN-BY: 1/1", K("PATH: 1/1")}));
+    EXPECT_EQ(in.Tail, (StringList{"SEEN-BY: 1/1", K("PATH: 1/1")}));
     EXPECT_EQ(AddrToStr(in.FromAddr), "2:1/1.0");
 }
 
 class LoadTest : public ::testing::Test {
 protected:
-    TTestBase base;
-    TTestMsg msg{&base};
+    TestBase base;
+    TestMessage msg{&base};
     void SetUp() override {
-        msg.Stored = TTestBase::StoredMessage(kAttrSent, "\x01MSGID: 2:1/1 1\rHello\r");
+        msg.Stored = TestBase::StoredMessage(kAttrSent, "\x01MSGID: 2:1/1 1\rHello\r");
     }
 };
 
@@ -370,7 +370,7 @@ TEST_F(LoadTest, LevelTwoAfterOneSkipsTheHeader) {
     EXPECT_EQ(msg.HeaderReads, 1);
     EXPECT_EQ(msg.TextReads, 1);
     EXPECT_EQ(msg.Attr, 0);
-    EXPECT_EQ(msg.Body, TStringList{"Hello"});
+    EXPECT_EQ(msg.Body, StringList{"Hello"});
     EXPECT_EQ(AddrToStr(msg.FromAddr), "2:1/1.0");
 }
 
@@ -391,11 +391,11 @@ TEST_F(LoadTest, ShortHeaderLeavesLevelZeroQuietly) {
 }
 
 TEST_F(LoadTest, TextErrorAfterHeaderGoesBackToZero) {
-    msg.Stored = TTestBase::StoredMessage(kAttrSent, "");
+    msg.Stored = TestBase::StoredMessage(kAttrSent, "");
     msg.Load(2);
     EXPECT_EQ(msg.LoadLevel, 0);
     EXPECT_EQ(msg.Attr, kAttrSent); // what the partial read set stays
-    msg.Stored = TTestBase::StoredMessage(kAttrSent, "Hi\r");
+    msg.Stored = TestBase::StoredMessage(kAttrSent, "Hi\r");
     msg.Load(2);
     EXPECT_EQ(msg.LoadLevel, 2);
     EXPECT_EQ(msg.HeaderReads, 2); // started again from the header
@@ -413,7 +413,7 @@ TEST_F(LoadTest, NullStreamOrNoBaseIsAnOpenFailure) {
     base.NullStream = true;
     EXPECT_THROW(msg.Load(1), EFOpenError);
     EXPECT_EQ(msg.LoadLevel, 0);
-    TTestMsg orphan;
+    TestMessage orphan;
     EXPECT_THROW(orphan.Load(1), EFOpenError);
     EXPECT_FALSE(LockedByAnotherThread(msg));
     EXPECT_FALSE(LockedByAnotherThread(orphan));
@@ -437,16 +437,16 @@ TEST_F(LoadTest, LockIsReentrantForTheSameThread) {
 }
 
 TEST(NetMsg, SaveHandsTheMessageToItsBase) {
-    TTestBase base;
-    auto msg = std::make_unique<TTestMsg>(&base);
-    TTestMsg* raw = msg.release();
+    TestBase base;
+    auto msg = std::make_unique<TestMessage>(&base);
+    TestMessage* raw = msg.release();
     raw->Save();
     ASSERT_EQ(base.List.size(), 1u);
     EXPECT_EQ(base.List[0].get(), raw);
 }
 
 TEST(NetMsg, SaveWithoutBaseFails) {
-    TTestMsg msg;
+    TestMessage msg;
     EXPECT_THROW(msg.Save(), EWriteError);
 }
 

@@ -1,34 +1,34 @@
-#include "model/MsgBase.h"
+#include "model/MessageBase.h"
 
 #include <cstdio>
 
 #include "model/Area.h"
 #include "model/Errors.h"
 
-TScanThread::~TScanThread() {
+ScanThread::~ScanThread() {
     Terminate();
     WaitFor();
 }
 
-void TScanThread::Start() {
+void ScanThread::Start() {
     if (Thread_.joinable())
         return;
     Thread_ = std::thread([this] { Execute(); });
 }
 
-void TScanThread::WaitFor() {
+void ScanThread::WaitFor() {
     if (Thread_.joinable() && Thread_.get_id() != std::this_thread::get_id())
         Thread_.join();
 }
 
-void TScanThread::Execute() {
+void ScanThread::Execute() {
     if (Base != nullptr) {
         const int n = Base->Count();
         for (int i = 0; i < n && !Terminated_; ++i) {
             // The list may have shrunk since the count was taken.
             if (i >= Base->Count())
                 break;
-            TNetMsg* msg = Base->GetMessage(i);
+            Message* msg = Base->GetMessage(i);
             if (msg == nullptr)
                 break;
             try {
@@ -42,18 +42,18 @@ void TScanThread::Execute() {
     Finished_ = true;
 }
 
-TNetMsgBase::~TNetMsgBase() {
+MessageBase::~MessageBase() {
     StopScanThread();
 }
 
-void TNetMsgBase::LoadAll(int level) {
+void MessageBase::LoadAll(int level) {
     if (!Scanned)
         Rescan();
     if (level == LoadedLevel)
         return;
     const int n = Count();
     for (int i = 0; i < n; ++i) {
-        TNetMsg* msg = GetMessage(i);
+        Message* msg = GetMessage(i);
         if (msg == nullptr)
             continue;
         try {
@@ -66,11 +66,11 @@ void TNetMsgBase::LoadAll(int level) {
     LoadedLevel = static_cast<uint8_t>(level);
 }
 
-void TNetMsgBase::AddMessage(TNetMsg*) {
+void MessageBase::AddMessage(Message*) {
     WriteEchoScanLog();
 }
 
-int TNetMsgBase::IndexOf(const TNetMsg* msg) {
+int MessageBase::IndexOf(const Message* msg) {
     const int n = Count();
     for (int i = 0; i < n; ++i)
         if (GetMessage(i) == msg)
@@ -78,12 +78,12 @@ int TNetMsgBase::IndexOf(const TNetMsg* msg) {
     return -1;
 }
 
-void TNetMsgBase::ResetScanned() {
+void MessageBase::ResetScanned() {
     Scanned = false;
     LoadedLevel = 0;
 }
 
-void TNetMsgBase::StopScanThread() {
+void MessageBase::StopScanThread() {
     if (!ScanThread)
         return;
     ScanThread->Terminate();
@@ -91,7 +91,7 @@ void TNetMsgBase::StopScanThread() {
     ScanThread.reset();
 }
 
-void TNetMsgBase::WriteEchoScanLog() {
+void MessageBase::WriteEchoScanLog() {
     // The tosser scans the areas it finds listed by tag; local and netmail areas are no
     // echo areas it could look up.
     if (Echo == nullptr || Echo->AreaType != kAreaEchomail || Trim(Echo->Tag).empty())
@@ -107,10 +107,10 @@ void TNetMsgBase::WriteEchoScanLog() {
     std::fclose(f);
 }
 
-void SaveNewMessage(std::unique_ptr<TNetMsg> msg) {
+void SaveNewMessage(std::unique_ptr<Message> msg) {
     if (!msg)
         return;
-    TNetMsgBase* base = msg->Base;
+    MessageBase* base = msg->Base;
     try {
         msg->Save();
     } catch (...) {
