@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "bases/FidoMsg.h"
+#include "bases/FidoBase.h"
 #include "config/Config.h"
 
 namespace fs = std::filesystem;
@@ -69,7 +69,7 @@ BENCHMARK(BM_OpenAndRead190Baseline)->Unit(benchmark::kMillisecond);
 /// The header pass alone: the scan thread is stopped before LoadAll.
 void BM_OpenAreaHeaders(benchmark::State& state) {
     for (auto _ : state) {
-        TFidoBase base(&AreaEcho());
+        FidoBase base(&AreaEcho());
         base.Rescan();
         base.ScanThread.reset();
         base.LoadAll(1);
@@ -86,7 +86,7 @@ BENCHMARK(BM_OpenAreaHeaders)->Unit(benchmark::kMillisecond);
 /// end of the iteration with whatever it had read).
 void BM_OpenAreaWithScanThread(benchmark::State& state) {
     for (auto _ : state) {
-        TFidoBase base(&AreaEcho());
+        FidoBase base(&AreaEcho());
         base.Rescan();
         base.LoadAll(1);
         benchmark::DoNotOptimize(base.GetMessage(0)->Subject.data());
@@ -115,7 +115,7 @@ BENCHMARK(BM_OpenAndReadWholeBaseline)->Unit(benchmark::kMillisecond);
 void BM_ScanThreadPass(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        auto base = std::make_unique<TFidoBase>(&AreaEcho());
+        auto base = std::make_unique<FidoBase>(&AreaEcho());
         base->Rescan();
         base->ScanThread.reset();
         base->LoadAll(1);
@@ -134,7 +134,7 @@ BENCHMARK(BM_ScanThreadPass)->Unit(benchmark::kMillisecond);
 /// Header and text in one load per message, from an unloaded list.
 void BM_LoadAllTextsFromScratch(benchmark::State& state) {
     for (auto _ : state) {
-        TFidoBase base(&AreaEcho());
+        FidoBase base(&AreaEcho());
         base.Rescan();
         base.ScanThread.reset();
         base.LoadAll(2);

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "SquishGen.h"
-#include "bases/SquishMsg.h"
+#include "bases/SquishBase.h"
 #include "config/Config.h"
 
 namespace {
@@ -59,7 +59,7 @@ double TimeOpenArea(Area& echo, size_t* bytesPerMessage) {
     const size_t before = mallinfo2().uordblks;
     const auto t0 = std::chrono::steady_clock::now();
     {
-        TSqBase base(&echo);
+        SquishBase base(&echo);
         base.LoadAll(1);
         const auto t1 = std::chrono::steady_clock::now();
         if (bytesPerMessage != nullptr && base.Count() > 0)
@@ -96,7 +96,7 @@ void BM_OpenSquishArea(benchmark::State& state) {
     }
     state.counters["messages"] = kMessages;
     state.counters["heap_bytes_per_msg"] = double(perMessage);
-    state.counters["sizeof_TSqMsg"] = double(sizeof(TSqMsg));
+    state.counters["sizeof_TSqMsg"] = double(sizeof(SquishMessage));
     state.counters["open_over_read"] = read > 0 ? open / read : 0;
 }
 BENCHMARK(BM_OpenSquishArea)->UseManualTime()->Unit(benchmark::kMillisecond);

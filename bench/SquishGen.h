@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "model/NameHash.h"
-#include "bases/SquishMsg.h"
+#include "bases/SquishBase.h"
 
 namespace sqgen {
 

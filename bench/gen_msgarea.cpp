@@ -9,14 +9,14 @@
 #include <random>
 #include <string>
 
-#include "bases/FidoMsg.h"
+#include "bases/FidoBase.h"
 #include "model/FileStream.h"
 #include "model/FtnDates.h"
 
 namespace {
 
 void WriteMessage(const std::string& path, unsigned number, std::mt19937& rng) {
-    TFidoMsg m;
+    FidoMessage m;
     m.FromName = "Sender " + std::to_string(rng() % 500);
     m.ToName = "All";
     m.Subject = "Topic number " + std::to_string(rng() % 2000);

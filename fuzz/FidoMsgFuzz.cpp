@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "bases/FidoMsg.h"
+#include "bases/FidoBase.h"
 #include "config/Config.h"
 
 namespace {
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Area echo;
     echo.Path = dir;
     for (int firstLevel : {1, 2}) {
-        TFidoBase base(&echo);
+        FidoBase base(&echo);
         base.Rescan();
         base.ScanThread.reset(); // load on this thread only: reproducible runs
         if (base.Count() != 1)

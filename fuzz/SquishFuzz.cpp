@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "bases/SquishMsg.h"
+#include "bases/SquishBase.h"
 #include "config/Config.h"
 #include "model/Errors.h"
 
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Area echo;
     echo.Path = dataPath.string();
     echo.Name = "FUZZ";
-    auto base = std::make_unique<TSqBase>(&echo);
+    auto base = std::make_unique<SquishBase>(&echo);
     base->LockWaitMs = 0;
     try {
         base->LoadAll(1);

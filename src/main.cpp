@@ -14,7 +14,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
-#include "bases/SquishMsg.h"
+#include "bases/SquishBase.h"
 #include "compose/Template.h"
 #include "config/ConfigFiles.h"
 #include "config/Home.h"

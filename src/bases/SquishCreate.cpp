@@ -8,7 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "bases/SquishMsg.h"
+#include "bases/SquishBase.h"
 #include "model/Errors.h"
 
 namespace {

@@ -29,14 +29,14 @@ std::string Hex(uint64_t v) {
     return buf;
 }
 
-TBaseWarningHandler& WarningHandler() {
-    static TBaseWarningHandler handler;
+BaseWarningHandler& WarningHandler() {
+    static BaseWarningHandler handler;
     return handler;
 }
 
 // ---- files ------------------------------------------------------------------------------
 
-TSqFile::TSqFile(const std::string& path, int flags) : Path_(path) {
+SquishFile::SquishFile(const std::string& path, int flags) : Path_(path) {
     Fd_ = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0644);
     if (Fd_ < 0)
         throw EFOpenError("Cannot open file \"" + path + "\". " + SysError());
@@ -51,19 +51,19 @@ TSqFile::TSqFile(const std::string& path, int flags) : Path_(path) {
     }
 }
 
-TSqFile::~TSqFile() {
+SquishFile::~SquishFile() {
     if (Fd_ >= 0)
         ::close(Fd_);
 }
 
-uint64_t TSqFile::Size() const {
+uint64_t SquishFile::Size() const {
     struct stat st {};
     if (::fstat(Fd_, &st) != 0)
         throw EReadError(Path_ + ": " + SysError());
     return static_cast<uint64_t>(st.st_size);
 }
 
-size_t TSqFile::ReadAt(void* dest, size_t n, uint64_t offset) const {
+size_t SquishFile::ReadAt(void* dest, size_t n, uint64_t offset) const {
     size_t done = 0;
     while (done < n) {
         const ssize_t r = ::pread(Fd_, static_cast<char*>(dest) + done, n - done,
@@ -80,12 +80,12 @@ size_t TSqFile::ReadAt(void* dest, size_t n, uint64_t offset) const {
     return done;
 }
 
-void TSqFile::ReadExact(void* dest, size_t n, uint64_t offset, const char* what) const {
+void SquishFile::ReadExact(void* dest, size_t n, uint64_t offset, const char* what) const {
     if (ReadAt(dest, n, offset) != n)
         throw EReadError(Path_ + ": " + what + " at " + Hex(offset) + " runs past end of file");
 }
 
-void TSqFile::WriteAt(const void* src, size_t n, uint64_t offset) const {
+void SquishFile::WriteAt(const void* src, size_t n, uint64_t offset) const {
     size_t done = 0;
     while (done < n) {
         const ssize_t r = ::pwrite(Fd_, static_cast<const char*>(src) + done, n - done,
@@ -99,12 +99,12 @@ void TSqFile::WriteAt(const void* src, size_t n, uint64_t offset) const {
     }
 }
 
-void TSqFile::Truncate(uint64_t size) const {
+void SquishFile::Truncate(uint64_t size) const {
     if (::ftruncate(Fd_, static_cast<off_t>(size)) != 0)
         throw EWriteError(Path_ + ": " + SysError());
 }
 
-void TSqFile::LockForUpdate(int waitMs) const {
+void SquishFile::LockForUpdate(int waitMs) const {
     struct flock fl {};
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
@@ -124,7 +124,7 @@ void TSqFile::LockForUpdate(int waitMs) const {
     }
 }
 
-bool SameStoredHeader(const TSqXmsg& x, const uint8_t* h) {
+bool SameStoredHeader(const SquishXmsg& x, const uint8_t* h) {
     for (size_t i = 0; i < 4; ++i)
         if (Get16(h + 148 + 2 * i) != x.Orig[i] || Get16(h + 156 + 2 * i) != x.Dest[i])
             return false;

@@ -7,25 +7,25 @@
 #include <string>
 #include <vector>
 
-#include "bases/SquishMsg.h"
+#include "bases/SquishBase.h"
 
 namespace squish_detail {
 
 std::string Hex(uint64_t v);
 
-TBaseWarningHandler& WarningHandler();
+BaseWarningHandler& WarningHandler();
 
 // ---- files ------------------------------------------------------------------------------
 
 // A POSIX descriptor with exact positioned reads and writes that raise the core's errors.
 // Only a regular file is opened: a FIFO named as a base file would make a read wait for a
 // writer for ever, so the open itself does not wait, and anything else is refused.
-class TSqFile {
+class SquishFile {
 public:
-    TSqFile(const std::string& path, int flags);
-    ~TSqFile();
-    TSqFile(const TSqFile&) = delete;
-    TSqFile& operator=(const TSqFile&) = delete;
+    SquishFile(const std::string& path, int flags);
+    ~SquishFile();
+    SquishFile(const SquishFile&) = delete;
+    SquishFile& operator=(const SquishFile&) = delete;
 
     int Fd() const { return Fd_; }
     const std::string& Path() const { return Path_; }
@@ -54,13 +54,13 @@ inline bool IsMessageType(uint16_t type) {
 // Whether the stored message header `h` is the one `x` was read from. Tossers reuse freed
 // frames, so a frame offset alone does not name a message; these fields are set when a
 // message is written and never changed in place (attributes and reply links are).
-bool SameStoredHeader(const TSqXmsg& x, const uint8_t* h);
+bool SameStoredHeader(const SquishXmsg& x, const uint8_t* h);
 
 // One bit per 28 bytes of the file: frames that do not overlap never share a bit, so the
 // set finds a chain that runs back into itself at a cost of a bit per 28 bytes.
-class TSqFrameSet {
+class SquishFrameSet {
 public:
-    explicit TSqFrameSet(uint64_t fileSize) : Bits_(fileSize / kSqFrameHeaderSize + 1) {}
+    explicit SquishFrameSet(uint64_t fileSize) : Bits_(fileSize / kSqFrameHeaderSize + 1) {}
     bool Contains(uint32_t offset) const { return Bits_[offset / kSqFrameHeaderSize]; }
     void Insert(uint32_t offset) { Bits_[offset / kSqFrameHeaderSize] = true; }
 

@@ -1,6 +1,6 @@
 // The writing side of the Squish base: a message stored in a reused or appended frame, and a
 // deleted message's frame moved to the free chain, both under the tossers' lock.
-#include "bases/SquishMsg.h"
+#include "bases/SquishBase.h"
 #include "model/LittleEndian.h"
 
 #include <fcntl.h>
@@ -19,8 +19,8 @@
 using squish_detail::Hex;
 using squish_detail::IsMessageType;
 using squish_detail::SameStoredHeader;
-using squish_detail::TSqFile;
-using squish_detail::TSqFrameSet;
+using squish_detail::SquishFile;
+using squish_detail::SquishFrameSet;
 using squish_detail::WarningHandler;
 
 namespace {
@@ -38,7 +38,7 @@ int16_t LocalUtcOffsetMinutes() {
 
 } // namespace
 
-uint32_t TSqMsg::WriteData(Stream& stream) {
+uint32_t SquishMessage::WriteData(Stream& stream) {
     RefuseNulInText(*this);
     LoadLevel = 2;
     uint8_t h[kSqXmsgSize] = {};
@@ -83,14 +83,14 @@ uint32_t TSqMsg::WriteData(Stream& stream) {
     return controlLength;
 }
 
-void TSqMsg::WriteTo(Stream& stream) {
+void SquishMessage::WriteTo(Stream& stream) {
     WriteData(stream);
 }
 
-// ---- TSqBase ------------------------------------------------------------------------------
+// ---- SquishBase ------------------------------------------------------------------------------
 
-void TSqBase::AddMessage(Message* msg) {
-    auto* sq = dynamic_cast<TSqMsg*>(msg);
+void SquishBase::AddMessage(Message* msg) {
+    auto* sq = dynamic_cast<SquishMessage*>(msg);
     if (sq == nullptr)
         throw EConvertError("Invalid class typecast");
     // Serialized before the data file is opened: a message that cannot be stored (a NUL
@@ -105,7 +105,7 @@ void TSqBase::AddMessage(Message* msg) {
 namespace {
 
 // Reads and checks the frame header at `offset`; raises EReadError saying where.
-TSqFrameHeader ReadFrame(const TSqFile& file, uint64_t fileSize, uint32_t offset) {
+SquishFrameHeader ReadFrame(const SquishFile& file, uint64_t fileSize, uint32_t offset) {
     if (offset < kSqBaseHeaderSize)
         throw EReadError(file.Path() + ": frame at " + Hex(offset) +
                          " lies inside the base header; nothing was written");
@@ -114,7 +114,7 @@ TSqFrameHeader ReadFrame(const TSqFile& file, uint64_t fileSize, uint32_t offset
                          " runs past end of file; nothing was written");
     uint8_t p[kSqFrameHeaderSize];
     file.ReadExact(p, sizeof p, offset, "frame");
-    TSqFrameHeader fh;
+    SquishFrameHeader fh;
     fh.Decode(p);
     return fh;
 }
@@ -123,7 +123,7 @@ TSqFrameHeader ReadFrame(const TSqFile& file, uint64_t fileSize, uint32_t offset
 // header counts: the header's count is too low, and the entry written or removed at the
 // counted end would cut such a message out of the index for good. Padding entries
 // {0, 0xFFFFFFFF, ...} that smapi leaves behind are no messages.
-void CheckUncountedIndexEntry(const TSqFile& index, uint64_t indexSize, uint32_t numMsg,
+void CheckUncountedIndexEntry(const SquishFile& index, uint64_t indexSize, uint32_t numMsg,
                               const std::string& dataPath) {
     const uint64_t at = uint64_t(numMsg) * kSqIndexEntrySize;
     if (indexSize < at + kSqIndexEntrySize)
@@ -135,7 +135,7 @@ void CheckUncountedIndexEntry(const TSqFile& index, uint64_t indexSize, uint32_t
                          " messages, its index holds more; nothing was written");
 }
 
-void WriteFrame(const TSqFile& file, uint32_t offset, const TSqFrameHeader& fh) {
+void WriteFrame(const SquishFile& file, uint32_t offset, const SquishFrameHeader& fh) {
     const auto b = fh.Encode();
     file.WriteAt(b.data(), b.size(), offset);
 }
@@ -143,8 +143,8 @@ void WriteFrame(const TSqFile& file, uint32_t offset, const TSqFrameHeader& fh) 
 // Takes the frame `fh` out of its doubly linked chain: the neighbours `prev` and `next`
 // (read before, and checked to point back at it) are linked to each other, or the chain's
 // `head` / `tail` in the base header moves when the frame stood at an end.
-void UnlinkFrame(const TSqFile& file, const TSqFrameHeader& fh, TSqFrameHeader& prev,
-                 TSqFrameHeader& next, uint32_t& head, uint32_t& tail) {
+void UnlinkFrame(const SquishFile& file, const SquishFrameHeader& fh, SquishFrameHeader& prev,
+                 SquishFrameHeader& next, uint32_t& head, uint32_t& tail) {
     if (fh.Prev != 0) {
         prev.Next = fh.Next;
         WriteFrame(file, fh.Prev, prev);
@@ -161,20 +161,20 @@ void UnlinkFrame(const TSqFile& file, const TSqFrameHeader& fh, TSqFrameHeader& 
 
 } // namespace
 
-void TSqBase::StoreFrame(const std::string& data, uint32_t controlLength) {
+void SquishBase::StoreFrame(const std::string& data, uint32_t controlLength) {
     const std::string path = DataPath();
-    TSqFile file(path, O_RDWR);
+    SquishFile file(path, O_RDWR);
     file.LockForUpdate(LockWaitMs);
     const uint64_t fileSize = file.Size();
     uint8_t raw[kSqBaseHeaderSize];
     file.ReadExact(raw, sizeof raw, 0, "base header");
-    TSqBaseHeader hdr;
+    SquishBaseHeader hdr;
     hdr.Decode(raw);
 
     // Everything is read and checked before the first byte is written, so that a damaged
     // base refuses the change instead of getting worse.
     // A base without messages may lack its index; one with messages must have it.
-    TSqFile index(IndexPath(), hdr.NumMsg == 0 ? O_RDWR | O_CREAT : O_RDWR);
+    SquishFile index(IndexPath(), hdr.NumMsg == 0 ? O_RDWR | O_CREAT : O_RDWR);
     const uint64_t indexSize = index.Size();
     if (indexSize < uint64_t(hdr.NumMsg) * kSqIndexEntrySize)
         throw EReadError(index.Path() + ": index holds fewer entries than the base header "
@@ -191,7 +191,7 @@ void TSqBase::StoreFrame(const std::string& data, uint32_t controlLength) {
     }
 
     const uint32_t size = static_cast<uint32_t>(data.size());
-    TSqFrameHeader last;
+    SquishFrameHeader last;
     if (hdr.LastFrame != 0) {
         last = ReadFrame(file, fileSize, hdr.LastFrame);
         if (last.Next != 0 || !IsMessageType(last.FrameType))
@@ -205,15 +205,15 @@ void TSqBase::StoreFrame(const std::string& data, uint32_t controlLength) {
     // First fit on the free chain. A damaged free chain only costs its space: it is left
     // alone and the frame is appended.
     uint32_t frame = 0;
-    TSqFrameHeader fh;
+    SquishFrameHeader fh;
     {
-        TSqFrameSet seen(fileSize);
+        SquishFrameSet seen(fileSize);
         for (uint32_t f = hdr.FreeFrame; f != 0;) {
             if (f < kSqBaseHeaderSize || f > fileSize || fileSize - f < kSqFrameHeaderSize ||
                 seen.Contains(f))
                 break;
             seen.Insert(f);
-            const TSqFrameHeader cand = ReadFrame(file, fileSize, f);
+            const SquishFrameHeader cand = ReadFrame(file, fileSize, f);
             if (cand.FrameType != kSqFrameFree)
                 break;
             if (cand.FrameLength >= size &&
@@ -225,7 +225,7 @@ void TSqBase::StoreFrame(const std::string& data, uint32_t controlLength) {
             f = cand.Next;
         }
     }
-    TSqFrameHeader freePrev, freeNext;
+    SquishFrameHeader freePrev, freeNext;
     if (frame != 0) {
         if (fh.Prev != 0) {
             freePrev = ReadFrame(file, fileSize, fh.Prev);
@@ -249,7 +249,7 @@ void TSqBase::StoreFrame(const std::string& data, uint32_t controlLength) {
         if (end + kSqFrameHeaderSize + size > 0xFFFFFFFFu)
             throw EWriteError(path + ": the base is full; nothing was written");
         frame = static_cast<uint32_t>(end);
-        fh = TSqFrameHeader();
+        fh = SquishFrameHeader();
         fh.FrameLength = size;
         hdr.EndFrame = static_cast<uint32_t>(end + kSqFrameHeaderSize + size);
     }
@@ -290,8 +290,8 @@ void TSqBase::StoreFrame(const std::string& data, uint32_t controlLength) {
     index.WriteAt(e, sizeof e, uint64_t(hdr.NumMsg - 1) * kSqIndexEntrySize);
 }
 
-void TSqBase::DeleteMessage(Message* msg) {
-    auto* sq = dynamic_cast<TSqMsg*>(msg);
+void SquishBase::DeleteMessage(Message* msg) {
+    auto* sq = dynamic_cast<SquishMessage*>(msg);
     if (sq == nullptr)
         throw EConvertError("Invalid class typecast");
     for (auto it = MsgList.begin(); it != MsgList.end(); ++it)
@@ -304,7 +304,7 @@ void TSqBase::DeleteMessage(Message* msg) {
     if (sq->FrameOffset == 0)
         return; // never stored
     // The warning waits until the lock is released: a tosser must not wait for the user.
-    if (FreeFrame(*sq) == TFreeResult::AlreadyFree) {
+    if (FreeFrame(*sq) == FreeFrameResult::AlreadyFree) {
         const std::string text = " File \"" + DataPath() + "\" is DAMGED!!! Fix echobase, please.";
         if (WarningHandler())
             WarningHandler()(text);
@@ -313,22 +313,22 @@ void TSqBase::DeleteMessage(Message* msg) {
     Rescan();
 }
 
-TSqBase::TFreeResult TSqBase::FreeFrame(const TSqMsg& msg) {
+SquishBase::FreeFrameResult SquishBase::FreeFrame(const SquishMessage& msg) {
     const std::string path = DataPath();
     const uint32_t offset = msg.FrameOffset;
     {
-        TSqFile file(path, O_RDWR);
+        SquishFile file(path, O_RDWR);
         file.LockForUpdate(LockWaitMs);
         const uint64_t fileSize = file.Size();
         uint8_t raw[kSqBaseHeaderSize];
         file.ReadExact(raw, sizeof raw, 0, "base header");
-        TSqBaseHeader hdr;
+        SquishBaseHeader hdr;
         hdr.Decode(raw);
-        TSqFrameHeader fh = ReadFrame(file, fileSize, offset);
-        TSqFile index(IndexPath(), O_RDWR);
+        SquishFrameHeader fh = ReadFrame(file, fileSize, offset);
+        SquishFile index(IndexPath(), O_RDWR);
         const uint64_t indexSize = index.Size();
         if (fh.FrameType == kSqFrameFree)
-            return TFreeResult::AlreadyFree;
+            return FreeFrameResult::AlreadyFree;
         if (!IsMessageType(fh.FrameType))
             throw EReadError(path + ": frame at " + Hex(offset) +
                              " is being changed by another program; nothing was written");
@@ -340,7 +340,7 @@ TSqBase::TFreeResult TSqBase::FreeFrame(const TSqMsg& msg) {
             if (fh.FrameType != kSqFrameMessage || fh.MsgLength < kSqXmsgSize ||
                 file.ReadAt(h, sizeof h, uint64_t(offset) + kSqFrameHeaderSize) != sizeof h ||
                 !SameStoredHeader(msg.XmsgHeader, h))
-                return TFreeResult::Gone;
+                return FreeFrameResult::Gone;
         }
 
         // The message's number is its position in the index.
@@ -352,7 +352,7 @@ TSqBase::TFreeResult TSqBase::FreeFrame(const TSqMsg& msg) {
             ++found;
 
         // The neighbours must point back at this frame, or unlinking it would cut the chain.
-        TSqFrameHeader prev, next;
+        SquishFrameHeader prev, next;
         const auto broken = [&] {
             return EReadError(path + ": frame at " + Hex(offset) +
                               " is not properly linked in the message chain; nothing was "
@@ -373,7 +373,7 @@ TSqBase::TFreeResult TSqBase::FreeFrame(const TSqMsg& msg) {
             throw broken();
         }
         // A damaged free chain tail only costs space: start a new free chain then.
-        TSqFrameHeader lastFree;
+        SquishFrameHeader lastFree;
         bool linkFree = false;
         if (hdr.LastFreeFrame != 0 && hdr.LastFreeFrame != offset &&
             hdr.LastFreeFrame >= kSqBaseHeaderSize && hdr.LastFreeFrame <= fileSize &&
@@ -409,5 +409,5 @@ TSqBase::TFreeResult TSqBase::FreeFrame(const TSqMsg& msg) {
             index.Truncate(bytes.size());
         }
     }
-    return TFreeResult::Freed;
+    return FreeFrameResult::Freed;
 }

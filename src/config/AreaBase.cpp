@@ -1,7 +1,7 @@
 #include "config/AreaBase.h"
 
-#include "bases/FidoMsg.h"
-#include "bases/SquishMsg.h"
+#include "bases/FidoBase.h"
+#include "bases/SquishBase.h"
 #include "config/Config.h"
 
 MessageBase* GetBase(Area& area) {
@@ -17,13 +17,13 @@ void CreateBase(Area& area) {
     area.Base.reset();
     switch (area.BaseType) {
     case kBaseFido: {
-        auto fido = std::make_unique<TFidoBase>(&area);
+        auto fido = std::make_unique<FidoBase>(&area);
         fido->NetmailFlag = &NetmailFlag;
         area.Base = std::move(fido);
         break;
     }
     case kBaseSquish:
-        area.Base = std::make_unique<TSqBase>(&area);
+        area.Base = std::make_unique<SquishBase>(&area);
         break;
     default:
         return;

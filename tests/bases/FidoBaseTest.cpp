@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "SpecialFiles.h"
-#include "bases/FidoMsg.h"
+#include "bases/FidoBase.h"
 #include "config/Config.h"
 #include "model/Errors.h"
 #include "model/FtnDates.h"
@@ -77,9 +77,9 @@ protected:
 
     /// The base, handed the reader, echo-scan log and netmail flag of the run the way the
     /// configuration hands them to every base it gives out.
-    TFidoBase& Base() {
+    FidoBase& Base() {
         if (!base_)
-            base_ = std::make_unique<TFidoBase>(&echo_);
+            base_ = std::make_unique<FidoBase>(&echo_);
         base_->ReaderId = CurrentUser ? CurrentUser->UserId : -1;
         base_->EchoScanLog = &EchoLog;
         base_->NetmailFlag = &NetmailFlag;
@@ -116,7 +116,7 @@ protected:
     }
 
     /// A new message as the composer leaves it, stored through the base.
-    TFidoMsg* Store(const std::string& body, uint16_t attr = kAttrLocal) {
+    FidoMessage* Store(const std::string& body, uint16_t attr = kAttrLocal) {
         std::unique_ptr<Message> m = Base().NewMessage();
         m->FromName = "Tester";
         m->ToName = "All";
@@ -125,14 +125,14 @@ protected:
         m->Body = {body};
         Message* raw = m.get();
         SaveNewMessage(std::move(m));
-        return dynamic_cast<TFidoMsg*>(raw);
+        return dynamic_cast<FidoMessage*>(raw);
     }
 
     fs::path dir_;
     Area echo_;
     TUser user_;
     TUser* savedUser_ = nullptr;
-    std::unique_ptr<TFidoBase> base_;
+    std::unique_ptr<FidoBase> base_;
 };
 
 } // namespace
@@ -158,12 +158,12 @@ TEST_F(FidoBaseTest, ListsMsgFilesInNumericOrderIgnoringCase) {
 }
 
 TEST_F(FidoBaseTest, NameOrderPadsWithZerosToTwelveCharacters) {
-    EXPECT_LT(TMStringList::CompareNames("2.msg", "10.msg"), 0);
-    EXPECT_LT(TMStringList::CompareNames("9999999.msg", "10000000.msg"), 0);
-    EXPECT_EQ(TMStringList::CompareNames("7.MSG", "7.MSG"), 0);
+    EXPECT_LT(MsgFileList::CompareNames("2.msg", "10.msg"), 0);
+    EXPECT_LT(MsgFileList::CompareNames("9999999.msg", "10000000.msg"), 0);
+    EXPECT_EQ(MsgFileList::CompareNames("7.MSG", "7.MSG"), 0);
     // Equal ignoring case, still two distinct entries with a stable order.
-    EXPECT_NE(TMStringList::CompareNames("7.MSG", "7.msg"), 0);
-    TMStringList list;
+    EXPECT_NE(MsgFileList::CompareNames("7.MSG", "7.msg"), 0);
+    MsgFileList list;
     list.Add("10.msg", nullptr);
     list.Add("2.msg", nullptr);
     list.Add("1.msg", nullptr);
@@ -228,7 +228,7 @@ TEST_F(FidoBaseTest, LoadAllReadsHeadersAndTheScanThreadTheTexts) {
 
 TEST_F(FidoBaseTest, EmptyAreaStartsAtTwoNeverOne) {
     Base().Rescan();
-    TFidoMsg* m = Store("first");
+    FidoMessage* m = Store("first");
     EXPECT_FALSE(fs::exists(dir_ / "1.msg"));
     EXPECT_TRUE(fs::exists(dir_ / "2.msg"));
     EXPECT_EQ(Base().IndexOf(m), 0);
@@ -268,7 +268,7 @@ TEST_F(FidoBaseTest, StoringInAnUnscannedAreaNeverReplacesAFile) {
     const std::string three = MsgFile("three", "keep me too");
     Spit(dir_ / "2.msg", two);
     Spit(dir_ / "3.msg", three);
-    TFidoMsg* m = Store("new"); // no Rescan in this run
+    FidoMessage* m = Store("new"); // no Rescan in this run
     EXPECT_EQ(Slurp(dir_ / "2.msg"), two);
     EXPECT_EQ(Slurp(dir_ / "3.msg"), three);
     EXPECT_TRUE(fs::exists(dir_ / "4.msg"));
@@ -295,9 +295,9 @@ TEST_F(FidoBaseTest, FailedStoreListsNothingAndLeavesNoFile) {
 
 TEST_F(FidoBaseTest, StoredMessageReadsBack) {
     Base().Rescan();
-    TFidoMsg* m = Store("Hello there", kAttrPrivate | kAttrLocal);
+    FidoMessage* m = Store("Hello there", kAttrPrivate | kAttrLocal);
     Settle();
-    auto fresh = std::make_unique<TFidoBase>(&echo_);
+    auto fresh = std::make_unique<FidoBase>(&echo_);
     fresh->LoadAll(1);
     ASSERT_EQ(fresh->Count(), 1);
     Message* r = fresh->GetMessage(0);
@@ -519,7 +519,7 @@ TEST_F(FidoBaseTest, NumberTakenInAnotherLetterCaseIsSkipped) {
     const std::string two = MsgFile("two", "keep me");
     Spit(dir_ / "2.MSG", two);
     Spit(dir_ / "3.Msg", MsgFile("three", "t"));
-    TFidoMsg* m = Store("new"); // no Rescan in this run
+    FidoMessage* m = Store("new"); // no Rescan in this run
     EXPECT_FALSE(fs::exists(dir_ / "2.msg"));
     EXPECT_FALSE(fs::exists(dir_ / "3.msg"));
     EXPECT_EQ(Slurp(dir_ / "2.MSG"), two);
@@ -690,7 +690,7 @@ TEST_F(FidoBaseTest, NumberTakenSinceTheScanByAnyKindOfEntryGoesToTheNextFree) {
     EXPECT_EQ(DirEntries(), (std::vector<std::string>{"2.msg", "3.msg", "4.msg", "5.msg"}));
     EXPECT_EQ(Names(), (std::vector<std::string>{"2.msg", "5.msg"}));
     Settle();
-    TFidoBase fresh(&echo_);
+    FidoBase fresh(&echo_);
     fresh.LoadAll(1);
     if (fresh.ScanThread)
         fresh.ScanThread->WaitFor();
@@ -730,9 +730,9 @@ TEST_F(FidoBaseTest, EntryThatIsNoRegularFileStaysListedAndEveryOtherReads) {
         for (int i : {2, 3, 4, 6, 7})
             Spit(area / (std::to_string(i) + ".msg"),
                  MsgFile("from " + std::to_string(i), "text " + std::to_string(i)));
-        std::unique_ptr<TFifo> fifo;
+        std::unique_ptr<Fifo> fifo;
         if (c.fifo) {
-            fifo = std::make_unique<TFifo>((area / c.name).string());
+            fifo = std::make_unique<Fifo>((area / c.name).string());
             ASSERT_TRUE(fifo->Made());
         } else {
             fs::create_directory(area / c.name);
@@ -759,7 +759,7 @@ TEST_F(FidoBaseTest, EntryThatIsNoRegularFileStaysListedAndEveryOtherReads) {
 }
 
 TEST_F(FidoBaseTest, LastReadThatIsNoRegularFileIsRefused) {
-    TFifo fifo((dir_ / "LASTREAD").string());
+    Fifo fifo((dir_ / "LASTREAD").string());
     ASSERT_TRUE(fifo.Made());
     user_.UserId = 1;
     Base().ReadLastRead();

@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "bases/FidoMsg.h"
+#include "bases/FidoBase.h"
 #include "config/Config.h"
 #include "model/FtnDates.h"
 
@@ -107,10 +107,10 @@ protected:
     void TearDown() override { CurrentUser = saved_; }
 
     /// Opens `dir` as an area, the way the main window does, and waits for the scan thread.
-    std::unique_ptr<TFidoBase> Open(Area& echo, const std::string& dir) {
+    std::unique_ptr<FidoBase> Open(Area& echo, const std::string& dir) {
         echo.Path = kRealMsgDir + dir + "/";
         echo.AreaType = kAreaNetmail;
-        auto base = std::make_unique<TFidoBase>(&echo);
+        auto base = std::make_unique<FidoBase>(&echo);
         base->LoadAll(1);
         base->Opened = true;
         base->ReadLastRead();
@@ -130,7 +130,7 @@ TEST_F(FidoRealTest, EveryMessageReadsCompletely) {
         before[std::string(r.dir) + "/" + r.file] = ReadAll(kRealMsgDir + r.dir + "/" + r.file);
 
     DateTime start = Now() - 1.0 / 86400;
-    std::map<std::string, std::unique_ptr<TFidoBase>> bases;
+    std::map<std::string, std::unique_ptr<FidoBase>> bases;
     std::map<std::string, std::unique_ptr<Area>> echos;
     for (const char* dir : {"pointmaster-1998-netmail", "pointmaster-2002-out"}) {
         echos[dir] = std::make_unique<Area>();
@@ -142,7 +142,7 @@ TEST_F(FidoRealTest, EveryMessageReadsCompletely) {
     std::map<std::string, int> position;
     for (const RealMsg& r : kReal) {
         SCOPED_TRACE(std::string(r.dir) + "/" + r.file);
-        TFidoBase& base = *bases[r.dir];
+        FidoBase& base = *bases[r.dir];
         int i = position[r.dir]++; // the table is in the list's numeric order
         ASSERT_LT(i, base.Count());
         ASSERT_EQ(base.Files[i].Name, r.file);

@@ -17,7 +17,7 @@
 #include "SpecialFiles.h"
 #include "SquishTestUtil.h"
 #include "model/NameHash.h"
-#include "bases/SquishMsg.h"
+#include "bases/SquishBase.h"
 #include "config/Config.h"
 #include "model/Errors.h"
 #include "model/FtnDates.h"
@@ -40,12 +40,12 @@ int CurrentUtcOffsetMinutes() {
     return int(local.tm_gmtoff / 60);
 }
 
-std::unique_ptr<TSqMsg> MakeMessage(TSqBase& base, const std::string& to,
+std::unique_ptr<SquishMessage> MakeMessage(SquishBase& base, const std::string& to,
                                     const std::string& subject, StringList body,
                                     StringList kludges = {}) {
     std::unique_ptr<Message> m = base.NewMessage();
-    auto* sq = static_cast<TSqMsg*>(m.release());
-    std::unique_ptr<TSqMsg> msg(sq);
+    auto* sq = static_cast<SquishMessage*>(m.release());
+    std::unique_ptr<SquishMessage> msg(sq);
     msg->FromName = "Ivan Petrov";
     msg->ToName = to;
     msg->Subject = subject;
@@ -68,10 +68,10 @@ struct WarningCatcher {
     std::vector<std::string> Texts;
 };
 
-// A base of three messages "one", "two", "three" written through TSqBase.
+// A base of three messages "one", "two", "three" written through SquishBase.
 struct ThreeMessageBase {
     ThreeMessageBase() : Area_(Dir, "area.sqd") {
-        TSqBase base(&Area_.Echo);
+        SquishBase base(&Area_.Echo);
         base.LockWaitMs = 0;
         for (const char* s : {"one", "two", "three"}) {
             auto m = MakeMessage(base, "Sysop", s, {std::string("Text of ") + s, "--- x"},
@@ -116,10 +116,10 @@ protected:
 TEST_F(SquishRealBase, ListsEveryMessageAndReadsEveryText) {
     WarningCatcher warnings;
     const Bytes before = ReadFile(Echo.Path);
-    TSqBase base(&Echo);
+    SquishBase base(&Echo);
     base.LoadAll(1);
     ASSERT_EQ(base.Count(), 1834);
-    EXPECT_EQ(base.SquishBaseHeader.NumMsg, 1834u);
+    EXPECT_EQ(base.Header.NumMsg, 1834u);
     EXPECT_EQ(base.IndexBuffer.size(), 1834u);
     for (int i = 0; i < base.Count(); ++i) {
         Message* m = base.GetMessage(i);
@@ -142,9 +142,9 @@ TEST_F(SquishRealBase, ListsEveryMessageAndReadsEveryText) {
 }
 
 TEST_F(SquishRealBase, FirstMessageMatchesItsBytes) {
-    TSqBase base(&Echo);
+    SquishBase base(&Echo);
     base.LoadAll(1);
-    auto* m = static_cast<TSqMsg*>(base.GetMessage(0));
+    auto* m = static_cast<SquishMessage*>(base.GetMessage(0));
     EXPECT_EQ(m->FrameOffset, 0x100u);
     EXPECT_EQ(m->FromName, "Denis Chernayev");
     EXPECT_EQ(m->ToName, "Kostya Pakhomov");
@@ -177,9 +177,9 @@ TEST_F(SquishRealBase, FirstMessageMatchesItsBytes) {
 }
 
 TEST_F(SquishRealBase, MiddleAndLastMessagesMatchTheirBytes) {
-    TSqBase base(&Echo);
+    SquishBase base(&Echo);
     base.LoadAll(1);
-    auto* mid = static_cast<TSqMsg*>(base.GetMessage(916));
+    auto* mid = static_cast<SquishMessage*>(base.GetMessage(916));
     EXPECT_EQ(mid->FrameOffset, 0x1a499fu);
     EXPECT_EQ(mid->FromName, "Sergey Kaluzhskiy");
     EXPECT_EQ(U8(mid->Subject), "Re: дохнет винт?");
@@ -192,7 +192,7 @@ TEST_F(SquishRealBase, MiddleAndLastMessagesMatchTheirBytes) {
     EXPECT_EQ(mid->ToAddr, MakeAddr(2, 5025, 3, 167));
     EXPECT_EQ(mid->Tail.back(), "\x01PATH: 5055/182 5020/849 848 12000");
 
-    auto* last = static_cast<TSqMsg*>(base.GetMessage(1833));
+    auto* last = static_cast<SquishMessage*>(base.GetMessage(1833));
     EXPECT_EQ(last->FrameOffset, 0x34527bu);
     EXPECT_EQ(last->ToName, "All");
     EXPECT_EQ(U8(last->Subject), "Помогите разобраться с amavis");
@@ -208,7 +208,7 @@ TEST_F(SquishRealBase, MiddleAndLastMessagesMatchTheirBytes) {
 }
 
 TEST_F(SquishRealBase, LastReadFileGivesTheStoredMark) {
-    TSqBase base(&Echo);
+    SquishBase base(&Echo);
     base.ReaderId = 0;
     base.LoadAll(1);
     base.ReadLastRead();
@@ -223,12 +223,12 @@ TEST_F(SquishRealBase, EveryCapitalEnOfTheTextsIsReadBack) {
     // text must come back. Counted in the bytes the reader takes: the control information
     // and the text, each up to its NUL.
     const Bytes data = ReadFile(Echo.Path);
-    TSqBase base(&Echo);
+    SquishBase base(&Echo);
     base.LoadAll(1);
     ASSERT_GT(base.Count(), 0);
     size_t storedEn = 0;
     for (int i = 0; i < base.Count(); ++i) {
-        auto* m = static_cast<TSqMsg*>(base.GetMessage(i));
+        auto* m = static_cast<SquishMessage*>(base.GetMessage(i));
         m->Load(2);
         ASSERT_EQ(m->LoadLevel, 2) << i;
         const size_t frame = m->FrameOffset;
@@ -289,7 +289,7 @@ TEST(SquishStore, FirstMessageOfAnEmptyBase) {
     TempDir dir;
     SquishArea area(dir, "area.sqd");
     const std::string echoLog = dir.File("echotoss.log");
-    TSqBase base(&area.Echo);
+    SquishBase base(&area.Echo);
     base.EchoScanLog = &echoLog;
     auto msg = MakeMessage(base, "Sysop", "Hello", {"Line one", "", "--- x", "", " "});
     base.AddMessage(msg.get());
@@ -331,7 +331,7 @@ TEST(SquishStore, FirstMessageOfAnEmptyBase) {
 TEST(SquishStore, WrittenMessageReadsBackTheSame) {
     TempDir dir;
     SquishArea area(dir, "AREA.SQD");
-    TSqBase base(&area.Echo);
+    SquishBase base(&area.Echo);
     auto msg = MakeMessage(base, Utf8ToAnsi("Сысоп"), Utf8ToAnsi("Тема"),
                            {Utf8ToAnsi("Всем!"), "", "--- Runel", " * Origin: x (2:5020/1.5)"},
                            {"\x01MSGID: 2:5020/1.5 12345678", "\x01REPLY: 2:5030/2 87654321"});
@@ -340,10 +340,10 @@ TEST(SquishStore, WrittenMessageReadsBackTheSame) {
     base.AddMessage(msg.get());
     EXPECT_TRUE(std::filesystem::exists(dir.File("AREA.SQI")));
 
-    TSqBase again(&area.Echo);
+    SquishBase again(&area.Echo);
     again.LoadAll(1);
     ASSERT_EQ(again.Count(), 1);
-    auto* m = static_cast<TSqMsg*>(again.GetMessage(0));
+    auto* m = static_cast<SquishMessage*>(again.GetMessage(0));
     m->Load(2);
     ASSERT_EQ(m->LoadLevel, 2);
     EXPECT_EQ(m->ToName, msg->ToName);
@@ -373,7 +373,7 @@ TEST(SquishStore, UtcOffsetIsTheMachinesCurrentOne) {
         ::tzset();
         TempDir dir;
         SquishArea area(dir, "area.sqd");
-        TSqBase base(&area.Echo);
+        SquishBase base(&area.Echo);
         auto msg = MakeMessage(base, "All", "s", {"t"});
         base.AddMessage(msg.get());
         EXPECT_EQ(int16_t(Get16(ReadFile(area.Echo.Path), 284 + 172)), c.minutesEast) << c.zone;
@@ -389,7 +389,7 @@ TEST(SquishStore, TextWithANulByteIsRefusedAndNothingIsWritten) {
     using namespace std::string_literals;
     ThreeMessageBase b;
     const std::string echoLog = b.Dir.File("echotoss.log");
-    TSqBase base(&b.Echo());
+    SquishBase base(&b.Echo());
     base.EchoScanLog = &echoLog;
     auto msg = MakeMessage(base, "All", "s", {"before\0after"s});
     try {
@@ -406,7 +406,7 @@ TEST(SquishStore, TextWithANulByteIsRefusedAndNothingIsWritten) {
 TEST(SquishStore, KeepsTheStoredBitsRunelDoesNotOwn) {
     TempDir dir;
     SquishArea area(dir, "area.sqd");
-    TSqBase base(&area.Echo);
+    SquishBase base(&area.Echo);
     auto msg = MakeMessage(base, "All", "s", {"t"});
     msg->XmsgHeader.Attr = kSqAttrScanned | 0x0400u | 0x00800000u;
     base.AddMessage(msg.get());
@@ -419,7 +419,7 @@ TEST(SquishStore, AttributesAreStoredAsGivenInEveryAreaType) {
         TempDir dir;
         SquishArea area(dir, "area.sqd");
         area.Echo.AreaType = type;
-        TSqBase base(&area.Echo);
+        SquishBase base(&area.Echo);
         auto msg = MakeMessage(base, "All", "s", {"t"});
         msg->Attr = kAttrSent | kAttrPrivate; // a copy of a sent message, not local
         base.AddMessage(msg.get());
@@ -430,7 +430,7 @@ TEST(SquishStore, AttributesAreStoredAsGivenInEveryAreaType) {
 
 TEST(SquishStore, DeleteThenAddReusesTheFreedFrame) {
     ThreeMessageBase b;
-    TSqBase base(&b.Echo());
+    SquishBase base(&b.Echo());
     base.LoadAll(1);
     std::unique_ptr<Message> two(base.GetMessage(1));
     base.DeleteMessage(two.get());
@@ -470,7 +470,7 @@ TEST(SquishStore, DeleteThenAddReusesTheFreedFrame) {
 
 TEST(SquishStore, LargerMessageIsAppendedWhenNoFreeFrameFits) {
     ThreeMessageBase b;
-    TSqBase base(&b.Echo());
+    SquishBase base(&b.Echo());
     base.LoadAll(1);
     std::unique_ptr<Message> two(base.GetMessage(1));
     base.DeleteMessage(two.get());
@@ -487,7 +487,7 @@ TEST(SquishStore, LargerMessageIsAppendedWhenNoFreeFrameFits) {
 TEST(SquishStore, DeletingTheOnlyMessageEmptiesChainAndIndex) {
     TempDir dir;
     SquishArea area(dir, "area.sqd");
-    TSqBase base(&area.Echo);
+    SquishBase base(&area.Echo);
     auto msg = MakeMessage(base, "All", "s", {"t"});
     base.AddMessage(msg.get());
     std::unique_ptr<Message> stored(base.GetMessage(0));
@@ -505,7 +505,7 @@ TEST(SquishStore, DeletingTheOnlyMessageEmptiesChainAndIndex) {
 
 TEST(SquishStore, IndexStaysSortedAndCountsAgree) {
     ThreeMessageBase b;
-    TSqBase base(&b.Echo());
+    SquishBase base(&b.Echo());
     base.LoadAll(1);
     // A header whose next UMSGID lags behind the index must not create a duplicate.
     Bytes d = ReadFile(b.DataPath());
@@ -526,13 +526,13 @@ TEST(SquishStore, IndexStaysSortedAndCountsAgree) {
         EXPECT_LT(Get32(idx, (i - 1) * 12 + 4), Get32(idx, i * 12 + 4));
     EXPECT_GT(Get32(d, 20), Get32(idx, 2 * 12 + 4));
     for (int i = 0; i < base.Count(); ++i)
-        EXPECT_EQ(static_cast<TSqMsg*>(base.GetMessage(i))->FrameOffset,
+        EXPECT_EQ(static_cast<SquishMessage*>(base.GetMessage(i))->FrameOffset,
                   Get32(idx, size_t(i) * 12));
 }
 
 TEST(SquishStore, OtherMessageClassIsRejected) {
     ThreeMessageBase b;
-    TSqBase base(&b.Echo());
+    SquishBase base(&b.Echo());
     struct TOther : Message {
         void Load(int) override {}
         void ReadHeader(Stream&) override {}
@@ -546,7 +546,7 @@ TEST(SquishStore, OtherMessageClassIsRejected) {
 
 TEST(SquishStore, OpenAreaIsNotRelistedUntilClosed) {
     ThreeMessageBase b;
-    TSqBase base(&b.Echo());
+    SquishBase base(&b.Echo());
     base.LoadAll(1);
     base.Opened = true;
     auto m = MakeMessage(base, "All", "four", {"t"});
@@ -588,7 +588,7 @@ pid_t LockInChild(const std::string& path, int holdMs) {
 
 TEST(SquishLock, ChangeFailsWhileATosserHoldsTheLock) {
     ThreeMessageBase b;
-    TSqBase base(&b.Echo());
+    SquishBase base(&b.Echo());
     base.LoadAll(1);
     base.LockWaitMs = 200;
     const pid_t child = LockInChild(b.DataPath(), 3000);
@@ -611,7 +611,7 @@ TEST(SquishLock, ChangeFailsWhileATosserHoldsTheLock) {
 
 TEST(SquishLock, ChangeWaitsForAShortLock) {
     ThreeMessageBase b;
-    TSqBase base(&b.Echo());
+    SquishBase base(&b.Echo());
     base.LockWaitMs = 5000;
     const pid_t child = LockInChild(b.DataPath(), 300);
     ASSERT_GT(child, 0);
@@ -625,7 +625,7 @@ TEST(SquishLock, ChangeWaitsForAShortLock) {
 
 TEST(SquishLastRead, SlotOfTheUserIdIsWrittenAndRead) {
     ThreeMessageBase b;
-    TSqBase base(&b.Echo());
+    SquishBase base(&b.Echo());
     base.ReaderId = 5;
     base.LoadAll(1);
     base.ReadLastRead();
@@ -637,7 +637,7 @@ TEST(SquishLastRead, SlotOfTheUserIdIsWrittenAndRead) {
     ASSERT_EQ(lr.size(), 24u);
     EXPECT_EQ(Get32(lr, 0), 0u);
     EXPECT_EQ(Get32(lr, 20), 2u);
-    TSqBase other(&b.Echo());
+    SquishBase other(&b.Echo());
     other.ReaderId = 5;
     other.LoadAll(1);
     other.ReadLastRead();
@@ -647,7 +647,7 @@ TEST(SquishLastRead, SlotOfTheUserIdIsWrittenAndRead) {
 
 TEST(SquishLastRead, MarkAboveEveryMessageSelectsTheLastAndStays) {
     ThreeMessageBase b;
-    TSqBase base(&b.Echo());
+    SquishBase base(&b.Echo());
     base.LoadAll(1);
     base.LastReadUid = 100;
     EXPECT_EQ(base.GetLastRead(), base.GetMessage(2));
@@ -663,7 +663,7 @@ TEST(SquishLastRead, MarkAboveEveryMessageSelectsTheLastAndStays) {
 TEST(SquishLastRead, ShortFileGivesZero) {
     ThreeMessageBase b;
     WriteFile(SquishCompanionName(b.DataPath(), 'l'), {1, 0, 0, 0});
-    TSqBase base(&b.Echo());
+    SquishBase base(&b.Echo());
     base.ReaderId = 3;
     base.LastReadUid = 7;
     base.ReadLastRead();
@@ -687,7 +687,7 @@ TEST(SquishWarning, DeletingAFreeFrameWarnsAndChangesNothing) {
         lockFree = fcntl(fd, F_OFD_SETLK, &fl) == 0;
         close(fd);
     });
-    TSqBase base(&b.Echo());
+    SquishBase base(&b.Echo());
     base.LoadAll(1);
     // Another program freed the frame after we listed it.
     Bytes d = b.Data;
@@ -740,16 +740,16 @@ struct OneFrameBase {
         Put32(idx, 4, 1);
         WriteFile(SquishCompanionName(Area_.Echo.Path, 'i'), idx);
     }
-    TSqMsg* Load() {
-        Base = std::make_unique<TSqBase>(&Area_.Echo);
+    SquishMessage* Load() {
+        Base = std::make_unique<SquishBase>(&Area_.Echo);
         Base->LoadAll(1);
-        auto* m = static_cast<TSqMsg*>(Base->GetMessage(0));
+        auto* m = static_cast<SquishMessage*>(Base->GetMessage(0));
         m->Load(2);
         return m;
     }
     TempDir Dir;
     SquishArea Area_;
-    std::unique_ptr<TSqBase> Base;
+    std::unique_ptr<SquishBase> Base;
 };
 } // namespace
 
@@ -757,7 +757,7 @@ TEST(SquishText, ControlLengthSeparatesKludgesWithoutNul) {
     const std::string kl = "\x01MSGID: 2:5020/1 11111111\x01"
                            "CHRS: CP866 2";
     OneFrameBase f(kl + "Hello\rWorld\r", static_cast<uint32_t>(kl.size()));
-    TSqMsg* m = f.Load();
+    SquishMessage* m = f.Load();
     ASSERT_EQ(m->LoadLevel, 2);
     EXPECT_EQ(m->Kludges, StringList({"\x01MSGID: 2:5020/1 11111111", "\x01"
                                                                        "CHRS: CP866 2"}));
@@ -773,7 +773,7 @@ TEST(SquishText, ByteRulesInsideEachRegion) {
                            "B: 2\0\0"s;
     const std::string text = "x\x01y\n\r\x8d\rSEEN-BY: 1/2\r\x01PATH: 1/2\r\0junk"s;
     OneFrameBase f(kl + text, static_cast<uint32_t>(kl.size()));
-    TSqMsg* m = f.Load();
+    SquishMessage* m = f.Load();
     EXPECT_EQ(m->Kludges, StringList({"\x01"
                                        "A: 1",
                                        "\x01"
@@ -789,7 +789,7 @@ TEST(SquishText, CyrillicCapitalEnIsKeptAsText) {
     const std::string kl = "\x01MSGID: 2:5020/1 11111111";
     OneFrameBase f(kl + std::string(1, '\0') + oem + "\r" + oem + "\r",
                    static_cast<uint32_t>(kl.size() + 1));
-    TSqMsg* m = f.Load();
+    SquishMessage* m = f.Load();
     ASSERT_EQ(m->LoadLevel, 2);
     EXPECT_EQ(U8(m->Body[0]), "Нижний Новгород, НИИ.");
     EXPECT_EQ(m->Body, StringList({OemToAnsiText(oem), OemToAnsiText(oem)}));
@@ -797,7 +797,7 @@ TEST(SquishText, CyrillicCapitalEnIsKeptAsText) {
 
 TEST(SquishText, FrameWithoutNulReadsToItsEnd) {
     OneFrameBase f("just text\rmore", 0);
-    TSqMsg* m = f.Load();
+    SquishMessage* m = f.Load();
     ASSERT_EQ(m->LoadLevel, 2);
     EXPECT_TRUE(m->Kludges.empty());
     EXPECT_EQ(m->Body, StringList({"just text", "more"}));
@@ -807,7 +807,7 @@ TEST(SquishText, FrameWithoutNulReadsToItsEnd) {
 
 TEST(SquishRescan, ObjectsOfFramesStillInTheChainSurvive) {
     ThreeMessageBase b;
-    TSqBase base(&b.Echo());
+    SquishBase base(&b.Echo());
     base.LoadAll(1);
     Message* one = base.GetMessage(0);
     Message* three = base.GetMessage(2);
@@ -827,7 +827,7 @@ TEST(SquishRescan, ObjectsOfFramesStillInTheChainSurvive) {
 TEST(SquishText, InvalidStampFallsBackToTheDateText) {
     OneFrameBase f("text\r", 0, 0, "05 Mar 99  07:04:09");
     const DateTime before = Now();
-    TSqMsg* m = f.Load();
+    SquishMessage* m = f.Load();
     ASSERT_EQ(m->LoadLevel, 2);
     EXPECT_EQ(m->DateWritten, EncodeDateTime(1999, 3, 5, 7, 4, 9));
     EXPECT_GE(m->DateArrived, before); // no arrival stamp: the time of reading
@@ -835,7 +835,7 @@ TEST(SquishText, InvalidStampFallsBackToTheDateText) {
 
 TEST(SquishText, UnreadableDateLeavesTheMessageUnloaded) {
     OneFrameBase f("text\r", 0, 0, "xx Mar 99  07:04:09");
-    TSqMsg* m = f.Load();
+    SquishMessage* m = f.Load();
     EXPECT_EQ(m->LoadLevel, 0);
 }
 
@@ -844,7 +844,7 @@ TEST(SquishStore, NeverWritesOverBytesBehindTheHeadersEndOffset) {
     Bytes d = b.Data;
     d.insert(d.end(), 100, 0x5a); // written by a tosser that stopped before the header
     WriteFile(b.DataPath(), d);
-    TSqBase base(&b.Echo());
+    SquishBase base(&b.Echo());
     auto m = MakeMessage(base, "All", "four", {"t"});
     base.AddMessage(m.get());
     const Bytes after = ReadFile(b.DataPath());
@@ -860,20 +860,20 @@ TEST(SquishStore, NeverWritesOverBytesBehindTheHeadersEndOffset) {
 namespace {
 // Another program purges the last message ("three") and stores "four" in its freed frame.
 void TosserReplacesTheLastMessage(ThreeMessageBase& b) {
-    TSqBase tosser(&b.Echo());
+    SquishBase tosser(&b.Echo());
     tosser.LockWaitMs = 0;
     tosser.LoadAll(1);
     std::unique_ptr<Message> three(tosser.GetMessage(2));
     tosser.DeleteMessage(three.get());
     auto four = MakeMessage(tosser, "All", "four", {"t"});
     tosser.AddMessage(four.get());
-    ASSERT_EQ(static_cast<TSqMsg*>(tosser.GetMessage(2))->FrameOffset, b.FrameOffset(2));
+    ASSERT_EQ(static_cast<SquishMessage*>(tosser.GetMessage(2))->FrameOffset, b.FrameOffset(2));
 }
 } // namespace
 
 TEST(SquishRescan, FrameReusedForAnotherMessageGetsAFreshObject) {
     ThreeMessageBase b;
-    TSqBase base(&b.Echo());
+    SquishBase base(&b.Echo());
     base.LoadAll(1);
     base.GetMessage(2)->Load(2);
     TosserReplacesTheLastMessage(b);
@@ -887,7 +887,7 @@ TEST(SquishRescan, FrameReusedForAnotherMessageGetsAFreshObject) {
 
 TEST(SquishStore, DeletingAMessageWhoseFrameNowHoldsAnotherKeepsThatOne) {
     ThreeMessageBase b;
-    TSqBase base(&b.Echo());
+    SquishBase base(&b.Echo());
     base.LockWaitMs = 0;
     base.LoadAll(1);
     base.Opened = true; // the area stays open while the tosser works
@@ -903,7 +903,7 @@ TEST(SquishStore, DeletingAMessageWhoseFrameNowHoldsAnotherKeepsThatOne) {
 
 TEST(SquishText, TextOfAReusedFrameComesWithItsOwnHeader) {
     ThreeMessageBase b;
-    TSqBase base(&b.Echo());
+    SquishBase base(&b.Echo());
     base.LoadAll(1);
     base.Opened = true; // no relisting while the area is open
     TosserReplacesTheLastMessage(b);
@@ -927,7 +927,7 @@ TEST(SquishStore, AddAndDeleteLeaveTheHighWaterMarkAlone) {
         const uint32_t mark = 2;
         Put32(d, 16, mark);
         WriteFile(b.DataPath(), d);
-        TSqBase base(&b.Echo());
+        SquishBase base(&b.Echo());
         base.LoadAll(1);
         if (deleteIndex >= 0) {
             std::unique_ptr<Message> gone(base.GetMessage(deleteIndex));
@@ -937,9 +937,9 @@ TEST(SquishStore, AddAndDeleteLeaveTheHighWaterMarkAlone) {
         auto m = MakeMessage(base, "All", "new", {"t"});
         base.AddMessage(m.get());
         EXPECT_EQ(Get32(ReadFile(b.DataPath()), 16), mark);
-        TSqBase reread(&b.Echo());
+        SquishBase reread(&b.Echo());
         reread.Rescan();
-        auto* last = dynamic_cast<TSqMsg*>(reread.GetMessage(reread.Count() - 1));
+        auto* last = dynamic_cast<SquishMessage*>(reread.GetMessage(reread.Count() - 1));
         ASSERT_NE(last, nullptr);
         last->Load(1);
         EXPECT_GT(last->XmsgHeader.Umsgid, mark);
@@ -956,15 +956,15 @@ TEST(SquishFiles, BaseFileThatIsNoRegularFileIsRefusedBeforeAnyRead) {
             const std::string path =
                 which == 'd' ? b.DataPath() : SquishCompanionName(b.DataPath(), which);
             std::filesystem::remove(path);
-            std::unique_ptr<TFifo> pipe;
+            std::unique_ptr<Fifo> pipe;
             if (fifo) {
-                pipe = std::make_unique<TFifo>(path);
+                pipe = std::make_unique<Fifo>(path);
                 ASSERT_TRUE(pipe->Made());
             } else {
                 std::filesystem::create_directory(path);
             }
             WarningCatcher warnings;
-            TSqBase base(&b.Echo());
+            SquishBase base(&b.Echo());
             base.ReaderId = 0;
             base.LockWaitMs = 0;
             auto msg = MakeMessage(base, "All", "four", {"t"});

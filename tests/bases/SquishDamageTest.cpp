@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "SquishTestUtil.h"
-#include "bases/SquishMsg.h"
+#include "bases/SquishBase.h"
 #include "model/Errors.h"
 
 using namespace sqtest;
@@ -20,7 +20,7 @@ namespace {
 
 struct Fixture {
     Fixture() : Area_(Dir, "area.sqd") {
-        TSqBase base(&Area_.Echo);
+        SquishBase base(&Area_.Echo);
         for (const char* s : {"one", "two", "three"}) {
             std::unique_ptr<Message> m = base.NewMessage();
             m->FromName = "Ivan";
@@ -161,7 +161,7 @@ TEST_P(SquishDamage, ReadsWhatIsIntactAndChangesNoFile) {
 
     std::vector<std::string> warnings;
     SetBaseWarningHandler([&](const std::string& t) { warnings.push_back(t); });
-    TSqBase base(&f.Area_.Echo);
+    SquishBase base(&f.Area_.Echo);
     if (c.count < 0) {
         EXPECT_THROW(base.LoadAll(1), EReadError);
     } else {
@@ -203,7 +203,7 @@ TEST(SquishDamageMore, MissingIndexListsEveryMessageAndGivesNoLastRead) {
     std::filesystem::remove(f.IndexPath());
     std::vector<std::string> warnings;
     SetBaseWarningHandler([&](const std::string& t) { warnings.push_back(t); });
-    TSqBase base(&f.Area_.Echo);
+    SquishBase base(&f.Area_.Echo);
     base.LoadAll(1);
     SetBaseWarningHandler(nullptr);
     EXPECT_EQ(base.Count(), 3);
@@ -216,7 +216,7 @@ TEST(SquishDamageMore, IndexEntryPointingNowhereIsPassedOverByLastRead) {
     Bytes idx = f.Index;
     Put32(idx, 12, 0x00ffffff);
     WriteFile(f.IndexPath(), idx);
-    TSqBase base(&f.Area_.Echo);
+    SquishBase base(&f.Area_.Echo);
     base.LoadAll(1);
     base.LastReadUid = 2;
     EXPECT_EQ(base.GetLastRead(), base.GetMessage(2));
@@ -228,7 +228,7 @@ TEST(SquishDamageMore, AddRefusesABrokenChainEndAndWritesNothing) {
     Bytes d = f.Data;
     Put32(d, 108, 0x00ffff00); // last frame beyond the end of the file
     WriteFile(f.DataPath(), d);
-    TSqBase base(&f.Area_.Echo);
+    SquishBase base(&f.Area_.Echo);
     std::unique_ptr<Message> m = base.NewMessage();
     m->Body = {"x"};
     try {
@@ -245,7 +245,7 @@ TEST(SquishDamageMore, AddRefusesABrokenChainEndAndWritesNothing) {
 
 TEST(SquishDamageMore, AddAppendsWhenTheFreeChainLoops) {
     Fixture f;
-    TSqBase base(&f.Area_.Echo);
+    SquishBase base(&f.Area_.Echo);
     base.LoadAll(1);
     std::unique_ptr<Message> two(base.GetMessage(1));
     base.DeleteMessage(two.get());
@@ -263,7 +263,7 @@ TEST(SquishDamageMore, AddAppendsWhenTheFreeChainLoops) {
 
 TEST(SquishDamageMore, DeleteRefusesAFrameItsNeighboursDoNotPointAt) {
     Fixture f;
-    TSqBase base(&f.Area_.Echo);
+    SquishBase base(&f.Area_.Echo);
     base.LoadAll(1);
     Bytes d = f.Data;
     Put32(d, f.Frames[0] + 4, f.Frames[2]); // the first frame skips the second
@@ -280,7 +280,7 @@ TEST(SquishDamageMore, ChangesRefuseAHeaderThatCountsFewerMessagesThanTheIndex) 
     Put32(d, 4, 1); // the index and the chain hold three
     Put32(d, 8, 1);
     WriteFile(f.DataPath(), d);
-    TSqBase base(&f.Area_.Echo);
+    SquishBase base(&f.Area_.Echo);
     base.LoadAll(1);
     ASSERT_EQ(base.Count(), 3);
     std::unique_ptr<Message> m = base.NewMessage();
@@ -300,7 +300,7 @@ TEST(SquishDamageMore, PaddingEntriesBehindTheIndexAreNoMessages) {
     Put32(pad, 12, 0);
     idx.insert(idx.end(), pad.begin(), pad.end());
     WriteFile(f.IndexPath(), idx);
-    TSqBase base(&f.Area_.Echo);
+    SquishBase base(&f.Area_.Echo);
     base.LoadAll(1);
     std::unique_ptr<Message> m = base.NewMessage();
     m->Body = {"x"};
@@ -311,7 +311,7 @@ TEST(SquishDamageMore, PaddingEntriesBehindTheIndexAreNoMessages) {
     EXPECT_EQ(base.Count(), 3);
     const Bytes after = ReadFile(f.IndexPath());
     ASSERT_EQ(after.size(), 48u); // three entries and the last padding entry
-    EXPECT_EQ(Get32(after, 24), static_cast<TSqMsg*>(base.GetMessage(2))->FrameOffset);
+    EXPECT_EQ(Get32(after, 24), static_cast<SquishMessage*>(base.GetMessage(2))->FrameOffset);
     EXPECT_EQ(Get32(after, 36), 0u);
     EXPECT_EQ(Get32(after, 40), 0xFFFFFFFFu);
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "bases/SquishMsg.h"
+#include "bases/SquishBase.h"
 #include "config/Config.h"
 
 namespace sqtest {

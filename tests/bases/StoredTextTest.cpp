@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "bases/FidoMsg.h"
-#include "bases/SquishMsg.h"
+#include "bases/FidoBase.h"
+#include "bases/SquishBase.h"
 #include "bases/StoredText.h"
 #include "model/FileStream.h"
 #include "model/Errors.h"
@@ -22,8 +22,8 @@ struct Layout {
 };
 
 const Layout kLayouts[] = {
-    {"*.MSG", [] { return std::make_unique<TFidoMsg>(); }, 0, 36, 72, 36, 72},
-    {"Squish", [] { return std::make_unique<TSqMsg>(); }, 4, 40, 76, 36, 72},
+    {"*.MSG", [] { return std::make_unique<FidoMessage>(); }, 0, 36, 72, 36, 72},
+    {"Squish", [] { return std::make_unique<SquishMessage>(); }, 4, 40, 76, 36, 72},
 };
 
 /// The bytes of a field up to its NUL; `terminated` tells whether there is one.

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "config/AreaBase.h"
-#include "bases/FidoMsg.h"
+#include "bases/FidoBase.h"
 #include "bases/SquishCreate.h"
-#include "bases/SquishMsg.h"
+#include "bases/SquishBase.h"
 #include "compose/MsgRules.h"
 #include "compose/Reply.h"
 #include "config/Config.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "config/AreaBase.h"
-#include "bases/FidoMsg.h"
+#include "bases/FidoBase.h"
 #include "compose/MsgRules.h"
 #include "compose/Reply.h"
 #include "compose/Template.h"
@@ -103,7 +103,7 @@ protected:
         area.BaseType = kBaseFido;
         area.AreaFlags = kFlagUseTemplate | kFlagAddOrigin;
         area.Path = Dir.string() + "/";
-        area.Base = std::make_unique<TFidoBase>(&area);
+        area.Base = std::make_unique<FidoBase>(&area);
     }
 
     /// Writes a message of `author`, a reply to `source` when there is one, and returns its

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "config/AreaBase.h"
-#include "bases/FidoMsg.h"
+#include "bases/FidoBase.h"
 #include "bases/SquishCreate.h"
-#include "bases/SquishMsg.h"
+#include "bases/SquishBase.h"
 #include "compose/MsgRules.h"
 #include "compose/Reply.h"
 #include "config/Config.h"
@@ -61,12 +61,12 @@ protected:
         area.Aka = &Aka;
         if (area.BaseType == kBaseFido) {
             area.Path = Dir.string() + "/";
-            area.Base = std::make_unique<TFidoBase>(&area);
+            area.Base = std::make_unique<FidoBase>(&area);
         } else {
             area.Path = (Dir / "test.sqd").string();
             if (!fs::exists(area.Path))
                 CreateSquishBase(area.Path);
-            area.Base = std::make_unique<TSqBase>(&area);
+            area.Base = std::make_unique<SquishBase>(&area);
         }
     }
 

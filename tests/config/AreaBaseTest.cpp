@@ -2,20 +2,20 @@
 
 #include "ConfigTestSupport.h"
 #include "config/AreaBase.h"
-#include "bases/FidoMsg.h"
-#include "bases/SquishMsg.h"
+#include "bases/FidoBase.h"
+#include "bases/SquishBase.h"
 
 using AreaBase = ConfigTest;
 
 TEST_F(AreaBase, BaseTypeChoosesTheKindOfBase) {
     Area fido;
     fido.BaseType = kBaseFido;
-    EXPECT_NE(dynamic_cast<TFidoBase*>(GetBase(fido)), nullptr);
+    EXPECT_NE(dynamic_cast<FidoBase*>(GetBase(fido)), nullptr);
     EXPECT_EQ(GetBase(fido)->Echo, &fido);
 
     Area squish;
     squish.BaseType = kBaseSquish;
-    EXPECT_NE(dynamic_cast<TSqBase*>(GetBase(squish)), nullptr);
+    EXPECT_NE(dynamic_cast<SquishBase*>(GetBase(squish)), nullptr);
 
     Area unknown;
     unknown.BaseType = 7;
@@ -29,9 +29,9 @@ TEST_F(AreaBase, GetBaseKeepsItsObjectAndCreateBaseReplacesIt) {
     MessageBase* first = GetBase(e);
     EXPECT_EQ(GetBase(e), first);
     e.BaseType = kBaseSquish;
-    EXPECT_NE(dynamic_cast<TFidoBase*>(GetBase(e)), nullptr); // not re-created by itself
+    EXPECT_NE(dynamic_cast<FidoBase*>(GetBase(e)), nullptr); // not re-created by itself
     CreateBase(e);
-    EXPECT_NE(dynamic_cast<TSqBase*>(GetBase(e)), nullptr);
+    EXPECT_NE(dynamic_cast<SquishBase*>(GetBase(e)), nullptr);
     e.BaseType = 9;
     CreateBase(e);
     EXPECT_EQ(e.Base, nullptr);
@@ -53,9 +53,9 @@ TEST_F(AreaBase, OpenAndCloseMarkTheBase) {
 namespace {
 // A *.MSG base that notes, as it is destroyed, the path of its area: a scan thread still
 // running at that moment reads the same path.
-class TPathProbeBase : public TFidoBase {
+class TPathProbeBase : public FidoBase {
 public:
-    TPathProbeBase(Area* echo, std::string& seen) : TFidoBase(echo), Seen_(seen) {}
+    TPathProbeBase(Area* echo, std::string& seen) : FidoBase(echo), Seen_(seen) {}
     ~TPathProbeBase() override { Seen_ = Echo->Path; }
 
 private:

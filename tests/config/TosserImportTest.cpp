@@ -7,7 +7,7 @@
 
 #include "ConfigTestSupport.h"
 #include "config/AreaBase.h"
-#include "bases/SquishMsg.h"
+#include "bases/SquishBase.h"
 #include "config/TosserImport.h"
 
 namespace {
@@ -367,7 +367,7 @@ TEST_F(TosserImport, FidoconfigNetmailUpdateTakesTheBaseType) {
     EXPECT_EQ(net->BaseType, kBaseSquish);
     EXPECT_EQ(net->AreaType, kAreaNetmail);
     EXPECT_EQ(net->Path, "/m/net.sqd");
-    EXPECT_NE(dynamic_cast<TSqBase*>(net->Base.get()), nullptr);
+    EXPECT_NE(dynamic_cast<SquishBase*>(net->Base.get()), nullptr);
 }
 
 TEST_F(TosserImport, FidoconfigVariablesAndIncludes) {

@@ -12,7 +12,7 @@
 #include "model/Message.h"
 
 class Area;
-class TFidoBase;
+class FidoBase;
 
 /// Size of the stored-message header of a *.MSG file.
 constexpr size_t kFidoHeaderSize = 190;
@@ -79,9 +79,9 @@ uint16_t AttrToStored(uint16_t attr);
 
 /// One message of a *.MSG base. The stored header is kept so that the fields the program
 /// does not interpret are written back unchanged; all 0 in a new message.
-class TFidoMsg : public Message {
+class FidoMessage : public Message {
 public:
-    explicit TFidoMsg(MessageBase* base = nullptr);
+    explicit FidoMessage(MessageBase* base = nullptr);
 
     std::array<uint8_t, kFidoHeaderSize> FidoMsgHeader{};
 
@@ -99,7 +99,7 @@ public:
     void WriteTo(Stream& stream) override;
 
 private:
-    friend class TFidoBase;
+    friend class FidoBase;
     /// The file name in the base's list ("12.msg"); empty while not listed.
     std::string ListedName_;
     /// The level the running Load asks for, so that the base can size the stream's buffer.
@@ -110,20 +110,20 @@ private:
 /// Names are compared after left-padding with "0" to 12 characters, ignoring case, so that
 /// "2.msg" sorts before "10.msg"; names equal under that comparison are ordered by their
 /// bytes, so every file of the directory gets its own entry.
-class TMStringList {
+class MsgFileList {
 public:
     struct Entry {
         std::string Name;
-        std::unique_ptr<TFidoMsg> Msg;
+        std::unique_ptr<FidoMessage> Msg;
     };
 
     /// Bisecting search: true when `name` is present; `index` is where it is or would go.
     bool Find(const std::string& name, int& index) const;
     /// Sorted insertion; returns the position. An equal name already present is replaced
     /// nowhere: the caller checks Find first.
-    int Add(const std::string& name, std::unique_ptr<TFidoMsg> msg);
+    int Add(const std::string& name, std::unique_ptr<FidoMessage> msg);
     /// Removes entry `index` and hands its object to the caller.
-    std::unique_ptr<TFidoMsg> Extract(int index);
+    std::unique_ptr<FidoMessage> Extract(int index);
     void Delete(int index) { Extract(index); }
     void Clear() { Items.clear(); }
     int Count() const { return static_cast<int>(Items.size()); }
@@ -137,14 +137,14 @@ public:
 };
 
 /// The message base of a *.MSG area. The area's Path is the directory (with a trailing '/').
-class TFidoBase : public MessageBase {
+class FidoBase : public MessageBase {
 public:
     /// A base of `echo` (not owned, may be null); touches no file.
-    explicit TFidoBase(Area* echo);
+    explicit FidoBase(Area* echo);
     /// Stops the scan thread, then frees every listed message.
-    ~TFidoBase() override;
+    ~FidoBase() override;
 
-    TMStringList Files;
+    MsgFileList Files;
     uint16_t LastReadNumber = 0;
 
     Message* GetMessage(int index) override;
@@ -163,7 +163,7 @@ public:
     /// Writes the mark into the current user's slot, zero-filling up to it; errors pass on.
     void WriteLastRead() override;
 
-    /// Stores a TFidoMsg (anything else raises std::bad_cast), attributes as given, as a new
+    /// Stores a FidoMessage (anything else raises std::bad_cast), attributes as given, as a new
     /// numbered file that never replaces an existing one, numbered above the highest listed
     /// file and above the tossers' high-water mark in 1.msg, never as 1.msg. The file is
     /// written whole and flushed under a hidden temporary name, then linked to its number, so

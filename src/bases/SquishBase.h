@@ -3,8 +3,8 @@
 // in the three files are little-endian.
 //
 // Data file layout:
-//   0    256  base header (TSqBaseHeader)
-//   256  ...  frames: a 28-byte frame header (TSqFrameHeader), then frame-length bytes of data;
+//   0    256  base header (SquishBaseHeader)
+//   256  ...  frames: a 28-byte frame header (SquishFrameHeader), then frame-length bytes of data;
 //             a message frame's data is the 238-byte message header, the control information
 //             (kludges) and the text.
 // Frames form two doubly linked chains: the messages and the free frames.
@@ -22,7 +22,7 @@
 #include "model/Message.h"
 #include "model/Stream.h"
 
-class TSqFileStream;
+class SquishFileStream;
 
 constexpr size_t kSqBaseHeaderSize = 256;
 constexpr size_t kSqFrameHeaderSize = 28;
@@ -64,7 +64,7 @@ constexpr uint32_t kSqAttrLocked = 0x40000000u;
 ///   130    2    size of a frame header (28)
 ///   132    124  reserved
 /// `Raw` keeps every byte; the named fields are decoded from it and encoded back into it.
-struct TSqBaseHeader {
+struct SquishBaseHeader {
     std::array<uint8_t, kSqBaseHeaderSize> Raw{};
     uint32_t NumMsg = 0;
     uint32_t HighMsg = 0;
@@ -92,7 +92,7 @@ struct TSqBaseHeader {
 ///   20     4    control information length
 ///   24     2    frame type
 ///   26     2    reserved
-struct TSqFrameHeader {
+struct SquishFrameHeader {
     uint32_t Id = kSqFrameId;
     uint32_t Next = 0;
     uint32_t Prev = 0;
@@ -111,7 +111,7 @@ struct TSqFrameHeader {
 ///   0      4    frame offset of the message
 ///   4      4    UMSGID
 ///   8      4    SquishHash of the To name (bit 31 may be a "read" mark of other programs)
-struct TSqIndexEntry {
+struct SquishIndexEntry {
     uint32_t Offset = 0;
     uint32_t Umsgid = 0;
     uint32_t Hash = 0;
@@ -135,7 +135,7 @@ struct TSqIndexEntry {
 ///   178    36   UMSGIDs of 9 replies
 ///   214    4    UMSGID
 ///   218    20   date text
-struct TSqXmsg {
+struct SquishXmsg {
     uint32_t Attr = 0;
     std::array<uint16_t, 4> Orig{};
     std::array<uint16_t, 4> Dest{};
@@ -173,16 +173,16 @@ std::string SquishCompanionName(const std::string& dataPath, char letter);
 ///   ` File "<Path>" is DAMGED!!! Fix echobase, please.` (DeleteMessage of a free frame), or
 ///   `<Path>: <what is wrong and where>` (Rescan found damage; every readable message is
 ///   listed all the same; reported once per base object and distinct text).
-using TBaseWarningHandler = std::function<void(const std::string& text)>;
+using BaseWarningHandler = std::function<void(const std::string& text)>;
 /// Installs the handler for every base; an empty one discards the warnings.
-void SetBaseWarningHandler(TBaseWarningHandler handler);
+void SetBaseWarningHandler(BaseWarningHandler handler);
 
 /// One message of a Squish base.
-class TSqMsg : public Message {
+class SquishMessage : public Message {
 public:
-    explicit TSqMsg(MessageBase* base = nullptr);
+    explicit SquishMessage(MessageBase* base = nullptr);
 
-    TSqXmsg XmsgHeader;                   ///< all zero in a new message
+    SquishXmsg XmsgHeader;                   ///< all zero in a new message
     uint32_t MsgLength = 0;               ///< the frame's message length, from the last frame read
     uint32_t FrameOffset = 0;             ///< offset of the frame header; 0 when not stored
     uint32_t ControlLength = 0;           ///< the frame's control information length
@@ -207,22 +207,22 @@ public:
     uint32_t WriteData(Stream& stream);
 
 private:
-    friend class TSqBase;
+    friend class SquishBase;
     void SplitText(const uint8_t* p, size_t n, size_t controlLength);
     /// True once ReadHeader filled XmsgHeader from a stored frame.
     bool HeaderRead_ = false;
 };
 
 /// A Squish base over the data file named by the area's Path.
-class TSqBase : public MessageBase {
+class SquishBase : public MessageBase {
 public:
     /// A base of the area `echo` (not owned); touches no file.
-    explicit TSqBase(Area* echo);
-    ~TSqBase() override;
+    explicit SquishBase(Area* echo);
+    ~SquishBase() override;
 
-    std::vector<std::unique_ptr<TSqMsg>> MsgList; ///< chain order
-    TSqBaseHeader SquishBaseHeader;               ///< as read by the last Rescan
-    std::vector<TSqIndexEntry> IndexBuffer;       ///< the index entries of the last Rescan
+    std::vector<std::unique_ptr<SquishMessage>> MsgList; ///< chain order
+    SquishBaseHeader Header;               ///< as read by the last Rescan
+    std::vector<SquishIndexEntry> IndexBuffer;       ///< the index entries of the last Rescan
     bool HasIndex = false;                        ///< false when there is no index copy
     int32_t LastReadUid = 0;
     /// How long a change waits for a tosser's lock on the data file before it fails.
@@ -232,7 +232,7 @@ public:
     int Count() override;
     void SetLastRead(Message* msg) override;
     Message* GetLastRead() override;
-    /// Stores a TSqMsg (anything else raises EConvertError), attributes as given, as a new
+    /// Stores a SquishMessage (anything else raises EConvertError), attributes as given, as a new
     /// frame: a free frame that fits is reused, else one is appended. A NUL byte in its text
     /// raises EWriteError and writes nothing. Takes the tossers' lock; held by someone else
     /// past LockWaitMs it raises EFOpenError and writes nothing; so does a damaged base (for
@@ -242,12 +242,12 @@ public:
     /// operation, before anything is read.
     void AddMessage(Message* msg) override;
     /// Walks the message chain and lists every readable message (damage: see
-    /// TBaseWarningHandler). A listed object stays when its frame still holds the message it
+    /// BaseWarningHandler). A listed object stays when its frame still holds the message it
     /// was read from. Raises EFOpenError when the data file cannot be opened and EReadError
     /// when it is shorter than its base header.
     void Rescan() override;
     std::unique_ptr<Message> NewMessage() override;
-    /// The data file positioned at the message header of `msg` (a TSqMsg), else null.
+    /// The data file positioned at the message header of `msg` (a SquishMessage), else null.
     Stream* OpenMessageStream(Message* msg) override;
     void CloseMessageStream(Stream* stream) override;
     void ReadLastRead() override;
@@ -265,18 +265,18 @@ public:
 private:
     /// The listed messages ordered by frame offset, kept from one GetLastRead to the next
     /// (the tree asks on every repaint) until the list changes.
-    const std::vector<std::pair<uint32_t, TSqMsg*>>& ListedByOffset();
-    std::vector<std::pair<uint32_t, TSqMsg*>> ByOffset_;
+    const std::vector<std::pair<uint32_t, SquishMessage*>>& ListedByOffset();
+    std::vector<std::pair<uint32_t, SquishMessage*>> ByOffset_;
     const void* ByOffsetList_ = nullptr;
     size_t ByOffsetCount_ = 0;
 
     void Warn(const std::string& text);
     void StoreFrame(const std::string& data, uint32_t controlLength);
-    enum class TFreeResult { Freed, AlreadyFree, Gone };
+    enum class FreeFrameResult { Freed, AlreadyFree, Gone };
     /// Moves the message's frame to the free chain under the lock. AlreadyFree: the frame
     /// was free; Gone: it now holds another message (nothing written in either case).
-    TFreeResult FreeFrame(const TSqMsg& msg);
+    FreeFrameResult FreeFrame(const SquishMessage& msg);
 
-    std::unique_ptr<TSqFileStream> DataStream_;
+    std::unique_ptr<SquishFileStream> DataStream_;
     std::vector<std::string> Reported_;
 };

@@ -1,4 +1,4 @@
-#include "bases/FidoMsg.h"
+#include "bases/FidoBase.h"
 #include "model/LittleEndian.h"
 
 #include <dirent.h>
@@ -273,11 +273,11 @@ uint16_t AttrToStored(uint16_t attr) {
 } // namespace fido
 
 // ---------------------------------------------------------------------------------------------
-// TFidoMsg
+// FidoMessage
 
-TFidoMsg::TFidoMsg(MessageBase* base) : Message(base) {}
+FidoMessage::FidoMessage(MessageBase* base) : Message(base) {}
 
-void TFidoMsg::Load(int level) {
+void FidoMessage::Load(int level) {
     // The lock is re-entrant: taking it here keeps PendingLevel_ the one of this Load while
     // the base opens the stream inside LoadFrom.
     LoadLock lock(*this);
@@ -285,7 +285,7 @@ void TFidoMsg::Load(int level) {
     LoadFrom(level, kFidoHeaderSize);
 }
 
-void TFidoMsg::ReadHeader(Stream& stream) {
+void FidoMessage::ReadHeader(Stream& stream) {
     using namespace fido;
     stream.ReadBuffer(FidoMsgHeader.data(), kFidoHeaderSize);
     const uint8_t* h = FidoMsgHeader.data();
@@ -331,7 +331,7 @@ void TFidoMsg::ReadHeader(Stream& stream) {
     Attr = StoredToAttr(Get16(h + kAttrOfs));
 }
 
-void TFidoMsg::ReadText(Stream& stream) {
+void FidoMessage::ReadText(Stream& stream) {
     BeginText();
     std::string line;
     uint8_t chunk[4096];
@@ -366,7 +366,7 @@ void TFidoMsg::ReadText(Stream& stream) {
     DecodeAddresses();
 }
 
-void TFidoMsg::WriteTo(Stream& stream) {
+void FidoMessage::WriteTo(Stream& stream) {
     using namespace fido;
     RefuseNulInText(*this);
     LoadLevel = 2;
@@ -395,9 +395,9 @@ void TFidoMsg::WriteTo(Stream& stream) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// TMStringList
+// MsgFileList
 
-int TMStringList::CompareNames(const std::string& a, const std::string& b) {
+int MsgFileList::CompareNames(const std::string& a, const std::string& b) {
     // Compares as if each name were left-padded with '0' to 12 characters, without building
     // the padded copies: this runs for every step of every sorted insertion and lookup.
     constexpr size_t kWidth = 12;
@@ -415,7 +415,7 @@ int TMStringList::CompareNames(const std::string& a, const std::string& b) {
     return a.compare(b);
 }
 
-bool TMStringList::Find(const std::string& name, int& index) const {
+bool MsgFileList::Find(const std::string& name, int& index) const {
     int lo = 0, hi = Count() - 1;
     while (lo <= hi) {
         int mid = lo + (hi - lo) / 2;
@@ -433,30 +433,30 @@ bool TMStringList::Find(const std::string& name, int& index) const {
     return false;
 }
 
-int TMStringList::Add(const std::string& name, std::unique_ptr<TFidoMsg> msg) {
+int MsgFileList::Add(const std::string& name, std::unique_ptr<FidoMessage> msg) {
     int index;
     Find(name, index);
     Items.insert(Items.begin() + index, Entry{name, std::move(msg)});
     return index;
 }
 
-std::unique_ptr<TFidoMsg> TMStringList::Extract(int index) {
-    std::unique_ptr<TFidoMsg> msg = std::move(Items[size_t(index)].Msg);
+std::unique_ptr<FidoMessage> MsgFileList::Extract(int index) {
+    std::unique_ptr<FidoMessage> msg = std::move(Items[size_t(index)].Msg);
     Items.erase(Items.begin() + index);
     return msg;
 }
 
 // ---------------------------------------------------------------------------------------------
-// TFidoBase
+// FidoBase
 
-TFidoBase::TFidoBase(Area* echo) : MessageBase(echo) {}
+FidoBase::FidoBase(Area* echo) : MessageBase(echo) {}
 
-TFidoBase::~TFidoBase() {
+FidoBase::~FidoBase() {
     // The thread walks Files; it must be gone before the members are destroyed.
     StopScanThread();
 }
 
-std::string TFidoBase::Dir() const {
+std::string FidoBase::Dir() const {
     if (!Echo || Echo->Path.empty())
         return std::string();
     if (Echo->Path.back() == '/')
@@ -464,18 +464,18 @@ std::string TFidoBase::Dir() const {
     return Echo->Path + '/';
 }
 
-Message* TFidoBase::GetMessage(int index) {
+Message* FidoBase::GetMessage(int index) {
     if (index < 0 || index >= Files.Count())
         return nullptr;
     return Files[index].Msg.get();
 }
 
-int TFidoBase::Count() {
+int FidoBase::Count() {
     return Files.Count();
 }
 
-int TFidoBase::IndexOf(const Message* msg) {
-    const auto* fm = dynamic_cast<const TFidoMsg*>(msg);
+int FidoBase::IndexOf(const Message* msg) {
+    const auto* fm = dynamic_cast<const FidoMessage*>(msg);
     if (!fm || fm->ListedName_.empty())
         return -1;
     int index;
@@ -484,18 +484,18 @@ int TFidoBase::IndexOf(const Message* msg) {
     return -1;
 }
 
-bool TFidoBase::PauseScan() {
+bool FidoBase::PauseScan() {
     bool running = ScanThread && !ScanThread->Finished();
     StopScanThread();
     return running;
 }
 
-void TFidoBase::StartScan() {
+void FidoBase::StartScan() {
     ScanThread = std::make_unique<::ScanThread>(this);
     ScanThread->Start();
 }
 
-void TFidoBase::Rescan() {
+void FidoBase::Rescan() {
     Scanned = false;
     if (Opened)
         return;
@@ -512,7 +512,7 @@ void TFidoBase::Rescan() {
     std::unordered_set<std::string> fresh(found.begin(), found.end());
 
     // Keep the objects of files still present, in their order; the rest are freed.
-    std::vector<TMStringList::Entry> kept;
+    std::vector<MsgFileList::Entry> kept;
     kept.reserve(found.size());
     for (auto& entry : Files.Items) {
         if (fresh.erase(entry.Name))
@@ -523,17 +523,17 @@ void TFidoBase::Rescan() {
     // new names and merging gives the same order.
     std::vector<std::string> added(fresh.begin(), fresh.end());
     std::sort(added.begin(), added.end(), [](const std::string& a, const std::string& b) {
-        return TMStringList::CompareNames(a, b) < 0;
+        return MsgFileList::CompareNames(a, b) < 0;
     });
-    std::vector<TMStringList::Entry> merged;
+    std::vector<MsgFileList::Entry> merged;
     merged.reserve(kept.size() + added.size());
     size_t k = 0;
     for (const std::string& name : added) {
-        while (k < kept.size() && TMStringList::CompareNames(kept[k].Name, name) < 0)
+        while (k < kept.size() && MsgFileList::CompareNames(kept[k].Name, name) < 0)
             merged.push_back(std::move(kept[k++]));
-        auto msg = std::make_unique<TFidoMsg>(this);
+        auto msg = std::make_unique<FidoMessage>(this);
         msg->ListedName_ = name;
-        merged.push_back(TMStringList::Entry{name, std::move(msg)});
+        merged.push_back(MsgFileList::Entry{name, std::move(msg)});
     }
     while (k < kept.size())
         merged.push_back(std::move(kept[k++]));
@@ -543,14 +543,14 @@ void TFidoBase::Rescan() {
     StartScan();
 }
 
-std::unique_ptr<Message> TFidoBase::NewMessage() {
-    auto msg = std::make_unique<TFidoMsg>(this);
+std::unique_ptr<Message> FidoBase::NewMessage() {
+    auto msg = std::make_unique<FidoMessage>(this);
     msg->DateWritten = Now();
     msg->DateArrived = msg->DateWritten;
     return msg;
 }
 
-uint32_t TFidoBase::FirstCandidateNumber() {
+uint32_t FidoBase::FirstCandidateNumber() {
     int64_t highest = 1; // 1.msg is the tossers' high-water mark file: never written here
     for (const auto& entry : Files.Items)
         highest = std::max(highest, FileNumber(entry.Name));
@@ -571,8 +571,8 @@ uint32_t TFidoBase::FirstCandidateNumber() {
     return static_cast<uint32_t>(std::min<int64_t>(highest + 1, 0xFFFFFFFF));
 }
 
-void TFidoBase::AddMessage(Message* msg) {
-    auto& fm = dynamic_cast<TFidoMsg&>(*msg);
+void FidoBase::AddMessage(Message* msg) {
+    auto& fm = dynamic_cast<FidoMessage&>(*msg);
     // A listed message stored again may be read by the scan thread meanwhile.
     bool resumeScan = PauseScan();
     try {
@@ -619,14 +619,14 @@ void TFidoBase::AddMessage(Message* msg) {
         // object of its own, so that no object is listed (and owned) twice.
         const int listedAt = IndexOf(&fm);
         if (listedAt >= 0) {
-            TMStringList::Entry& old = Files[listedAt];
+            MsgFileList::Entry& old = Files[listedAt];
             old.Msg.release();
-            old.Msg = std::make_unique<TFidoMsg>(this);
+            old.Msg = std::make_unique<FidoMessage>(this);
             old.Msg->ListedName_ = old.Name;
         }
         fm.Base = this;
         fm.ListedName_ = name;
-        Files.Add(name, std::unique_ptr<TFidoMsg>(&fm));
+        Files.Add(name, std::unique_ptr<FidoMessage>(&fm));
     } catch (...) {
         if (resumeScan)
             StartScan();
@@ -639,7 +639,7 @@ void TFidoBase::AddMessage(Message* msg) {
     MessageBase::AddMessage(msg);
 }
 
-void TFidoBase::RaiseNetmailFlag() {
+void FidoBase::RaiseNetmailFlag() {
     if (NetmailFlag == nullptr || Trim(*NetmailFlag).empty())
         return;
     // The untrimmed setting names the file, as the echo-scan log's does.
@@ -648,14 +648,14 @@ void TFidoBase::RaiseNetmailFlag() {
         ::close(fd);
 }
 
-void TFidoBase::DeleteMessage(Message* msg) {
+void FidoBase::DeleteMessage(Message* msg) {
     int index = IndexOf(msg);
     if (index < 0)
         return;
     bool resumeScan = PauseScan();
     std::string name = Files[index].Name;
     // The caller owns the object from here on.
-    TFidoMsg* fm = Files.Extract(index).release();
+    FidoMessage* fm = Files.Extract(index).release();
     fm->ListedName_.clear();
     // Another program may have removed the file and stored another message under its
     // number since this one was read: that message stays.
@@ -675,10 +675,10 @@ void TFidoBase::DeleteMessage(Message* msg) {
         StartScan();
 }
 
-Stream* TFidoBase::OpenMessageStream(Message* msg) {
+Stream* FidoBase::OpenMessageStream(Message* msg) {
     // A listed object carries its entry's name (cleared when it is unlisted), which spares
     // a search of the list for every load.
-    auto* fm = dynamic_cast<TFidoMsg*>(msg);
+    auto* fm = dynamic_cast<FidoMessage*>(msg);
     if (!fm || fm->Base != this || fm->ListedName_.empty())
         return nullptr;
     std::unique_ptr<BufferedStream> stream;
@@ -706,17 +706,17 @@ Stream* TFidoBase::OpenMessageStream(Message* msg) {
     return stream.release();
 }
 
-void TFidoBase::CloseMessageStream(Stream* stream) {
+void FidoBase::CloseMessageStream(Stream* stream) {
     delete stream;
 }
 
-void TFidoBase::SetLastRead(Message* msg) {
+void FidoBase::SetLastRead(Message* msg) {
     int index = IndexOf(msg);
     if (index >= 0)
         LastReadNumber = NameNumber(Files[index].Name);
 }
 
-Message* TFidoBase::GetLastRead() {
+Message* FidoBase::GetLastRead() {
     for (auto& entry : Files.Items) {
         uint16_t number = NameNumber(entry.Name);
         if (number >= LastReadNumber) {
@@ -727,7 +727,7 @@ Message* TFidoBase::GetLastRead() {
     return nullptr;
 }
 
-void TFidoBase::ReadLastRead() {
+void FidoBase::ReadLastRead() {
     LastReadNumber = 0;
     if (ReaderId < 0)
         return;
@@ -745,7 +745,7 @@ void TFidoBase::ReadLastRead() {
     }
 }
 
-void TFidoBase::WriteLastRead() {
+void FidoBase::WriteLastRead() {
     if (ReaderId < 0)
         return;
     const int64_t offset = int64_t(ReaderId) * 2;

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "bases/FidoMsg.h"
+#include "bases/FidoBase.h"
 #include "model/Errors.h"
 #include "model/FtnDates.h"
 #include "model/Stream.h"
@@ -105,7 +105,7 @@ TEST(FidoMsgHeader, ReadsFieldsNamesAndStamps) {
     Put32(h, 180, 0x2EA424F6);
     Put16(h, 186, 0x0181);
     MemoryStream s(h);
-    TFidoMsg m;
+    FidoMessage m;
     m.ReadHeader(s);
     EXPECT_EQ(m.FromName, name36); // full width, no NUL: read whole
     EXPECT_EQ(m.ToName, "Sysop");
@@ -120,7 +120,7 @@ TEST(FidoMsgHeader, ReadsFieldsNamesAndStamps) {
 
 TEST(FidoMsgHeader, ZeroStampsFallBackToDateTextAndArrivalNow) {
     MemoryStream s(Header("a", "b", "c", "05 Mar 99  07:04:09"));
-    TFidoMsg m;
+    FidoMessage m;
     DateTime before = Now();
     m.ReadHeader(s);
     EXPECT_EQ(DateStr(m.DateWritten), "1999-03-05 07:04:09");
@@ -135,7 +135,7 @@ TEST(FidoMsgHeader, ZoneWordsInTheStampPlaceGiveWayToTheDateText) {
     Put16(h, 178, 777);
     Put16(h, 180, 0x0120); // a point that also reads as a date
     MemoryStream s(h);
-    TFidoMsg m;
+    FidoMessage m;
     DateTime before = Now();
     m.ReadHeader(s);
     EXPECT_EQ(DateStr(m.DateWritten), "1998-11-10 22:33:58");
@@ -143,7 +143,7 @@ TEST(FidoMsgHeader, ZoneWordsInTheStampPlaceGiveWayToTheDateText) {
 }
 
 TEST(FidoMsgHeader, ShortHeaderAndUnreadableDateAreErrors) {
-    TFidoMsg m;
+    FidoMessage m;
     MemoryStream shortOne(std::string(189, 'x'));
     EXPECT_THROW(m.ReadHeader(shortOne), EReadError);
     MemoryStream badDate(Header("a", "b", "c", "xx Foo yy  zz:zz:zz"));
@@ -168,7 +168,7 @@ TEST(FidoMsgText, ByteRules) {
         {"\x8f\xe0\xa8\r", {}, {"\xcf\xf0\xe8", ""}, {}},
     };
     for (const Case& c : cases) {
-        TFidoMsg m;
+        FidoMessage m;
         MemoryStream s(c.text);
         m.ReadText(s);
         EXPECT_EQ(m.Kludges, c.kludges) << testing::PrintToString(c.text);
@@ -178,7 +178,7 @@ TEST(FidoMsgText, ByteRules) {
 }
 
 TEST(FidoMsgText, TextIsDecodedForAddresses) {
-    TFidoMsg m;
+    FidoMessage m;
     MemoryStream s("\x01INTL 2:5020/10 2:5030/20\r\x01"
                  "FMPT 3\r\x01TOPT 7\rHi\r");
     m.ReadText(s);
@@ -187,7 +187,7 @@ TEST(FidoMsgText, TextIsDecodedForAddresses) {
 }
 
 TEST(FidoMsgWrite, WritesHeaderLinesAndNulKeepingUninterpretedFields) {
-    TFidoMsg m;
+    FidoMessage m;
     // Fields the program does not interpret come from the stored header and stay.
     std::string keep(kFidoHeaderSize, '\0');
     Put16(keep, 164, 3);  // times read
@@ -237,7 +237,7 @@ TEST(FidoMsgWrite, WritesHeaderLinesAndNulKeepingUninterpretedFields) {
 }
 
 TEST(FidoMsgWrite, RoundTripGivesTheSameMessage) {
-    TFidoMsg m;
+    FidoMessage m;
     m.FromName = "Ivan Petrov";
     m.ToName = "All";
     m.Subject = "\xcf\xe8\xe2\xe5\xf2";
@@ -254,7 +254,7 @@ TEST(FidoMsgWrite, RoundTripGivesTheSameMessage) {
     m.WriteTo(s);
 
     s.Pos = 0;
-    TFidoMsg r;
+    FidoMessage r;
     r.ReadHeader(s);
     r.ReadText(s);
     EXPECT_EQ(r.FromName, m.FromName);
@@ -278,7 +278,7 @@ TEST(FidoMsgText, CyrillicCapitalEnIsKeptAsText) {
                             "\x8d\x88\x88.";
     const std::string ansi = "\xcd\xe8\xe6\xed\xe8\xe9 \xcd\xee\xe2\xe3\xee\xf0\xee\xe4, "
                              "\xcd\xc8\xc8.";
-    TFidoMsg m;
+    FidoMessage m;
     MemoryStream s(oem + "\r" + oem);
     m.ReadText(s);
     EXPECT_EQ(m.Body, StringList({ansi, ansi}));

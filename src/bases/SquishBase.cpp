@@ -1,4 +1,4 @@
-#include "bases/SquishMsg.h"
+#include "bases/SquishBase.h"
 #include "model/LittleEndian.h"
 
 #include <fcntl.h>
@@ -16,17 +16,17 @@
 using squish_detail::Hex;
 using squish_detail::IsMessageType;
 using squish_detail::SameStoredHeader;
-using squish_detail::TSqFile;
-using squish_detail::TSqFrameSet;
+using squish_detail::SquishFile;
+using squish_detail::SquishFrameSet;
 using squish_detail::WarningHandler;
 
 namespace {
 
 // Serves small reads at any offset from one large window of the file, so that walking the
 // frame chain costs one read per window instead of several system calls per message.
-class TSqWindowReader {
+class SquishWindowReader {
 public:
-    TSqWindowReader(const TSqFile& file, uint64_t fileSize)
+    SquishWindowReader(const SquishFile& file, uint64_t fileSize)
         : File_(file), FileSize_(fileSize),
           Buf_(static_cast<size_t>(std::min<uint64_t>(fileSize, kWindow))) {}
 
@@ -46,7 +46,7 @@ public:
 
 private:
     static constexpr uint64_t kWindow = 256u << 10;
-    const TSqFile& File_;
+    const SquishFile& File_;
     uint64_t FileSize_;
     std::vector<uint8_t> Buf_;
     uint64_t Start_ = 0;
@@ -56,9 +56,9 @@ private:
 // ---- in-memory streams --------------------------------------------------------------------
 
 // A read-only stream over bytes owned by someone else.
-class TSqSpanStream : public Stream {
+class SquishSpanStream : public Stream {
 public:
-    TSqSpanStream(const uint8_t* p, size_t n) : P_(p), N_(n) {}
+    SquishSpanStream(const uint8_t* p, size_t n) : P_(p), N_(n) {}
     size_t Read(void* dest, size_t count) override {
         const size_t k = Pos_ < N_ ? std::min(count, N_ - Pos_) : 0;
         std::memcpy(dest, P_ + Pos_, k);
@@ -109,7 +109,7 @@ constexpr std::pair<uint32_t, uint16_t> kAttrMap[] = {
 
 // ---- records ----------------------------------------------------------------------------
 
-void TSqBaseHeader::Decode(const uint8_t* p) {
+void SquishBaseHeader::Decode(const uint8_t* p) {
     std::memcpy(Raw.data(), p, kSqBaseHeaderSize);
     NumMsg = Get32(p + 4);
     HighMsg = Get32(p + 8);
@@ -122,7 +122,7 @@ void TSqBaseHeader::Decode(const uint8_t* p) {
     EndFrame = Get32(p + 120);
 }
 
-std::array<uint8_t, kSqBaseHeaderSize> TSqBaseHeader::Encode() const {
+std::array<uint8_t, kSqBaseHeaderSize> SquishBaseHeader::Encode() const {
     std::array<uint8_t, kSqBaseHeaderSize> out = Raw;
     uint8_t* p = out.data();
     Put32(p + 4, NumMsg);
@@ -137,7 +137,7 @@ std::array<uint8_t, kSqBaseHeaderSize> TSqBaseHeader::Encode() const {
     return out;
 }
 
-void TSqFrameHeader::Decode(const uint8_t* p) {
+void SquishFrameHeader::Decode(const uint8_t* p) {
     Id = Get32(p);
     Next = Get32(p + 4);
     Prev = Get32(p + 8);
@@ -148,7 +148,7 @@ void TSqFrameHeader::Decode(const uint8_t* p) {
     Reserved = Get16(p + 26);
 }
 
-std::array<uint8_t, kSqFrameHeaderSize> TSqFrameHeader::Encode() const {
+std::array<uint8_t, kSqFrameHeaderSize> SquishFrameHeader::Encode() const {
     std::array<uint8_t, kSqFrameHeaderSize> out{};
     uint8_t* p = out.data();
     Put32(p, Id);
@@ -204,25 +204,25 @@ std::string SquishCompanionName(const std::string& dataPath, char letter) {
     return out;
 }
 
-void SetBaseWarningHandler(TBaseWarningHandler handler) {
+void SetBaseWarningHandler(BaseWarningHandler handler) {
     WarningHandler() = std::move(handler);
 }
 
-// ---- TSqMsg -------------------------------------------------------------------------------
+// ---- SquishMessage -------------------------------------------------------------------------------
 
-TSqMsg::TSqMsg(MessageBase* base) : Message(base) {}
+SquishMessage::SquishMessage(MessageBase* base) : Message(base) {}
 
-void TSqMsg::DecodeAddresses() {
+void SquishMessage::DecodeAddresses() {
     Message::DecodeAddresses();
     if (FromAddr.zone == UnknownZone)
         FromAddr.zone = 0;
 }
 
-void TSqMsg::Load(int level) {
+void SquishMessage::Load(int level) {
     LoadFrom(level, kSqXmsgSize);
 }
 
-void TSqMsg::ReadHeader(Stream& stream) {
+void SquishMessage::ReadHeader(Stream& stream) {
     if (FrameType != kSqFrameMessage || MsgLength < kSqXmsgSize)
         throw EReadError("The frame holds no readable message");
     uint8_t h[kSqXmsgSize];
@@ -230,7 +230,7 @@ void TSqMsg::ReadHeader(Stream& stream) {
     FromName = FieldText(h + kSqXmsgFrom, kSqNameSize);
     ToName = FieldText(h + kSqXmsgTo, kSqNameSize);
     Subject = FieldText(h + kSqXmsgSubject, kSqSubjectSize);
-    TSqXmsg& x = XmsgHeader;
+    SquishXmsg& x = XmsgHeader;
     x.Attr = Get32(h);
     for (size_t i = 0; i < 4; ++i) {
         x.Orig[i] = Get16(h + 148 + 2 * i);
@@ -249,7 +249,7 @@ void TSqMsg::ReadHeader(Stream& stream) {
     HeaderRead_ = true;
 }
 
-void TSqMsg::ReadText(Stream& stream) {
+void SquishMessage::ReadText(Stream& stream) {
     if (FrameType != kSqFrameMessage)
         throw EReadError("The frame holds no readable message");
     try {
@@ -281,7 +281,7 @@ void TSqMsg::ReadText(Stream& stream) {
     DecodeAddresses();
 }
 
-void TSqMsg::SplitText(const uint8_t* p, size_t n, size_t controlLength) {
+void SquishMessage::SplitText(const uint8_t* p, size_t n, size_t controlLength) {
     BeginText();
     std::string line;
     auto complete = [&](bool evenEmpty) {
@@ -328,12 +328,12 @@ void TSqMsg::SplitText(const uint8_t* p, size_t n, size_t controlLength) {
     }
     complete(false);
 }
-// ---- TSqBase ------------------------------------------------------------------------------
+// ---- SquishBase ------------------------------------------------------------------------------
 
 // A read-only stream over the data file, positioned reads only.
-class TSqFileStream : public Stream {
+class SquishFileStream : public Stream {
 public:
-    explicit TSqFileStream(const std::string& path) : File(path, O_RDONLY) {}
+    explicit SquishFileStream(const std::string& path) : File(path, O_RDONLY) {}
     size_t Read(void* dest, size_t count) override {
         const size_t k = File.ReadAt(dest, count, Pos);
         Pos += k;
@@ -351,18 +351,18 @@ public:
     }
     int64_t Size() override { return static_cast<int64_t>(File.Size()); }
 
-    TSqFile File;
+    SquishFile File;
     uint64_t Pos = 0;
 };
 
-TSqBase::TSqBase(Area* echo) : MessageBase(echo) {}
+SquishBase::SquishBase(Area* echo) : MessageBase(echo) {}
 
-TSqBase::~TSqBase() {
+SquishBase::~SquishBase() {
     // The thread walks MsgList; it must be gone before the members are destroyed.
     StopScanThread();
 }
 
-std::string TSqBase::DataPath() const {
+std::string SquishBase::DataPath() const {
     return Echo != nullptr ? Echo->Path : std::string();
 }
 
@@ -380,14 +380,14 @@ std::string ExistingCompanion(const std::string& dataPath, char letter) {
 }
 } // namespace
 
-std::string TSqBase::IndexPath() const {
+std::string SquishBase::IndexPath() const {
     return ExistingCompanion(DataPath(), 'i');
 }
-std::string TSqBase::LastReadPath() const {
+std::string SquishBase::LastReadPath() const {
     return ExistingCompanion(DataPath(), 'l');
 }
 
-void TSqBase::Warn(const std::string& text) {
+void SquishBase::Warn(const std::string& text) {
     if (std::find(Reported_.begin(), Reported_.end(), text) != Reported_.end())
         return;
     Reported_.push_back(text);
@@ -395,48 +395,48 @@ void TSqBase::Warn(const std::string& text) {
         WarningHandler()(text);
 }
 
-Message* TSqBase::GetMessage(int index) {
+Message* SquishBase::GetMessage(int index) {
     if (index < 0 || static_cast<size_t>(index) >= MsgList.size())
         return nullptr;
     return MsgList[static_cast<size_t>(index)].get();
 }
 
-int TSqBase::Count() {
+int SquishBase::Count() {
     return static_cast<int>(MsgList.size());
 }
 
-std::unique_ptr<Message> TSqBase::NewMessage() {
-    auto msg = std::make_unique<TSqMsg>(this);
+std::unique_ptr<Message> SquishBase::NewMessage() {
+    auto msg = std::make_unique<SquishMessage>(this);
     msg->DateWritten = Now();
     msg->DateArrived = msg->DateWritten;
     return msg;
 }
 
-void TSqBase::Rescan() {
+void SquishBase::Rescan() {
     Scanned = false;
     if (Opened)
         return;
     LoadedLevel = 0;
     const std::string path = DataPath();
-    TSqFile file(path, O_RDONLY);
+    SquishFile file(path, O_RDONLY);
     const uint64_t fileSize = file.Size();
     uint8_t raw[kSqBaseHeaderSize];
     if (file.ReadAt(raw, sizeof raw, 0) != sizeof raw)
         throw EReadError(path + ": file is shorter than its 256-byte base header");
-    SquishBaseHeader.Decode(raw);
+    Header.Decode(raw);
 
     std::string damage;
-    TSqWindowReader reader(file, fileSize);
-    TSqFrameSet seen(fileSize);
-    std::vector<std::unique_ptr<TSqMsg>> list;
+    SquishWindowReader reader(file, fileSize);
+    SquishFrameSet seen(fileSize);
+    std::vector<std::unique_ptr<SquishMessage>> list;
     list.reserve(
-        std::min<uint64_t>(SquishBaseHeader.NumMsg, fileSize / (kSqFrameHeaderSize + kSqXmsgSize)) +
+        std::min<uint64_t>(Header.NumMsg, fileSize / (kSqFrameHeaderSize + kSqXmsgSize)) +
         1);
     size_t old = 0;
 
     // Lists the frame at `f` (a message or compressed frame whose header was read as `fh`),
     // keeping the old object when it sits at the same place in the chain.
-    auto listFrame = [&](uint32_t f, const TSqFrameHeader& fh) {
+    auto listFrame = [&](uint32_t f, const SquishFrameHeader& fh) {
         while (old < MsgList.size() && MsgList[old]->FrameOffset != f)
             ++old; // dropped: freed with the old list below
         const uint8_t* h = fh.MsgLength >= kSqXmsgSize && fh.FrameType == kSqFrameMessage
@@ -445,20 +445,20 @@ void TSqBase::Rescan() {
         if (old < MsgList.size()) {
             // The object survives unless the frame was freed and filled with another
             // message since its header was read.
-            const TSqMsg& kept = *MsgList[old];
+            const SquishMessage& kept = *MsgList[old];
             if (!kept.HeaderRead_ || (h != nullptr && SameStoredHeader(kept.XmsgHeader, h))) {
                 list.push_back(std::move(MsgList[old++]));
                 return;
             }
             ++old;
         }
-        auto msg = std::make_unique<TSqMsg>(this);
+        auto msg = std::make_unique<SquishMessage>(this);
         msg->FrameOffset = f;
         msg->MsgLength = fh.MsgLength;
         msg->ControlLength = fh.ControlLength;
         msg->FrameType = fh.FrameType;
         if (h != nullptr) {
-            TSqSpanStream s(h, kSqXmsgSize);
+            SquishSpanStream s(h, kSqXmsgSize);
             msg->ReadHeader(s);
             msg->LoadLevel = 1;
         }
@@ -466,7 +466,7 @@ void TSqBase::Rescan() {
     };
 
     uint64_t chainFrames = 0;
-    for (uint32_t f = SquishBaseHeader.BeginFrame; f != 0;) {
+    for (uint32_t f = Header.BeginFrame; f != 0;) {
         if (f < kSqBaseHeaderSize) {
             damage = "frame at " + Hex(f) + " lies inside the base header";
             break;
@@ -481,7 +481,7 @@ void TSqBase::Rescan() {
             break;
         }
         seen.Insert(f);
-        TSqFrameHeader fh;
+        SquishFrameHeader fh;
         fh.Decode(p);
         if (IsMessageType(fh.FrameType) || fh.FrameType == kSqFrameUpdating)
             ++chainFrames;
@@ -501,9 +501,9 @@ void TSqBase::Rescan() {
     HasIndex = false;
     const std::string indexPath = IndexPath();
     try {
-        TSqFile index(indexPath, O_RDONLY);
+        SquishFile index(indexPath, O_RDONLY);
         const uint64_t have = index.Size() / kSqIndexEntrySize;
-        const uint64_t n = std::min<uint64_t>(SquishBaseHeader.NumMsg, have);
+        const uint64_t n = std::min<uint64_t>(Header.NumMsg, have);
         std::vector<uint8_t> bytes(static_cast<size_t>(n * kSqIndexEntrySize));
         const size_t got = index.ReadAt(bytes.data(), bytes.size(), 0);
         IndexBuffer.resize(got / kSqIndexEntrySize);
@@ -512,21 +512,21 @@ void TSqBase::Rescan() {
             IndexBuffer[i] = {Get32(e), Get32(e + 4), Get32(e + 8)};
         }
         HasIndex = true;
-        if (have < SquishBaseHeader.NumMsg && damage.empty())
+        if (have < Header.NumMsg && damage.empty())
             damage = "index holds " + std::to_string(have) + " entries, the base header counts " +
-                     std::to_string(SquishBaseHeader.NumMsg);
+                     std::to_string(Header.NumMsg);
     } catch (const EFOpenError&) {
         if (damage.empty())
             damage = "index \"" + indexPath + "\" cannot be opened";
     }
 
-    if (damage.empty() && chainFrames < SquishBaseHeader.NumMsg && IndexBuffer.size() > chainFrames)
+    if (damage.empty() && chainFrames < Header.NumMsg && IndexBuffer.size() > chainFrames)
         damage = "message chain holds " + std::to_string(chainFrames) +
-                 " messages, the base header counts " + std::to_string(SquishBaseHeader.NumMsg);
+                 " messages, the base header counts " + std::to_string(Header.NumMsg);
 
     // A broken chain: the index still knows the frames of the messages behind the break.
     if (!damage.empty()) {
-        for (const TSqIndexEntry& e : IndexBuffer) {
+        for (const SquishIndexEntry& e : IndexBuffer) {
             const uint32_t f = e.Offset;
             if (f < kSqBaseHeaderSize)
                 continue;
@@ -534,7 +534,7 @@ void TSqBase::Rescan() {
             if (p == nullptr || seen.Contains(f))
                 continue;
             seen.Insert(f);
-            TSqFrameHeader fh;
+            SquishFrameHeader fh;
             fh.Decode(p);
             if (IsMessageType(fh.FrameType))
                 listFrame(f, fh);
@@ -549,16 +549,16 @@ void TSqBase::Rescan() {
         Warn(path + ": " + damage);
 }
 
-Stream* TSqBase::OpenMessageStream(Message* msg) {
-    auto* sq = dynamic_cast<TSqMsg*>(msg);
+Stream* SquishBase::OpenMessageStream(Message* msg) {
+    auto* sq = dynamic_cast<SquishMessage*>(msg);
     if (sq == nullptr)
         return nullptr;
     if (!DataStream_)
-        DataStream_ = std::make_unique<TSqFileStream>(DataPath());
+        DataStream_ = std::make_unique<SquishFileStream>(DataPath());
     // A frame that cannot be read makes the message unreadable (ReadHeader and ReadText
     // fail inside Load), not the stream.
     uint8_t p[kSqFrameHeaderSize + kSqXmsgSize];
-    TSqFrameHeader fh;
+    SquishFrameHeader fh;
     const size_t got = sq->FrameOffset >= kSqBaseHeaderSize
                            ? DataStream_->File.ReadAt(p, sizeof p, sq->FrameOffset)
                            : 0;
@@ -580,24 +580,24 @@ Stream* TSqBase::OpenMessageStream(Message* msg) {
     return DataStream_.get();
 }
 
-void TSqBase::CloseMessageStream(Stream* stream) {
+void SquishBase::CloseMessageStream(Stream* stream) {
     if (stream != DataStream_.get())
         delete stream;
     DataStream_.reset();
 }
 
-void TSqBase::SetLastRead(Message* msg) {
-    auto* sq = dynamic_cast<TSqMsg*>(msg);
+void SquishBase::SetLastRead(Message* msg) {
+    auto* sq = dynamic_cast<SquishMessage*>(msg);
     if (sq == nullptr || IndexOf(sq) < 0)
         return;
-    for (const TSqIndexEntry& e : IndexBuffer)
+    for (const SquishIndexEntry& e : IndexBuffer)
         if (e.Offset == sq->FrameOffset) {
             LastReadUid = static_cast<int32_t>(e.Umsgid);
             return;
         }
 }
 
-const std::vector<std::pair<uint32_t, TSqMsg*>>& TSqBase::ListedByOffset() {
+const std::vector<std::pair<uint32_t, SquishMessage*>>& SquishBase::ListedByOffset() {
     if (ByOffsetList_ != MsgList.data() || ByOffsetCount_ != MsgList.size()) {
         ByOffset_.clear();
         ByOffset_.reserve(MsgList.size());
@@ -610,19 +610,19 @@ const std::vector<std::pair<uint32_t, TSqMsg*>>& TSqBase::ListedByOffset() {
     return ByOffset_;
 }
 
-Message* TSqBase::GetLastRead() {
+Message* SquishBase::GetLastRead() {
     if (!HasIndex)
         return nullptr;
     const auto& byOffset = ListedByOffset();
-    auto listed = [&](uint32_t offset) -> TSqMsg* {
+    auto listed = [&](uint32_t offset) -> SquishMessage* {
         auto it = std::lower_bound(byOffset.begin(), byOffset.end(),
-                                   std::pair<uint32_t, TSqMsg*>(offset, nullptr));
+                                   std::pair<uint32_t, SquishMessage*>(offset, nullptr));
         return it != byOffset.end() && it->first == offset ? it->second : nullptr;
     };
     // Entries whose frame is not listed (a damaged index) are passed over.
-    TSqMsg* last = nullptr;
-    for (const TSqIndexEntry& e : IndexBuffer) {
-        TSqMsg* m = listed(e.Offset);
+    SquishMessage* last = nullptr;
+    for (const SquishIndexEntry& e : IndexBuffer) {
+        SquishMessage* m = listed(e.Offset);
         if (m == nullptr)
             continue;
         if (static_cast<int32_t>(e.Umsgid) >= LastReadUid) {
@@ -634,23 +634,23 @@ Message* TSqBase::GetLastRead() {
     return last;
 }
 
-void TSqBase::ReadLastRead() {
+void SquishBase::ReadLastRead() {
     LastReadUid = 0;
     if (ReaderId < 0)
         return;
     const std::string path = LastReadPath();
     if (::access(path.c_str(), F_OK) != 0)
         return;
-    TSqFile file(path, O_RDONLY);
+    SquishFile file(path, O_RDONLY);
     uint8_t b[4];
     if (file.ReadAt(b, 4, uint64_t(ReaderId) * 4) == 4)
         LastReadUid = static_cast<int32_t>(Get32(b));
 }
 
-void TSqBase::WriteLastRead() {
+void SquishBase::WriteLastRead() {
     if (ReaderId < 0)
         return;
-    TSqFile file(LastReadPath(), O_RDWR | O_CREAT);
+    SquishFile file(LastReadPath(), O_RDWR | O_CREAT);
     const uint64_t slot = uint64_t(ReaderId) * 4;
     const uint64_t size = file.Size();
     if (size < slot) {
