@@ -14,7 +14,7 @@
 
 #include "model/NameHash.h"
 #include "model/FileStream.h"
-#include "nodelist/NLC.h"
+#include "nodelist/NodelistCompiler.h"
 #include "nodelist/NodeIndex.h"
 
 namespace {
@@ -80,7 +80,7 @@ void BM_CompileAndLoadLargeNodelist(benchmark::State& state) {
     TScratch scratch;
     for (auto _ : state) {
         CompileNodelist(scratch.Dir(), {"real/NODELIST.362"});
-        TNodeIndex index;
+        NodeIndex index;
         LoadNodeIndex(scratch.Dir(), index);
         benchmark::DoNotOptimize(index.size());
     }
@@ -114,7 +114,7 @@ void BM_LoadIndexOf100000(benchmark::State& state) {
         out.Flush();
     }
     for (auto _ : state) {
-        TNodeIndex index;
+        NodeIndex index;
         LoadNodeIndex(scratch.Dir(), index);
         benchmark::DoNotOptimize(index.size());
     }
@@ -122,7 +122,7 @@ void BM_LoadIndexOf100000(benchmark::State& state) {
 BENCHMARK(BM_LoadIndexOf100000)->Unit(benchmark::kMillisecond);
 
 void BM_NameLookupIn100000(benchmark::State& state) {
-    NodeIndex.Assign(SyntheticEntries(100000));
+    LoadedNodeIndex.Assign(SyntheticEntries(100000));
     std::mt19937 random(99);
     size_t found = 0;
     for (auto _ : state) {
@@ -130,7 +130,7 @@ void BM_NameLookupIn100000(benchmark::State& state) {
         found += FindNodesByName(name).size();
     }
     benchmark::DoNotOptimize(found);
-    NodeIndex.clear();
+    LoadedNodeIndex.clear();
 }
 BENCHMARK(BM_NameLookupIn100000)->Unit(benchmark::kMicrosecond);
 
@@ -150,7 +150,7 @@ BENCHMARK(BM_NameLinearScanOf100000)->Unit(benchmark::kMicrosecond);
 
 void BM_AddressLookupIn100000(benchmark::State& state) {
     const std::vector<NodeIndexEntry> entries = SyntheticEntries(100000);
-    NodeIndex.Assign(entries);
+    LoadedNodeIndex.Assign(entries);
     size_t i = 0;
     size_t found = 0;
     for (auto _ : state) {
@@ -158,7 +158,7 @@ void BM_AddressLookupIn100000(benchmark::State& state) {
         found += FindNodeByAddr(MakeAddr(e.zone, e.net, e.node, e.point)) != nullptr;
     }
     benchmark::DoNotOptimize(found);
-    NodeIndex.clear();
+    LoadedNodeIndex.clear();
 }
 BENCHMARK(BM_AddressLookupIn100000)->Unit(benchmark::kMicrosecond);
 

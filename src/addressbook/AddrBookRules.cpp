@@ -119,7 +119,7 @@ std::unique_ptr<TAddrRec> EntryFromMail(const std::string& mailName, const FtnAd
     entry->MiddleName = std::move(parts.MiddleName);
     entry->LastName = std::move(parts.LastName);
     entry->FidoAddr = mailAddr;
-    const TNodeRegionMatch match = FindNodeAndRegion(mailAddr, NetRegion(mailAddr.net));
+    const NodeRegionMatch match = FindNodeAndRegion(mailAddr, NetRegion(mailAddr.net));
     if (match.Region)
         entry->Country = NodeSystemName(nodelistDir, *match.Region);
     if (match.Node) {

@@ -18,7 +18,7 @@
 #include "config/Home.h"
 #include "model/FtnAddr.h"
 #include "model/MessageBase.h"
-#include "nodelist/NLC.h"
+#include "nodelist/NodelistCompiler.h"
 #include "nodelist/NodeIndex.h"
 
 namespace fs = std::filesystem;

@@ -39,7 +39,7 @@
 #include "model/FtnAddr.h"
 #include "model/MessageBase.h"
 #include "model/TextUtils.h"
-#include "nodelist/NLC.h"
+#include "nodelist/NodelistCompiler.h"
 #include "nodelist/NodeIndex.h"
 
 namespace fs = std::filesystem;
@@ -621,7 +621,7 @@ int CmdNodelist(const std::vector<std::string>& words) {
     const bool bar = isatty(STDERR_FILENO);
     int lastPercent = -1;
     std::string lastPath;
-    TNodelistProgress progress = [&](int percent, const std::string& path) {
+    NodelistProgress progress = [&](int percent, const std::string& path) {
         if (!bar || (percent == lastPercent && path == lastPath))
             return;
         lastPercent = percent;
@@ -632,7 +632,7 @@ int CmdNodelist(const std::vector<std::string>& words) {
         std::cerr << "\r[" << fill << "] " << percent << "% " << fs::path(path).filename().string()
                   << "\x1b[K" << std::flush;
     };
-    TNodelistCompileResult r;
+    NodelistCompileResult r;
     try {
         r = CompileNodelist(dir, masks, progress);
     } catch (const Exception& e) {
@@ -658,7 +658,7 @@ int CmdNodelist(const std::vector<std::string>& words) {
 int CmdNode(const std::vector<std::string>& words) {
     TCliArgs args(words, {"--dir", "--name"}, {});
     const std::string dir = NodelistDirOf(args);
-    TNodeIndex index;
+    NodeIndex index;
     LoadNodeIndex(dir, index);
     if (index.empty())
         throw ECliFailure(dir + kNodeIndexFileName +
@@ -684,7 +684,7 @@ int CmdNode(const std::vector<std::string>& words) {
         if (a.zone == UnknownZone)
             throw ECliUsage("the address needs a zone: " + text);
         // An address listed more than once (in two nodelists, say) gives a line for each.
-        if (index.FindByAddr(a.zone, a.net, a.node, a.point) != TNodeIndex::npos)
+        if (index.FindByAddr(a.zone, a.net, a.node, a.point) != NodeIndex::npos)
             for (size_t pos = 0; pos < index.size(); ++pos) {
                 const NodeIndexEntry& e = index[pos];
                 if (e.zone == a.zone && e.net == a.net && e.node == a.node && e.point == a.point)

@@ -283,7 +283,7 @@ bool ExpandShortAddress(const std::string& text, const std::string& fromAddr, Ft
     return true;
 }
 
-bool RecipientAddressList(const std::string& ansiName, const TNodeIndex& index,
+bool RecipientAddressList(const std::string& ansiName, const NodeIndex& index,
                           StringList& addrs) {
     if (index.empty())
         return false;
@@ -296,7 +296,7 @@ bool RecipientAddressList(const std::string& ansiName, const TNodeIndex& index,
 }
 
 bool CompleteRecipient(const std::string& whomName, const std::string& fromAddr,
-                       const TNodeIndex& index, const std::string& nodelistDir,
+                       const NodeIndex& index, const std::string& nodelistDir,
                        const std::vector<std::unique_ptr<TAddrRec>>& book, bool checkNickName,
                        TRecipient& result) {
     if (IsShortAddress(whomName)) {
@@ -305,7 +305,7 @@ bool CompleteRecipient(const std::string& whomName, const std::string& fromAddr,
             return false;
         std::string sysop;
         const size_t pos = index.FindByAddr(a.zone, a.net, a.node, a.point);
-        if (pos != TNodeIndex::npos) {
+        if (pos != NodeIndex::npos) {
             try {
                 sysop = NodeSysop(nodelistDir, index[pos]);
             } catch (const Exception&) {
@@ -324,7 +324,7 @@ bool CompleteRecipient(const std::string& whomName, const std::string& fromAddr,
 
 bool CompleteRecipient(const std::string& whomName, const std::string& fromAddr,
                        TRecipient& result) {
-    return CompleteRecipient(whomName, fromAddr, NodeIndex, NodelistDir, AddressBook, CheckNickName,
+    return CompleteRecipient(whomName, fromAddr, LoadedNodeIndex, NodelistDir, AddressBook, CheckNickName,
                              result);
 }
 

@@ -17,7 +17,7 @@
 #include "model/TextUtils.h"
 
 class Area;
-class TNodeIndex;
+class NodeIndex;
 class TUser;
 struct TAddrRec;
 
@@ -137,7 +137,7 @@ bool ExpandShortAddress(const std::string& text, const std::string& fromAddr, Ft
 /// entry whose name hash is that of `ansiName` (in index order; the composer selects the
 /// last) and returns true; the composer then replaces its address list and text. Returns
 /// false, `addrs` untouched, for an empty index.
-bool RecipientAddressList(const std::string& ansiName, const TNodeIndex& index, StringList& addrs);
+bool RecipientAddressList(const std::string& ansiName, const NodeIndex& index, StringList& addrs);
 /// "Leaving the recipient name" with `whomName` typed and `fromAddr` the sender address
 /// text. A short address is completed (ExpandShortAddress) and named after the sysop of the
 /// first index entry with that address (NodeSysop, nodelist files in `nodelistDir`), or
@@ -145,10 +145,10 @@ bool RecipientAddressList(const std::string& ansiName, const TNodeIndex& index, 
 /// nickname (LookupNickName). True when the fields must change to `result`; false (fields
 /// left as they are) when nothing applies or anything fails on the way.
 bool CompleteRecipient(const std::string& whomName, const std::string& fromAddr,
-                       const TNodeIndex& index, const std::string& nodelistDir,
+                       const NodeIndex& index, const std::string& nodelistDir,
                        const std::vector<std::unique_ptr<TAddrRec>>& book, bool checkNickName,
                        TRecipient& result);
-/// The same over the run's NodeIndex, NodelistDir, AddressBook and CheckNickName.
+/// The same over the run's LoadedNodeIndex, NodelistDir, AddressBook and CheckNickName.
 bool CompleteRecipient(const std::string& whomName, const std::string& fromAddr,
                        TRecipient& result);
 

@@ -410,7 +410,7 @@ void ReleaseConfig() {
     TosserType = 0;
     TosserConfig.clear();
     NodelistDir.clear();
-    NodeIndex.clear();
+    LoadedNodeIndex.clear();
 }
 
 /// What "runelit.cfg" was when LoadConfig read it or SaveConfig wrote it, and what the

@@ -50,7 +50,7 @@ inline constexpr const char* kDamagedSuffix = ".damaged";
 /// Folders nested deeper than this in a stored area tree mark the file as damaged.
 constexpr int kMaxFolderDepth = 256;
 
-/// Empties Users, Akas, Areas, AddressBook, Origins, Templates, NodelistMasks and NodeIndex,
+/// Empties Users, Akas, Areas, AddressBook, Origins, Templates, NodelistMasks and LoadedNodeIndex,
 /// releases NetmailOut, sets TosserType 0 and TosserConfig, NodelistDir empty, sets
 /// CurrentUser to none (its profile is gone), and clears the options (ClearOptions:
 /// ReplaceLookalikes false, no other option). NetmailFlag, EchoLog, AutoRescan, ConfirmExit
@@ -89,7 +89,7 @@ bool ConfigFileChangedOnDisk();
 /// configuration it left is the reference. True before any load or save.
 bool ConfigChangedInMemory();
 
-/// Releases every configuration object: what ResetConfig empties, with NodeIndex.
+/// Releases every configuration object: what ResetConfig empties, with LoadedNodeIndex.
 void FreeConfig();
 
 /// The bytes of "runelit.cfg" for the configuration in memory. A reference to an object

@@ -14,7 +14,7 @@
 #include "model/Errors.h"
 #include "model/TextUtils.h"
 
-TNodeIndex NodeIndex;
+NodeIndex LoadedNodeIndex;
 
 namespace {
 
@@ -219,13 +219,13 @@ NodeIndexEntry DecodeNodeIndexEntry(const uint8_t* p, const uint8_t* end) {
     return e;
 }
 
-void TNodeIndex::clear() {
+void NodeIndex::clear() {
     std::vector<NodeIndexEntry>().swap(Entries_);
     std::vector<uint32_t>().swap(ByHash_);
     std::vector<uint32_t>().swap(ByAddr_);
 }
 
-void TNodeIndex::Assign(std::vector<NodeIndexEntry> entries) {
+void NodeIndex::Assign(std::vector<NodeIndexEntry> entries) {
     clear();
     Entries_ = std::move(entries);
     const size_t n = Entries_.size();
@@ -247,7 +247,7 @@ void TNodeIndex::Assign(std::vector<NodeIndexEntry> entries) {
     StableRadixSort(keys, ByAddr_, 8);
 }
 
-std::vector<size_t> TNodeIndex::FindByNameHash(uint32_t hash) const {
+std::vector<size_t> NodeIndex::FindByNameHash(uint32_t hash) const {
     std::vector<size_t> result;
     auto it =
         std::lower_bound(ByHash_.begin(), ByHash_.end(), hash,
@@ -258,7 +258,7 @@ std::vector<size_t> TNodeIndex::FindByNameHash(uint32_t hash) const {
 }
 
 std::pair<std::vector<uint32_t>::const_iterator, std::vector<uint32_t>::const_iterator>
-TNodeIndex::AddrRange(uint16_t zone, uint16_t net, uint16_t node, uint16_t point) const {
+NodeIndex::AddrRange(uint16_t zone, uint16_t net, uint16_t node, uint16_t point) const {
     const uint64_t key = PackAddr(zone, net, node, point);
     const auto addrOf = [this](uint32_t pos) {
         const NodeIndexEntry& e = Entries_[pos];
@@ -271,12 +271,12 @@ TNodeIndex::AddrRange(uint16_t zone, uint16_t net, uint16_t node, uint16_t point
     return {first, last};
 }
 
-size_t TNodeIndex::FindByAddr(uint16_t zone, uint16_t net, uint16_t node, uint16_t point) const {
+size_t NodeIndex::FindByAddr(uint16_t zone, uint16_t net, uint16_t node, uint16_t point) const {
     auto [first, last] = AddrRange(zone, net, node, point);
     return first == last ? npos : *first;
 }
 
-size_t TNodeIndex::FindLastByAddrBefore(uint16_t zone, uint16_t net, uint16_t node, uint16_t point,
+size_t NodeIndex::FindLastByAddrBefore(uint16_t zone, uint16_t net, uint16_t node, uint16_t point,
                                         size_t before) const {
     auto [first, last] = AddrRange(zone, net, node, point);
     auto it = std::lower_bound(first, last, before,
@@ -285,10 +285,10 @@ size_t TNodeIndex::FindLastByAddrBefore(uint16_t zone, uint16_t net, uint16_t no
 }
 
 void LoadNodeIndex(const std::string& directory) {
-    LoadNodeIndex(directory, NodeIndex);
+    LoadNodeIndex(directory, LoadedNodeIndex);
 }
 
-void LoadNodeIndex(const std::string& directory, TNodeIndex& index) {
+void LoadNodeIndex(const std::string& directory, NodeIndex& index) {
     index.clear();
     std::vector<NodeIndexEntry> entries;
     try {
@@ -365,16 +365,16 @@ uint32_t NodeNameHash(const std::string& ansiName) {
 
 std::vector<FtnAddr> FindNodesByName(const std::string& ansiName) {
     std::vector<FtnAddr> result;
-    for (size_t pos : NodeIndex.FindByNameHash(NodeNameHash(ansiName))) {
-        const NodeIndexEntry& e = NodeIndex[pos];
+    for (size_t pos : LoadedNodeIndex.FindByNameHash(NodeNameHash(ansiName))) {
+        const NodeIndexEntry& e = LoadedNodeIndex[pos];
         result.push_back(MakeAddr(e.zone, e.net, e.node, e.point));
     }
     return result;
 }
 
 const NodeIndexEntry* FindNodeByAddr(const FtnAddr& addr) {
-    const size_t pos = NodeIndex.FindByAddr(addr.zone, addr.net, addr.node, addr.point);
-    return pos == TNodeIndex::npos ? nullptr : &NodeIndex[pos];
+    const size_t pos = LoadedNodeIndex.FindByAddr(addr.zone, addr.net, addr.node, addr.point);
+    return pos == NodeIndex::npos ? nullptr : &LoadedNodeIndex[pos];
 }
 
 std::string FindNodeSysop(const std::string& directory, const FtnAddr& addr) {
@@ -383,7 +383,7 @@ std::string FindNodeSysop(const std::string& directory, const FtnAddr& addr) {
 }
 
 std::vector<TNodeNameMatch> FindNodesBySysopPart(const std::string& directory,
-                                                 const TNodeIndex& index,
+                                                 const NodeIndex& index,
                                                  const std::string& ansiPart) {
     const std::string part = LowerAnsiText(Trim(ansiPart));
     if (part.empty())
@@ -429,13 +429,13 @@ std::vector<TNodeNameMatch> FindNodesBySysopPart(const std::string& directory,
     return exact;
 }
 
-TNodeRegionMatch FindNodeAndRegion(const FtnAddr& addr, uint16_t region) {
-    TNodeRegionMatch match;
-    const size_t node = NodeIndex.FindByAddr(addr.zone, addr.net, addr.node, addr.point);
-    const size_t reg = NodeIndex.FindLastByAddrBefore(addr.zone, region, 0, 0, node);
-    if (node != TNodeIndex::npos)
-        match.Node = &NodeIndex[node];
-    if (reg != TNodeIndex::npos)
-        match.Region = &NodeIndex[reg];
+NodeRegionMatch FindNodeAndRegion(const FtnAddr& addr, uint16_t region) {
+    NodeRegionMatch match;
+    const size_t node = LoadedNodeIndex.FindByAddr(addr.zone, addr.net, addr.node, addr.point);
+    const size_t reg = LoadedNodeIndex.FindLastByAddrBefore(addr.zone, region, 0, 0, node);
+    if (node != NodeIndex::npos)
+        match.Node = &LoadedNodeIndex[node];
+    if (reg != NodeIndex::npos)
+        match.Region = &LoadedNodeIndex[reg];
     return match;
 }

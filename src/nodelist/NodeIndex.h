@@ -61,7 +61,7 @@ NodeIndexEntry DecodeNodeIndexEntry(const uint8_t* p, const uint8_t* end);
 /// The in-memory index: the entries in file order plus tables, built when the entries are
 /// assigned, that answer the look-ups by name hash and by address without a scan. Every
 /// look-up gives the answer the linear scan in index order would give.
-class TNodeIndex {
+class NodeIndex {
 public:
     static constexpr size_t npos = static_cast<size_t>(-1);
     using const_iterator = std::vector<NodeIndexEntry>::const_iterator;
@@ -99,15 +99,15 @@ private:
 };
 
 /// The node index of the run: empty until LoadNodeIndex; emptied by ResetConfig
-/// (NodeIndex.clear()) and released by FreeConfig the same way. Main thread only.
-extern TNodeIndex NodeIndex;
+/// (LoadedNodeIndex.clear()) and released by FreeConfig the same way. Main thread only.
+extern NodeIndex LoadedNodeIndex;
 
-/// Loads `directory` + "Runel.ndx" (plain concatenation) into NodeIndex: file size / 18
+/// Loads `directory` + "Runel.ndx" (plain concatenation) into LoadedNodeIndex: file size / 18
 /// entries, a trailing partial entry ignored. A missing or unreadable file, or anything but a
-/// regular file (a FIFO would stall the start), leaves NodeIndex empty; never raises.
+/// regular file (a FIFO would stall the start), leaves LoadedNodeIndex empty; never raises.
 void LoadNodeIndex(const std::string& directory);
 /// The same into `index`, for callers that keep their own.
-void LoadNodeIndex(const std::string& directory, TNodeIndex& index);
+void LoadNodeIndex(const std::string& directory, NodeIndex& index);
 
 /// The nodelist line of `entry` as ANSI text with every "_" replaced by a space. The file is
 /// the one named on line `entry.fileNumber` of `directory` + "Runel.nls"; the line is read
@@ -127,8 +127,8 @@ std::string NodeLocation(const std::string& directory, const NodeIndexEntry& ent
 std::string NodeSysop(const std::string& directory, const NodeIndexEntry& entry);
 std::string NodePhone(const std::string& directory, const NodeIndexEntry& entry);
 
-// Look-ups of the composer and the address book over NodeIndex. Returned pointers are valid
-// until NodeIndex is next loaded or cleared.
+// Look-ups of the composer and the address book over LoadedNodeIndex. Returned pointers are valid
+// until LoadedNodeIndex is next loaded or cleared.
 
 /// The name hash of a typed (ANSI) name: SquishHash of its OEM text.
 uint32_t NodeNameHash(const std::string& ansiName);
@@ -154,11 +154,11 @@ struct TNodeNameMatch {
 /// the name hash: a part has none); raises as ReadNodeLine when a file or a line cannot be
 /// read.
 std::vector<TNodeNameMatch> FindNodesBySysopPart(const std::string& directory,
-                                                 const TNodeIndex& index,
+                                                 const NodeIndex& index,
                                                  const std::string& ansiPart);
 
 /// What the address book takes from one scan of the index for a contact's address.
-struct TNodeRegionMatch {
+struct NodeRegionMatch {
     /// The first entry with the address's zone, net, node and point; null when none.
     const NodeIndexEntry* Node = nullptr;
     /// The region entry (same zone, net = region, node 0, point 0) a scan in index order
@@ -166,4 +166,4 @@ struct TNodeRegionMatch {
     const NodeIndexEntry* Region = nullptr;
 };
 /// The scan of the address book: Node, and Region for `region` before it.
-TNodeRegionMatch FindNodeAndRegion(const FtnAddr& addr, uint16_t region);
+NodeRegionMatch FindNodeAndRegion(const FtnAddr& addr, uint16_t region);

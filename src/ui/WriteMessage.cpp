@@ -501,7 +501,7 @@ void TWrite::RecipientChange() {
 
 void TWrite::WhomNameChange() {
     StringList addrs;
-    if (!RecipientAddressList(QStringToAnsi(WhomName->text()), NodeIndex, addrs))
+    if (!RecipientAddressList(QStringToAnsi(WhomName->text()), LoadedNodeIndex, addrs))
         return;
     WhomAddr->clear();
     WhomAddr->clearEditText();

@@ -9,7 +9,7 @@
 
 #include "addressbook/AddrBookRules.h"
 #include "model/Errors.h"
-#include "nodelist/NLC.h"
+#include "nodelist/NodelistCompiler.h"
 #include "nodelist/NodeIndex.h"
 
 namespace {
@@ -44,7 +44,7 @@ protected:
         std::filesystem::create_directories(Dir_);
     }
     void TearDown() override {
-        NodeIndex.clear();
+        LoadedNodeIndex.clear();
         std::error_code ec;
         std::filesystem::remove_all(Dir_, ec);
     }
@@ -216,7 +216,7 @@ TEST_F(CompiledNodelist, MissingNodelistFileIsAFileError) {
 }
 
 TEST_F(CompiledNodelist, EmptyIndexGivesNamesAndAddressOnly) {
-    NodeIndex.clear();
+    LoadedNodeIndex.clear();
     auto e = EntryFromMail("Jan van der Berg", MakeAddr(2, 5020, 100, 0), Dir());
     EXPECT_EQ(e->MiddleName, "van der");
     EXPECT_TRUE(e->Country.empty() && e->City.empty() && e->DataPhone.empty());

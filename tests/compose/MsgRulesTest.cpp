@@ -563,7 +563,7 @@ protected:
     }
 
     TempDir Dir;
-    TNodeIndex Index;
+    NodeIndex Index;
     std::vector<std::unique_ptr<TAddrRec>> Book;
     TRecipient Result{"untouched", "untouched"};
 };
@@ -576,7 +576,7 @@ TEST_F(RecipientTest, NameListsEveryAddressOfTheSysop) {
     EXPECT_TRUE(addrs.empty());
 
     StringList untouched = {"old"};
-    EXPECT_FALSE(RecipientAddressList("Ivan Petrov", TNodeIndex(), untouched));
+    EXPECT_FALSE(RecipientAddressList("Ivan Petrov", NodeIndex(), untouched));
     EXPECT_EQ(untouched, StringList{"old"});
 }
 

@@ -705,9 +705,9 @@ TEST_F(ConfigFiles, LoadConfigLoadsTheNodeIndexOfTheNodelistDirectory) {
     WriteBytes(home.File("Runel.ndx"), std::string(37, '\x01'));
     Clean();
     LoadConfig();
-    EXPECT_EQ(NodeIndex.size(), 2u);
+    EXPECT_EQ(LoadedNodeIndex.size(), 2u);
     ResetConfig();
-    EXPECT_TRUE(NodeIndex.empty());
+    EXPECT_TRUE(LoadedNodeIndex.empty());
 }
 
 TEST_F(ConfigFiles, FifoAsTheNodeIndexDoesNotStallTheLoad) {
@@ -719,7 +719,7 @@ TEST_F(ConfigFiles, FifoAsTheNodeIndexDoesNotStallTheLoad) {
     Clean();
     EXPECT_NO_THROW(LoadConfig());
     EXPECT_EQ(NodelistDir, home.Str() + "/");
-    EXPECT_TRUE(NodeIndex.empty());
+    EXPECT_TRUE(LoadedNodeIndex.empty());
 }
 
 // What the window program checks at its end: did another program change the file, did this

@@ -10,7 +10,7 @@
 #include "model/NameHash.h"
 #include "model/Errors.h"
 #include "model/TextUtils.h"
-#include "nodelist/NLC.h"
+#include "nodelist/NodelistCompiler.h"
 #include "nodelist/NodeIndex.h"
 
 namespace {
@@ -41,7 +41,7 @@ std::string Encoded(const std::vector<NodeIndexEntry>& entries) {
 /// Restores the global index after a test that loads into it.
 class NodeIndexGlobal : public ::testing::Test {
 protected:
-    void TearDown() override { NodeIndex.clear(); }
+    void TearDown() override { LoadedNodeIndex.clear(); }
     TTempDir Temp;
 };
 
@@ -65,23 +65,23 @@ TEST(NodeIndexEntry, DecodeOfAShortRecordFails) {
 }
 
 TEST_F(NodeIndexGlobal, MissingIndexFileGivesEmptyIndex) {
-    NodeIndex.Assign({Entry(2, 5020, 1, 0)});
+    LoadedNodeIndex.Assign({Entry(2, 5020, 1, 0)});
     LoadNodeIndex(Temp.Dir());
-    EXPECT_TRUE(NodeIndex.empty());
+    EXPECT_TRUE(LoadedNodeIndex.empty());
     EXPECT_EQ(nullptr, FindNodeByAddr(MakeAddr(2, 5020, 1, 0)));
 }
 
 TEST_F(NodeIndexGlobal, IndexThatIsADirectoryGivesEmptyIndex) {
     std::filesystem::create_directory(Temp.File("Runel.ndx"));
     LoadNodeIndex(Temp.Dir());
-    EXPECT_TRUE(NodeIndex.empty());
+    EXPECT_TRUE(LoadedNodeIndex.empty());
 }
 
 TEST_F(NodeIndexGlobal, IndexThatIsAFifoGivesEmptyIndexWithoutWaiting) {
-    NodeIndex.Assign({Entry(2, 5020, 1, 0)});
+    LoadedNodeIndex.Assign({Entry(2, 5020, 1, 0)});
     ASSERT_EQ(0, ::mkfifo(Temp.File("Runel.ndx").c_str(), 0600));
     LoadNodeIndex(Temp.Dir());
-    EXPECT_TRUE(NodeIndex.empty());
+    EXPECT_TRUE(LoadedNodeIndex.empty());
 }
 
 TEST_F(NodeIndexGlobal, TrailingPartialEntryIsIgnored) {
@@ -89,52 +89,52 @@ TEST_F(NodeIndexGlobal, TrailingPartialEntryIsIgnored) {
     WriteFile(Temp.File("Runel.ndx"),
               Encoded({Entry(2, 5020, 1, 0, 7, 100, 0), Entry(2, 5020, 2, 3, 8, 200, 1)}) + "x");
     LoadNodeIndex(Temp.Dir());
-    ASSERT_EQ(2u, NodeIndex.size());
-    EXPECT_EQ(Entry(2, 5020, 1, 0, 7, 100, 0), NodeIndex[0]);
-    EXPECT_EQ(Entry(2, 5020, 2, 3, 8, 200, 1), NodeIndex[1]);
+    ASSERT_EQ(2u, LoadedNodeIndex.size());
+    EXPECT_EQ(Entry(2, 5020, 1, 0, 7, 100, 0), LoadedNodeIndex[0]);
+    EXPECT_EQ(Entry(2, 5020, 2, 3, 8, 200, 1), LoadedNodeIndex[1]);
 }
 
 TEST_F(NodeIndexGlobal, DirectoryIsConcatenatedWithoutSeparator) {
     WriteFile(Temp.File("pfxRunel.ndx"), Encoded({Entry(1, 2, 3, 4)}));
     LoadNodeIndex(Temp.Dir() + "pfx");
-    EXPECT_EQ(1u, NodeIndex.size());
+    EXPECT_EQ(1u, LoadedNodeIndex.size());
 }
 
 TEST(NodeIndexLookup, NameHashFindsEveryMatchInIndexOrder) {
-    TNodeIndex index;
+    NodeIndex index;
     index.Assign({Entry(2, 1, 1, 0, 50), Entry(2, 1, 2, 0, 7), Entry(1, 9, 9, 0, 50),
                   Entry(2, 1, 3, 0, 49), Entry(3, 1, 1, 0, 50)});
     EXPECT_EQ((std::vector<size_t>{0, 2, 4}), index.FindByNameHash(50));
     EXPECT_EQ((std::vector<size_t>{1}), index.FindByNameHash(7));
     EXPECT_TRUE(index.FindByNameHash(51).empty());
-    EXPECT_TRUE(TNodeIndex().FindByNameHash(50).empty());
+    EXPECT_TRUE(NodeIndex().FindByNameHash(50).empty());
 }
 
 TEST(NodeIndexLookup, AddressFindsTheFirstOfEqualEntries) {
-    TNodeIndex index;
+    NodeIndex index;
     index.Assign({Entry(2, 5020, 100, 0, 1), Entry(2, 5020, 100, 1, 2), Entry(2, 5020, 100, 0, 3),
                   Entry(1, 5020, 100, 0, 4)});
     EXPECT_EQ(0u, index.FindByAddr(2, 5020, 100, 0));
     EXPECT_EQ(1u, index.FindByAddr(2, 5020, 100, 1));
     EXPECT_EQ(3u, index.FindByAddr(1, 5020, 100, 0));
-    EXPECT_EQ(TNodeIndex::npos, index.FindByAddr(2, 5020, 101, 0));
+    EXPECT_EQ(NodeIndex::npos, index.FindByAddr(2, 5020, 101, 0));
 }
 
 TEST(NodeIndexLookup, LastBeforeHonoursTheLimit) {
-    TNodeIndex index;
+    NodeIndex index;
     index.Assign({Entry(2, 50, 0, 0), Entry(2, 5020, 1, 0), Entry(2, 50, 0, 0),
                   Entry(2, 5020, 2, 0), Entry(2, 50, 0, 0)});
-    EXPECT_EQ(TNodeIndex::npos, index.FindLastByAddrBefore(2, 50, 0, 0, 0));
+    EXPECT_EQ(NodeIndex::npos, index.FindLastByAddrBefore(2, 50, 0, 0, 0));
     EXPECT_EQ(0u, index.FindLastByAddrBefore(2, 50, 0, 0, 1));
     EXPECT_EQ(2u, index.FindLastByAddrBefore(2, 50, 0, 0, 3));
-    EXPECT_EQ(4u, index.FindLastByAddrBefore(2, 50, 0, 0, TNodeIndex::npos));
+    EXPECT_EQ(4u, index.FindLastByAddrBefore(2, 50, 0, 0, NodeIndex::npos));
 }
 
 TEST_F(NodeIndexGlobal, RegionIsTheLastRegionEntrySeenBeforeTheNode) {
-    NodeIndex.Assign({Entry(2, 50, 0, 0, 0, 10), Entry(2, 50, 0, 0, 0, 20),
+    LoadedNodeIndex.Assign({Entry(2, 50, 0, 0, 0, 10), Entry(2, 50, 0, 0, 0, 20),
                       Entry(2, 5020, 41, 0, 0, 30), Entry(2, 50, 0, 0, 0, 40),
                       Entry(3, 50, 0, 0, 0, 50)});
-    TNodeRegionMatch m = FindNodeAndRegion(MakeAddr(2, 5020, 41, 0), 50);
+    NodeRegionMatch m = FindNodeAndRegion(MakeAddr(2, 5020, 41, 0), 50);
     ASSERT_NE(nullptr, m.Node);
     EXPECT_EQ(30u, m.Node->lineOffset);
     ASSERT_NE(nullptr, m.Region);
@@ -158,12 +158,12 @@ TEST_F(NodeIndexGlobal, RegionIsTheLastRegionEntrySeenBeforeTheNode) {
 }
 
 TEST(NodeIndexLookup, ClearEmptiesEntriesAndTables) {
-    TNodeIndex index;
+    NodeIndex index;
     index.Assign({Entry(2, 1, 1, 0, 5)});
     index.clear();
     EXPECT_TRUE(index.empty());
     EXPECT_TRUE(index.FindByNameHash(5).empty());
-    EXPECT_EQ(TNodeIndex::npos, index.FindByAddr(2, 1, 1, 0));
+    EXPECT_EQ(NodeIndex::npos, index.FindByAddr(2, 1, 1, 0));
 }
 
 TEST(NodeLineField, SplitsAtCommas) {
@@ -277,7 +277,7 @@ TEST_F(NodeLineRead, LineEndsAtLoneLineFeedToo) {
 
 TEST_F(NodeIndexGlobal, ComposerFindsSysopByTypedName) {
     // "Ivan_Petrov" is stored as the hash of "Ivan Petrov"; the hash folds A to Z only.
-    NodeIndex.Assign({Entry(2, 5020, 100, 0, SquishHash("Ivan Petrov")),
+    LoadedNodeIndex.Assign({Entry(2, 5020, 100, 0, SquishHash("Ivan Petrov")),
                       Entry(2, 5020, 7, 0, SquishHash("Oleg")),
                       Entry(2, 5030, 1, 2, SquishHash("ivan petrov")),
                       Entry(2, 5020, 9, 0, SquishHash("\x88\xA2\xA0\xAD"))});
@@ -294,7 +294,7 @@ TEST_F(NodeIndexGlobal, ComposerFindsSysopOfShortAddress) {
     WriteFile(Temp.File("Runel.nls"), "net.lst\r\n");
     WriteFile(Temp.File("net.lst"),
               "Host,5020,Moscow,Moscow,Host_Sysop,1\r\n,1,A,B,Node_One,2\r\n");
-    NodeIndex.Assign({Entry(2, 5020, 0, 0, 0, 0), Entry(2, 5020, 1, 0, 0, 38)});
+    LoadedNodeIndex.Assign({Entry(2, 5020, 0, 0, 0, 0), Entry(2, 5020, 1, 0, 0, 38)});
     EXPECT_EQ("Node One", FindNodeSysop(Temp.Dir(), MakeAddr(2, 5020, 1, 0, "fidonet")));
     EXPECT_EQ("", FindNodeSysop(Temp.Dir(), MakeAddr(2, 5020, 1, 1)));
     std::filesystem::remove(Temp.File("net.lst"));
@@ -332,7 +332,7 @@ protected:
         return out;
     }
     TTempDir Temp;
-    TNodeIndex Index;
+    NodeIndex Index;
 };
 
 TEST_F(SysopPartSearch, FindsEverySysopContainingThePartWholeNamesFirst) {

@@ -24,7 +24,7 @@
 #include "config/AreaBase.h"
 #include "addressbook/AddressBook.h"
 #include "compose/MsgRules.h"
-#include "nodelist/NLC.h"
+#include "nodelist/NodelistCompiler.h"
 #include "nodelist/NodeIndex.h"
 #include "ui/AddrBook.h"
 #include "ui/AreaTree.h"
@@ -136,7 +136,7 @@ protected:
         for (const auto& w : composers)
             delete w.data();
         Form.reset();
-        NodeIndex.clear();
+        LoadedNodeIndex.clear();
         NodelistDir.clear();
         AddressBook.clear();
         CheckNickName = false;
@@ -162,7 +162,7 @@ protected:
         std::ofstream(NodelistDir + "nodelist.001", std::ios::binary) << kNodelist;
         ::CompileNodelist(NodelistDir, {"nodelist.*"});
         LoadNodeIndex(NodelistDir);
-        ASSERT_FALSE(NodeIndex.empty());
+        ASSERT_FALSE(LoadedNodeIndex.empty());
     }
 };
 

@@ -21,7 +21,7 @@
 #include "DialogTestUtil.h"
 #include "MainTestHome.h"
 #include "addressbook/AddressBook.h"
-#include "nodelist/NLC.h"
+#include "nodelist/NodelistCompiler.h"
 #include "nodelist/NodeIndex.h"
 #include "ui/AddrBook.h"
 #include "ui/AddrBookProp.h"
@@ -150,7 +150,7 @@ protected:
     }
     static void ClearBook() {
         AddressBook.clear();
-        NodeIndex.clear();
+        LoadedNodeIndex.clear();
         NodelistDir.clear();
     }
     // A nodelist directory with `text` compiled into the node index of the run.
@@ -163,7 +163,7 @@ protected:
         std::ofstream(NodelistDir + "nodelist.001", std::ios::binary) << text;
         CompileNodelist(NodelistDir, {"nodelist.*"});
         LoadNodeIndex(NodelistDir);
-        ASSERT_FALSE(NodeIndex.empty());
+        ASSERT_FALSE(LoadedNodeIndex.empty());
     }
     std::filesystem::path Dir_;
 };

@@ -16,7 +16,7 @@ class Stream;
 
 /// Told before every line: how far through the file the compile is (0 to 100, rounded; 0 for
 /// an empty file) and the full path of the file.
-using TNodelistProgress = std::function<void(int percent, const std::string& path)>;
+using NodelistProgress = std::function<void(int percent, const std::string& path)>;
 
 /// A nodelist line the compiler left out of the index.
 struct TNodelistSkippedLine {
@@ -26,7 +26,7 @@ struct TNodelistSkippedLine {
 };
 
 /// What one compile wrote.
-struct TNodelistCompileResult {
+struct NodelistCompileResult {
     size_t Files = 0;   ///< lines of "Runel.nls"
     size_t Entries = 0; ///< entries of "Runel.ndx"
     /// Every line left out, in compile order.
@@ -55,8 +55,8 @@ struct TNodelistCompileResult {
 /// Raises EFOpenError when a listed file cannot be opened (also when a mask matches one of
 /// the index files themselves), EFCreateError or EWriteError when the index cannot be
 /// written.
-TNodelistCompileResult CompileNodelist(std::string directory, const StringList& masks,
-                                       const TNodelistProgress& progress = {});
+NodelistCompileResult CompileNodelist(std::string directory, const StringList& masks,
+                                       const NodelistProgress& progress = {});
 
 /// Appends the entries of the nodelist file `path` to `index`, each carrying `fileNumber`.
 /// Returns the number of entries written. A line ParseNodelistLine cannot read is left out
@@ -66,12 +66,12 @@ TNodelistCompileResult CompileNodelist(std::string directory, const StringList& 
 /// they would enter the index under another system's address; the reason of the skipped
 /// line says how many. Raises EFOpenError when the file cannot be opened.
 size_t CompileNodelistFile(const std::string& path, Stream& index, uint16_t fileNumber,
-                           const TNodelistProgress& progress = {},
+                           const NodelistProgress& progress = {},
                            std::vector<TNodelistSkippedLine>* skipped = nullptr);
 
 /// What the earlier lines of a file leave for the later ones besides the running entry.
 /// Start every file with a fresh one.
-struct TNodelistParseState {
+struct NodelistParseState {
     /// Set by a "Boss" line and cleared by a "Zone", "Region" or "Host" line. While it is set,
     /// a line with no keyword or with "Pvt", "Hold" or "Down" lists a point of the boss (as
     /// "Point" does) instead of a node of the boss's net.
@@ -91,11 +91,11 @@ struct TNodelistParseState {
 
 /// Updates the running entry from one nodelist line; true when the line describes a system
 /// (which the caller writes when zone and net are not 0) and no part of its address is
-/// unknown (see TNodelistParseState). Sets the sysop name hash for every line that is neither
+/// unknown (see NodelistParseState). Sets the sysop name hash for every line that is neither
 /// blank nor a comment. A "Boss" address without a zone keeps the entry's zone. Raises
 /// EConvertError when the keyword's number or a "Boss" address cannot be read; the entry's
 /// address is then unchanged and `state` records the part the line should have set.
-bool ParseNodelistLine(std::string_view line, NodeIndexEntry& entry, TNodelistParseState& state);
+bool ParseNodelistLine(std::string_view line, NodeIndexEntry& entry, NodelistParseState& state);
 /// The same for a line read on its own, outside any "Boss" section.
 bool ParseNodelistLine(std::string_view line, NodeIndexEntry& entry);
 

@@ -1,4 +1,4 @@
-#include "nodelist/NLC.h"
+#include "nodelist/NodelistCompiler.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -26,9 +26,9 @@ constexpr const char* kTempSuffix = ".tmp";
 /// Splits a nodelist into lines straight from large blocks of its stream. A line ends at CR
 /// (an LF right after it is skipped) or at a lone LF; after the last line end comes one more,
 /// possibly empty, line that ends at the end of the file.
-class TNodelistLineReader {
+class NodelistLineReader {
 public:
-    explicit TNodelistLineReader(Stream& in) : In_(in), Buf_(2 * kNodelistReadBuffer) {}
+    explicit NodelistLineReader(Stream& in) : In_(in), Buf_(2 * kNodelistReadBuffer) {}
 
     /// The next line and the file offset of its first byte; false after the last line. The
     /// view is valid until the next call.
@@ -292,12 +292,12 @@ bool MatchNodelistMask(std::string_view mask, std::string_view name) {
 }
 
 bool ParseNodelistLine(std::string_view line, NodeIndexEntry& entry) {
-    TNodelistParseState state;
+    NodelistParseState state;
     return ParseNodelistLine(line, entry, state);
 }
 
-bool ParseNodelistLine(std::string_view line, NodeIndexEntry& entry, TNodelistParseState& state) {
-    using TPart = TNodelistParseState::TAddrPart;
+bool ParseNodelistLine(std::string_view line, NodeIndexEntry& entry, NodelistParseState& state) {
+    using TPart = NodelistParseState::TAddrPart;
     state.Orphan = false;
     size_t b = 0, e = line.size();
     while (b < e && IsBlank(line[b]))
@@ -433,14 +433,14 @@ bool ParseNodelistLine(std::string_view line, NodeIndexEntry& entry, TNodelistPa
 }
 
 size_t CompileNodelistFile(const std::string& path, Stream& index, uint16_t fileNumber,
-                           const TNodelistProgress& progress,
+                           const NodelistProgress& progress,
                            std::vector<TNodelistSkippedLine>* skipped) {
-    using TPart = TNodelistParseState::TAddrPart;
+    using TPart = NodelistParseState::TAddrPart;
     BufferedStream in(path, kNodelistReadBuffer, fmOpenRead);
     const int64_t size = in.Size();
     NodeIndexEntry entry;
-    TNodelistParseState state;
-    TNodelistLineReader reader(in);
+    NodelistParseState state;
+    NodelistLineReader reader(in);
     std::vector<TNodelistSkippedLine> own;
     std::vector<TNodelistSkippedLine>& out = skipped ? *skipped : own;
     // The skipped line that left part of the running address unknown, and how many systems
@@ -493,8 +493,8 @@ size_t CompileNodelistFile(const std::string& path, Stream& index, uint16_t file
     return written;
 }
 
-TNodelistCompileResult CompileNodelist(std::string directory, const StringList& masks,
-                                       const TNodelistProgress& progress) {
+NodelistCompileResult CompileNodelist(std::string directory, const StringList& masks,
+                                       const NodelistProgress& progress) {
     if (directory.empty() || directory.back() != '/')
         directory += '/';
     const std::string listPath = directory + kNodeListFileName;
@@ -502,7 +502,7 @@ TNodelistCompileResult CompileNodelist(std::string directory, const StringList& 
     const std::string listTemp = listPath + kTempSuffix;
     const std::string indexTemp = indexPath + kTempSuffix;
 
-    TNodelistCompileResult result;
+    NodelistCompileResult result;
     try {
         {
             BufferedStream list(listTemp, kIndexWriteBuffer, fmCreate);

@@ -7,14 +7,14 @@
 #include "NodelistTestSupport.h"
 #include "model/NameHash.h"
 #include "model/Errors.h"
-#include "nodelist/NLC.h"
+#include "nodelist/NodelistCompiler.h"
 #include "nodelist/NodeIndex.h"
 
 namespace {
 
 using TAddr4 = std::vector<uint16_t>;
 
-std::vector<TAddr4> Addresses(const TNodeIndex& index) {
+std::vector<TAddr4> Addresses(const NodeIndex& index) {
     std::vector<TAddr4> out;
     for (const NodeIndexEntry& e : index)
         out.push_back({e.zone, e.net, e.node, e.point});
@@ -24,14 +24,14 @@ std::vector<TAddr4> Addresses(const TNodeIndex& index) {
 class NodelistCompile : public ::testing::Test {
 protected:
     /// Compiles `masks` in the scratch directory and loads the result.
-    TNodeIndex Compile(const StringList& masks, const TNodelistProgress& progress = {}) {
+    NodeIndex Compile(const StringList& masks, const NodelistProgress& progress = {}) {
         CompileNodelist(Temp.Dir(), masks, progress);
-        TNodeIndex index;
+        NodeIndex index;
         LoadNodeIndex(Temp.Dir(), index);
         return index;
     }
     /// Compiles one file holding `text`.
-    TNodeIndex CompileText(const std::string& text) {
+    NodeIndex CompileText(const std::string& text) {
         WriteFile(Temp.File("NODELIST.001"), text);
         return Compile({"NODELIST.001"});
     }
@@ -108,7 +108,7 @@ TEST(ParseNodelistLine, BossSectionReadsNodeLinesAsPointsUntilZoneRegionOrHost) 
         {"Down,9,N,L,S,1", true, {3, 3, 9, 0}},
     };
     NodeIndexEntry e;
-    TNodelistParseState state;
+    NodelistParseState state;
     for (const auto& l : lines) {
         EXPECT_EQ(l.system, ParseNodelistLine(l.line, e, state)) << l.line;
         EXPECT_EQ(l.after, (TAddr4{e.zone, e.net, e.node, e.point})) << l.line;
@@ -163,7 +163,7 @@ TEST(MatchNodelistMask, WildcardsIgnoreCase) {
 }
 
 TEST_F(NodelistCompile, ZoneRegionHostNodeHub) {
-    const TNodeIndex index =
+    const NodeIndex index =
         CompileText("Zone,2,Z,L,S,1\r\nRegion,50,R,L,S,1\r\nHost,5020,H,L,S,1\r\n"
                     ",100,N,L,S,1\r\nHub,200,U,L,S,1\r\n");
     EXPECT_EQ(
@@ -173,13 +173,13 @@ TEST_F(NodelistCompile, ZoneRegionHostNodeHub) {
 }
 
 TEST_F(NodelistCompile, BossPointsBecomePointsOfTheBoss) {
-    const TNodeIndex index =
+    const NodeIndex index =
         CompileText("Boss,2:5020/100\r\nPoint,1,P,L,S,1\r\nPoint,2,P,L,S,1\r\n");
     EXPECT_EQ((std::vector<TAddr4>{{2, 5020, 100, 1}, {2, 5020, 100, 2}}), Addresses(index));
 }
 
 TEST_F(NodelistCompile, BossFormatPointsWithoutPointKeyword) {
-    const TNodeIndex index = CompileText("Boss,2:5020/100\r\n,1,P,L,S,1\r\nPvt,2,P,L,S,1\r\n"
+    const NodeIndex index = CompileText("Boss,2:5020/100\r\n,1,P,L,S,1\r\nPvt,2,P,L,S,1\r\n"
                                          "Boss,2:5020/7\r\n,3,P,L,S,1\r\n");
     EXPECT_EQ((std::vector<TAddr4>{{2, 5020, 100, 1}, {2, 5020, 100, 2}, {2, 5020, 7, 3}}),
               Addresses(index));
@@ -196,12 +196,12 @@ TEST_F(NodelistCompile, BossWithoutZoneKeepsTheZoneOfTheFile) {
 }
 
 TEST_F(NodelistCompile, SegmentWithoutZoneGivesNothing) {
-    const TNodeIndex index = CompileText("Host,480,N,L,S,1\r\n,1,A,L,S,1\r\nHold,2,B,L,S,1\r\n");
+    const NodeIndex index = CompileText("Host,480,N,L,S,1\r\n,1,A,L,S,1\r\nHold,2,B,L,S,1\r\n");
     EXPECT_TRUE(index.empty());
 }
 
 TEST_F(NodelistCompile, CommentsAndBlankLinesGiveNothing) {
-    const TNodeIndex index =
+    const NodeIndex index =
         CompileText(";A header\r\n\r\nZone,2,Z,L,S,1\r\n  \r\n;S ,5,x\r\npvt,300,P,L,S,1\r\n\x1A");
     EXPECT_EQ((std::vector<TAddr4>{{2, 2, 0, 0}, {2, 2, 300, 0}}), Addresses(index));
 }
@@ -216,7 +216,7 @@ TEST_F(NodelistCompile, EntriesPointAtTheirLines) {
     WriteFile(Temp.File("one.lst"), ";x\r\nZone,2,Europe,Belgium,Ward_D,32-3\r\n");
     WriteFile(Temp.File("two.lst"),
               "Zone,1,NA,USA,Op_A,1-1\r\n,5,Node_5,Town,Ivan_Petrov,7-095\r\n");
-    const TNodeIndex index = Compile({"one.lst", "two.lst"});
+    const NodeIndex index = Compile({"one.lst", "two.lst"});
     ASSERT_EQ(3u, index.size());
     EXPECT_EQ(4u, index[0].lineOffset);
     EXPECT_EQ(0u, index[0].fileNumber);
@@ -230,7 +230,7 @@ TEST_F(NodelistCompile, EntriesPointAtTheirLines) {
 
 TEST_F(NodelistCompile, FileMatchedByTwoMasksIsCompiledTwice) {
     WriteFile(Temp.File("NODELIST.001"), "Zone,2,Z,L,S,1\r\n");
-    const TNodeIndex index = Compile({"NODELIST.*", " nodelist.001 ", "", "  "});
+    const NodeIndex index = Compile({"NODELIST.*", " nodelist.001 ", "", "  "});
     ASSERT_EQ(2u, index.size());
     EXPECT_EQ(0u, index[0].fileNumber);
     EXPECT_EQ(1u, index[1].fileNumber);
@@ -249,7 +249,7 @@ TEST_F(NodelistCompile, EmptyFileAddsNothingAndDoesNotStop) {
     WriteFile(Temp.File("a.lst"), "");
     WriteFile(Temp.File("b.lst"), "Zone,3,Z,L,S,1\r\n");
     std::vector<std::pair<int, std::string>> calls;
-    const TNodeIndex index = Compile({"*.lst"}, [&](int percent, const std::string& path) {
+    const NodeIndex index = Compile({"*.lst"}, [&](int percent, const std::string& path) {
         calls.emplace_back(percent, path);
     });
     EXPECT_EQ((std::vector<TAddr4>{{3, 3, 0, 0}}), Addresses(index));
@@ -284,7 +284,7 @@ TEST_F(NodelistCompile, DirectoryWithoutTrailingSlashGetsOne) {
     WriteFile(Temp.File("n.lst"), "Zone,2,Z,L,S,1\r\n");
     std::string dir = Temp.Dir();
     dir.pop_back();
-    const TNodelistCompileResult result = CompileNodelist(dir, {"n.lst"});
+    const NodelistCompileResult result = CompileNodelist(dir, {"n.lst"});
     EXPECT_EQ(1u, result.Files);
     EXPECT_EQ(1u, result.Entries);
     EXPECT_EQ(18u, ReadFile(Temp.File("Runel.ndx")).size());
@@ -294,14 +294,14 @@ TEST_F(NodelistCompile, MaskWithSubdirectoryKeepsItInTheFileList) {
     std::filesystem::create_directory(Temp.File("points"));
     WriteFile(Temp.File("points/pnt.pvt"), "Boss,2:5020/1\r\nPoint,3,P,L,Pnt_Op,1\r\n");
     WriteFile(Temp.File("pnt.pvt"), "Zone,9,decoy,L,S,1\r\n");
-    const TNodeIndex index = Compile({"points/*.PVT"});
+    const NodeIndex index = Compile({"points/*.PVT"});
     EXPECT_EQ((std::vector<TAddr4>{{2, 5020, 1, 3}}), Addresses(index));
     EXPECT_EQ("points/pnt.pvt\r\n", ReadFile(Temp.File("Runel.nls")));
     EXPECT_EQ("Pnt Op", NodeSysop(Temp.Dir(), index[0]));
 }
 
 TEST_F(NodelistCompile, LineFeedOnlyFilesCompileLikeCrLf) {
-    const TNodeIndex index = CompileText("Zone,2,Z,L,S,1\nHost,5020,H,L,S,1\n,7,N,L,Op_Seven,1\n");
+    const NodeIndex index = CompileText("Zone,2,Z,L,S,1\nHost,5020,H,L,S,1\n,7,N,L,Op_Seven,1\n");
     EXPECT_EQ((std::vector<TAddr4>{{2, 2, 0, 0}, {2, 5020, 0, 0}, {2, 5020, 7, 0}}),
               Addresses(index));
     EXPECT_EQ("Op Seven", NodeSysop(Temp.Dir(), index[2]));
@@ -321,7 +321,7 @@ TEST_F(NodelistCompile, LinesAcrossReadBlocksKeepTheirOffsets) {
         text += ",2,Long,L,Long_Op," + std::string(40000, 'f') + "\r\n";
         const size_t lastAt = text.size();
         text += ",3,Last,L,Last_Op,1";
-        const TNodeIndex index = CompileText(text);
+        const NodeIndex index = CompileText(text);
         ASSERT_EQ(5u, index.size()) << crAt;
         EXPECT_EQ(nodeAt, index[2].lineOffset) << crAt;
         EXPECT_EQ(longAt, index[3].lineOffset) << crAt;
@@ -331,7 +331,7 @@ TEST_F(NodelistCompile, LinesAcrossReadBlocksKeepTheirOffsets) {
 
         // The CR LF split by the border is one line end: the line count stays right.
         WriteFile(Temp.File("NODELIST.001"), text.substr(0, lastAt) + "Hub,x");
-        const TNodelistCompileResult r = CompileNodelist(Temp.Dir(), {"NODELIST.001"});
+        const NodelistCompileResult r = CompileNodelist(Temp.Dir(), {"NODELIST.001"});
         ASSERT_EQ(1u, r.Skipped.size()) << crAt;
         EXPECT_EQ(6u, r.Skipped[0].Line) << crAt;
     }
@@ -407,13 +407,13 @@ TEST_F(NodelistCompile, UnreadableLinesAreSkippedAndReported) {
     };
     for (const auto& c : cases) {
         WriteFile(Temp.File("NODELIST.001"), c.text);
-        const TNodelistCompileResult r = CompileNodelist(Temp.Dir(), {"NODELIST.001"});
+        const NodelistCompileResult r = CompileNodelist(Temp.Dir(), {"NODELIST.001"});
         EXPECT_TRUE(r.Written) << c.reason;
         ASSERT_EQ(1u, r.Skipped.size()) << c.reason;
         EXPECT_EQ(Temp.File("NODELIST.001"), r.Skipped[0].File);
         EXPECT_EQ(c.line, r.Skipped[0].Line) << c.reason;
         EXPECT_EQ(c.reason, r.Skipped[0].Reason);
-        TNodeIndex index;
+        NodeIndex index;
         LoadNodeIndex(Temp.Dir(), index);
         EXPECT_EQ(c.indexed, Addresses(index)) << c.reason;
     }
@@ -422,7 +422,7 @@ TEST_F(NodelistCompile, UnreadableLinesAreSkippedAndReported) {
 TEST_F(NodelistCompile, AnUnreadableLineDoesNotStopTheOtherFiles) {
     WriteFile(Temp.File("a.lst"), "Zone,2,Z,L,S,1\r\nHub,x,U,L,S,1\r\n");
     WriteFile(Temp.File("b.lst"), "Zone,3,Z,L,S,1\r\nHost,,H,L,S,1\r\nZone,4,Z,L,S,1\r\n");
-    const TNodelistCompileResult r = CompileNodelist(Temp.Dir(), {"*.lst"});
+    const NodelistCompileResult r = CompileNodelist(Temp.Dir(), {"*.lst"});
     EXPECT_EQ(2u, r.Files);
     EXPECT_EQ(3u, r.Entries);
     ASSERT_EQ(2u, r.Skipped.size());
@@ -430,7 +430,7 @@ TEST_F(NodelistCompile, AnUnreadableLineDoesNotStopTheOtherFiles) {
     EXPECT_EQ(2u, r.Skipped[0].Line);
     EXPECT_EQ(Temp.File("b.lst"), r.Skipped[1].File);
     EXPECT_EQ(2u, r.Skipped[1].Line);
-    TNodeIndex index;
+    NodeIndex index;
     LoadNodeIndex(Temp.Dir(), index);
     EXPECT_EQ((std::vector<TAddr4>{{2, 2, 0, 0}, {3, 3, 0, 0}, {4, 4, 0, 0}}), Addresses(index));
     EXPECT_EQ(1u, index[1].fileNumber);
@@ -457,7 +457,7 @@ protected:
 
 TEST_F(NodelistCompileFailure, OnlyUnreadableLinesKeepTheOldIndex) {
     WriteFile(Temp.File("bad.lst"), "Zone,x,Z,L,S,1\r\n;c\r\nHost,12x,H,L,S,1\r\n,1,N,L,S,1\r\n");
-    const TNodelistCompileResult r = CompileNodelist(Temp.Dir(), {"bad.lst"});
+    const NodelistCompileResult r = CompileNodelist(Temp.Dir(), {"bad.lst"});
     EXPECT_FALSE(r.Written);
     EXPECT_EQ(0u, r.Entries);
     ASSERT_EQ(2u, r.Skipped.size());
@@ -514,9 +514,9 @@ TEST_F(NodelistCompileFailure, UnwritableDirectoryIsACreateError) {
 // from the files.
 class RealNodelists : public ::testing::Test {
 protected:
-    TNodeIndex CompileReal(const StringList& masks) {
+    NodeIndex CompileReal(const StringList& masks) {
         CompileNodelistInto(masks);
-        TNodeIndex index;
+        NodeIndex index;
         LoadNodeIndex(Temp.Dir(), index);
         return index;
     }
@@ -529,10 +529,10 @@ protected:
             linked.push_back("real/" + m);
         CompileNodelist(Temp.Dir(), linked);
     }
-    const NodeIndexEntry* At(const TNodeIndex& index, uint16_t z, uint16_t n, uint16_t f,
+    const NodeIndexEntry* At(const NodeIndex& index, uint16_t z, uint16_t n, uint16_t f,
                              uint16_t p = 0) {
         const size_t pos = index.FindByAddr(z, n, f, p);
-        return pos == TNodeIndex::npos ? nullptr : &index[pos];
+        return pos == NodeIndex::npos ? nullptr : &index[pos];
     }
     TTempDir Temp;
 };
@@ -551,7 +551,7 @@ TEST_F(RealNodelists, EntryCountsMatchTheKeywordCounts) {
     for (const auto& c : cases) {
         TTempDir dir;
         std::filesystem::create_directory_symlink(RealNodelistDir(), dir.File("real"));
-        const TNodelistCompileResult r =
+        const NodelistCompileResult r =
             CompileNodelist(dir.Dir(), {std::string("real/") + c.file});
         EXPECT_EQ(1u, r.Files) << c.file;
         EXPECT_EQ(c.entries, r.Entries) << c.file;
@@ -561,7 +561,7 @@ TEST_F(RealNodelists, EntryCountsMatchTheKeywordCounts) {
 }
 
 TEST_F(RealNodelists, LargeNodelistLookups) {
-    const TNodeIndex index = CompileReal({"NODELIST.362"});
+    const NodeIndex index = CompileReal({"NODELIST.362"});
     const NodeIndexEntry* e = At(index, 2, 5020, 41);
     ASSERT_NE(nullptr, e);
     EXPECT_EQ(",41,Square Wheel,Moscow,Constance Kuznetsov,7-095-956-0662,9600,XA,CM,MO,ZYX",
@@ -592,23 +592,23 @@ TEST_F(RealNodelists, LargeNodelistLookups) {
 TEST_F(RealNodelists, ComposerAndAddressBookLookUpsThroughTheLoadedIndex) {
     CompileNodelistInto({"NODELIST.362", "pointlist/pnt5045.pvt"});
     LoadNodeIndex(Temp.Dir());
-    EXPECT_EQ(33699u + 685u, NodeIndex.size());
+    EXPECT_EQ(33699u + 685u, LoadedNodeIndex.size());
     EXPECT_EQ((std::vector<FtnAddr>{MakeAddr(2, 5020, 0, 0), MakeAddr(2, 5020, 1, 0)}),
               FindNodesByName("Farid Vagapov"));
     EXPECT_EQ("Constance Kuznetsov", FindNodeSysop(Temp.Dir(), MakeAddr(2, 5020, 41, 0)));
     EXPECT_EQ("Andrew Kornilov", FindNodeSysop(Temp.Dir(), MakeAddr(2, 5045, 52, 11)));
 
-    const TNodeRegionMatch m = FindNodeAndRegion(MakeAddr(2, 5020, 84, 0), 50);
+    const NodeRegionMatch m = FindNodeAndRegion(MakeAddr(2, 5020, 84, 0), 50);
     ASSERT_NE(nullptr, m.Node);
     EXPECT_EQ("Troitsk", NodeLocation(Temp.Dir(), *m.Node));
     EXPECT_EQ("7-095-334-0367", NodePhone(Temp.Dir(), *m.Node));
     ASSERT_NE(nullptr, m.Region);
     EXPECT_EQ("Russia", NodeSystemName(Temp.Dir(), *m.Region));
-    NodeIndex.clear();
+    LoadedNodeIndex.clear();
 }
 
 TEST_F(RealNodelists, RecentNodelistsWithEndOfFileByte) {
-    const TNodeIndex index = CompileReal({"Z2DAILY.067", "NODELIST.299"});
+    const NodeIndex index = CompileReal({"Z2DAILY.067", "NODELIST.299"});
     ASSERT_EQ(1198u + 1216u, index.size());
     const NodeIndexEntry* e = At(index, 2, 5015, 42);
     ASSERT_NE(nullptr, e);
@@ -629,7 +629,7 @@ TEST_F(RealNodelists, RecentNodelistsWithEndOfFileByte) {
 }
 
 TEST_F(RealNodelists, BossStylePointlist) {
-    const TNodeIndex index = CompileReal({"pointlist/pnt5045.pvt"});
+    const NodeIndex index = CompileReal({"pointlist/pnt5045.pvt"});
     const NodeIndexEntry* e = At(index, 2, 5045, 52, 11);
     ASSERT_NE(nullptr, e);
     EXPECT_EQ("Andrew Kornilov", NodeSysop(Temp.Dir(), *e));
@@ -642,7 +642,7 @@ TEST_F(RealNodelists, BossStylePointlist) {
 
 TEST_F(RealNodelists, PvtLineAfterBossIsAPointOfTheBoss) {
     // Its one point is listed as "Pvt,1", not "Point,1".
-    const TNodeIndex index = CompileReal({"pointlist/R48PNT"});
+    const NodeIndex index = CompileReal({"pointlist/R48PNT"});
     EXPECT_EQ((std::vector<TAddr4>{{2, 4800, 42, 1}}), Addresses(index));
     EXPECT_EQ("robert jakub", NodeSysop(Temp.Dir(), index[0]));
 }
@@ -659,7 +659,7 @@ TEST_F(RealNodelists, BossPointlistListsTheSamePointsWithoutThePointKeyword) {
         TTempDir dir;
         WriteFile(dir.File("POINTS.PVT"), text);
         CompileNodelist(dir.Dir(), {"POINTS.PVT"});
-        TNodeIndex index;
+        NodeIndex index;
         LoadNodeIndex(dir.Dir(), index);
         std::vector<std::pair<TAddr4, uint32_t>> points;
         for (const NodeIndexEntry& e : index)
@@ -698,7 +698,7 @@ TEST_F(RealNodelists, NetSegmentsWithoutZoneLine) {
         EXPECT_EQ(1 + c.systems, CompileNodelist(Temp.Dir(), {"segment"}).Entries) << c.ctl;
     }
     // The last one was makenl-test-001, with its upper-case "PVT" and its "Hold,999," line.
-    TNodeIndex index;
+    NodeIndex index;
     LoadNodeIndex(Temp.Dir(), index);
     ASSERT_NE(nullptr, At(index, 1, 387, 10));
     EXPECT_EQ("CompTA Radical", NodeSystemName(Temp.Dir(), *At(index, 1, 387, 10)));
