@@ -39,7 +39,7 @@ std::string Slurp(const std::string& path) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static TUser user;
+    static Profile user;
     CurrentUser = &user;
     user.UserId = size > 0 ? data[0] % 8 : 0;
 

@@ -56,7 +56,7 @@ double TimeCore(const std::string& path) {
 /// A home with one profile whose tree holds the area; its last-read mark in the middle.
 void WriteHome(const std::string& path) {
     FreeConfig();
-    auto user = std::make_unique<TUser>();
+    auto user = std::make_unique<Profile>();
     user->UserName = "Timing";
     user->UserId = 1;
     auto echo = std::make_unique<Area>();

@@ -443,24 +443,24 @@ void TDemoBuilder::Build() {
         Origins.push_back(ToCore(o));
 
     auto tpl = [](const char* name, std::vector<const char*> lines) {
-        auto t = std::make_unique<TTemplate>();
+        auto t = std::make_unique<Template>();
         t->Name = ToCore(name);
         t->Lines = CoreLines(lines);
         Templates.push_back(std::move(t));
         return Templates.back().get();
     };
-    TTemplate* newTpl = tpl("New message", {"Hello, %TONAME!", ""});
-    TTemplate* replyTpl =
+    Template* newTpl = tpl("New message", {"Hello, %TONAME!", ""});
+    Template* replyTpl =
         tpl("Reply", {"Hello, %QFROMNAME!", "", "On %QFROMDATETIME %QFROM wrote to %QTO:", "",
                       "%QUOTE", ""});
-    TTemplate* replyInTpl =
+    Template* replyInTpl =
         tpl("Reply in another area",
             {"Hello, %QFROMNAME!", "", "In %QUOTEAREA you wrote to %QTO:", "", "%QUOTE", ""});
-    TTemplate* forwardTpl = tpl(
+    Template* forwardTpl = tpl(
         "Forward", {"* Forwarded by %FROM (%FROMADDR)", "* Originally in %QUOTEAREA",
                     "* From %QFROM (%QFROMADDR), %QFROMDATETIME", "* To %QTO", "", "%MSGBODY", ""});
 
-    auto user = std::make_unique<TUser>();
+    auto user = std::make_unique<Profile>();
     user->UserName = kUserName;
     user->RealName = ToCore("Демо Пойнт");
     user->UserId = 1;

@@ -253,7 +253,7 @@ public:
     TConfigChange() { LoadForReading(); }
 
 private:
-    THomeLock Lock_; // constructed before the body reads the configuration
+    HomeLock Lock_; // constructed before the body reads the configuration
 };
 
 void Save() {
@@ -722,8 +722,8 @@ int CmdImport(const std::vector<std::string>& words) {
     else
         throw ECliUsage("unknown tosser kind " + kind + " (squish or husky)");
     TConfigChange change;
-    TImportResult r = ImportTosserAreas(type, file);
-    if (r.Status != TImportStatus::Done)
+    ImportResult r = ImportTosserAreas(type, file);
+    if (r.Status != ImportStatus::Done)
         throw ECliFailure(FromCore(r.Message));
     for (const Area* e : r.Created)
         std::cout << TsvLine({"created", FromCore(e->Name), e->Path});
@@ -762,7 +762,7 @@ int CmdUser(const std::vector<std::string>& words) {
     }
     TConfigChange change;
     const int32_t id = givenId ? *givenId : ProposeUserId();
-    auto user = std::make_unique<TUser>();
+    auto user = std::make_unique<Profile>();
     user->UserName = ShortStr(name);
     if (auto v = args.Value("--real"))
         user->RealName = ShortStr(TrimBlanks(ToCore(*v)));
@@ -785,7 +785,7 @@ int CmdUsers(const std::vector<std::string>& words) {
     return 0;
 }
 
-void PrintTree(const TAreaTree& tree, int depth) {
+void PrintTree(const AreaNodeList& tree, int depth) {
     for (const auto& node : tree) {
         std::cout << std::string(static_cast<size_t>(depth) * 2, ' ');
         if (node->IsFolder) {
@@ -810,7 +810,7 @@ const char* KindFolderName(uint8_t areaType) {
 }
 
 /// The children of the top-level folder `name` of `top`, which is appended when missing.
-TAreaTree& TopFolder(TAreaTree& top, const std::string& name) {
+AreaNodeList& TopFolder(AreaNodeList& top, const std::string& name) {
     auto it = std::find_if(top.begin(), top.end(),
                            [&](const auto& n) { return n->IsFolder && n->FolderName == name; });
     if (it == top.end()) {
@@ -869,7 +869,7 @@ int CmdTree(const std::vector<std::string>& words) {
             areas.push_back(area.Echo);
         }
     }
-    TAreaTree& top = CurrentUser->AreaTree;
+    AreaNodeList& top = CurrentUser->AreaTree;
     if (sub == "remove") {
         for (Area* e : areas) {
             if (!TreeContainsArea(top, e))
@@ -881,7 +881,7 @@ int CmdTree(const std::vector<std::string>& words) {
     }
     // Named areas go to the top level or into --folder; --all without a folder files each
     // area under its kind, so that a whole tosser configuration arrives sorted.
-    TAreaTree* into = folder ? &TopFolder(top, *folder) : &top;
+    AreaNodeList* into = folder ? &TopFolder(top, *folder) : &top;
     const bool byKind = args.Flag("--all") && !folder;
     for (Area* e : areas) {
         if (TreeContainsArea(top, e)) {

@@ -172,7 +172,7 @@ void AppendTearAndOrigin(StringList& lines, const Area& area, const FtnAddr& fro
         lines.push_back(OriginLine(OriginText(area, origins, random), fromAddr));
 }
 
-void InitComposerMessage(Message& msg, const TUser* user) {
+void InitComposerMessage(Message& msg, const Profile* user) {
     if (msg.FromName.empty() && user != nullptr)
         msg.SetFromName(user->UserName);
     const Area* area = msg.Base != nullptr ? msg.Base->Echo : nullptr;

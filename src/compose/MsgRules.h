@@ -18,7 +18,7 @@
 
 class Area;
 class NodeIndex;
-class TUser;
+class Profile;
 struct TAddrRec;
 
 /// The tearline every new message gets.
@@ -71,7 +71,7 @@ void AppendTearAndOrigin(StringList& lines, const Area& area, const FtnAddr& fro
 /// profile's UserName (when `user` is not null); the area's Aka, when set, becomes FromAddr
 /// (also when editing); an empty ToName becomes "All" in an echomail area. The area is
 /// `msg.Base->Echo`; without one only the name rule applies.
-void InitComposerMessage(Message& msg, const TUser* user);
+void InitComposerMessage(Message& msg, const Profile* user);
 /// The composer's caption: prefix + the area's Name + " - (" + its Tag + ")".
 std::string ComposerCaption(const std::string& prefix, const Area& area);
 

@@ -49,7 +49,7 @@ void HandleGatewayLine(const std::string& line, size_t space, Message& reply) {
 }
 
 /// NewMessage of the area's base with the sender of the profile and of the area.
-std::unique_ptr<Message> NewMessageFor(Area& area, const TUser* user) {
+std::unique_ptr<Message> NewMessageFor(Area& area, const Profile* user) {
     MessageBase* base = GetBase(area);
     if (base == nullptr)
         throw std::invalid_argument("area \"" + area.Name + "\" has no message base");
@@ -65,7 +65,7 @@ const std::string kBoxLine = "+" + std::string(78, '-') + "+";
 
 } // namespace
 
-TPreparedMessage PrepareNewMessage(Area& area, const TUser* user, const TRandomSource& random,
+TPreparedMessage PrepareNewMessage(Area& area, const Profile* user, const TRandomSource& random,
                                    const THeaderHook& header) {
     TPreparedMessage result;
     result.Message = NewMessageFor(area, user);
@@ -79,12 +79,12 @@ TPreparedMessage PrepareNewMessage(Area& area, const TUser* user, const TRandomS
 }
 
 TPreparedMessage PrepareReply(TReplyKind kind, const Message& source, Area& target,
-                              const TUser* user, bool hiddenInfo, const TRandomSource& random,
+                              const Profile* user, bool hiddenInfo, const TRandomSource& random,
                               const THeaderHook& header) {
     TPreparedMessage result;
     result.Message = NewMessageFor(target, user);
     Message& reply = *result.Message;
-    const TTemplate* tpl = nullptr;
+    const Template* tpl = nullptr;
     bool viaGateway = false;
     switch (kind) {
     case TReplyKind::ToSender:

@@ -13,7 +13,7 @@
 #include "model/Stream.h"
 
 class Area;
-class TUser;
+class Profile;
 
 /// The four replies and the forward of the message commands.
 enum class TReplyKind {
@@ -40,7 +40,7 @@ struct TPreparedMessage {
 /// UserName (when `user` is not null), FromAddr the area's Aka (when set), ToName "All" in
 /// an echomail area, then `header` (when set), then the profile's NewTemplate expanded
 /// without a source.
-TPreparedMessage PrepareNewMessage(Area& area, const TUser* user,
+TPreparedMessage PrepareNewMessage(Area& area, const Profile* user,
                                    const TRandomSource& random = TRandomSource(),
                                    const THeaderHook& header = THeaderHook());
 
@@ -54,7 +54,7 @@ TPreparedMessage PrepareNewMessage(Area& area, const TUser* user,
 /// ReplyMsgId is the source's MSGID value (empty when it has none), which AddSendKludges
 /// writes as REPLY; a forward gets none. The reply keeps the DateWritten NewMessage gave it.
 TPreparedMessage PrepareReply(TReplyKind kind, const Message& source, Area& target,
-                              const TUser* user, bool hiddenInfo,
+                              const Profile* user, bool hiddenInfo,
                               const TRandomSource& random = TRandomSource(),
                               const THeaderHook& header = THeaderHook());
 

@@ -318,7 +318,7 @@ void ReflowQuote(StringList& dest, const StringList& quoted, size_t width) {
 }
 
 void ExpandTemplate(const Area& area, const Message* source, Message& message,
-                    const TTemplate* tpl, bool includeHidden, const TRandomSource& random) {
+                    const Template* tpl, bool includeHidden, const TRandomSource& random) {
     if (tpl == nullptr || (area.AreaFlags & kFlagUseTemplate) == 0)
         return;
     for (const std::string& line : tpl->Lines) {

@@ -20,7 +20,7 @@
 #include "model/TextUtils.h"
 
 class Area;
-class TTemplate;
+class Template;
 
 /// A source of random choices: given count >= 1, returns an index in [0, count).
 using TRandomSource = std::function<int(int count)>;
@@ -69,5 +69,5 @@ void ReflowQuote(StringList& dest, const StringList& quoted, size_t width = kQuo
 /// Kludges and Tail as well as its Body. `random` chooses the RANDOMWORD words; when empty,
 /// the program's generator (Random) is used.
 void ExpandTemplate(const Area& area, const Message* source, Message& message,
-                    const TTemplate* tpl, bool includeHidden,
+                    const Template* tpl, bool includeHidden,
                     const TRandomSource& random = TRandomSource());

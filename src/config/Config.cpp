@@ -4,11 +4,11 @@
 
 #include "addressbook/AddressBook.h"
 
-std::vector<std::unique_ptr<TUser>> Users;
-TUser* CurrentUser = nullptr;
+std::vector<std::unique_ptr<Profile>> Users;
+Profile* CurrentUser = nullptr;
 std::vector<std::unique_ptr<Area>> Areas;
 std::vector<std::unique_ptr<FtnAddr>> Akas;
-std::vector<std::unique_ptr<TTemplate>> Templates;
+std::vector<std::unique_ptr<Template>> Templates;
 StringList Origins;
 std::vector<std::unique_ptr<TAddrRec>> AddressBook;
 uint8_t TosserType = 0;
@@ -22,7 +22,7 @@ int32_t AutoRescan = 0;
 bool ConfirmExit = false;
 bool CheckNickName = false;
 
-TColor TUser::KindColor(int kind) const {
+BgrColor Profile::KindColor(int kind) const {
     switch (kind) {
     case kTextAddress:
         return AddressColor;
@@ -45,7 +45,7 @@ TColor TUser::KindColor(int kind) const {
 
 const char* const DefaultOrigin = "You want the Best FTN editor? - Use Runel!";
 
-TUser* FindUserById(int32_t id) {
+Profile* FindUserById(int32_t id) {
     for (const auto& user : Users)
         if (user->UserId == id)
             return user.get();
@@ -80,7 +80,7 @@ bool DecimalToInt32(const std::string& text, int32_t& value) {
 
 } // namespace
 
-TUser* FindUserByOption(const std::string& arg) {
+Profile* FindUserByOption(const std::string& arg) {
     if (arg.size() < 2 || arg[0] != '-' || (arg[1] != 'U' && arg[1] != 'u'))
         return nullptr;
     int32_t id = 0;
@@ -90,14 +90,14 @@ TUser* FindUserByOption(const std::string& arg) {
 }
 
 bool SelectUserByOption(const std::string& arg) {
-    TUser* user = FindUserByOption(arg);
+    Profile* user = FindUserByOption(arg);
     if (!user)
         return false;
     CurrentUser = user;
     return true;
 }
 
-void RemoveAreaFromTree(TAreaTree& tree, const Area* echo) {
+void RemoveAreaFromTree(AreaNodeList& tree, const Area* echo) {
     for (auto it = tree.begin(); it != tree.end();) {
         AreaNode& node = **it;
         if (node.IsFolder) {
@@ -111,7 +111,7 @@ void RemoveAreaFromTree(TAreaTree& tree, const Area* echo) {
     }
 }
 
-bool TreeContainsArea(const TAreaTree& tree, const Area* echo) {
+bool TreeContainsArea(const AreaNodeList& tree, const Area* echo) {
     for (const auto& node : tree) {
         if (node->IsFolder ? TreeContainsArea(node->Children, echo) : node->Echo == echo)
             return true;
@@ -132,7 +132,7 @@ typename std::vector<std::unique_ptr<T>>::iterator FindOwned(std::vector<std::un
 
 } // namespace
 
-bool RemoveUser(TUser* user) {
+bool RemoveUser(Profile* user) {
     auto it = FindOwned(Users, user);
     if (!user || it == Users.end())
         return false;
@@ -165,12 +165,12 @@ bool RemoveAka(FtnAddr* aka) {
     return true;
 }
 
-bool RemoveTemplate(TTemplate* tpl) {
+bool RemoveTemplate(Template* tpl) {
     auto it = FindOwned(Templates, tpl);
     if (!tpl || it == Templates.end())
         return false;
     for (const auto& user : Users) {
-        for (TTemplate** role : {&user->NewTemplate, &user->ReplyTemplate, &user->ReplyInTemplate,
+        for (Template** role : {&user->NewTemplate, &user->ReplyTemplate, &user->ReplyInTemplate,
                                  &user->ForwardTemplate})
             if (*role == tpl)
                 *role = nullptr;

@@ -26,13 +26,13 @@
 
 struct TAddrRec;
 class Area;
-class TTemplate;
+class Template;
 
 /// A colour as 0x00BBGGRR.
-using TColor = uint32_t;
+using BgrColor = uint32_t;
 
-/// Text kinds, the index of TUser::TextStyles and of the editor's named styles.
-enum TTextKind : int {
+/// Text kinds, the index of Profile::TextStyles and of the editor's named styles.
+enum TextKind : int {
     kTextPlain = 0,
     kTextAddress,
     kTextQuote1,
@@ -51,32 +51,32 @@ struct AreaNode {
     std::vector<std::unique_ptr<AreaNode>> Children; ///< folders only, display order
     Area* Echo = nullptr;                           ///< area entries only; not owned
 };
-using TAreaTree = std::vector<std::unique_ptr<AreaNode>>;
+using AreaNodeList = std::vector<std::unique_ptr<AreaNode>>;
 
 /// One user profile. Constructed with the defaults below and an empty tree; owns its tree.
-class TUser {
+class Profile {
 public:
     std::string UserName;
     std::string RealName;
     int32_t UserId = 0;
-    TAreaTree AreaTree;
-    TTemplate* NewTemplate = nullptr;
-    TTemplate* ReplyTemplate = nullptr;
-    TTemplate* ReplyInTemplate = nullptr;
-    TTemplate* ForwardTemplate = nullptr;
+    AreaNodeList AreaTree;
+    Template* NewTemplate = nullptr;
+    Template* ReplyTemplate = nullptr;
+    Template* ReplyInTemplate = nullptr;
+    Template* ForwardTemplate = nullptr;
     std::string FontName = "Courier New";
     int32_t FontSize = 10;
-    TColor BackColor = 0x00FFFFFF;
-    TColor TextColor = 0x00000000;
-    TColor AddressColor = 0x00FF0000;
-    TColor Quote1Color = 0x00800000;
-    TColor Quote2Color = 0x00008000;
-    TColor Quote3Color = 0x00800080;
-    TColor Quote4Color = 0x00FF00FF;
-    TColor HiddenColor = 0x00000080;
-    TColor TearOriginColor = 0x000000FF;
-    TColor SelTextColor = 0x00FFFFFF;
-    TColor SelBackColor = 0x00800000;
+    BgrColor BackColor = 0x00FFFFFF;
+    BgrColor TextColor = 0x00000000;
+    BgrColor AddressColor = 0x00FF0000;
+    BgrColor Quote1Color = 0x00800000;
+    BgrColor Quote2Color = 0x00008000;
+    BgrColor Quote3Color = 0x00800080;
+    BgrColor Quote4Color = 0x00FF00FF;
+    BgrColor HiddenColor = 0x00000080;
+    BgrColor TearOriginColor = 0x000000FF;
+    BgrColor SelTextColor = 0x00FFFFFF;
+    BgrColor SelBackColor = 0x00800000;
     std::array<uint8_t, 8> TextStyles{}; ///< bit 0 bold, bit 1 italic, bit 2 underline
     std::array<std::string, 8> HotKeys;  ///< F5 to F12
     bool ConfirmDelete = false;
@@ -94,22 +94,22 @@ public:
     int32_t BlockIndent = 0;
 
     /// The colour of a text kind (kTextPlain ... kTextTearOrigin).
-    TColor KindColor(int kind) const;
+    BgrColor KindColor(int kind) const;
 };
 
 /// One message template.
-class TTemplate {
+class Template {
 public:
     std::string Name;
     StringList Lines;
 };
 
 // The global configuration. Lists own their entries.
-extern std::vector<std::unique_ptr<TUser>> Users;
-extern TUser* CurrentUser;
+extern std::vector<std::unique_ptr<Profile>> Users;
+extern Profile* CurrentUser;
 extern std::vector<std::unique_ptr<Area>> Areas;
 extern std::vector<std::unique_ptr<FtnAddr>> Akas;
-extern std::vector<std::unique_ptr<TTemplate>> Templates;
+extern std::vector<std::unique_ptr<Template>> Templates;
 extern StringList Origins;
 extern std::vector<std::unique_ptr<TAddrRec>> AddressBook;
 extern uint8_t TosserType; ///< 0 Squish, 1 FastEcho, 2 Husky fidoconfig
@@ -131,11 +131,11 @@ extern const char* const DefaultOrigin;
 // Choosing a profile by number.
 
 /// The first profile of Users (list order) whose UserId is `id`, or null.
-TUser* FindUserById(int32_t id);
+Profile* FindUserById(int32_t id);
 /// The profile a start option names: `arg` must begin with "-U" (either case) followed by a
 /// decimal number (optional sign, digits only, within 32 bits). Null when the text is not
 /// such an option, the number does not convert or no profile has it.
-TUser* FindUserByOption(const std::string& arg);
+Profile* FindUserByOption(const std::string& arg);
 /// Makes the profile FindUserByOption finds the CurrentUser; true when it found one. A bad
 /// or unmatched option changes nothing.
 bool SelectUserByOption(const std::string& arg);
@@ -143,12 +143,12 @@ bool SelectUserByOption(const std::string& arg);
 // Removing objects. Each clears every reference to the object before releasing it.
 
 /// Removes every area entry of `echo` from `tree` at every depth; folders stay, even empty.
-void RemoveAreaFromTree(TAreaTree& tree, const Area* echo);
+void RemoveAreaFromTree(AreaNodeList& tree, const Area* echo);
 /// True when `tree` holds an area entry of `echo` at any depth.
-bool TreeContainsArea(const TAreaTree& tree, const Area* echo);
+bool TreeContainsArea(const AreaNodeList& tree, const Area* echo);
 /// Removes the profile from Users and releases it with its tree; CurrentUser becomes none
 /// when it was this profile. False (nothing done) when it is not in Users.
-bool RemoveUser(TUser* user);
+bool RemoveUser(Profile* user);
 /// Removes the area's entries from every profile tree, then the area from Areas, and
 /// releases it with its base object. False (nothing done) when it is not in Areas.
 bool RemoveArea(Area* echo);
@@ -157,4 +157,4 @@ bool RemoveArea(Area* echo);
 bool RemoveAka(FtnAddr* aka);
 /// Clears the four template roles of every profile that refer to the template, then removes
 /// it from Templates and releases it. False (nothing done) when it is not in Templates.
-bool RemoveTemplate(TTemplate* tpl);
+bool RemoveTemplate(Template* tpl);

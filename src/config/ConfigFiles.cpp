@@ -42,9 +42,9 @@ std::string Hex(size_t offset) {
 }
 
 /// Little-endian reader over a byte image; every read checks the bytes left first.
-class TConfigReader {
+class ConfigReader {
 public:
-    TConfigReader(const std::string& bytes, const std::string& fileName)
+    ConfigReader(const std::string& bytes, const std::string& fileName)
         : Begin_(reinterpret_cast<const uint8_t*>(bytes.data())), P_(Begin_),
           End_(Begin_ + bytes.size()), FileName_(fileName) {}
 
@@ -145,7 +145,7 @@ private:
 };
 
 /// Little-endian writer into a byte image.
-class TConfigWriter {
+class ConfigWriter {
 public:
     std::string Bytes;
 
@@ -202,7 +202,7 @@ template <typename T> T* Resolve(const std::vector<std::unique_ptr<T>>& list, in
     return index >= 0 && size_t(index) < list.size() ? list[size_t(index)].get() : nullptr;
 }
 
-void WriteArea(TConfigWriter& w, const Area& e) {
+void WriteArea(ConfigWriter& w, const Area& e) {
     w.Short(e.Name);
     w.Short(e.Path);
     w.Short(e.Tag);
@@ -214,7 +214,7 @@ void WriteArea(TConfigWriter& w, const Area& e) {
     w.Byte(e.AreaFlags);
 }
 
-std::unique_ptr<Area> ReadArea(TConfigReader& r) {
+std::unique_ptr<Area> ReadArea(ConfigReader& r) {
     auto e = std::make_unique<Area>();
     e->Name = r.Short("area name");
     e->Path = r.Short("area path");
@@ -228,7 +228,7 @@ std::unique_ptr<Area> ReadArea(TConfigReader& r) {
     return e;
 }
 
-void WriteTree(TConfigWriter& w, const TAreaTree& tree) {
+void WriteTree(ConfigWriter& w, const AreaNodeList& tree) {
     w.Int32(static_cast<int32_t>(tree.size()));
     for (const auto& node : tree) {
         w.Bool(node->IsFolder);
@@ -241,7 +241,7 @@ void WriteTree(TConfigWriter& w, const TAreaTree& tree) {
     }
 }
 
-void ReadTree(TConfigReader& r, TAreaTree& tree, int depth) {
+void ReadTree(ConfigReader& r, AreaNodeList& tree, int depth) {
     if (depth > kMaxFolderDepth)
         r.Fail("folders nested too deep", r.Offset());
     const size_t n = r.Count(kMinTreeNodeSize, "tree nodes");
@@ -261,21 +261,21 @@ void ReadTree(TConfigReader& r, TAreaTree& tree, int depth) {
     }
 }
 
-bool TUser::*const kUserFlags[] = {
-    &TUser::ConfirmDelete,      &TUser::ConfirmAppend,   &TUser::ReplyAreaFolder,
-    &TUser::BackspaceUnindents, &TUser::GroupUndo,       &TUser::ForceCutCopy,
-    &TUser::AutoIndent,         &TUser::SmartTab,        &TUser::FindTextAtCursor,
-    &TUser::PersistentBlock,    &TUser::OverwriteBlocks,
+bool Profile::*const kUserFlags[] = {
+    &Profile::ConfirmDelete,      &Profile::ConfirmAppend,   &Profile::ReplyAreaFolder,
+    &Profile::BackspaceUnindents, &Profile::GroupUndo,       &Profile::ForceCutCopy,
+    &Profile::AutoIndent,         &Profile::SmartTab,        &Profile::FindTextAtCursor,
+    &Profile::PersistentBlock,    &Profile::OverwriteBlocks,
 };
 
-TColor TUser::*const kUserColours[] = {
-    &TUser::BackColor,       &TUser::TextColor,    &TUser::AddressColor, &TUser::Quote1Color,
-    &TUser::Quote2Color,     &TUser::Quote3Color,  &TUser::Quote4Color,  &TUser::HiddenColor,
-    &TUser::TearOriginColor, &TUser::SelTextColor, &TUser::SelBackColor,
+BgrColor Profile::*const kUserColours[] = {
+    &Profile::BackColor,       &Profile::TextColor,    &Profile::AddressColor, &Profile::Quote1Color,
+    &Profile::Quote2Color,     &Profile::Quote3Color,  &Profile::Quote4Color,  &Profile::HiddenColor,
+    &Profile::TearOriginColor, &Profile::SelTextColor, &Profile::SelBackColor,
 };
 static_assert(sizeof kUserColours / sizeof kUserColours[0] * 4 + 8 == kColourBlockSize);
 
-void WriteUser(TConfigWriter& w, const TUser& u) {
+void WriteUser(ConfigWriter& w, const Profile& u) {
     w.Short(u.UserName);
     w.Short(u.RealName);
     w.Int32(u.UserId);
@@ -298,8 +298,8 @@ void WriteUser(TConfigWriter& w, const TUser& u) {
     w.Int32(u.FontSize);
 }
 
-std::unique_ptr<TUser> ReadUser(TConfigReader& r) {
-    auto u = std::make_unique<TUser>();
+std::unique_ptr<Profile> ReadUser(ConfigReader& r) {
+    auto u = std::make_unique<Profile>();
     u->UserName = r.Short("user name");
     u->RealName = r.Short("real name");
     u->UserId = r.Int32("user number");
@@ -523,7 +523,7 @@ void WriteAtomically(const std::string& linkOrPath, const std::string& bytes,
 } // namespace
 
 std::string EncodeMainConfig() {
-    TConfigWriter w;
+    ConfigWriter w;
     w.UInt32(TosserType);
     w.Short(TosserConfig);
     w.Short(NodelistDir);
@@ -556,7 +556,7 @@ std::string EncodeMainConfig() {
 }
 
 void DecodeMainConfig(const std::string& bytes, const std::string& fileName) {
-    TConfigReader r(bytes, fileName);
+    ConfigReader r(bytes, fileName);
     TosserType = uint8_t(r.UInt32("tosser type"));
     TosserConfig = r.Short("tosser configuration");
     NodelistDir = r.Short("nodelist directory");
@@ -568,7 +568,7 @@ void DecodeMainConfig(const std::string& bytes, const std::string& fileName) {
     ConfirmExit = r.Bool("exit confirmation");
     CheckNickName = r.Bool("nickname check");
     for (size_t n = r.Count(kMinTemplateSize, "templates"); n > 0; --n) {
-        auto t = std::make_unique<TTemplate>();
+        auto t = std::make_unique<Template>();
         t->Name = r.Short("template name");
         t->Lines = r.List("template lines");
         Templates.push_back(std::move(t));
@@ -587,7 +587,7 @@ void DecodeMainConfig(const std::string& bytes, const std::string& fileName) {
 }
 
 std::string EncodeAddressBook() {
-    TConfigWriter w;
+    ConfigWriter w;
     w.Int32(static_cast<int32_t>(AddressBook.size()));
     for (const auto& c : AddressBook) {
         w.Addr(c->FidoAddr);
@@ -609,7 +609,7 @@ std::string EncodeAddressBook() {
 }
 
 void DecodeAddressBook(const std::string& bytes, const std::string& fileName) {
-    TConfigReader r(bytes, fileName);
+    ConfigReader r(bytes, fileName);
     for (size_t n = r.Count(kMinContactSize, "contacts"); n > 0; --n) {
         auto c = std::make_unique<TAddrRec>();
         c->FidoAddr = r.Addr("contact address");

@@ -76,7 +76,7 @@ void LoadConfig();
 /// Each file is written to a temporary file beside it, flushed to disk and renamed over the
 /// old one, so a failure leaves the old file whole. Raises EFCreateError or EWriteError.
 /// Once "runelit.cfg" is written, it and its bytes are what the two functions below compare
-/// with. Changes of the home are made under its lock (THomeLock, HomeLock.h).
+/// with. Changes of the home are made under its lock (HomeLock, HomeLock.h).
 void SaveConfig();
 
 /// True when runelit.cfg is not the file LoadConfig read or SaveConfig last wrote (its

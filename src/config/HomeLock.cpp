@@ -9,7 +9,7 @@
 #include "config/Home.h"
 #include "model/Errors.h"
 
-THomeLock::THomeLock() {
+HomeLock::HomeLock() {
     EnsureRunelHome();
     const std::string path = HomeFile("runelit.lock");
     Fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
@@ -32,7 +32,7 @@ THomeLock::THomeLock() {
     }
 }
 
-THomeLock::~THomeLock() {
+HomeLock::~HomeLock() {
     if (Fd_ >= 0)
         ::close(Fd_); // closing the description releases its lock
 }

@@ -7,14 +7,14 @@
 
 /// An exclusive open-file-description lock on "runelit.lock" in the Runel home, held for the
 /// object's lifetime. Not copyable.
-class THomeLock {
+class HomeLock {
 public:
     /// Creates the home when missing and waits until the lock is free. Raises EFCreateError
     /// naming the lock file when it cannot be created or locked.
-    THomeLock();
-    ~THomeLock();
-    THomeLock(const THomeLock&) = delete;
-    THomeLock& operator=(const THomeLock&) = delete;
+    HomeLock();
+    ~HomeLock();
+    HomeLock(const HomeLock&) = delete;
+    HomeLock& operator=(const HomeLock&) = delete;
 
 private:
     int Fd_ = -1;

@@ -13,14 +13,14 @@ int32_t ProposeUserId() {
     return static_cast<int32_t>(std::min<int64_t>(highest + 1, INT32_MAX));
 }
 
-TUser* FindOtherUserWithId(int32_t id, const TUser* except) {
+Profile* FindOtherUserWithId(int32_t id, const Profile* except) {
     for (const auto& u : Users)
         if (u.get() != except && u->UserId == id)
             return u.get();
     return nullptr;
 }
 
-std::string CheckUserProfile(const TUser& user) {
+std::string CheckUserProfile(const Profile& user) {
     const bool blank = std::all_of(user.UserName.begin(), user.UserName.end(),
                                    [](char c) { return static_cast<unsigned char>(c) <= ' '; });
     if (blank)

@@ -181,7 +181,7 @@ struct TAreaDef {
 /// Applies area definitions to Areas and keeps the leftover list and the result.
 class TAreaSync {
 public:
-    explicit TAreaSync(TImportResult& result) : Result_(result) {
+    explicit TAreaSync(ImportResult& result) : Result_(result) {
         for (const auto& e : Areas)
             Leftover_.push_back(e.get());
     }
@@ -242,14 +242,14 @@ public:
     }
 
 private:
-    TImportResult& Result_;
+    ImportResult& Result_;
     std::vector<Area*> Leftover_;
 };
 
 /// Reads a configuration file and the files its include lines name, line by line.
 class TIncludingReader {
 public:
-    explicit TIncludingReader(TImportResult& result) : Result_(result) {}
+    explicit TIncludingReader(ImportResult& result) : Result_(result) {}
     virtual ~TIncludingReader() = default;
 
     /// Reads one file and hands each line to Line; false when it could not be read (`error`
@@ -268,7 +268,7 @@ public:
     }
 
 protected:
-    TImportResult& Result_;
+    ImportResult& Result_;
 
     virtual void Line(const std::string& file, int lineNo, const std::string& raw) = 0;
 
@@ -359,7 +359,7 @@ bool HasSquishFlag(const std::string& options, size_t i) {
 
 class TSquishReader : public TIncludingReader {
 public:
-    TSquishReader(TAreaSync& sync, TImportResult& result) : TIncludingReader(result), Sync_(sync) {}
+    TSquishReader(TAreaSync& sync, ImportResult& result) : TIncludingReader(result), Sync_(sync) {}
 
 private:
     TAreaSync& Sync_;
@@ -443,9 +443,9 @@ private:
 
 // The Husky fidoconfig.
 
-class TFidoconfigReader : public TIncludingReader {
+class FidoconfigReader : public TIncludingReader {
 public:
-    TFidoconfigReader(TAreaSync& sync, TImportResult& result)
+    FidoconfigReader(TAreaSync& sync, ImportResult& result)
         : TIncludingReader(result), Sync_(sync) {}
 
 private:
@@ -668,22 +668,22 @@ Area* FindAreaByName(const std::string& name) {
     return nullptr;
 }
 
-TImportResult ImportTosserAreas(uint8_t tosserType, const std::string& fileName) {
-    TImportResult result;
+ImportResult ImportTosserAreas(uint8_t tosserType, const std::string& fileName) {
+    ImportResult result;
     std::string text, error;
     const TReadOutcome outcome = ReadTextFile(fileName, text, error);
     if (outcome == TReadOutcome::Missing) {
-        result.Status = TImportStatus::FileMissing;
+        result.Status = ImportStatus::FileMissing;
         result.Message = " File " + Quoted(BaseName(fileName)) + " NOT exist!";
         return result;
     }
     if (tosserType != kTosserSquish && tosserType != kTosserFidoconfig) {
-        result.Status = TImportStatus::NotSupported;
+        result.Status = ImportStatus::NotSupported;
         result.Message = " Not yet ";
         return result;
     }
     if (outcome == TReadOutcome::Failed) {
-        result.Status = TImportStatus::ReadFailed;
+        result.Status = ImportStatus::ReadFailed;
         result.Message = " File " + Quoted(BaseName(fileName)) + " cannot be read: " + error;
         return result;
     }
@@ -693,10 +693,10 @@ TImportResult ImportTosserAreas(uint8_t tosserType, const std::string& fileName)
     if (tosserType == kTosserSquish)
         reader = std::make_unique<TSquishReader>(sync, result);
     else
-        reader = std::make_unique<TFidoconfigReader>(sync, result);
+        reader = std::make_unique<FidoconfigReader>(sync, result);
     if (!reader->ReadFile(fileName, error)) {
         // Read a moment ago; gone or locked since. Nothing has been applied yet.
-        result.Status = TImportStatus::ReadFailed;
+        result.Status = ImportStatus::ReadFailed;
         result.Message = " File " + Quoted(BaseName(fileName)) + " cannot be read: " + error;
         return result;
     }

@@ -12,7 +12,7 @@
 
 enum : uint8_t { kTosserSquish = 0, kTosserFastEcho = 1, kTosserFidoconfig = 2 };
 
-enum class TImportStatus {
+enum class ImportStatus {
     Done,         ///< the file was read and Areas synchronised with it
     FileMissing,  ///< no file of that name; nothing changed
     NotSupported, ///< a tosser type without an import; nothing changed
@@ -20,15 +20,15 @@ enum class TImportStatus {
 };
 
 /// One area line of the file that did not become an area.
-struct TImportSkip {
+struct ImportSkip {
     std::string File; ///< the file that holds the line (the main file or an included one)
     int Line = 0;     ///< 1-based
     std::string Tag;  ///< the area tag, empty when the line has none
     std::string Reason;
 };
 
-struct TImportResult {
-    TImportStatus Status = TImportStatus::Done;
+struct ImportResult {
+    ImportStatus Status = ImportStatus::Done;
     /// For every status but Done: the text of the message box (" File "NAME" NOT exist!"
     /// with an error icon, " Not yet " with an information icon, the read failure with an
     /// error icon).
@@ -36,7 +36,7 @@ struct TImportResult {
     std::vector<Area*> Created;      ///< areas appended to Areas, in file order
     std::vector<Area*> Updated;      ///< existing areas the file named, each once
     std::vector<std::string> Removed; ///< Names of the areas removed (already released)
-    std::vector<TImportSkip> Skipped; ///< area lines that were not imported
+    std::vector<ImportSkip> Skipped; ///< area lines that were not imported
     /// Other remarks, one per line, most as "FILE:LINE: text": includes that could not be
     /// read, were nested too deep, formed a cycle or were too many; lines too long with
     /// their variables expanded; unknown variables; addresses that did not parse; and why
@@ -60,7 +60,7 @@ struct TImportResult {
 /// addresses it gives are added to Akas when new, and every other area of Areas is removed
 /// as RemoveArea does (out of every profile tree). Status FileMissing, NotSupported or
 /// ReadFailed change nothing. TosserType and TosserConfig are not touched.
-TImportResult ImportTosserAreas(uint8_t tosserType, const std::string& fileName);
+ImportResult ImportTosserAreas(uint8_t tosserType, const std::string& fileName);
 
 /// The first area of Areas whose Name equals `name`, letter case ignored for A to Z; null.
 Area* FindAreaByName(const std::string& name);

@@ -33,10 +33,10 @@ TEditUserForm* EditUserForm = nullptr;
 namespace {
 
 // The colour members in the order of TEditUserForm::Colors.
-constexpr TColor TUser::*kColorMembers[11] = {
-    &TUser::BackColor,       &TUser::TextColor,    &TUser::AddressColor, &TUser::Quote1Color,
-    &TUser::Quote2Color,     &TUser::Quote3Color,  &TUser::Quote4Color,  &TUser::HiddenColor,
-    &TUser::TearOriginColor, &TUser::SelTextColor, &TUser::SelBackColor,
+constexpr BgrColor Profile::*kColorMembers[11] = {
+    &Profile::BackColor,       &Profile::TextColor,    &Profile::AddressColor, &Profile::Quote1Color,
+    &Profile::Quote2Color,     &Profile::Quote3Color,  &Profile::Quote4Color,  &Profile::HiddenColor,
+    &Profile::TearOriginColor, &Profile::SelTextColor, &Profile::SelBackColor,
 };
 constexpr const char* kColorNames[11] = {"ColorBG", "ColorPT", "ColorADR", "ColorQ1",
                                          "ColorQ2", "ColorQ3", "ColorQ4",  "ColorHT",
@@ -47,11 +47,11 @@ constexpr const char* kStyledColorCaptions[8] = {
     "Quote 3:",    "Quote 4:", "Hidden text:", "Tear&&Origin:"};
 
 // The flag members in the order of TEditUserForm::Flags.
-constexpr bool TUser::*kFlagMembers[11] = {
-    &TUser::ConfirmDelete,      &TUser::ConfirmAppend,   &TUser::ReplyAreaFolder,
-    &TUser::BackspaceUnindents, &TUser::GroupUndo,       &TUser::ForceCutCopy,
-    &TUser::AutoIndent,         &TUser::SmartTab,        &TUser::FindTextAtCursor,
-    &TUser::PersistentBlock,    &TUser::OverwriteBlocks,
+constexpr bool Profile::*kFlagMembers[11] = {
+    &Profile::ConfirmDelete,      &Profile::ConfirmAppend,   &Profile::ReplyAreaFolder,
+    &Profile::BackspaceUnindents, &Profile::GroupUndo,       &Profile::ForceCutCopy,
+    &Profile::AutoIndent,         &Profile::SmartTab,        &Profile::FindTextAtCursor,
+    &Profile::PersistentBlock,    &Profile::OverwriteBlocks,
 };
 
 // The faces of the animation: smiling, neutral, frowning, neutral.
@@ -339,7 +339,7 @@ QWidget* TEditUserForm::BuildEditorPage() {
     return page;
 }
 
-void TEditUserForm::FillTemplateCombo(QComboBox* combo, const TTemplate* selected) {
+void TEditUserForm::FillTemplateCombo(QComboBox* combo, const Template* selected) {
     combo->setUpdatesEnabled(false);
     combo->clear();
     int found = -1;
@@ -356,7 +356,7 @@ void TEditUserForm::FormActivate() {
     FFaceTimer.start();
     if (!EditedUser)
         return;
-    const TUser& u = *EditedUser;
+    const Profile& u = *EditedUser;
     UserFld->setText(AnsiToQString(u.UserName));
     RealFld->setText(AnsiToQString(u.RealName));
     SetSpinValue(UserIDSpin, u.UserId, kUserIdMin, kUserIdMax);
@@ -405,7 +405,7 @@ bool TEditUserForm::FormCloseQuery() {
         return false;
     }
 
-    TUser& u = *EditedUser;
+    Profile& u = *EditedUser;
     u.UserName = ShortStr(QStringToAnsi(UserFld->text()));
     u.RealName = ShortStr(Trim(QStringToAnsi(RealFld->text())));
     u.UserId = n;
@@ -418,7 +418,7 @@ bool TEditUserForm::FormCloseQuery() {
     auto templateOf = [](const QComboBox* combo) {
         return combo->currentIndex() < 0
                    ? nullptr
-                   : static_cast<TTemplate*>(combo->currentData().value<void*>());
+                   : static_cast<Template*>(combo->currentData().value<void*>());
     };
     u.NewTemplate = templateOf(TplNew);
     u.ReplyTemplate = templateOf(TplReply);
@@ -466,8 +466,8 @@ void TEditUserForm::hideEvent(QHideEvent* event) {
     QDialog::hideEvent(event);
 }
 
-TUser* AddUserProfile(TEditUserForm& editor) {
-    auto user = std::make_unique<TUser>();
+Profile* AddUserProfile(TEditUserForm& editor) {
+    auto user = std::make_unique<Profile>();
     user->UserId = ProposeUserId();
     editor.EditedUser = user.get();
     editor.setWindowTitle(QStringLiteral("Add New User"));
@@ -475,19 +475,19 @@ TUser* AddUserProfile(TEditUserForm& editor) {
     editor.EditedUser = nullptr;
     if (result != QDialog::Accepted)
         return nullptr;
-    TUser* added = user.get();
+    Profile* added = user.get();
     Users.push_back(std::move(user));
     return added;
 }
 
-TUser* AddUserProfile(QWidget* parent) {
+Profile* AddUserProfile(QWidget* parent) {
     if (EditUserForm)
         return AddUserProfile(*EditUserForm);
     TEditUserForm editor(parent);
     return AddUserProfile(editor);
 }
 
-bool EditUserProfile(QWidget* parent, TUser* user) {
+bool EditUserProfile(QWidget* parent, Profile* user) {
     std::unique_ptr<TEditUserForm> own;
     if (!EditUserForm)
         own = std::make_unique<TEditUserForm>(parent);

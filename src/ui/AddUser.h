@@ -30,7 +30,7 @@ public:
     ~TEditUserForm() override;
 
     /// The profile being edited; not owned. For an add, a profile not yet in Users.
-    TUser* EditedUser = nullptr;
+    Profile* EditedUser = nullptr;
 
     /// Loads every control from EditedUser and starts the face animation.
     void FormActivate();
@@ -59,7 +59,7 @@ private:
     QWidget* BuildHotKeysPage();
     QWidget* BuildConfirmationsPage();
     QWidget* BuildEditorPage();
-    void FillTemplateCombo(QComboBox* combo, const TTemplate* selected);
+    void FillTemplateCombo(QComboBox* combo, const Template* selected);
 
     QTabWidget* UserTC = nullptr;
     QLineEdit* UserFld = nullptr;
@@ -93,9 +93,9 @@ extern TEditUserForm* EditUserForm;
 /// Creates a profile with the defaults and a proposed UserId, edits it under the caption
 /// "Add New User" and, on OK, appends it to Users and returns it (owned by Users). Returns
 /// nullptr when the editor was not closed with OK.
-TUser* AddUserProfile(QWidget* parent = nullptr);
+Profile* AddUserProfile(QWidget* parent = nullptr);
 /// The same with a given editor instance.
-TUser* AddUserProfile(TEditUserForm& editor);
+Profile* AddUserProfile(TEditUserForm& editor);
 
 /// Edits `user` (already in Users) under the caption "Edit User"; true when it was changed.
-bool EditUserProfile(QWidget* parent, TUser* user);
+bool EditUserProfile(QWidget* parent, Profile* user);

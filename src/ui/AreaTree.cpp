@@ -60,7 +60,7 @@ public:
 
 TAreaTreeModel::TAreaTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
 
-void TAreaTreeModel::IndexParents(const TAreaTree& list, AreaNode* parent) {
+void TAreaTreeModel::IndexParents(const AreaNodeList& list, AreaNode* parent) {
     for (const auto& node : list) {
         Parents_[node.get()] = parent;
         if (node->IsFolder)
@@ -68,7 +68,7 @@ void TAreaTreeModel::IndexParents(const TAreaTree& list, AreaNode* parent) {
     }
 }
 
-void TAreaTreeModel::SetTree(TAreaTree* tree) {
+void TAreaTreeModel::SetTree(AreaNodeList* tree) {
     beginResetModel();
     Tree_ = tree;
     Parents_.clear();
@@ -86,13 +86,13 @@ AreaNode* TAreaTreeModel::ParentOf(const AreaNode* node) const {
     return it == Parents_.end() ? nullptr : it->second;
 }
 
-TAreaTree* TAreaTreeModel::ListOf(const AreaNode* folder) const {
+AreaNodeList* TAreaTreeModel::ListOf(const AreaNode* folder) const {
     if (!folder)
         return Tree_;
-    return folder->IsFolder ? const_cast<TAreaTree*>(&folder->Children) : nullptr;
+    return folder->IsFolder ? const_cast<AreaNodeList*>(&folder->Children) : nullptr;
 }
 
-int TAreaTreeModel::RowIn(const TAreaTree& list, const AreaNode* node) const {
+int TAreaTreeModel::RowIn(const AreaNodeList& list, const AreaNode* node) const {
     for (size_t i = 0; i < list.size(); ++i)
         if (list[i].get() == node)
             return static_cast<int>(i);
@@ -102,7 +102,7 @@ int TAreaTreeModel::RowIn(const TAreaTree& list, const AreaNode* node) const {
 QModelIndex TAreaTreeModel::IndexOf(const AreaNode* node) const {
     if (!node || !Parents_.count(node))
         return {};
-    const TAreaTree* list = ListOf(ParentOf(node));
+    const AreaNodeList* list = ListOf(ParentOf(node));
     const int row = list ? RowIn(*list, node) : -1;
     return row < 0 ? QModelIndex() : createIndex(row, 0, const_cast<AreaNode*>(node));
 }
@@ -125,10 +125,10 @@ bool TAreaTreeModel::MoveNode(AreaNode* dragged, AreaNode* target, TDropMode mod
         mode = TDropMode::BeforeTarget;
 
     AreaNode* srcParent = ParentOf(dragged);
-    TAreaTree& src = *ListOf(srcParent);
+    AreaNodeList& src = *ListOf(srcParent);
     const int srcRow = RowIn(src, dragged);
     AreaNode* dstParent = nullptr;
-    TAreaTree* dst = Tree_;
+    AreaNodeList* dst = Tree_;
     int dstRow = 0;
     switch (mode) {
     case TDropMode::AsLastChild:
@@ -185,7 +185,7 @@ TAreaTreeModel::TDeleteResult TAreaTreeModel::DeleteFolder(const QModelIndex& in
     if (!node->Children.empty())
         return TDeleteResult::NotEmpty;
     AreaNode* parent = ParentOf(node);
-    TAreaTree& list = *ListOf(parent);
+    AreaNodeList& list = *ListOf(parent);
     const int row = RowIn(list, node);
     beginRemoveRows(IndexOf(parent), row, row);
     Parents_.erase(node);
@@ -197,7 +197,7 @@ TAreaTreeModel::TDeleteResult TAreaTreeModel::DeleteFolder(const QModelIndex& in
 QModelIndex TAreaTreeModel::index(int row, int column, const QModelIndex& parent) const {
     if (column != 0 || row < 0 || (parent.isValid() && parent.column() != 0))
         return {};
-    const TAreaTree* list = ListOf(Node(parent));
+    const AreaNodeList* list = ListOf(Node(parent));
     if (!list || row >= static_cast<int>(list->size()))
         return {};
     return createIndex(row, 0, (*list)[static_cast<size_t>(row)].get());
@@ -211,7 +211,7 @@ QModelIndex TAreaTreeModel::parent(const QModelIndex& child) const {
 int TAreaTreeModel::rowCount(const QModelIndex& parent) const {
     if (parent.column() > 0)
         return 0;
-    const TAreaTree* list = ListOf(Node(parent));
+    const AreaNodeList* list = ListOf(Node(parent));
     return list ? static_cast<int>(list->size()) : 0;
 }
 
@@ -332,7 +332,7 @@ TEchoTree::TEchoTree(QWidget* parent)
             &TEchoTree::CurrentChanged);
 }
 
-void TEchoTree::SetTree(TAreaTree* tree) {
+void TEchoTree::SetTree(AreaNodeList* tree) {
     Moving_ = true;
     Model_->SetTree(tree);
     Moving_ = false;

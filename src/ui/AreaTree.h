@@ -36,8 +36,8 @@ public:
     explicit TAreaTreeModel(QObject* parent = nullptr);
 
     /// Shows `tree` (not owned; null shows nothing).
-    void SetTree(TAreaTree* tree);
-    TAreaTree* Tree() const { return Tree_; }
+    void SetTree(AreaNodeList* tree);
+    AreaNodeList* Tree() const { return Tree_; }
     AreaNode* Node(const QModelIndex& index) const;
     QModelIndex IndexOf(const AreaNode* node) const;
     /// The folder that holds `node`, null at the top level.
@@ -69,11 +69,11 @@ signals:
     void NodeRenamed(AreaNode* node);
 
 private:
-    TAreaTree* ListOf(const AreaNode* folder) const;
-    int RowIn(const TAreaTree& list, const AreaNode* node) const;
-    void IndexParents(const TAreaTree& list, AreaNode* parent);
+    AreaNodeList* ListOf(const AreaNode* folder) const;
+    int RowIn(const AreaNodeList& list, const AreaNode* node) const;
+    void IndexParents(const AreaNodeList& list, AreaNode* parent);
 
-    TAreaTree* Tree_ = nullptr;
+    AreaNodeList* Tree_ = nullptr;
     std::unordered_map<const AreaNode*, AreaNode*> Parents_;
 };
 
@@ -101,7 +101,7 @@ public:
     TAreaTreeModel* Model() const { return Model_; }
     /// Shows `tree` (null: nothing). The selection is dropped without running the change
     /// handlers; the caller closes the open area first.
-    void SetTree(TAreaTree* tree);
+    void SetTree(AreaNodeList* tree);
     /// The selected node, null when none.
     AreaNode* SelectedNode() const;
     /// Selects `node` (null: nothing), which runs the change handlers.

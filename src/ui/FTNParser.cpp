@@ -9,7 +9,7 @@ int TFTNParser::StyleLine(const std::string& line, std::string& result) {
     return 0;
 }
 
-void ApplyMemoSettings(TFTNMemo& memo, const TUser& user) {
+void ApplyMemoSettings(TFTNMemo& memo, const Profile& user) {
     memo.SetSelectionColors(TColorToQColor(user.SelTextColor), TColorToQColor(user.SelBackColor));
     memo.SetBackColor(TColorToQColor(user.BackColor));
     for (int i = 0; i < TFTNMemo::kStyleCount; ++i) {

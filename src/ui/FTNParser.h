@@ -7,7 +7,7 @@
 
 #include "ui/FTNMemo.h"
 
-class TUser;
+class Profile;
 
 /// Colours each line by its kind: it hands the line to the core's StyleLine. No state.
 class TFTNParser : public TSimpleParser {
@@ -18,4 +18,4 @@ public:
 };
 
 /// Applies `user`'s colours, text styles, font, tab and editing settings to `memo`.
-void ApplyMemoSettings(TFTNMemo& memo, const TUser& user);
+void ApplyMemoSettings(TFTNMemo& memo, const Profile& user);

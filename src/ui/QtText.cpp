@@ -17,14 +17,14 @@ int CharToAnsiByte(QChar ch) {
     return UnicodeToAnsiByte(static_cast<char32_t>(ch.unicode()));
 }
 
-QColor TColorToQColor(TColor color) {
+QColor TColorToQColor(BgrColor color) {
     return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
                   static_cast<int>((color >> 16) & 0xFF));
 }
 
-TColor QColorToTColor(const QColor& color) {
-    return static_cast<TColor>(color.red()) | (static_cast<TColor>(color.green()) << 8) |
-           (static_cast<TColor>(color.blue()) << 16);
+BgrColor QColorToTColor(const QColor& color) {
+    return static_cast<BgrColor>(color.red()) | (static_cast<BgrColor>(color.green()) << 8) |
+           (static_cast<BgrColor>(color.blue()) << 16);
 }
 
 namespace {

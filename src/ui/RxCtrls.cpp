@@ -103,7 +103,7 @@ namespace {
 
 struct TNamedColor {
     const char* Name;
-    TColor Value;
+    BgrColor Value;
 };
 
 // The sixteen standard colours, as 0x00BBGGRR.
@@ -117,7 +117,7 @@ constexpr TNamedColor kNamedColors[] = {
 constexpr int kColorRole = Qt::UserRole + 1;
 constexpr int kOtherRole = Qt::UserRole + 2;
 
-QIcon SwatchIcon(TColor color) {
+QIcon SwatchIcon(BgrColor color) {
     QPixmap pixmap(16, 12);
     pixmap.fill(TColorToQColor(color));
     QPainter painter(&pixmap);
@@ -138,7 +138,7 @@ TColorCombo::TColorCombo(QWidget* parent) : QComboBox(parent) {
     connect(this, &QComboBox::activated, this, &TColorCombo::ItemActivated);
 }
 
-int TColorCombo::AddColorItem(const QString& name, TColor color) {
+int TColorCombo::AddColorItem(const QString& name, BgrColor color) {
     // Custom entries go before "Other...", which stays last.
     int at = count();
     if (at > 0 && itemData(at - 1, kOtherRole).toBool())
@@ -148,18 +148,18 @@ int TColorCombo::AddColorItem(const QString& name, TColor color) {
     return at;
 }
 
-int TColorCombo::IndexOfColor(TColor color) const {
+int TColorCombo::IndexOfColor(BgrColor color) const {
     for (int i = 0; i < count(); ++i)
         if (!itemData(i, kOtherRole).toBool() && itemData(i, kColorRole).toUInt() == color)
             return i;
     return -1;
 }
 
-TColor TColorCombo::Color() const {
-    return static_cast<TColor>(itemData(currentIndex(), kColorRole).toUInt());
+BgrColor TColorCombo::Color() const {
+    return static_cast<BgrColor>(itemData(currentIndex(), kColorRole).toUInt());
 }
 
-void TColorCombo::SetColor(TColor color) {
+void TColorCombo::SetColor(BgrColor color) {
     // The whole value is kept (a high byte from a file survives a load and store); the
     // swatch shows the low three bytes.
     int index = IndexOfColor(color);
@@ -176,7 +176,7 @@ void TColorCombo::ItemActivated(int index) {
         return;
     }
     const QColor chosen = QColorDialog::getColor(
-        TColorToQColor(static_cast<TColor>(itemData(FLastIndex, kColorRole).toUInt())), this);
+        TColorToQColor(static_cast<BgrColor>(itemData(FLastIndex, kColorRole).toUInt())), this);
     if (!chosen.isValid()) {
         setCurrentIndex(FLastIndex);
         return;

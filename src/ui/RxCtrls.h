@@ -61,14 +61,14 @@ public:
     explicit TColorCombo(QWidget* parent = nullptr);
 
     /// The selected colour as 0x00BBGGRR.
-    TColor Color() const;
+    BgrColor Color() const;
     /// Selects `color`, adding a custom entry when the list has none for it.
-    void SetColor(TColor color);
+    void SetColor(BgrColor color);
 
 private:
     void ItemActivated(int index);
-    int IndexOfColor(TColor color) const;
-    int AddColorItem(const QString& name, TColor color);
+    int IndexOfColor(BgrColor color) const;
+    int AddColorItem(const QString& name, BgrColor color);
     int FLastIndex = 0;
 };
 

@@ -68,7 +68,7 @@ bool TUserSelectForm::FormCloseQuery() {
     const QListWidgetItem* item = UserListSelect->currentItem();
     if (!item || !item->isSelected())
         return false;
-    auto* user = static_cast<TUser*>(item->data(kUserRole).value<void*>());
+    auto* user = static_cast<Profile*>(item->data(kUserRole).value<void*>());
     // The list was filled at activation; take the profile only if it still exists.
     for (const auto& u : Users)
         if (u.get() == user) {

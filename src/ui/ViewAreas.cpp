@@ -75,7 +75,7 @@ void TTViewAreas::FormCreate() {
     TAreasViewChange();
 }
 
-void TTViewAreas::AddNodes(const TAreaTree& list, QTreeWidgetItem* parent) {
+void TTViewAreas::AddNodes(const AreaNodeList& list, QTreeWidgetItem* parent) {
     for (const auto& node : list) {
         auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(TAreasView);
         item->setData(0, kNodeRole, QVariant::fromValue(static_cast<void*>(node.get())));

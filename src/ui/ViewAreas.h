@@ -45,7 +45,7 @@ public:
     void done(int result) override;
 
 private:
-    void AddNodes(const TAreaTree& list, QTreeWidgetItem* parent);
+    void AddNodes(const AreaNodeList& list, QTreeWidgetItem* parent);
     void UpdateImage(QTreeWidgetItem* item) const;
 };
 

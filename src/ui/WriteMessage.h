@@ -36,7 +36,7 @@ public:
     /// expands the template again whenever the recipient changes, as long as the user has not
     /// edited the text, so that "Hello, %TONAME!" names the recipient finally chosen.
     struct TTextTemplate {
-        TTemplate Template;
+        ::Template Template;
         /// A copy of the message answered or forwarded (loaded); null for a new message.
         std::unique_ptr<::Message> Source;
         bool IncludeHidden = false;

@@ -125,7 +125,7 @@ TMainForm::~TMainForm() {
 void TMainForm::SaveConfigAtExit() {
     try {
         // Under the home's lock nobody changes the file between the look at it and the write.
-        THomeLock lock;
+        HomeLock lock;
         bool save = !ConfigFileChangedOnDisk();
         // Another program (runel-cli, a second window program) wrote the file: its changes
         // stay unless this run has changes of its own and the user prefers them.
@@ -817,7 +817,7 @@ void TMainForm::RefreshArea() {
     OpenAreaNode(node);
 }
 
-void TMainForm::RescanAll(TAreaTree& list) {
+void TMainForm::RescanAll(AreaNodeList& list) {
     for (auto& node : list) {
         if (node->IsFolder) {
             RescanAll(node->Children);
@@ -832,7 +832,7 @@ void TMainForm::RescanAll(TAreaTree& list) {
     }
 }
 
-void TMainForm::ResetScannedAll(TAreaTree& list) {
+void TMainForm::ResetScannedAll(AreaNodeList& list) {
     for (auto& node : list) {
         if (node->IsFolder)
             ResetScannedAll(node->Children);
@@ -1334,7 +1334,7 @@ namespace {
 
 // What a prepared message's text was expanded from, for the composer to expand it again when
 // the recipient changes. Null when no template is used.
-std::unique_ptr<TWrite::TTextTemplate> TextTemplateOf(const Area& area, const TTemplate* tpl,
+std::unique_ptr<TWrite::TTextTemplate> TextTemplateOf(const Area& area, const Template* tpl,
                                                       const Message* source, bool hiddenInfo,
                                                       Message& prepared, bool viaGateway) {
     if (!tpl || (area.AreaFlags & kFlagUseTemplate) == 0)
@@ -1404,7 +1404,7 @@ void TMainForm::WriteReply(TReplyKind kind) {
             source->Load(2);
         TPreparedMessage prepared =
             PrepareReply(kind, *source, *target, CurrentUser, Hiddeninfo1->isChecked());
-        const TTemplate* tpl = nullptr;
+        const Template* tpl = nullptr;
         if (CurrentUser) {
             switch (kind) {
             case TReplyKind::ToSender:

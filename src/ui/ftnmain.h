@@ -68,8 +68,8 @@ public:
     void LoadUserTree();
     void ClearMessageHeader();
     void RefreshArea();
-    void RescanAll(TAreaTree& list);
-    void ResetScannedAll(TAreaTree& list);
+    void RescanAll(AreaNodeList& list);
+    void ResetScannedAll(AreaNodeList& list);
 
     // Handlers.
     void EchoTreeChanging(AreaNode* node);

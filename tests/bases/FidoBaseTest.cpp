@@ -130,8 +130,8 @@ protected:
 
     fs::path dir_;
     Area echo_;
-    TUser user_;
-    TUser* savedUser_ = nullptr;
+    Profile user_;
+    Profile* savedUser_ = nullptr;
     std::unique_ptr<FidoBase> base_;
 };
 

@@ -119,7 +119,7 @@ protected:
         return base;
     }
 
-    TUser* saved_ = nullptr;
+    Profile* saved_ = nullptr;
 };
 
 } // namespace

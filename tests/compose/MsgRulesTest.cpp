@@ -218,7 +218,7 @@ protected:
         Msg.Base = &Base;
     }
     FtnAddr Aka = MakeAddr(2, 5020, 100, 5);
-    TUser User;
+    Profile User;
     ::Area Area;
     TestBase Base;
     TestMessage Msg;

@@ -156,8 +156,8 @@ protected:
 
     fs::path Dir;
     std::string SavedEchoLog;
-    TTemplate Reply;
-    TUser User;
+    Template Reply;
+    Profile User;
 };
 
 TEST_F(QuoteChainTest, ThreeRepliesKeepTheFirstTextWholeAndWithinTheWidth) {

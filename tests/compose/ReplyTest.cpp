@@ -107,8 +107,8 @@ protected:
     FixedDatesScope Dates;
     FtnAddr Aka = MakeAddr(2, 5020, 100, 5);
     Area Current, Picked;
-    TTemplate NewTpl, ReplyTpl, ReplyInTpl, ForwardTpl;
-    TUser User;
+    Template NewTpl, ReplyTpl, ReplyInTpl, ForwardTpl;
+    Profile User;
     TestMessage Source;
 };
 

@@ -73,8 +73,8 @@ protected:
     fs::path Dir;
     std::string SavedEchoLog, SavedNetmailFlag;
     FtnAddr Aka = MakeAddr(2, 5020, 100, 5);
-    TTemplate Tpl;
-    TUser User;
+    Template Tpl;
+    Profile User;
 };
 
 TEST_P(SendToBaseTest, StoredMessageReadsBackWithKludgesTearlineAndOrigin) {

@@ -46,7 +46,7 @@ protected:
     ::Area Area;
     ::Area SourceArea;
     TestBase SourceBase;
-    TTemplate Tpl;
+    Template Tpl;
     TestMessage Msg;
     TestMessage Source;
 };

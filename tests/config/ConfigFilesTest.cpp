@@ -79,7 +79,7 @@ void BuildFullConfig() {
     ConfirmExit = true;
     CheckNickName = true;
     for (int i = 0; i < 2; ++i) {
-        auto t = std::make_unique<TTemplate>();
+        auto t = std::make_unique<Template>();
         t->Name = "Template " + std::to_string(i);
         t->Lines = {"Hello @To!", "", std::string(300, 'x')};
         Templates.push_back(std::move(t));
@@ -97,7 +97,7 @@ void BuildFullConfig() {
         e->DefaultAttr = uint16_t(0x8123 + i);
         e->AreaFlags = uint8_t(7 - i);
     }
-    TUser* u = AddUser("Ivan Petrov", 3);
+    Profile* u = AddUser("Ivan Petrov", 3);
     u->RealName = "Ivan P.";
     u->NewTemplate = Templates[1].get();
     u->ReplyTemplate = Templates[0].get();
@@ -131,7 +131,7 @@ void BuildFullConfig() {
     AddEntry(inner->Children, Areas[1].get());
     AddFolder(outer->Children, "Empty");
     AddEntry(u->AreaTree, Areas[2].get());
-    TUser* second = AddUser("Second", 4);
+    Profile* second = AddUser("Second", 4);
     AddEntry(second->AreaTree, Areas[1].get());
     NetmailOut = std::make_unique<Area>();
     NetmailOut->Path = "/var/spool/out/";
@@ -225,7 +225,7 @@ TEST_F(ConfigFiles, EveryRecordKindSurvivesARoundTrip) {
     EXPECT_EQ(Areas[0]->Base, nullptr);
 
     ASSERT_EQ(Users.size(), 2u);
-    const TUser& u = *Users[0];
+    const Profile& u = *Users[0];
     EXPECT_EQ(u.UserName, "Ivan Petrov");
     EXPECT_EQ(u.RealName, "Ivan P.");
     EXPECT_EQ(u.UserId, 3);
@@ -341,11 +341,11 @@ TEST_F(ConfigFiles, ByteSettingsUseOnlyTheLowByte) {
 }
 
 TEST_F(ConfigFiles, MissingReferencesAreWrittenAsMinusOneAndReadAsNone) {
-    TTemplate deleted;
+    Template deleted;
     FtnAddr gone;
     Area* e = AddArea("");
     e->Aka = &gone; // not in Akas
-    TUser* u = AddUser("", 1);
+    Profile* u = AddUser("", 1);
     u->NewTemplate = &deleted;
     AddEntry(u->AreaTree, e);
     const std::string bytes = EncodeMainConfig();
@@ -360,12 +360,12 @@ TEST_F(ConfigFiles, MissingReferencesAreWrittenAsMinusOneAndReadAsNone) {
 }
 
 TEST_F(ConfigFiles, OutOfRangeReferencesReadAsNone) {
-    Templates.push_back(std::make_unique<TTemplate>());
+    Templates.push_back(std::make_unique<Template>());
     Akas.push_back(std::make_unique<FtnAddr>(MakeAddr(1, 2, 3, 4)));
     Area* e = AddArea("A");
     e->Tag.clear();
     e->Aka = Akas[0].get();
-    TUser* u = AddUser("", 1);
+    Profile* u = AddUser("", 1);
     u->FontName.clear();
     u->ReplyTemplate = Templates[0].get();
     std::string bytes = EncodeMainConfig();
@@ -444,7 +444,7 @@ TEST_F(ConfigFiles, TreeEntriesWithoutAreaAreDroppedAtLoad) {
     b.Str("font").I32(9).U8(0);
     DecodeMainConfig(b.b);
     ASSERT_EQ(Users.size(), 1u);
-    const TAreaTree& tree = Users[0]->AreaTree;
+    const AreaNodeList& tree = Users[0]->AreaTree;
     ASSERT_EQ(tree.size(), 2u);
     ASSERT_TRUE(tree[0]->IsFolder);
     ASSERT_EQ(tree[0]->Children.size(), 1u);

@@ -5,7 +5,7 @@
 using ConfigRecords = ConfigTest;
 
 TEST_F(ConfigRecords, NewProfileHasItsDefaults) {
-    TUser u;
+    Profile u;
     EXPECT_EQ(u.FontName, "Courier New");
     EXPECT_EQ(u.FontSize, 10);
     EXPECT_EQ(u.BackColor, 0x00FFFFFFu);
@@ -81,14 +81,14 @@ TEST_F(ConfigRecords, StartOptionTable) {
         {"-U0x3", -1},
     };
     for (const auto& c : cases) {
-        TUser* found = FindUserByOption(c.arg);
+        Profile* found = FindUserByOption(c.arg);
         EXPECT_EQ(found, c.expected < 0 ? nullptr : Users[size_t(c.expected)].get()) << c.arg;
     }
 }
 
 TEST_F(ConfigRecords, SelectUserByOptionIgnoresBadOptions) {
-    TUser* a = AddUser("a", 1);
-    TUser* b = AddUser("b", 2);
+    Profile* a = AddUser("a", 1);
+    Profile* b = AddUser("b", 2);
     CurrentUser = a;
     EXPECT_FALSE(SelectUserByOption("-U9"));
     EXPECT_FALSE(SelectUserByOption("-Uabc"));
@@ -100,7 +100,7 @@ TEST_F(ConfigRecords, SelectUserByOptionIgnoresBadOptions) {
 TEST_F(ConfigRecords, DestroyingProfileReleasesNestedFoldersButNoArea) {
     Area* e = AddArea("A");
     {
-        TUser u;
+        Profile u;
         AreaNode* outer = AddFolder(u.AreaTree, "outer");
         AreaNode* inner = AddFolder(outer->Children, "inner");
         AddEntry(inner->Children, e);
@@ -113,8 +113,8 @@ TEST_F(ConfigRecords, DestroyingProfileReleasesNestedFoldersButNoArea) {
 TEST_F(ConfigRecords, RemoveAreaClearsEveryTreeAtEveryDepthAndKeepsFolders) {
     Area* a = AddArea("A");
     Area* b = AddArea("B");
-    TUser* u1 = AddUser("u1", 1);
-    TUser* u2 = AddUser("u2", 2);
+    Profile* u1 = AddUser("u1", 1);
+    Profile* u2 = AddUser("u2", 2);
     AreaNode* f = AddFolder(u1->AreaTree, "f");
     AreaNode* g = AddFolder(f->Children, "g");
     AddEntry(g->Children, a);
@@ -142,8 +142,8 @@ TEST_F(ConfigRecords, RemoveAreaClearsEveryTreeAtEveryDepthAndKeepsFolders) {
 TEST_F(ConfigRecords, RemoveRejectsObjectsNotInTheirList) {
     Area stray;
     FtnAddr addr;
-    TTemplate tpl;
-    TUser user;
+    Template tpl;
+    Profile user;
     EXPECT_FALSE(RemoveArea(&stray));
     EXPECT_FALSE(RemoveAka(&addr));
     EXPECT_FALSE(RemoveTemplate(&tpl));
@@ -152,8 +152,8 @@ TEST_F(ConfigRecords, RemoveRejectsObjectsNotInTheirList) {
 }
 
 TEST_F(ConfigRecords, RemoveUserClearsCurrentUser) {
-    TUser* a = AddUser("a", 1);
-    TUser* b = AddUser("b", 2);
+    Profile* a = AddUser("a", 1);
+    Profile* b = AddUser("b", 2);
     CurrentUser = a;
     EXPECT_TRUE(RemoveUser(b));
     EXPECT_EQ(CurrentUser, a);
@@ -186,12 +186,12 @@ TEST_F(ConfigRecords, RemoveAkaClearsAreasAndNetmailOutbound) {
 }
 
 TEST_F(ConfigRecords, RemoveTemplateClearsAllFourRolesOfEveryProfile) {
-    Templates.push_back(std::make_unique<TTemplate>());
-    Templates.push_back(std::make_unique<TTemplate>());
-    TTemplate* t = Templates[0].get();
-    TTemplate* keep = Templates[1].get();
-    TUser* u1 = AddUser("a", 1);
-    TUser* u2 = AddUser("b", 2);
+    Templates.push_back(std::make_unique<Template>());
+    Templates.push_back(std::make_unique<Template>());
+    Template* t = Templates[0].get();
+    Template* keep = Templates[1].get();
+    Profile* u1 = AddUser("a", 1);
+    Profile* u2 = AddUser("b", 2);
     u1->NewTemplate = u1->ReplyTemplate = u1->ReplyInTemplate = u1->ForwardTemplate = t;
     u2->NewTemplate = keep;
     u2->ForwardTemplate = t;

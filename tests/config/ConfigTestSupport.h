@@ -75,15 +75,15 @@ inline Area* AddArea(const std::string& name) {
     return Areas.back().get();
 }
 
-inline TUser* AddUser(const std::string& name, int32_t id) {
-    auto u = std::make_unique<TUser>();
+inline Profile* AddUser(const std::string& name, int32_t id) {
+    auto u = std::make_unique<Profile>();
     u->UserName = name;
     u->UserId = id;
     Users.push_back(std::move(u));
     return Users.back().get();
 }
 
-inline AreaNode* AddFolder(TAreaTree& tree, const std::string& name) {
+inline AreaNode* AddFolder(AreaNodeList& tree, const std::string& name) {
     auto n = std::make_unique<AreaNode>();
     n->IsFolder = true;
     n->FolderName = name;
@@ -91,7 +91,7 @@ inline AreaNode* AddFolder(TAreaTree& tree, const std::string& name) {
     return tree.back().get();
 }
 
-inline void AddEntry(TAreaTree& tree, Area* echo) {
+inline void AddEntry(AreaNodeList& tree, Area* echo) {
     auto n = std::make_unique<AreaNode>();
     n->Echo = echo;
     tree.push_back(std::move(n));

@@ -31,28 +31,28 @@ short LockSeenFromOutside(const std::string& path) {
 
 } // namespace
 
-using HomeLock = ConfigTest;
+using HomeLockTest = ConfigTest;
 
-TEST_F(HomeLock, HoldsTheLockOfTheHomeForItsLifetime) {
+TEST_F(HomeLockTest, HoldsTheLockOfTheHomeForItsLifetime) {
     TTempDir dir;
     SetRunelHome(dir.File("new/home"));
     const std::string lockFile = dir.File("new/home/runelit.lock");
-    auto lock = std::make_unique<THomeLock>();
+    auto lock = std::make_unique<HomeLock>();
     EXPECT_TRUE(std::filesystem::is_regular_file(lockFile));
     EXPECT_EQ(LockSeenFromOutside(lockFile), F_WRLCK);
     lock.reset();
     EXPECT_EQ(LockSeenFromOutside(lockFile), F_UNLCK);
     // The file stays for the next holder, who gets the lock again.
-    THomeLock again;
+    HomeLock again;
     EXPECT_EQ(LockSeenFromOutside(lockFile), F_WRLCK);
 }
 
-TEST_F(HomeLock, ALockFileThatCannotBeOpenedRaisesNamingIt) {
+TEST_F(HomeLockTest, ALockFileThatCannotBeOpenedRaisesNamingIt) {
     TTempDir dir;
     SetRunelHome(dir.Str());
     std::filesystem::create_directory(dir.File("runelit.lock"));
     try {
-        THomeLock lock;
+        HomeLock lock;
         FAIL() << "locked a directory";
     } catch (const EFCreateError& e) {
         EXPECT_NE(std::string(e.what()).find(dir.File("runelit.lock")), std::string::npos)

@@ -18,7 +18,7 @@ class TosserImport : public ConfigTest {
 protected:
     TTempDir Dir;
 
-    TImportResult ImportText(uint8_t type, const std::string& text,
+    ImportResult ImportText(uint8_t type, const std::string& text,
                              const std::string& name = "tosser.cfg") {
         WriteBytes(Dir.File(name), text);
         return ImportTosserAreas(type, Dir.File(name));
@@ -27,9 +27,9 @@ protected:
         return size_t(std::count_if(Areas.begin(), Areas.end(),
                                     [&](const auto& e) { return e->BaseType == baseType; }));
     }
-    static bool SkippedTag(const TImportResult& r, const std::string& tag) {
+    static bool SkippedTag(const ImportResult& r, const std::string& tag) {
         return std::any_of(r.Skipped.begin(), r.Skipped.end(),
-                           [&](const TImportSkip& s) { return s.Tag == tag; });
+                           [&](const ImportSkip& s) { return s.Tag == tag; });
     }
 };
 
@@ -52,18 +52,18 @@ void ExpectNewArea(const Area* e, const std::string& tag, const std::string& pat
 
 TEST_F(TosserImport, MissingFileChangesNothing) {
     AddArea("KEEP");
-    TImportResult r = ImportTosserAreas(kTosserSquish, Dir.File("nope.cfg"));
-    EXPECT_EQ(r.Status, TImportStatus::FileMissing);
+    ImportResult r = ImportTosserAreas(kTosserSquish, Dir.File("nope.cfg"));
+    EXPECT_EQ(r.Status, ImportStatus::FileMissing);
     EXPECT_EQ(r.Message, " File \"nope.cfg\" NOT exist!");
     EXPECT_EQ(Areas.size(), 1u);
     r = ImportTosserAreas(kTosserSquish, Dir.Str()); // a directory is no file either
-    EXPECT_EQ(r.Status, TImportStatus::FileMissing);
+    EXPECT_EQ(r.Status, ImportStatus::FileMissing);
 }
 
 TEST_F(TosserImport, FastEchoIsNotYetAndChangesNothing) {
     AddArea("KEEP");
-    TImportResult r = ImportText(kTosserFastEcho, "EchoArea A /a -$ \n");
-    EXPECT_EQ(r.Status, TImportStatus::NotSupported);
+    ImportResult r = ImportText(kTosserFastEcho, "EchoArea A /a -$ \n");
+    EXPECT_EQ(r.Status, ImportStatus::NotSupported);
     EXPECT_EQ(r.Message, " Not yet ");
     ASSERT_EQ(Areas.size(), 1u);
     EXPECT_EQ(Areas[0]->Name, "KEEP");
@@ -74,17 +74,17 @@ TEST_F(TosserImport, UnreadableFileRemovesNothing) {
     const std::string fifo = Dir.File("fifo.cfg");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     for (uint8_t type : {kTosserSquish, kTosserFidoconfig}) {
-        TImportResult r = ImportTosserAreas(type, fifo);
-        EXPECT_EQ(r.Status, TImportStatus::ReadFailed);
+        ImportResult r = ImportTosserAreas(type, fifo);
+        EXPECT_EQ(r.Status, ImportStatus::ReadFailed);
         EXPECT_NE(r.Message.find("fifo.cfg"), std::string::npos);
         ASSERT_EQ(Areas.size(), 1u);
     }
 }
 
 TEST_F(TosserImport, SquishEchoAreaWithAddress) {
-    TImportResult r =
+    ImportResult r =
         ImportText(kTosserSquish, "EchoArea SU.GENERAL /mail/su_gen -$ -p2:9999/1.1\n");
-    ASSERT_EQ(r.Status, TImportStatus::Done);
+    ASSERT_EQ(r.Status, ImportStatus::Done);
     ASSERT_EQ(r.Created.size(), 1u);
     ExpectNewArea(r.Created[0], "SU.GENERAL", "/mail/su_gen.sqd", kAreaEchomail, kBaseSquish);
     ASSERT_EQ(Akas.size(), 1u);
@@ -118,14 +118,14 @@ TEST_F(TosserImport, SquishLineTable) {
     };
     for (const auto& c : cases) {
         Clean();
-        TImportResult r = ImportText(kTosserSquish, std::string(c.line) + "\n");
+        ImportResult r = ImportText(kTosserSquish, std::string(c.line) + "\n");
         ASSERT_EQ(r.Created.size(), 1u) << c.line;
         ExpectNewArea(r.Created[0], "A", c.path, c.areaType, c.baseType);
     }
 }
 
 TEST_F(TosserImport, SquishIgnoresIndentedCommentedAndOtherLines) {
-    TImportResult r =
+    ImportResult r =
         ImportText(kTosserSquish, " EchoArea A /a -$ \n\tEchoArea B /b\n;EchoArea C /c\n"
                                   "Address 2:5020/1\n\nAreasBBS /etc/areas.bbs\n");
     EXPECT_TRUE(r.Created.empty());
@@ -135,10 +135,10 @@ TEST_F(TosserImport, SquishIgnoresIndentedCommentedAndOtherLines) {
 
 TEST_F(TosserImport, SquishPassThroughIsSkippedAndRemovesTheOldArea) {
     Area* old = AddArea("PASS.ME");
-    TUser* u = AddUser("u", 1);
+    Profile* u = AddUser("u", 1);
     AreaNode* folder = AddFolder(u->AreaTree, "f");
     AddEntry(folder->Children, old);
-    TImportResult r = ImportText(kTosserSquish, "EchoArea PASS.ME /p\t-0 -$ \nEchoArea X /x\n");
+    ImportResult r = ImportText(kTosserSquish, "EchoArea PASS.ME /p\t-0 -$ \nEchoArea X /x\n");
     EXPECT_TRUE(SkippedTag(r, "PASS.ME"));
     ASSERT_EQ(r.Removed.size(), 1u);
     EXPECT_EQ(r.Removed[0], "PASS.ME");
@@ -155,7 +155,7 @@ TEST_F(TosserImport, SquishNetAreaUpdatesPathAndTypeOnly) {
     net->AreaFlags = 4;
     net->DefaultAttr = 0x101;
     MessageBase* base = GetBase(*net);
-    TImportResult r = ImportText(kTosserSquish, "NetArea NETMAIL /fido/netmail -p2:1/1 -$ \n");
+    ImportResult r = ImportText(kTosserSquish, "NetArea NETMAIL /fido/netmail -p2:1/1 -$ \n");
     EXPECT_TRUE(r.Created.empty());
     ASSERT_EQ(r.Updated.size(), 1u);
     EXPECT_EQ(r.Updated[0], net);
@@ -177,7 +177,7 @@ TEST_F(TosserImport, SquishUpdateKeepsOwnFieldsAndMatchesAkasWithoutDomain) {
     e->Tag = "General";
     e->Origin = "Mine";
     e->DefaultAttr = 0x21;
-    TImportResult r = ImportText(kTosserSquish, "EchoArea SU.GENERAL /m/g -$ -p2:9999/1.1@x\n");
+    ImportResult r = ImportText(kTosserSquish, "EchoArea SU.GENERAL /m/g -$ -p2:9999/1.1@x\n");
     ASSERT_EQ(r.Updated.size(), 1u);
     EXPECT_EQ(e->Path, "/m/g.sqd");
     EXPECT_EQ(e->BaseType, kBaseSquish);
@@ -196,7 +196,7 @@ TEST_F(TosserImport, SquishUpdateKeepsOwnFieldsAndMatchesAkasWithoutDomain) {
 }
 
 TEST_F(TosserImport, SquishAreaNamedTwiceTakesTheSecondLine) {
-    TImportResult r = ImportText(kTosserSquish, "EchoArea A /a -$ \nEchoArea a /b\n");
+    ImportResult r = ImportText(kTosserSquish, "EchoArea A /a -$ \nEchoArea a /b\n");
     ASSERT_EQ(Areas.size(), 1u);
     EXPECT_EQ(r.Created.size(), 1u);
     EXPECT_TRUE(r.Updated.empty());
@@ -206,7 +206,7 @@ TEST_F(TosserImport, SquishAreaNamedTwiceTakesTheSecondLine) {
 
 TEST_F(TosserImport, SquishLinesWithoutPathOrTagAreSkippedAndReported) {
     AddArea("A");
-    TImportResult r = ImportText(kTosserSquish, "EchoArea A\nNetArea\nEchoArea B /b\n");
+    ImportResult r = ImportText(kTosserSquish, "EchoArea A\nNetArea\nEchoArea B /b\n");
     ASSERT_EQ(r.Skipped.size(), 2u);
     EXPECT_EQ(r.Skipped[0].Tag, "A");
     EXPECT_EQ(r.Skipped[0].Line, 1);
@@ -217,13 +217,13 @@ TEST_F(TosserImport, SquishLinesWithoutPathOrTagAreSkippedAndReported) {
 
 TEST_F(TosserImport, SquishReimportUpdatesEverythingAndRemovesOnlyHandMadeAreas) {
     const std::string file = kTossCfg + "/squish/squish-2-5020-9696.cfg";
-    TImportResult first = ImportTosserAreas(kTosserSquish, file);
-    ASSERT_EQ(first.Status, TImportStatus::Done);
+    ImportResult first = ImportTosserAreas(kTosserSquish, file);
+    ASSERT_EQ(first.Status, ImportStatus::Done);
     Area* hand = AddArea("HAND.MADE");
-    TUser* u = AddUser("u", 1);
+    Profile* u = AddUser("u", 1);
     AddEntry(u->AreaTree, hand);
     AddEntry(u->AreaTree, first.Created[0]);
-    TImportResult second = ImportTosserAreas(kTosserSquish, file);
+    ImportResult second = ImportTosserAreas(kTosserSquish, file);
     EXPECT_TRUE(second.Created.empty());
     EXPECT_EQ(second.Updated.size(), first.Created.size());
     EXPECT_EQ(second.Removed, (std::vector<std::string>{"HAND.MADE"}));
@@ -232,8 +232,8 @@ TEST_F(TosserImport, SquishReimportUpdatesEverythingAndRemovesOnlyHandMadeAreas)
 }
 
 TEST_F(TosserImport, RealSquishConfigOf2_5020_828) {
-    TImportResult r = ImportTosserAreas(kTosserSquish, kTossCfg + "/squish/SQUISH-2-5020-828.CFG");
-    ASSERT_EQ(r.Status, TImportStatus::Done);
+    ImportResult r = ImportTosserAreas(kTosserSquish, kTossCfg + "/squish/SQUISH-2-5020-828.CFG");
+    ASSERT_EQ(r.Status, ImportStatus::Done);
     EXPECT_EQ(r.Created.size(), 118u);
     EXPECT_EQ(r.Skipped.size(), 336u);
     EXPECT_TRUE(r.Removed.empty());
@@ -265,8 +265,8 @@ TEST_F(TosserImport, RealSquishConfigOf2_5020_828) {
 }
 
 TEST_F(TosserImport, RealSquishConfigOf2_5020_9696) {
-    TImportResult r = ImportTosserAreas(kTosserSquish, kTossCfg + "/squish/squish-2-5020-9696.cfg");
-    ASSERT_EQ(r.Status, TImportStatus::Done);
+    ImportResult r = ImportTosserAreas(kTosserSquish, kTossCfg + "/squish/squish-2-5020-9696.cfg");
+    ASSERT_EQ(r.Status, ImportStatus::Done);
     EXPECT_EQ(r.Created.size(), 56u);
     EXPECT_EQ(r.Skipped.size(), 30u);
     ASSERT_EQ(Akas.size(), 2u);
@@ -290,7 +290,7 @@ TEST_F(TosserImport, RealSquishConfigOf2_5020_9696) {
 }
 
 TEST_F(TosserImport, RealSquishSampleConfig) {
-    TImportResult r = ImportTosserAreas(kTosserSquish, kTossCfg + "/squish/squish-1.11-sample.cfg");
+    ImportResult r = ImportTosserAreas(kTosserSquish, kTossCfg + "/squish/squish-1.11-sample.cfg");
     ASSERT_EQ(r.Created.size(), 3u);
     ExpectNewArea(r.Created[0], "NETMAIL", "/var/max/spool/netmail/", kAreaNetmail, kBaseFido);
     ExpectNewArea(r.Created[1], "BAD_MSGS", "/var/max/spool/bad/", kAreaLocal, kBaseFido);
@@ -322,14 +322,14 @@ TEST_F(TosserImport, FidoconfigAreaLineTable) {
     };
     for (const auto& c : cases) {
         Clean();
-        TImportResult r = ImportText(kTosserFidoconfig, std::string(c.text) + "\n");
+        ImportResult r = ImportText(kTosserFidoconfig, std::string(c.text) + "\n");
         ASSERT_EQ(r.Created.size(), 1u) << c.text;
         ExpectNewArea(r.Created[0], "A", c.path, c.areaType, c.baseType);
     }
 }
 
 TEST_F(TosserImport, FidoconfigSkipsPassThroughJamAndUnknownBases) {
-    TImportResult r = ImportText(kTosserFidoconfig,
+    ImportResult r = ImportText(kTosserFidoconfig,
                                  "EchoArea P1 Passthrough\n"
                                  "EchoArea P2 /m/p2 -PASS\n"
                                  "EchoAreaDefaults -pass\nEchoArea P3 /m/p3\nEchoAreaDefaults off\n"
@@ -347,7 +347,7 @@ TEST_F(TosserImport, FidoconfigSkipsPassThroughJamAndUnknownBases) {
 
 TEST_F(TosserImport, FidoconfigAkaOption) {
     Akas.push_back(std::make_unique<FtnAddr>(MakeAddr(2, 5020, 9999, 99)));
-    TImportResult r = ImportText(kTosserFidoconfig, "EchoArea A /m/a -a 2:5020/9999.99\n"
+    ImportResult r = ImportText(kTosserFidoconfig, "EchoArea A /m/a -a 2:5020/9999.99\n"
                                                     "EchoArea B /m/b -a 2:5020/9999\n"
                                                     "EchoArea C /m/c -a bogus\n");
     ASSERT_EQ(r.Created.size(), 3u);
@@ -362,7 +362,7 @@ TEST_F(TosserImport, FidoconfigAkaOption) {
 TEST_F(TosserImport, FidoconfigNetmailUpdateTakesTheBaseType) {
     Area* net = AddArea("NETMAIL");
     GetBase(*net);
-    TImportResult r = ImportText(kTosserFidoconfig, "netmailarea netmail /m/net -b squish\n");
+    ImportResult r = ImportText(kTosserFidoconfig, "netmailarea netmail /m/net -b squish\n");
     ASSERT_EQ(r.Updated.size(), 1u);
     EXPECT_EQ(net->BaseType, kBaseSquish);
     EXPECT_EQ(net->AreaType, kAreaNetmail);
@@ -376,7 +376,7 @@ TEST_F(TosserImport, FidoconfigVariablesAndIncludes) {
     WriteBytes(Dir.File("etc/areas"),
                "set BASE=/srv/[NAME]\nEchoArea FROM.AREAS [BASE]/areas\ninclude sub/more\n");
     ::setenv("RUNEL_IMPORT_TEST_NAME", "fido", 1);
-    TImportResult r = ImportText(kTosserFidoconfig,
+    ImportResult r = ImportText(kTosserFidoconfig,
                                  "set NAME=[RUNEL_IMPORT_TEST_NAME]\n"
                                  "include etc/areas\n"
                                  "EchoArea UNKNOWN [NO_SUCH_VARIABLE_HERE]/x\n",
@@ -394,7 +394,7 @@ TEST_F(TosserImport, FidoconfigIncludeCyclesEnd) {
     WriteBytes(Dir.File("a"), "EchoArea A /a\ninclude b\ninclude a\n");
     WriteBytes(Dir.File("b"), "EchoArea B /b\ninclude ./a\n");
     AddArea("OLD");
-    TImportResult r = ImportTosserAreas(kTosserFidoconfig, Dir.File("a"));
+    ImportResult r = ImportTosserAreas(kTosserFidoconfig, Dir.File("a"));
     EXPECT_EQ(r.Created.size(), 2u);
     EXPECT_EQ(r.Notes.size(), 2u);
     EXPECT_EQ(r.Removed, (std::vector<std::string>{"OLD"}));
@@ -402,8 +402,8 @@ TEST_F(TosserImport, FidoconfigIncludeCyclesEnd) {
 
 TEST_F(TosserImport, FidoconfigUnreadableIncludeRemovesNothing) {
     AddArea("OLD");
-    TImportResult r = ImportText(kTosserFidoconfig, "include missing\nEchoArea A /a\n");
-    EXPECT_EQ(r.Status, TImportStatus::Done);
+    ImportResult r = ImportText(kTosserFidoconfig, "include missing\nEchoArea A /a\n");
+    EXPECT_EQ(r.Status, ImportStatus::Done);
     EXPECT_EQ(r.Created.size(), 1u);
     EXPECT_FALSE(r.RemovedLeftovers);
     EXPECT_TRUE(r.Removed.empty());
@@ -411,9 +411,9 @@ TEST_F(TosserImport, FidoconfigUnreadableIncludeRemovesNothing) {
 }
 
 TEST_F(TosserImport, RealFidoconfigAreasOf2_5020_9696) {
-    TImportResult r =
+    ImportResult r =
         ImportTosserAreas(kTosserFidoconfig, kTossCfg + "/fidoconfig/hpt-2-5020-9696.areas");
-    ASSERT_EQ(r.Status, TImportStatus::Done);
+    ASSERT_EQ(r.Status, ImportStatus::Done);
     EXPECT_EQ(r.Created.size(), 13u);
     EXPECT_EQ(r.Skipped.size(), 7u);
     for (const char* tag : {"sdn.forward", "sdn.pointoffka", "sdn.test", "tomcat.bbs",
@@ -434,9 +434,9 @@ TEST_F(TosserImport, RealFidoconfigAreasOf2_5020_9696) {
 }
 
 TEST_F(TosserImport, RealFidoconfigOfMithgolIsAllJamButOne) {
-    TImportResult r =
+    ImportResult r =
         ImportTosserAreas(kTosserFidoconfig, kTossCfg + "/fidoconfig/mithgol-areas.cfg");
-    ASSERT_EQ(r.Status, TImportStatus::Done);
+    ASSERT_EQ(r.Status, ImportStatus::Done);
     ASSERT_EQ(r.Created.size(), 1u);
     ExpectNewArea(r.Created[0], "FGHIGet", "\\FIDO\\MAIL\\FGHIGet/", kAreaLocal, kBaseFido);
     EXPECT_EQ(r.Skipped.size(), 11u);
@@ -448,9 +448,9 @@ TEST_F(TosserImport, RealFidoconfigOfMithgolIsAllJamButOne) {
 
 TEST_F(TosserImport, RealHuskySampleConfigWithItsIncludesMissing) {
     AddArea("OLD");
-    TImportResult r =
+    ImportResult r =
         ImportTosserAreas(kTosserFidoconfig, kTossCfg + "/fidoconfig/husky-hpt-sample-config");
-    ASSERT_EQ(r.Status, TImportStatus::Done);
+    ASSERT_EQ(r.Status, ImportStatus::Done);
     ASSERT_EQ(r.Created.size(), 4u);
     const std::string dir = "/home/username/fido/msgbase/";
     ExpectNewArea(r.Created[0], "NETMAIL", dir + "netmail.sqd", kAreaNetmail, kBaseSquish);
@@ -466,7 +466,7 @@ TEST_F(TosserImport, RealHuskySampleConfigWithItsIncludesMissing) {
 TEST_F(TosserImport, RealHuskyFilesThroughIncludesAndVariables) {
     ::setenv("RUNEL_IMPORT_TEST_DIR", (kTossCfg + "/fidoconfig").c_str(), 1);
     AddArea("OLD");
-    TImportResult r =
+    ImportResult r =
         ImportText(kTosserFidoconfig, "include [RUNEL_IMPORT_TEST_DIR]/hpt-2-5020-9696.areas\n"
                                       "set D=[RUNEL_IMPORT_TEST_DIR]\n"
                                       "include [D]/husky-hpt-sample-areas\n"
@@ -486,7 +486,7 @@ TEST_F(TosserImport, SquishFollowsIncludeLines) {
                                            "INCLUDE sub/more.cfg\n");
     WriteBytes(Dir.File("etc/sub/more.cfg"), "EchoArea FROM.SUB /m/sub\n");
     AddArea("OLD");
-    TImportResult r = ImportText(kTosserSquish, "NetArea NETMAIL /m/net\n"
+    ImportResult r = ImportText(kTosserSquish, "NetArea NETMAIL /m/net\n"
                                                 "Include etc/echoes.cfg\n"
                                                 " Include etc/not-a-keyword-when-indented\n"
                                                 "Includes etc/nor-this\n"
@@ -517,7 +517,7 @@ TEST_F(TosserImport, IncludeCyclesEndWithANoteInBothImports) {
         Clean();
         WriteBytes(Dir.File("a"), "EchoArea A /a\ninclude b\n");
         WriteBytes(Dir.File("b"), "EchoArea B /b\ninclude ./a\n");
-        TImportResult r = ImportTosserAreas(type, Dir.File("a"));
+        ImportResult r = ImportTosserAreas(type, Dir.File("a"));
         EXPECT_EQ(r.Created.size(), 2u);
         ASSERT_EQ(r.Notes.size(), 1u);
         EXPECT_NE(r.Notes[0].find("/b:2: include"), std::string::npos) << r.Notes[0];
@@ -536,7 +536,7 @@ TEST_F(TosserImport, IncludesNestedDeeperThan64AreNotFollowed) {
             WriteBytes(Dir.File("level" + std::to_string(i)), "EchoArea A" + std::to_string(i) +
                                                                   " /a\ninclude level" +
                                                                   std::to_string(i + 1) + "\n");
-        TImportResult r = ImportTosserAreas(type, Dir.File("level0"));
+        ImportResult r = ImportTosserAreas(type, Dir.File("level0"));
         EXPECT_EQ(r.Created.size(), 65u);
         EXPECT_NE(FindAreaByName("A64"), nullptr);
         EXPECT_EQ(FindAreaByName("A65"), nullptr);
@@ -559,7 +559,7 @@ TEST_F(TosserImport, IncludesReadOverAndOverAreCapped) {
                                                               "\ninclude " + next + "\n");
     }
     WriteBytes(Dir.File("twice12"), "EchoArea T12 /t\n");
-    TImportResult r = ImportTosserAreas(kTosserFidoconfig, Dir.File("twice0"));
+    ImportResult r = ImportTosserAreas(kTosserFidoconfig, Dir.File("twice0"));
     EXPECT_EQ(r.Created.size(), 13u);
     EXPECT_FALSE(r.Notes.empty());
     EXPECT_NE(r.Notes[0].find("more than 1024 files"), std::string::npos) << r.Notes[0];
@@ -572,7 +572,7 @@ TEST_F(TosserImport, FidoconfigVariablesThatDoubleAreCapped) {
         text += "set A=[A][A]\n";
     text += "EchoArea [A] /m/a\nEchoArea [A][A][A][A][A] /m/b\nEchoArea SMALL /m/s\n";
     AddArea("OLD");
-    TImportResult r = ImportText(kTosserFidoconfig, text);
+    ImportResult r = ImportText(kTosserFidoconfig, text);
     // "set A=" and 16 bytes doubled 11 times fit in the longest line (64 KiB); the 12th
     // doubling (line 13) and every later one are skipped, and so is the area line of five
     // copies (line 23).
@@ -609,7 +609,7 @@ TEST_F(TosserImport, DosPathsAreImportedWithAWarning) {
         for (const auto& c : cases) {
             SCOPED_TRACE(keyword + c.Path);
             Clean();
-            TImportResult r = ImportText(type, "\n" + keyword + c.Path + " -b msg\n");
+            ImportResult r = ImportText(type, "\n" + keyword + c.Path + " -b msg\n");
             ASSERT_EQ(r.Created.size(), 1u);
             if (!c.Dos) {
                 EXPECT_TRUE(r.Warnings.empty());
@@ -640,7 +640,7 @@ TEST_F(TosserImport, TextsThatQuoteTheFileEscapeControlBytes) {
     for (const auto& [type, text] : files) {
         SCOPED_TRACE(EscapeControlBytes(text));
         Clean();
-        TImportResult r = ImportText(type, text, "hostile" + esc);
+        ImportResult r = ImportText(type, text, "hostile" + esc);
         std::vector<std::string> texts = r.Notes;
         texts.insert(texts.end(), r.Warnings.begin(), r.Warnings.end());
         for (const auto& s : r.Skipped)
@@ -651,6 +651,6 @@ TEST_F(TosserImport, TextsThatQuoteTheFileEscapeControlBytes) {
             EXPECT_NE(t.find("\\x1b"), std::string::npos) << t;
         }
     }
-    TImportResult r = ImportTosserAreas(kTosserSquish, Dir.File("no" + esc));
+    ImportResult r = ImportTosserAreas(kTosserSquish, Dir.File("no" + esc));
     EXPECT_EQ(r.Message, " File \"no\\x1b]0;owned\\x07\\x1b[2J\" NOT exist!");
 }

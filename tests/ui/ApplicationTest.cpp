@@ -40,7 +40,7 @@ protected:
     int Ended = 0;
 
     void SetUp() override {
-        TUser* user = Home.AddUser("Point Operator", 1);
+        Profile* user = Home.AddUser("Point Operator", 1);
         Area* echo = Home.AddArea(kBaseFido, "Local", "LOCAL", {{"M 1"}, {"M 2"}, {"M 3"}});
         user->AreaTree.push_back(AreaEntry(echo));
         TTestHome::Save();

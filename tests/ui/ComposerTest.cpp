@@ -104,8 +104,8 @@ protected:
     // Tree: FIDO (*.MSG, local, 2 messages), SQUISH (Squish, echomail, 1 message). Both use
     // templates, add an origin line and send from 2:5020/100.5.
     void SetUp() override {
-        TUser* user = Home.AddUser("Point Operator", 1);
-        auto tpl = std::make_unique<TTemplate>();
+        Profile* user = Home.AddUser("Point Operator", 1);
+        auto tpl = std::make_unique<Template>();
         tpl->Name = "reply";
         tpl->Lines = {"Hi!", "%QUOTE"};
         user->ReplyTemplate = tpl.get();
@@ -825,7 +825,7 @@ TEST_F(Composer, EditOpenAtTheProgramEndIsPutBackUnchangedOnYes) {
 }
 
 TEST_F(Composer, TheTemplateFollowsTheRecipientUntilTheTextIsEdited) {
-    auto tpl = std::make_unique<TTemplate>();
+    auto tpl = std::make_unique<Template>();
     tpl->Lines = {"Hello, %TONAME!", "To %TOADDR."};
     CurrentUser->NewTemplate = tpl.get();
     Templates.push_back(std::move(tpl));

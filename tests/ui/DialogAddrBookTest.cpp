@@ -569,7 +569,7 @@ TEST_F(AddrBookTest, UnreadableNodelistLineIsReportedAndAddsNothing) {
 
 TEST_F(AddrBookTest, HeaderButtonsTakeTheShownMessagesSenderOrRecipient) {
     TTestHome home;
-    TUser* user = home.AddUser("Point Operator", 1);
+    Profile* user = home.AddUser("Point Operator", 1);
     Area* echo = home.AddArea(kBaseFido, "Local Area", "LOCAL",
                                {{"One",
                                  "Ann Sender",

@@ -21,12 +21,12 @@
 namespace {
 
 // Every stored member of a profile as one text, to compare before and after.
-std::string Snapshot(const TUser& u) {
+std::string Snapshot(const Profile& u) {
     std::ostringstream s;
     s << u.UserName << '|' << u.RealName << '|' << u.UserId << '|' << u.NewTemplate << '|'
       << u.ReplyTemplate << '|' << u.ReplyInTemplate << '|' << u.ForwardTemplate << '|'
       << u.FontName << '|' << u.FontSize;
-    for (TColor c :
+    for (BgrColor c :
          {u.BackColor, u.TextColor, u.AddressColor, u.Quote1Color, u.Quote2Color, u.Quote3Color,
           u.Quote4Color, u.HiddenColor, u.TearOriginColor, u.SelTextColor, u.SelBackColor})
         s << '|' << c;
@@ -42,8 +42,8 @@ std::string Snapshot(const TUser& u) {
     return s.str();
 }
 
-TTemplate* AddTemplate(const std::string& name) {
-    Templates.push_back(std::make_unique<TTemplate>());
+Template* AddTemplate(const std::string& name) {
+    Templates.push_back(std::make_unique<Template>());
     Templates.back()->Name = name;
     return Templates.back().get();
 }
@@ -90,7 +90,7 @@ TEST_F(ProfileEditorTest, AddShowsCaptionAndProposalAndAppendsOnOk) {
         Find<QLineEdit>(w, "RealFld")->setText(QStringLiteral("  Ivan  "));
         Click(w, "BitBtn1");
     });
-    TUser* added = AddUserProfile(form);
+    Profile* added = AddUserProfile(form);
     ASSERT_NE(added, nullptr);
     ASSERT_EQ(Users.size(), 2u);
     EXPECT_EQ(Users.back().get(), added);
@@ -155,7 +155,7 @@ TEST_P(ProfileNameTest, BlankNamesAreRefusedOthersStoredAsTyped) {
     });
     if (!c.Accepted)
         answer.Then(CloseMessage(&message));
-    TUser* added = AddUserProfile(form);
+    Profile* added = AddUserProfile(form);
     if (!c.Accepted) {
         EXPECT_EQ(added, nullptr);
         EXPECT_EQ(message, QStringLiteral("User name needed."));
@@ -192,7 +192,7 @@ TEST_F(ProfileEditorTest, DuplicateNumberIsRefusedAndSpinGetsAFreeNumber) {
         Click(w, "BitBtn1");
     });
     answer.Then(CloseMessage(&message));
-    TUser* added = AddUserProfile(form);
+    Profile* added = AddUserProfile(form);
     EXPECT_EQ(message, QStringLiteral("UserId is not a unique value."));
     EXPECT_EQ(spinAfter, 6);
     ASSERT_NE(added, nullptr);
@@ -201,7 +201,7 @@ TEST_F(ProfileEditorTest, DuplicateNumberIsRefusedAndSpinGetsAFreeNumber) {
 }
 
 TEST_F(ProfileEditorTest, EditingWithoutChangingTheNumberPasses) {
-    TUser* u = AddUser("me", 7);
+    Profile* u = AddUser("me", 7);
     AddUser("other", 8);
     TEditUserForm form;
     TModalAnswerer answer;
@@ -218,9 +218,9 @@ TEST_F(ProfileEditorTest, EditingWithoutChangingTheNumberPasses) {
 }
 
 TEST_F(ProfileEditorTest, ControlsShowTheProfileAndOkWritesEveryPageBack) {
-    TTemplate* t1 = AddTemplate("Standard");
-    TTemplate* t2 = AddTemplate("\xCF\xF0\xE8\xE2\xE5\xF2"); // "Привет" in CP1251
-    TUser* u = AddUser("\xC8\xE2\xE0\xED", 3);               // "Иван"
+    Template* t1 = AddTemplate("Standard");
+    Template* t2 = AddTemplate("\xCF\xF0\xE8\xE2\xE5\xF2"); // "Привет" in CP1251
+    Profile* u = AddUser("\xC8\xE2\xE0\xED", 3);               // "Иван"
     u->RealName = "Ivan";
     u->ReplyTemplate = t2;
     u->ForwardTemplate = t1;
@@ -315,7 +315,7 @@ TEST_F(ProfileEditorTest, ControlsShowTheProfileAndOkWritesEveryPageBack) {
 
 TEST_F(ProfileEditorTest, CancelLeavesTheProfileUntouched) {
     AddTemplate("T");
-    TUser* u = AddUser("keep", 1);
+    Profile* u = AddUser("keep", 1);
     u->HotKeys[2] = "x";
     const std::string before = Snapshot(*u);
     TEditUserForm form;
@@ -334,7 +334,7 @@ TEST_F(ProfileEditorTest, CancelLeavesTheProfileUntouched) {
 }
 
 TEST_F(ProfileEditorTest, ReopenedDialogShowsTheStoredValuesNotTheLastEdits) {
-    TUser* u = AddUser("stored", 1);
+    Profile* u = AddUser("stored", 1);
     TEditUserForm form;
     EditUserForm = &form;
     TModalAnswerer answer;
@@ -353,8 +353,8 @@ TEST_F(ProfileEditorTest, ReopenedDialogShowsTheStoredValuesNotTheLastEdits) {
 }
 
 TEST_F(ProfileEditorTest, MissingOrDeletedTemplatesShowNoSelectionAndStoreNone) {
-    TUser* u = AddUser("u", 1);
-    TTemplate gone; // not in Templates
+    Profile* u = AddUser("u", 1);
+    Template gone; // not in Templates
     u->NewTemplate = &gone;
     TEditUserForm form;
     TModalAnswerer answer;
@@ -370,7 +370,7 @@ TEST_F(ProfileEditorTest, MissingOrDeletedTemplatesShowNoSelectionAndStoreNone) 
 }
 
 TEST_F(ProfileEditorTest, NumberOutsideTheSpinRangeSurvivesUnchanged) {
-    TUser* u = AddUser("big", 12345);
+    Profile* u = AddUser("big", 12345);
     TEditUserForm form;
     TModalAnswerer answer;
     answer.Then([](QWidget* w) {
@@ -393,7 +393,7 @@ TEST_F(ProfileEditorTest, FaceCyclesThroughFourFacesAndKeepsItsPhase) {
         form.FaceTimerTimer();
         EXPECT_EQ(face->text(), expected[tick % 4]) << tick;
     }
-    TUser u;
+    Profile u;
     form.EditedUser = &u;
     TModalAnswerer answer;
     answer.Then([&](QWidget* w) {
@@ -442,7 +442,7 @@ TEST_F(SelectUserTest, NoProfilesForcesTheEditorUntilOneIsAdded) {
 }
 
 TEST_F(SelectUserTest, OneProfileBecomesActiveWithoutADialog) {
-    TUser* only = AddUser("only", 4);
+    Profile* only = AddUser("only", 4);
     TModalAnswerer answer;
     answer.Then([](QWidget* w) {
         ADD_FAILURE() << "unexpected dialog " << w->windowTitle().toStdString();
@@ -457,7 +457,7 @@ TEST_F(SelectUserTest, OneProfileBecomesActiveWithoutADialog) {
 
 TEST_F(SelectUserTest, SeveralProfilesAreListedInCreationOrderWithTheFirstSelected) {
     AddUser("Zed", 1);
-    TUser* second = AddUser("Anna", 2);
+    Profile* second = AddUser("Anna", 2);
     AddUser("Mike", 3);
     TUserSelectForm selector;
     UserSelectForm = &selector;

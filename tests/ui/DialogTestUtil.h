@@ -103,8 +103,8 @@ protected:
         Users.clear();
         Templates.clear();
     }
-    static TUser* AddUser(const std::string& name, int32_t id) {
-        auto u = std::make_unique<TUser>();
+    static Profile* AddUser(const std::string& name, int32_t id) {
+        auto u = std::make_unique<Profile>();
         u->UserName = name;
         u->UserId = id;
         Users.push_back(std::move(u));

@@ -16,7 +16,7 @@ protected:
     // Tree: "Mail" { FIDO, "Deep" { SQUISH } , LINUX }, LOCAL, "Empty".
     void SetUp() override {
         FreeConfig();
-        auto user = std::make_unique<TUser>();
+        auto user = std::make_unique<Profile>();
         user->UserName = "Point Operator";
         User = user.get();
         Users.push_back(std::move(user));
@@ -65,7 +65,7 @@ protected:
         return ListImage(index).toImage().convertToFormat(QImage::Format_ARGB32);
     }
 
-    TUser* User = nullptr;
+    Profile* User = nullptr;
     Area* Fido = nullptr;
     Area* Squish = nullptr;
     Area* Linux = nullptr;

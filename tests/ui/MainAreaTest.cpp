@@ -43,7 +43,7 @@ protected:
 
     // Tree: "Mail" { FIDO (3 messages), SQUISH (5, last read the third) }, ONE (1), "Empty".
     void SetUp() override {
-        TUser* user = Home.AddUser("Point Operator", 1);
+        Profile* user = Home.AddUser("Point Operator", 1);
         Area* fido = Home.AddArea(kBaseFido, "Fido Area", "FIDO", Numbered("Fido", 3));
         Area* squish = Home.AddArea(kBaseSquish, "Squish Area", "SQUISH", Numbered("Sq", 5));
         Area* one = Home.AddArea(kBaseFido, "Single", "ONE", Numbered("Only", 1));
@@ -430,7 +430,7 @@ class MainAreaRefresh : public ::testing::TestWithParam<TRefreshCase> {};
 
 TEST_P(MainAreaRefresh, NewMailKeepsTheShownMessageSelected) {
     TTestHome home;
-    TUser* user = home.AddUser("Point Operator", 1);
+    Profile* user = home.AddUser("Point Operator", 1);
     Area* echo = home.AddArea(GetParam().BaseType, "Area", "AREA", Numbered("M", 4));
     user->AreaTree.push_back(AreaEntry(echo));
     TTestHome::Save();
@@ -459,8 +459,8 @@ INSTANTIATE_TEST_SUITE_P(Bases, MainAreaRefresh,
 
 TEST(MainAreaProfiles, ChangingTheProfileWritesTheMarkOfTheOneThatRead) {
     TTestHome home;
-    TUser* first = home.AddUser("First Reader", 1);
-    TUser* second = home.AddUser("Second Reader", 2);
+    Profile* first = home.AddUser("First Reader", 1);
+    Profile* second = home.AddUser("Second Reader", 2);
     Area* echo = home.AddArea(kBaseSquish, "Area", "AREA", Numbered("M", 4));
     TTestHome::SetLastRead(second, *echo, 1);
     first->AreaTree.push_back(AreaEntry(echo));

@@ -58,7 +58,7 @@ struct TWorld {
     TModalWatchdog Watchdog;
 
     TWorld(const std::vector<TAreaTestMsg>& fido, const std::vector<TAreaTestMsg>& squish) {
-        TUser* user = Home.AddUser("Point Operator", 1);
+        Profile* user = Home.AddUser("Point Operator", 1);
         // Local areas keep the sent bit a message is stored with (echomail clears it).
         Area* f = LocalArea(kBaseFido, "Fido Area", "FIDO", fido);
         Area* s = LocalArea(kBaseSquish, "Squish Area", "SQUISH", squish);

@@ -48,7 +48,7 @@ TEST(FTNMemo, StylesAreNamedAndTheParserColoursEachLine) {
         EXPECT_EQ(memo.StyleIndex(QString::fromLatin1(names[i])), i);
     EXPECT_EQ(memo.StyleIndex(QStringLiteral("Nothing")), -1);
 
-    TUser user;
+    Profile user;
     user.TextStyles[kTextQuote2] = 1 | 2; // bold italic
     ApplyMemoSettings(memo, user);
     memo.SetParser(new TFTNParser);
@@ -71,7 +71,7 @@ TEST(FTNMemo, StylesAreNamedAndTheParserColoursEachLine) {
 
 TEST(FTNMemo, ApplyMemoSettingsTakesTheProfilesSettings) {
     TFTNMemo memo;
-    TUser user;
+    Profile user;
     user.BackColor = 0x00E0F0FF;
     user.SelBackColor = 0x00112233;
     user.FontSize = 13;

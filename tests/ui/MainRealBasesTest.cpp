@@ -65,7 +65,7 @@ TEST_P(MainRealBases, EveryMessageIsShownAsTheCoreReadsIt) {
     }
     for (const auto& entry : fs::recursive_directory_iterator(Home.Dir))
         fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
-    TUser* user = Home.AddUser("Point Operator", 1);
+    Profile* user = Home.AddUser("Point Operator", 1);
     user->AreaTree.push_back(AreaEntry(echo.get()));
     Areas.push_back(std::move(echo));
     TTestHome::Save();

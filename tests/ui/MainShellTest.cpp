@@ -53,7 +53,7 @@ protected:
     std::unique_ptr<TMainForm> Form;
 
     void SetUp() override {
-        TUser* user = Home.AddUser("Point Operator", 1);
+        Profile* user = Home.AddUser("Point Operator", 1);
         Area* echo = Home.AddArea(kBaseFido, "Local Area", "LOCAL", {{"One"}, {"Two"}});
         user->AreaTree.push_back(AreaEntry(echo));
         user->AreaTree.push_back(FolderNode("Folder"));

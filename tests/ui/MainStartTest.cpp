@@ -42,7 +42,7 @@ protected:
     /// Two profiles, numbered 3 and 2, the second with one area in its tree.
     void TwoProfiles() {
         Home.AddUser("First User", 3);
-        TUser* second = Home.AddUser("Second User", 2);
+        Profile* second = Home.AddUser("Second User", 2);
         Area* echo = Home.AddArea(kBaseFido, "Local", "LOCAL", {{"One"}});
         second->AreaTree.push_back(AreaEntry(echo));
         TTestHome::Save();
@@ -95,7 +95,7 @@ TEST_F(MainStart, ActivatingTheWindowAsksForTheFirstProfile) {
 }
 
 TEST_F(MainStart, TheFirstShowingFillsTheTreeWithoutAnActivation) {
-    TUser* user = Home.AddUser("Only User", 1);
+    Profile* user = Home.AddUser("Only User", 1);
     user->AreaTree.push_back(AreaEntry(Home.AddArea(kBaseFido, "Local", "LOCAL", {{"One"}})));
     TTestHome::Save();
     TModalWatchdog watchdog;

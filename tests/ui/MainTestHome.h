@@ -69,8 +69,8 @@ public:
 
     std::string PathOf(const std::string& name) const { return Dir + "/" + name; }
 
-    TUser* AddUser(const std::string& name, int32_t id) {
-        auto u = std::make_unique<TUser>();
+    Profile* AddUser(const std::string& name, int32_t id) {
+        auto u = std::make_unique<Profile>();
         u->UserName = name;
         u->UserId = id;
         Users.push_back(std::move(u));
@@ -116,8 +116,8 @@ public:
     }
 
     /// Stores the last-read mark of `user` in `echo` at message `index` (0-based).
-    static void SetLastRead(TUser* user, Area& echo, int index) {
-        TUser* was = CurrentUser;
+    static void SetLastRead(Profile* user, Area& echo, int index) {
+        Profile* was = CurrentUser;
         CurrentUser = user;
         MessageBase* base = GetBase(echo);
         base->Rescan();

@@ -38,7 +38,7 @@ protected:
 
     // Tree: "F1" { A, "F2" { B } }, C, "Empty".
     void SetUp() override {
-        TUser* user = Home.AddUser("Point Operator", 1);
+        Profile* user = Home.AddUser("Point Operator", 1);
         A = Home.AddArea(kBaseFido, "Area A", "A", {{"a1"}, {"a2"}});
         B = Home.AddArea(kBaseSquish, "Area B", "B", {{"b1"}});
         C = Home.AddArea(kBaseFido, "Area C", "C", {});
@@ -70,10 +70,10 @@ protected:
         ADD_FAILURE() << tag;
         return nullptr;
     }
-    TAreaTree& Tree() { return CurrentUser->AreaTree; }
+    AreaNodeList& Tree() { return CurrentUser->AreaTree; }
     AreaNode* F1() { return Tree()[0].get(); }
     AreaNode* F2() { return FolderByName(Tree(), "F2"); }
-    static AreaNode* FolderByName(TAreaTree& list, const std::string& name) {
+    static AreaNode* FolderByName(AreaNodeList& list, const std::string& name) {
         for (auto& n : list)
             if (n->IsFolder) {
                 if (n->FolderName == name)
@@ -84,7 +84,7 @@ protected:
         return nullptr;
     }
     AreaNode* NodeOf(Area* e) {
-        std::function<AreaNode*(TAreaTree&)> find = [&](TAreaTree& list) -> AreaNode* {
+        std::function<AreaNode*(AreaNodeList&)> find = [&](AreaNodeList& list) -> AreaNode* {
             for (auto& n : list) {
                 if (!n->IsFolder && n->Echo == e)
                     return n.get();
@@ -97,7 +97,7 @@ protected:
         return find(Tree());
     }
     /// Labels of a list, folders in brackets: "[F1]{A,[F2]{B}},C".
-    static std::string Shape(const TAreaTree& list) {
+    static std::string Shape(const AreaNodeList& list) {
         std::string s;
         for (const auto& n : list) {
             if (!s.empty())

@@ -23,7 +23,7 @@ protected:
 
     void Open(const std::vector<TAreaTestMsg>& msgs,
               const std::string& userName = "Point Operator") {
-        TUser* user = Home.AddUser(userName, 1);
+        Profile* user = Home.AddUser(userName, 1);
         Area* echo = Home.AddArea(kBaseSquish, "Talk", "TALK", msgs);
         user->AreaTree.push_back(AreaEntry(echo));
         TTestHome::Save();
