@@ -11,7 +11,7 @@
 #include "addressbook/AddressBook.h"
 #include "bases/SquishCreate.h"
 #include "cli/CliSupport.h"
-#include "compose/MsgRules.h"
+#include "compose/ComposerRules.h"
 #include "compose/Reply.h"
 #include "config/Config.h"
 #include "config/ConfigFiles.h"
@@ -255,7 +255,7 @@ Message* TDemoBuilder::Finish(std::unique_ptr<Message> msg, Area& area, int auth
     for (const char* o : kOrigins)
         origins.push_back(ToCore(o));
     AppendTearAndOrigin(lines, area, msg->FromAddr, origins, [this](int n) { return Pick(n); });
-    TComposerFields fields{msg->FromName, AddrToStr(msg->FromAddr),
+    ComposerFields fields{msg->FromName, AddrToStr(msg->FromAddr),
                            msg->ToName,   AddrToStr(msg->ToAddr),
                            msg->Subject,  lines};
     StoreFields(*msg, fields, true, when);
@@ -314,7 +314,7 @@ void TDemoBuilder::FillEcho(Area& area, const TTopic* topics, size_t topicCount,
         for (int tries = 0; tries < 8 && AuthorName(replier) == source->FromName; ++tries)
             replier = Pick(kAuthorCount + 1) - 1;
         auto reply =
-            PrepareReply(TReplyKind::ToSender, *source, area, CurrentUser, false, [this](int n) {
+            PrepareReply(ReplyKind::ToSender, *source, area, CurrentUser, false, [this](int n) {
                 return Pick(n);
             }).Message;
         StringList text;
@@ -333,7 +333,7 @@ void TDemoBuilder::FillNetmail(Area& area) {
         const int author = Pick(kAuthorCount);
         const bool incoming = i % 3 != 2;
         // The recipient is set before the template greets it.
-        auto msg = PrepareNewMessage(area, CurrentUser, TRandomSource(), [&](Message& m) {
+        auto msg = PrepareNewMessage(area, CurrentUser, RandomSource(), [&](Message& m) {
                        if (incoming) {
                            m.SetToName(kUserName);
                            m.ToAddr = StrToAddr(kUserAddr);
@@ -371,7 +371,7 @@ void TDemoBuilder::FillLocal(Area& area) {
           "", "Проверить, что тоссер забирает почту из NETMAIL каждые пять минут."}},
     };
     for (const TNote& note : notes) {
-        auto msg = PrepareNewMessage(area, CurrentUser, TRandomSource(), [](Message& m) {
+        auto msg = PrepareNewMessage(area, CurrentUser, RandomSource(), [](Message& m) {
                        m.SetToName(kUserName);
                    }).Message;
         msg->SetSubject(ToCore(note.Subject));

@@ -24,8 +24,8 @@
 #include "cli/CliAreas.h"
 #include "cli/CliSupport.h"
 #include "cli/Demo.h"
-#include "compose/FTNParser.h"
-#include "compose/MsgRules.h"
+#include "compose/LineStyle.h"
+#include "compose/ComposerRules.h"
 #include "compose/Reply.h"
 #include "compose/Template.h"
 #include "config/Config.h"
@@ -486,13 +486,13 @@ int CmdPost(const std::vector<std::string>& words) {
         args.Value("--text") ? ReadWholeFile(*args.Value("--text")) : ReadStandardInput();
 
     MessageBase& base = area.Base();
-    TPreparedMessage prepared;
+    PreparedMessage prepared;
     if (replyTo > 0) {
         Message& source = area.MessageAt(replyTo);
-        prepared = PrepareReply(TReplyKind::ToSender, source, *area.Echo, CurrentUser, false,
-                                TRandomSource(), given);
+        prepared = PrepareReply(ReplyKind::ToSender, source, *area.Echo, CurrentUser, false,
+                                RandomSource(), given);
     } else {
-        prepared = PrepareNewMessage(*area.Echo, CurrentUser, TRandomSource(), given);
+        prepared = PrepareNewMessage(*area.Echo, CurrentUser, RandomSource(), given);
     }
     Message& msg = *prepared.Message;
     InitComposerMessage(msg, CurrentUser);
@@ -507,7 +507,7 @@ int CmdPost(const std::vector<std::string>& words) {
         lines.push_back(l);
     AppendTearAndOrigin(lines, *area.Echo, msg.FromAddr, Origins);
 
-    TComposerFields fields;
+    ComposerFields fields;
     fields.FromName = msg.FromName;
     fields.FromAddr = AddrToStr(msg.FromAddr);
     fields.ToName = msg.ToName;

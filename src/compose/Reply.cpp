@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "model/FileStream.h"
-#include "compose/MsgRules.h"
+#include "compose/ComposerRules.h"
 #include "config/AreaBase.h"
 #include "config/Config.h"
 #include "model/FtnAddr.h"
@@ -65,9 +65,9 @@ const std::string kBoxLine = "+" + std::string(78, '-') + "+";
 
 } // namespace
 
-TPreparedMessage PrepareNewMessage(Area& area, const Profile* user, const TRandomSource& random,
-                                   const THeaderHook& header) {
-    TPreparedMessage result;
+PreparedMessage PrepareNewMessage(Area& area, const Profile* user, const RandomSource& random,
+                                   const HeaderHook& header) {
+    PreparedMessage result;
     result.Message = NewMessageFor(area, user);
     if (area.AreaType == kAreaEchomail)
         result.Message->SetToName("All");
@@ -78,54 +78,54 @@ TPreparedMessage PrepareNewMessage(Area& area, const Profile* user, const TRando
     return result;
 }
 
-TPreparedMessage PrepareReply(TReplyKind kind, const Message& source, Area& target,
-                              const Profile* user, bool hiddenInfo, const TRandomSource& random,
-                              const THeaderHook& header) {
-    TPreparedMessage result;
+PreparedMessage PrepareReply(ReplyKind kind, const Message& source, Area& target,
+                              const Profile* user, bool hiddenInfo, const RandomSource& random,
+                              const HeaderHook& header) {
+    PreparedMessage result;
     result.Message = NewMessageFor(target, user);
     Message& reply = *result.Message;
     const Template* tpl = nullptr;
     bool viaGateway = false;
     switch (kind) {
-    case TReplyKind::ToSender:
-    case TReplyKind::ToSenderInArea:
+    case ReplyKind::ToSender:
+    case ReplyKind::ToSenderInArea:
         reply.SetToName(source.FromName);
         reply.ToAddr = source.FromAddr;
         reply.DateArrived = source.DateWritten;
         viaGateway = true;
         break;
-    case TReplyKind::ToRecipient:
+    case ReplyKind::ToRecipient:
         reply.SetToName(source.ToName);
         reply.ToAddr = source.ToAddr;
         reply.DateArrived = source.DateWritten;
         break;
-    case TReplyKind::ToRecipientInArea:
+    case ReplyKind::ToRecipientInArea:
         reply.SetToName(source.ToName);
         reply.ToAddr = source.ToAddr;
         reply.DateArrived = source.DateArrived;
         break;
-    case TReplyKind::Forward:
+    case ReplyKind::Forward:
         result.CaptionPrefix = kForwardCaptionPrefix;
         break;
     }
     if (user != nullptr) {
         switch (kind) {
-        case TReplyKind::ToSender:
-        case TReplyKind::ToRecipient:
+        case ReplyKind::ToSender:
+        case ReplyKind::ToRecipient:
             tpl = user->ReplyTemplate;
             break;
-        case TReplyKind::ToSenderInArea:
-        case TReplyKind::ToRecipientInArea:
+        case ReplyKind::ToSenderInArea:
+        case ReplyKind::ToRecipientInArea:
             tpl = user->ReplyInTemplate;
             break;
-        case TReplyKind::Forward:
+        case ReplyKind::Forward:
             tpl = user->ForwardTemplate;
             break;
         }
     }
     reply.SetSubject(source.Subject);
     // The REPLY kludge names the message answered by its MSGID, exactly as it stands there.
-    if (kind != TReplyKind::Forward)
+    if (kind != ReplyKind::Forward)
         reply.ReplyMsgId = source.GetKludge("MSGID:");
     if (header)
         header(reply);

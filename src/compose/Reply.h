@@ -16,7 +16,7 @@ class Area;
 class Profile;
 
 /// The four replies and the forward of the message commands.
-enum class TReplyKind {
+enum class ReplyKind {
     ToSender,          ///< "Reply to Sender", in the current area
     ToRecipient,       ///< "Reply to Recipient", in the current area
     ToSenderInArea,    ///< "Reply to Sender in Area", in a picked area
@@ -27,10 +27,10 @@ enum class TReplyKind {
 /// Changes the header of a prepared message before its template is expanded: a caller that
 /// knows recipient, sender or subject beforehand (the command-line tool) sets them here, so
 /// that the template's macros show them.
-using THeaderHook = std::function<void(Message&)>;
+using HeaderHook = std::function<void(Message&)>;
 
 /// A message ready for a composer window, and the composer's caption prefix.
-struct TPreparedMessage {
+struct PreparedMessage {
     std::unique_ptr<::Message> Message; ///< owned by the caller until a composer takes it
     std::string CaptionPrefix;        ///< kForwardCaptionPrefix for forwards, else empty
 };
@@ -40,9 +40,9 @@ struct TPreparedMessage {
 /// UserName (when `user` is not null), FromAddr the area's Aka (when set), ToName "All" in
 /// an echomail area, then `header` (when set), then the profile's NewTemplate expanded
 /// without a source.
-TPreparedMessage PrepareNewMessage(Area& area, const Profile* user,
-                                   const TRandomSource& random = TRandomSource(),
-                                   const THeaderHook& header = THeaderHook());
+PreparedMessage PrepareNewMessage(Area& area, const Profile* user,
+                                   const RandomSource& random = RandomSource(),
+                                   const HeaderHook& header = HeaderHook());
 
 /// A reply or forward of `source` (loaded to level 2) to be stored in `target` (the current
 /// area or the picked one; its base is taken as for PrepareNewMessage). Takes from `source`
@@ -53,10 +53,10 @@ TPreparedMessage PrepareNewMessage(Area& area, const Profile* user,
 /// `hiddenInfo`; and readdresses replies to the sender through ApplyReplyTo. A reply's
 /// ReplyMsgId is the source's MSGID value (empty when it has none), which AddSendKludges
 /// writes as REPLY; a forward gets none. The reply keeps the DateWritten NewMessage gave it.
-TPreparedMessage PrepareReply(TReplyKind kind, const Message& source, Area& target,
+PreparedMessage PrepareReply(ReplyKind kind, const Message& source, Area& target,
                               const Profile* user, bool hiddenInfo,
-                              const TRandomSource& random = TRandomSource(),
-                              const THeaderHook& header = THeaderHook());
+                              const RandomSource& random = RandomSource(),
+                              const HeaderHook& header = HeaderHook());
 
 /// Readdresses `reply` to a mail gateway when `source`'s text starts with "From:" or
 /// "Reply-To:" header lines that carry a name and an address: ToName becomes "UUCP" and a

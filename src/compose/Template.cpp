@@ -187,7 +187,7 @@ void AppendBody(const Message& source, Message& message, bool includeHidden) {
 }
 
 /// RANDOMWORD's list: `pos` is the position right after the name and moves past the list.
-std::string RandomWord(const std::string& line, size_t& pos, const TRandomSource& random) {
+std::string RandomWord(const std::string& line, size_t& pos, const RandomSource& random) {
     if (pos >= line.size() || line[pos] != '(')
         return std::string();
     ++pos;
@@ -318,7 +318,7 @@ void ReflowQuote(StringList& dest, const StringList& quoted, size_t width) {
 }
 
 void ExpandTemplate(const Area& area, const Message* source, Message& message,
-                    const Template* tpl, bool includeHidden, const TRandomSource& random) {
+                    const Template* tpl, bool includeHidden, const RandomSource& random) {
     if (tpl == nullptr || (area.AreaFlags & kFlagUseTemplate) == 0)
         return;
     for (const std::string& line : tpl->Lines) {

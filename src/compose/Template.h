@@ -23,7 +23,7 @@ class Area;
 class Template;
 
 /// A source of random choices: given count >= 1, returns an index in [0, count).
-using TRandomSource = std::function<int(int count)>;
+using RandomSource = std::function<int(int count)>;
 
 /// Seeds the program's random generator from the clock; the program entry calls it once.
 void Randomize();
@@ -70,4 +70,4 @@ void ReflowQuote(StringList& dest, const StringList& quoted, size_t width = kQuo
 /// the program's generator (Random) is used.
 void ExpandTemplate(const Area& area, const Message* source, Message& message,
                     const Template* tpl, bool includeHidden,
-                    const TRandomSource& random = TRandomSource());
+                    const RandomSource& random = RandomSource());

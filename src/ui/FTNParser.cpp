@@ -1,6 +1,6 @@
 #include "ui/FTNParser.h"
 
-#include "compose/FTNParser.h"
+#include "compose/LineStyle.h"
 #include "config/Config.h"
 #include "ui/QtText.h"
 

@@ -8,7 +8,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include "compose/MsgFlags.h"
+#include "compose/KludgeFlags.h"
 #include "config/Config.h"
 #include "model/MessageBase.h"
 #include "model/Message.h"
@@ -47,7 +47,7 @@ constexpr TAttrBoxDef kAttrBoxes[TMessageAttr::AttrBoxCount] = {
 struct TFlagBoxDef {
     const char* Name;
     const char* Caption;
-    TKludgeFlag Flag;
+    KludgeFlag Flag;
 };
 
 // Indexed by TMessageAttr::TFlagBox.
@@ -184,7 +184,7 @@ void TMessageAttr::FormActivate() {
         return;
     SetAttrBoxes(Message->Attr);
     UncheckFlagBoxes();
-    for (TKludgeFlag flag : ReadKludgeFlags(Message->Kludges))
+    for (KludgeFlag flag : ReadKludgeFlags(Message->Kludges))
         for (int i = 0; i < FlagBoxCount; ++i)
             if (kFlagBoxes[i].Flag == flag)
                 FFlagBoxes[static_cast<size_t>(i)]->setChecked(true);

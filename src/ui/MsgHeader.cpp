@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-#include "compose/FTNParser.h"
+#include "compose/LineStyle.h"
 #include "config/Config.h"
 #include "model/FtnAddr.h"
 #include "model/Message.h"

@@ -27,7 +27,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include "compose/MsgRules.h"
+#include "compose/ComposerRules.h"
 #include "compose/Template.h"
 #include "config/Config.h"
 #include "config/Home.h"
@@ -426,7 +426,7 @@ void TWrite::FormActivate() {
         setWindowTitle(AnsiToQString(ComposerCaption(CaptionPrefix, *area)));
     UpdateCaretPanel();
 
-    TComposerFields fields;
+    ComposerFields fields;
     fields.FromName = QStringToAnsi(FromNameCombo->currentText());
     fields.FromAddr = QStringToAnsi(FromAddrCombo->currentText());
     fields.ToName = QStringToAnsi(WhomName->text());
@@ -434,22 +434,22 @@ void TWrite::FormActivate() {
     fields.Subject = QStringToAnsi(SubjEdit->text());
     QWidget* focus = TextMemo;
     switch (FirstEmptyField(fields)) {
-    case TComposerField::FromName:
+    case ComposerField::FromName:
         focus = FromNameCombo;
         break;
-    case TComposerField::FromAddr:
+    case ComposerField::FromAddr:
         focus = FromAddrCombo;
         break;
-    case TComposerField::WhomName:
+    case ComposerField::WhomName:
         focus = WhomName;
         break;
-    case TComposerField::WhomAddr:
+    case ComposerField::WhomAddr:
         focus = WhomAddr;
         break;
-    case TComposerField::Subject:
+    case ComposerField::Subject:
         focus = SubjEdit;
         break;
-    case TComposerField::Editor:
+    case ComposerField::Editor:
         break;
     }
     focus->setFocus();
@@ -485,7 +485,7 @@ void TWrite::RecipientChange() {
     readAddr(WhomAddr->currentText(), msg.ToAddr);
     msg.Body = TextTemplate->Prefix;
     size_t next = 0;
-    const TRandomSource random = [this, &next](int count) {
+    const RandomSource random = [this, &next](int count) {
         if (next == RandomChoices_.size())
             RandomChoices_.push_back(Random(count));
         return RandomChoices_[next++] % std::max(count, 1);
@@ -511,7 +511,7 @@ void TWrite::WhomNameChange() {
 }
 
 void TWrite::WhomNameExit() {
-    TRecipient r;
+    Recipient r;
     if (!CompleteRecipient(QStringToAnsi(WhomName->text()),
                            QStringToAnsi(FromAddrCombo->currentText()), r))
         return;
@@ -545,7 +545,7 @@ void TWrite::MessAtrClick() {
 void TWrite::StoreFields() {
     if (!Message)
         return;
-    TComposerFields fields;
+    ComposerFields fields;
     fields.FromName = QStringToAnsi(FromNameCombo->currentText());
     fields.FromAddr = QStringToAnsi(FromAddrCombo->currentText());
     fields.ToName = QStringToAnsi(WhomName->text());

@@ -1377,7 +1377,7 @@ void TMainForm::NewMSGClick() {
     if (!node || node->IsFolder || !node->Echo)
         return;
     try {
-        TPreparedMessage prepared = PrepareNewMessage(*node->Echo, CurrentUser);
+        PreparedMessage prepared = PrepareNewMessage(*node->Echo, CurrentUser);
         auto text = TextTemplateOf(*node->Echo, CurrentUser ? CurrentUser->NewTemplate : nullptr,
                                    nullptr, false, *prepared.Message, false);
         ShowComposer(std::move(prepared.Message), prepared.CaptionPrefix, false, std::move(text));
@@ -1386,7 +1386,7 @@ void TMainForm::NewMSGClick() {
     }
 }
 
-void TMainForm::WriteReply(TReplyKind kind) {
+void TMainForm::WriteReply(ReplyKind kind) {
     AreaNode* node = EchoTree->SelectedNode();
     if (!node || node->IsFolder || !node->Echo)
         return;
@@ -1394,7 +1394,7 @@ void TMainForm::WriteReply(TReplyKind kind) {
     if (!source)
         return;
     Area* target = node->Echo;
-    if (kind != TReplyKind::ToSender && kind != TReplyKind::ToRecipient) {
+    if (kind != ReplyKind::ToSender && kind != ReplyKind::ToRecipient) {
         target = PickAreaFromTree(this);
         if (!target)
             return;
@@ -1402,25 +1402,25 @@ void TMainForm::WriteReply(TReplyKind kind) {
     try {
         if (source->LoadLevel < 2)
             source->Load(2);
-        TPreparedMessage prepared =
+        PreparedMessage prepared =
             PrepareReply(kind, *source, *target, CurrentUser, Hiddeninfo1->isChecked());
         const Template* tpl = nullptr;
         if (CurrentUser) {
             switch (kind) {
-            case TReplyKind::ToSender:
-            case TReplyKind::ToRecipient:
+            case ReplyKind::ToSender:
+            case ReplyKind::ToRecipient:
                 tpl = CurrentUser->ReplyTemplate;
                 break;
-            case TReplyKind::ToSenderInArea:
-            case TReplyKind::ToRecipientInArea:
+            case ReplyKind::ToSenderInArea:
+            case ReplyKind::ToRecipientInArea:
                 tpl = CurrentUser->ReplyInTemplate;
                 break;
-            case TReplyKind::Forward:
+            case ReplyKind::Forward:
                 tpl = CurrentUser->ForwardTemplate;
                 break;
             }
         }
-        const bool viaGateway = kind == TReplyKind::ToSender || kind == TReplyKind::ToSenderInArea;
+        const bool viaGateway = kind == ReplyKind::ToSender || kind == ReplyKind::ToSenderInArea;
         auto text = TextTemplateOf(*target, tpl, source, Hiddeninfo1->isChecked(),
                                    *prepared.Message, viaGateway);
         ShowComposer(std::move(prepared.Message), prepared.CaptionPrefix, false, std::move(text));
@@ -1430,23 +1430,23 @@ void TMainForm::WriteReply(TReplyKind kind) {
 }
 
 void TMainForm::ReplyToSender1Click() {
-    WriteReply(TReplyKind::ToSender);
+    WriteReply(ReplyKind::ToSender);
 }
 
 void TMainForm::ReplyToRe1Click() {
-    WriteReply(TReplyKind::ToRecipient);
+    WriteReply(ReplyKind::ToRecipient);
 }
 
 void TMainForm::ReplytoSenderinArea1Click() {
-    WriteReply(TReplyKind::ToSenderInArea);
+    WriteReply(ReplyKind::ToSenderInArea);
 }
 
 void TMainForm::ReplytoRecipientArea1Click() {
-    WriteReply(TReplyKind::ToRecipientInArea);
+    WriteReply(ReplyKind::ToRecipientInArea);
 }
 
 void TMainForm::FrwdMsgClick() {
-    WriteReply(TReplyKind::Forward);
+    WriteReply(ReplyKind::Forward);
 }
 
 void TMainForm::EditF21Click() {

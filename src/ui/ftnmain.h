@@ -25,7 +25,7 @@ class TEchoTree;
 class TFTNMemo;
 class TMsgHeader;
 class Message;
-enum class TReplyKind;
+enum class ReplyKind;
 class TSubjList;
 
 /// Caption with no area or a folder selected.
@@ -216,7 +216,7 @@ private:
     void ConnectSignals();
     void EnableMessageControls(bool enabled);
     void CopyOrMoveMessage(bool move);
-    void WriteReply(TReplyKind kind);
+    void WriteReply(ReplyKind kind);
     void ShowComposer(std::unique_ptr<Message> message, const std::string& captionPrefix,
                       bool editMode, std::unique_ptr<TWrite::TTextTemplate> textTemplate = nullptr);
     void CloseOpenArea();

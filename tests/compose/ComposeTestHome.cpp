@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TComposeHomeEnvironment : public ::testing::Environment {
+class ComposeHomeEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         Dir_ = fs::temp_directory_path() /
@@ -33,6 +33,6 @@ private:
 };
 
 const ::testing::Environment* const kComposeHome =
-    ::testing::AddGlobalTestEnvironment(new TComposeHomeEnvironment);
+    ::testing::AddGlobalTestEnvironment(new ComposeHomeEnvironment);
 
 } // namespace

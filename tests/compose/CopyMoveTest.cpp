@@ -12,7 +12,7 @@
 #include "bases/FidoBase.h"
 #include "bases/SquishCreate.h"
 #include "bases/SquishBase.h"
-#include "compose/MsgRules.h"
+#include "compose/ComposerRules.h"
 #include "compose/Reply.h"
 #include "config/Config.h"
 #include "model/DateTime.h"

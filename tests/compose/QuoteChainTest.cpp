@@ -13,7 +13,7 @@
 
 #include "config/AreaBase.h"
 #include "bases/FidoBase.h"
-#include "compose/MsgRules.h"
+#include "compose/ComposerRules.h"
 #include "compose/Reply.h"
 #include "compose/Template.h"
 #include "config/Config.h"
@@ -114,7 +114,7 @@ protected:
         SetUpArea(area);
         area.Origin = author.Origin;
         User.UserName = author.Name;
-        TPreparedMessage prepared;
+        PreparedMessage prepared;
         std::unique_ptr<Area> sourceArea;
         if (sourceBody == nullptr) {
             prepared = PrepareNewMessage(area, &User);
@@ -127,7 +127,7 @@ protected:
             source->Load(2);
             EXPECT_EQ(source->FromName, sourceFrom);
             EXPECT_EQ(source->Body, *sourceBody);
-            prepared = PrepareReply(TReplyKind::ToSender, *source, area, &User, false);
+            prepared = PrepareReply(ReplyKind::ToSender, *source, area, &User, false);
         }
         Message& msg = *prepared.Message;
         InitComposerMessage(msg, &User);
@@ -140,7 +140,7 @@ protected:
         }
         const FtnAddr from = StrToAddr(author.Addr);
         AppendTearAndOrigin(lines, area, from, Origins);
-        TComposerFields fields{author.Name, author.Addr, msg.ToName, "", "Moving the point", lines};
+        ComposerFields fields{author.Name, author.Addr, msg.ToName, "", "Moving the point", lines};
         StoreFields(msg, fields, true);
         SaveNewMessage(std::move(prepared.Message));
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "ComposeTestUtil.h"
-#include "compose/MsgRules.h"
+#include "compose/ComposerRules.h"
 #include "compose/Reply.h"
 #include "config/Config.h"
 #include "model/DateTime.h"
@@ -113,7 +113,7 @@ protected:
 };
 
 TEST_F(PrepareTest, NewMessageInEchomailGoesToAll) {
-    TPreparedMessage p = PrepareNewMessage(Picked, &User);
+    PreparedMessage p = PrepareNewMessage(Picked, &User);
     EXPECT_EQ(p.Message->Base, Picked.Base.get());
     EXPECT_EQ(p.Message->FromName, "Sergey Ivanov");
     EXPECT_EQ(p.Message->FromAddr.zone, UnknownZone);
@@ -123,7 +123,7 @@ TEST_F(PrepareTest, NewMessageInEchomailGoesToAll) {
 }
 
 TEST_F(PrepareTest, NewMessageInNetmailKeepsRecipientEmpty) {
-    TPreparedMessage p = PrepareNewMessage(Current, nullptr);
+    PreparedMessage p = PrepareNewMessage(Current, nullptr);
     EXPECT_EQ(p.Message->FromName, "");
     EXPECT_EQ(p.Message->FromAddr, Aka);
     EXPECT_EQ(p.Message->ToName, "");
@@ -131,7 +131,7 @@ TEST_F(PrepareTest, NewMessageInNetmailKeepsRecipientEmpty) {
 }
 
 struct TReplyCase {
-    TReplyKind Kind;
+    ReplyKind Kind;
     bool InPicked;
     const char* ToName;
     FtnAddr ToAddr;
@@ -141,35 +141,35 @@ struct TReplyCase {
 };
 
 const std::vector<TReplyCase> kReplyCases = {
-    {TReplyKind::ToSender,
+    {ReplyKind::ToSender,
      false,
      "UUCP",
      MakeAddr(2, 5020, 1, 0),
      true,
      {"To: gw@example.com", "", "reply Ivan Question"},
      ""},
-    {TReplyKind::ToRecipient,
+    {ReplyKind::ToRecipient,
      false,
      "Petr Sidorov",
      MakeAddr(2, 5020, 2, 3),
      true,
      {"reply Petr Question"},
      ""},
-    {TReplyKind::ToSenderInArea,
+    {ReplyKind::ToSenderInArea,
      true,
      "UUCP",
      MakeAddr(2, 5020, 1, 0),
      true,
      {"To: gw@example.com", "", "reply in Current"},
      ""},
-    {TReplyKind::ToRecipientInArea,
+    {ReplyKind::ToRecipientInArea,
      true,
      "Petr Sidorov",
      MakeAddr(2, 5020, 2, 3),
      false,
      {"reply in Current"},
      ""},
-    {TReplyKind::Forward,
+    {ReplyKind::Forward,
      true,
      "",
      FtnAddr(),
@@ -183,14 +183,14 @@ class PrepareReplyTest : public PrepareTest, public ::testing::WithParamInterfac
 TEST_P(PrepareReplyTest, FollowsTheReplyTable) {
     const TReplyCase& c = GetParam();
     Area& target = c.InPicked ? Picked : Current;
-    TPreparedMessage p = PrepareReply(c.Kind, Source, target, &User, false);
+    PreparedMessage p = PrepareReply(c.Kind, Source, target, &User, false);
     const Message& m = *p.Message;
     EXPECT_EQ(m.Base, target.Base.get());
     EXPECT_EQ(m.FromName, "Sergey Ivanov");
     EXPECT_EQ(m.FromAddr, c.InPicked ? FtnAddr() : Aka);
     EXPECT_EQ(m.Subject, "Question");
     EXPECT_EQ(m.DateWritten, kNow);
-    if (c.Kind == TReplyKind::Forward) {
+    if (c.Kind == ReplyKind::Forward) {
         // Recipient and arrival date are left to the composer (it pre-sets "All" in echomail).
         EXPECT_EQ(m.ToName, "");
         EXPECT_EQ(m.DateArrived, kNow);
@@ -210,20 +210,20 @@ TEST_F(PrepareTest, HeaderHookRunsBeforeTheTemplate) {
         m.SetToName("Ivan Petrov");
         m.SetSubject("Given");
     };
-    TPreparedMessage fresh = PrepareNewMessage(Picked, &User, TRandomSource(), header);
+    PreparedMessage fresh = PrepareNewMessage(Picked, &User, RandomSource(), header);
     EXPECT_EQ(fresh.Message->ToName, "Ivan Petrov");
     EXPECT_EQ(fresh.Message->Body, StringList{"new Ivan Petrov"});
 
     ReplyTpl.Lines = {"%TONAME %SUBJ %QSUBJ"};
-    TPreparedMessage reply = PrepareReply(TReplyKind::ToRecipient, Source, Current, &User, false,
-                                          TRandomSource(), header);
+    PreparedMessage reply = PrepareReply(ReplyKind::ToRecipient, Source, Current, &User, false,
+                                          RandomSource(), header);
     EXPECT_EQ(reply.Message->Subject, "Given");
     EXPECT_EQ(reply.Message->Body, StringList{"Ivan Given Question"});
 }
 
 TEST_F(PrepareTest, ReplyDateMacrosShowTheDateTakenFromTheSource) {
     ReplyTpl.Lines = {"%TODATETIME"};
-    TPreparedMessage p = PrepareReply(TReplyKind::ToRecipient, Source, Current, &User, false);
+    PreparedMessage p = PrepareReply(ReplyKind::ToRecipient, Source, Current, &User, false);
     EXPECT_EQ(p.Message->Body, StringList{"01.03.24 10:00:00"});
 }
 
@@ -231,14 +231,14 @@ TEST_F(PrepareTest, HiddenInfoQuotesKludges) {
     ReplyTpl.Lines = {"%QUOTE"};
     Source.Body = {"Hi"};
     Source.Kludges = {"\x01MSGID: 2:5020/1 00000001"};
-    TPreparedMessage p = PrepareReply(TReplyKind::ToSender, Source, Current, &User, true);
+    PreparedMessage p = PrepareReply(ReplyKind::ToSender, Source, Current, &User, true);
     EXPECT_EQ(p.Message->Body, (StringList{" IP> @MSGID: 2:5020/1 00000001", " IP> Hi", ""}));
 }
 
 TEST_F(PrepareTest, ReplyKludgeCopiesTheOriginalsMsgidOnlyInAReply) {
     // The REPLY line as StoreFields leaves it, or "" when there is none.
     auto replyLine = [](Message& m) {
-        TComposerFields fields{"Sergey Ivanov", "2:5020/100.5", m.ToName, "", m.Subject, {"x"}};
+        ComposerFields fields{"Sergey Ivanov", "2:5020/100.5", m.ToName, "", m.Subject, {"x"}};
         StoreFields(m, fields, true);
         std::string found;
         for (const std::string& line : m.Kludges)
@@ -247,19 +247,19 @@ TEST_F(PrepareTest, ReplyKludgeCopiesTheOriginalsMsgidOnlyInAReply) {
         return found;
     };
     Source.Kludges = {"\x01PID: other", "\x01MSGID: 2:5020/2 6a1b0002", "\x01REPLY: 1:1/1 1"};
-    for (const TReplyKind kind : {TReplyKind::ToSender, TReplyKind::ToRecipient,
-                                  TReplyKind::ToSenderInArea, TReplyKind::ToRecipientInArea}) {
-        TPreparedMessage p = PrepareReply(kind, Source, Current, &User, false);
+    for (const ReplyKind kind : {ReplyKind::ToSender, ReplyKind::ToRecipient,
+                                  ReplyKind::ToSenderInArea, ReplyKind::ToRecipientInArea}) {
+        PreparedMessage p = PrepareReply(kind, Source, Current, &User, false);
         EXPECT_EQ(p.Message->ReplyMsgId, "2:5020/2 6a1b0002");
         EXPECT_EQ(replyLine(*p.Message), "\x01REPLY: 2:5020/2 6a1b0002") << int(kind);
     }
-    TPreparedMessage forward = PrepareReply(TReplyKind::Forward, Source, Picked, &User, false);
+    PreparedMessage forward = PrepareReply(ReplyKind::Forward, Source, Picked, &User, false);
     EXPECT_EQ(replyLine(*forward.Message), "");
-    TPreparedMessage fresh = PrepareNewMessage(Current, &User);
+    PreparedMessage fresh = PrepareNewMessage(Current, &User);
     EXPECT_EQ(replyLine(*fresh.Message), "");
 
     Source.Kludges = {"\x01PID: other"};
-    TPreparedMessage noMsgid = PrepareReply(TReplyKind::ToSender, Source, Current, &User, false);
+    PreparedMessage noMsgid = PrepareReply(ReplyKind::ToSender, Source, Current, &User, false);
     EXPECT_EQ(replyLine(*noMsgid.Message), "");
 }
 

@@ -11,7 +11,7 @@
 #include "bases/FidoBase.h"
 #include "bases/SquishCreate.h"
 #include "bases/SquishBase.h"
-#include "compose/MsgRules.h"
+#include "compose/ComposerRules.h"
 #include "compose/Reply.h"
 #include "config/Config.h"
 #include "model/DateTime.h"
@@ -82,14 +82,14 @@ TEST_P(SendToBaseTest, StoredMessageReadsBackWithKludgesTearlineAndOrigin) {
     SetUpArea(area);
 
     // The New command, then the composer's first activation and Send.
-    TPreparedMessage prepared = PrepareNewMessage(area, &User);
+    PreparedMessage prepared = PrepareNewMessage(area, &User);
     Message& msg = *prepared.Message;
     msg.DateWritten = EncodeDateTime(2001, 9, 9, 1, 46, 40);
     InitComposerMessage(msg, &User);
     StringList lines = msg.Body;
     AppendTearAndOrigin(lines, area, msg.FromAddr, Origins);
 
-    TComposerFields fields;
+    ComposerFields fields;
     fields.FromName = msg.FromName;
     fields.FromAddr = AddrToStr(msg.FromAddr);
     fields.ToName = msg.ToName;
@@ -140,8 +140,8 @@ TEST_P(SendToBaseTest, HeaderFieldsKeepTheirLettersWhateverTheLookalikeOption) {
     {
         Area area;
         SetUpArea(area);
-        TPreparedMessage prepared = PrepareNewMessage(area, &User);
-        TComposerFields fields{name, "2:5020/100.5", name, "", subject, {"\xF0"}};
+        PreparedMessage prepared = PrepareNewMessage(area, &User);
+        ComposerFields fields{name, "2:5020/100.5", name, "", subject, {"\xF0"}};
         StoreFields(*prepared.Message, fields, true);
         SaveNewMessage(std::move(prepared.Message));
     }

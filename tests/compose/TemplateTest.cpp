@@ -36,7 +36,7 @@ protected:
     }
 
     StringList Expand(const StringList& lines, bool withSource = true, bool hidden = false,
-                       const TRandomSource& random = TRandomSource()) {
+                       const RandomSource& random = RandomSource()) {
         Tpl.Lines = lines;
         ExpandTemplate(Area, withSource ? &Source : nullptr, Msg, &Tpl, hidden, random);
         return Msg.Body;

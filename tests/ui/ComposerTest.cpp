@@ -23,7 +23,7 @@
 #include "MainTestHome.h"
 #include "config/AreaBase.h"
 #include "addressbook/AddressBook.h"
-#include "compose/MsgRules.h"
+#include "compose/ComposerRules.h"
 #include "nodelist/NodelistCompiler.h"
 #include "nodelist/NodeIndex.h"
 #include "ui/AddrBook.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "ComposeTestUtil.h"
-#include "compose/FTNParser.h"
+#include "compose/LineStyle.h"
 #include "config/Config.h"
 
 namespace {

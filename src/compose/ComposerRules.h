@@ -58,14 +58,14 @@ void AddSendKludges(Message& msg);
 /// empty, or, when the area picks its origin at random and `origins` is not empty, an entry
 /// of `origins` chosen by `random` (the program's generator when empty).
 std::string OriginText(const Area& area, const StringList& origins,
-                       const TRandomSource& random = TRandomSource());
+                       const RandomSource& random = RandomSource());
 /// " * Origin: " + text + " (" + AddrToFtnStr(fromAddr) without the domain + ")".
 std::string OriginLine(const std::string& text, const FtnAddr& fromAddr);
 /// What the composer appends below a new message's text at its first activation: an empty
 /// line, the tearline and, when the area adds an origin line (AreaFlags bit 1), the origin
 /// line with `fromAddr`. `origins` is the list for random origins (normally `Origins`).
 void AppendTearAndOrigin(StringList& lines, const Area& area, const FtnAddr& fromAddr,
-                         const StringList& origins, const TRandomSource& random = TRandomSource());
+                         const StringList& origins, const RandomSource& random = RandomSource());
 
 /// The header defaults of the composer's first activation: an empty FromName becomes the
 /// profile's UserName (when `user` is not null); the area's Aka, when set, becomes FromAddr
@@ -76,7 +76,7 @@ void InitComposerMessage(Message& msg, const Profile* user);
 std::string ComposerCaption(const std::string& prefix, const Area& area);
 
 /// The texts of the composer's fields at Send.
-struct TComposerFields {
+struct ComposerFields {
     std::string FromName;
     std::string FromAddr;
     std::string ToName;
@@ -86,12 +86,12 @@ struct TComposerFields {
 };
 
 /// The controls of the composer, in the order of its first-activation focus rule.
-enum class TComposerField { FromName, FromAddr, WhomName, WhomAddr, Subject, Editor };
+enum class ComposerField { FromName, FromAddr, WhomName, WhomAddr, Subject, Editor };
 
 /// The control the first activation focuses: the first of sender name, sender address,
 /// recipient name, recipient address (skipped when the recipient name is exactly "All") and
 /// subject whose text is empty; the editor when none is. `fields.Lines` is not looked at.
-TComposerField FirstEmptyField(const TComposerFields& fields);
+ComposerField FirstEmptyField(const ComposerFields& fields);
 
 /// A message text that cannot be stored as it was given.
 class EMessageTextError : public Exception {
@@ -110,12 +110,12 @@ extern const char* const kNulInTextError;
 /// becomes a control line. A message of an echomail area is marked local and not sent, so
 /// that the tosser exports it. Then, when `addSendKludges`, AddSendKludges with `now`. The
 /// composer passes false in edit mode and when a failed store already added them.
-void StoreFields(Message& msg, const TComposerFields& fields, bool addSendKludges, DateTime now);
+void StoreFields(Message& msg, const ComposerFields& fields, bool addSendKludges, DateTime now);
 /// The same with `now` the current date and time.
-void StoreFields(Message& msg, const TComposerFields& fields, bool addSendKludges);
+void StoreFields(Message& msg, const ComposerFields& fields, bool addSendKludges);
 
 /// A recipient name and address text, as the composer's fields take them.
-struct TRecipient {
+struct Recipient {
     std::string Name;
     std::string Addr;
 };
@@ -124,7 +124,7 @@ struct TRecipient {
 /// (CP1251 letters compared without regard to case) gives FirstName + " " + LastName and
 /// AddrToStr(FidoAddr). False, `result` untouched, when `text` is empty or nothing matches.
 bool LookupNickName(const std::string& text, const std::vector<std::unique_ptr<TAddrRec>>& book,
-                    TRecipient& result);
+                    Recipient& result);
 /// True when `text` is written as a short address (it starts with "." or a digit).
 bool IsShortAddress(const std::string& text);
 /// The address a short address `text` (".3", "150", "150.7") stands for, relative to the
@@ -147,10 +147,10 @@ bool RecipientAddressList(const std::string& ansiName, const NodeIndex& index, S
 bool CompleteRecipient(const std::string& whomName, const std::string& fromAddr,
                        const NodeIndex& index, const std::string& nodelistDir,
                        const std::vector<std::unique_ptr<TAddrRec>>& book, bool checkNickName,
-                       TRecipient& result);
+                       Recipient& result);
 /// The same over the run's LoadedNodeIndex, NodelistDir, AddressBook and CheckNickName.
 bool CompleteRecipient(const std::string& whomName, const std::string& fromAddr,
-                       TRecipient& result);
+                       Recipient& result);
 
 /// Defuses a line of a block file or of a Write text: a leading ^A becomes "@"; a line that
 /// begins exactly with "--- " or " * " gets "+" as its 2nd character.

@@ -12,7 +12,7 @@
 
 #include "ComposeTestUtil.h"
 #include "addressbook/AddressBook.h"
-#include "compose/MsgRules.h"
+#include "compose/ComposerRules.h"
 #include "config/Config.h"
 #include "model/DateTime.h"
 #include "model/Errors.h"
@@ -258,7 +258,7 @@ TEST_F(ComposerMessageTest, CaptionNamesTheArea) {
 }
 
 TEST_F(ComposerMessageTest, StoreFieldsCopiesAndAddsKludges) {
-    TComposerFields f;
+    ComposerFields f;
     f.FromName = "Sergey Ivanov";
     f.FromAddr = "2:5020/100.5";
     f.ToName = std::string(300, 'n');
@@ -278,7 +278,7 @@ TEST_F(ComposerMessageTest, StoreFieldsCopiesAndAddsKludges) {
 }
 
 TEST_F(ComposerMessageTest, TwentyMessagesInARowGetTwentyDistinctMsgids) {
-    TComposerFields f;
+    ComposerFields f;
     f.FromAddr = "2:5020/100.5";
     f.Lines = {"text"};
     std::set<std::string> msgids;
@@ -292,7 +292,7 @@ TEST_F(ComposerMessageTest, TwentyMessagesInARowGetTwentyDistinctMsgids) {
 }
 
 TEST_F(ComposerMessageTest, ReplyKludgeOnlyForAReplyToAMessageWithMsgid) {
-    TComposerFields f;
+    ComposerFields f;
     f.FromAddr = "2:5020/100.5";
     Msg.ReplyMsgId = "2:5020/2 6a1b0002";
     StoreFields(Msg, f, true);
@@ -309,7 +309,7 @@ TEST_F(ComposerMessageTest, NulInTheTextIsRefusedAndNothingChanges) {
     Msg.FromName = "Before";
     Msg.Attr = kAttrSent;
     Msg.Body = {"old"};
-    TComposerFields f;
+    ComposerFields f;
     f.FromName = "Sergey";
     f.FromAddr = "2:5020/100";
     f.Lines = {"fine", std::string("bro\0ken", 7), kTear};
@@ -326,7 +326,7 @@ TEST_F(ComposerMessageTest, NulInTheTextIsRefusedAndNothingChanges) {
 }
 
 TEST_F(ComposerMessageTest, TextLinesNeverBecomeControlLines) {
-    TComposerFields f;
+    ComposerFields f;
     f.FromAddr = "2:5020/100";
     f.Lines = {"\x01MSGID: 1:2/3 4", "in \x01 the middle", "\x01", "", kTear};
     StoreFields(Msg, f, false);
@@ -351,7 +351,7 @@ TEST_F(ComposerMessageTest, EchomailWrittenHereIsStoredLocalAndUnsent) {
         Area.AreaType = c.AreaType;
         TestMessage msg(&Base);
         msg.Attr = c.Before;
-        TComposerFields f;
+        ComposerFields f;
         f.FromAddr = "2:5020/100";
         StoreFields(msg, f, c.AddKludges);
         EXPECT_EQ(msg.Attr, c.After) << int(c.AreaType) << " " << c.Before;
@@ -367,7 +367,7 @@ class StoreToAddrTest : public ComposerMessageTest,
                         public ::testing::WithParamInterface<TToAddrCase> {};
 
 TEST_P(StoreToAddrTest, UnreadableOrEmptyRecipientBecomesSender) {
-    TComposerFields f;
+    ComposerFields f;
     f.FromAddr = "2:5020/100";
     f.ToAddr = GetParam().Text;
     StoreFields(Msg, f, true, kTenSeconds);
@@ -381,7 +381,7 @@ INSTANTIATE_TEST_SUITE_P(MsgRules, StoreToAddrTest,
 
 TEST_F(ComposerMessageTest, EchomailToItsOwnPointGetsNoRoutingKludges) {
     Area.AreaType = kAreaEchomail;
-    TComposerFields f;
+    ComposerFields f;
     f.FromAddr = "2:5020/100.5";
     StoreFields(Msg, f, true, kTenSeconds);
     EXPECT_EQ(Msg.ToAddr, MakeAddr(2, 5020, 100, 5));
@@ -392,7 +392,7 @@ TEST_F(ComposerMessageTest, EchomailToItsOwnPointGetsNoRoutingKludges) {
 
 TEST_F(ComposerMessageTest, UnreadableSenderRaisesAndKeepsAddress) {
     Msg.FromAddr = MakeAddr(1, 1, 1, 1);
-    TComposerFields f;
+    ComposerFields f;
     f.FromName = "Sergey";
     f.FromAddr = "2:5020/1oo";
     f.Lines = {"new"};
@@ -404,7 +404,7 @@ TEST_F(ComposerMessageTest, UnreadableSenderRaisesAndKeepsAddress) {
 
 TEST_F(ComposerMessageTest, EmptySenderIsAcceptedAsUnknown) {
     Area.AreaType = kAreaNetmail;
-    TComposerFields f;
+    ComposerFields f;
     f.ToAddr = "2:5020/200";
     StoreFields(Msg, f, true, kTenSeconds);
     EXPECT_EQ(Msg.FromAddr.zone, UnknownZone);
@@ -412,7 +412,7 @@ TEST_F(ComposerMessageTest, EmptySenderIsAcceptedAsUnknown) {
 }
 
 TEST_F(ComposerMessageTest, EditModeAddsNoKludges) {
-    TComposerFields f;
+    ComposerFields f;
     f.FromAddr = "2:5020/100";
     StoreFields(Msg, f, false, kTenSeconds);
     EXPECT_TRUE(Msg.Kludges.empty());
@@ -420,14 +420,14 @@ TEST_F(ComposerMessageTest, EditModeAddsNoKludges) {
 
 TEST(MsgRules, FocusGoesToFirstEmptyFieldSkippingAddressOfAll) {
     auto fields = [](const char* fn, const char* fa, const char* tn, const char* ta,
-                     const char* subj) { return TComposerFields{fn, fa, tn, ta, subj, {}}; };
-    EXPECT_EQ(FirstEmptyField(fields("", "", "", "", "")), TComposerField::FromName);
-    EXPECT_EQ(FirstEmptyField(fields("S", "", "", "", "")), TComposerField::FromAddr);
-    EXPECT_EQ(FirstEmptyField(fields("S", "2:5020/1", "", "", "")), TComposerField::WhomName);
-    EXPECT_EQ(FirstEmptyField(fields("S", "2:5020/1", "Ivan", "", "")), TComposerField::WhomAddr);
-    EXPECT_EQ(FirstEmptyField(fields("S", "2:5020/1", "all", "", "")), TComposerField::WhomAddr);
-    EXPECT_EQ(FirstEmptyField(fields("S", "2:5020/1", "All", "", "")), TComposerField::Subject);
-    EXPECT_EQ(FirstEmptyField(fields("S", "2:5020/1", "All", "", "Hi")), TComposerField::Editor);
+                     const char* subj) { return ComposerFields{fn, fa, tn, ta, subj, {}}; };
+    EXPECT_EQ(FirstEmptyField(fields("", "", "", "", "")), ComposerField::FromName);
+    EXPECT_EQ(FirstEmptyField(fields("S", "", "", "", "")), ComposerField::FromAddr);
+    EXPECT_EQ(FirstEmptyField(fields("S", "2:5020/1", "", "", "")), ComposerField::WhomName);
+    EXPECT_EQ(FirstEmptyField(fields("S", "2:5020/1", "Ivan", "", "")), ComposerField::WhomAddr);
+    EXPECT_EQ(FirstEmptyField(fields("S", "2:5020/1", "all", "", "")), ComposerField::WhomAddr);
+    EXPECT_EQ(FirstEmptyField(fields("S", "2:5020/1", "All", "", "")), ComposerField::Subject);
+    EXPECT_EQ(FirstEmptyField(fields("S", "2:5020/1", "All", "", "Hi")), ComposerField::Editor);
 }
 
 std::unique_ptr<TAddrRec> Rec(const char* nick, const char* first, const char* last, FtnAddr addr) {
@@ -448,7 +448,7 @@ TEST(NickName, MatchesWithoutRegardToCaseLastWins) {
     // CP1251: upper-case VE PE against lower-case ve pe.
     book.push_back(Rec("\xE2\xEF", "Cyr", "Illic", MakeAddr(2, 5020, 5, 0)));
 
-    TRecipient r;
+    Recipient r;
     ASSERT_TRUE(LookupNickName("VP", book, r));
     EXPECT_EQ(r.Name, "Victor Popov");
     EXPECT_EQ(r.Addr, "2:5020/3.4@fidonet");
@@ -459,7 +459,7 @@ TEST(NickName, MatchesWithoutRegardToCaseLastWins) {
     ASSERT_TRUE(LookupNickName("\x8D", book, r));
     EXPECT_EQ(r.Name, "Kje Letter");
 
-    TRecipient untouched{"keep", "me"};
+    Recipient untouched{"keep", "me"};
     EXPECT_FALSE(LookupNickName("", book, untouched));
     EXPECT_FALSE(LookupNickName("v", book, untouched));
     EXPECT_EQ(untouched.Name, "keep");
@@ -565,7 +565,7 @@ protected:
     TempDir Dir;
     NodeIndex Index;
     std::vector<std::unique_ptr<TAddrRec>> Book;
-    TRecipient Result{"untouched", "untouched"};
+    Recipient Result{"untouched", "untouched"};
 };
 
 TEST_F(RecipientTest, NameListsEveryAddressOfTheSysop) {

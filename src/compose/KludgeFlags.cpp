@@ -1,5 +1,5 @@
 // The FLAGS kludge of a message.
-#include "compose/MsgFlags.h"
+#include "compose/KludgeFlags.h"
 
 namespace {
 
@@ -8,7 +8,7 @@ const char kFlagsPrefix[] = "\x01"
 
 } // namespace
 
-const std::array<TKludgeFlagWord, 10> kKludgeFlagWrite = {{
+const std::array<KludgeFlagWord, 10> kKludgeFlagWrite = {{
     {kFlagLOK, "LOK"},
     {kFlagDIR, "DIR"},
     {kFlagIMM, "IMM"},
@@ -21,7 +21,7 @@ const std::array<TKludgeFlagWord, 10> kKludgeFlagWrite = {{
     {kFlagAS, "A/S"},
 }};
 
-const std::array<TKludgeFlagWord, 10> kKludgeFlagRead = {{
+const std::array<KludgeFlagWord, 10> kKludgeFlagRead = {{
     {kFlagZON, "ZON"},
     {kFlagHUB, "HUB"},
     {kFlagIMM, "IMM"},
@@ -51,15 +51,15 @@ int FindFlagsKludge(const StringList& kludges) {
     return -1;
 }
 
-std::vector<TKludgeFlag> ReadKludgeFlags(const StringList& kludges) {
-    std::vector<TKludgeFlag> flags;
+std::vector<KludgeFlag> ReadKludgeFlags(const StringList& kludges) {
+    std::vector<KludgeFlag> flags;
     const int index = FindFlagsKludge(kludges);
     if (index < 0)
         return flags;
     std::string upper = kludges[static_cast<size_t>(index)];
     for (char& c : upper)
         c = UpperAscii(c);
-    for (const TKludgeFlagWord& w : kKludgeFlagRead)
+    for (const KludgeFlagWord& w : kKludgeFlagRead)
         if (upper.find(w.Word) != std::string::npos)
             flags.push_back(w.Flag);
     return flags;
@@ -67,14 +67,14 @@ std::vector<TKludgeFlag> ReadKludgeFlags(const StringList& kludges) {
 
 unsigned KludgeFlagBits(const StringList& kludges) {
     unsigned bits = 0;
-    for (TKludgeFlag flag : ReadKludgeFlags(kludges))
+    for (KludgeFlag flag : ReadKludgeFlags(kludges))
         bits |= flag;
     return bits;
 }
 
 std::string KludgeFlagsText(unsigned flags) {
     std::string text;
-    for (const TKludgeFlagWord& w : kKludgeFlagWrite)
+    for (const KludgeFlagWord& w : kKludgeFlagWrite)
         if ((flags & w.Flag) != 0)
             text += std::string(" ") + w.Word;
     return text;

@@ -1,4 +1,4 @@
-#include "compose/MsgIdSerial.h"
+#include "compose/MsgIdSerials.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -98,14 +98,14 @@ private:
 
 } // namespace
 
-TMsgIdSerials::TMsgIdSerials(std::string path) : Path_(std::move(path)) {}
+MsgIdSerials::MsgIdSerials(std::string path) : Path_(std::move(path)) {}
 
-void TMsgIdSerials::SetPath(std::string path) {
+void MsgIdSerials::SetPath(std::string path) {
     std::lock_guard<std::mutex> guard(Mutex_);
     Path_ = std::move(path);
 }
 
-uint32_t TMsgIdSerials::Next(uint32_t timeBased) {
+uint32_t MsgIdSerials::Next(uint32_t timeBased) {
     // The mutex orders the threads of this object; the file lock orders everything else,
     // other processes included.
     std::lock_guard<std::mutex> guard(Mutex_);
@@ -136,7 +136,7 @@ uint32_t TMsgIdSerials::Next(uint32_t timeBased) {
 uint32_t NextMsgIdSerial(DateTime written) {
     // One object for the whole run, whichever home is current: its own record keeps the
     // serials unique within the run even where no state file can be kept.
-    static TMsgIdSerials serials{std::string()};
+    static MsgIdSerials serials{std::string()};
     static std::mutex mutex;
     std::lock_guard<std::mutex> guard(mutex);
     std::string path;

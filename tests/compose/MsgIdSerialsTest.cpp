@@ -14,7 +14,7 @@
 #include <system_error>
 #include <vector>
 
-#include "compose/MsgIdSerial.h"
+#include "compose/MsgIdSerials.h"
 #include "config/Home.h"
 #include "model/DateTime.h"
 #include "model/FtnDates.h"
@@ -69,7 +69,7 @@ TEST_F(MsgIdSerialTest, SerialsInARowAreDistinctAndNeverBelowTheTime) {
 }
 
 TEST_F(MsgIdSerialTest, LaterTimeWinsAndAClockSetBackContinuesTheCount) {
-    TMsgIdSerials serials(StateFile().string());
+    MsgIdSerials serials(StateFile().string());
     EXPECT_EQ(serials.Next(1000), 1000u);
     EXPECT_EQ(serials.Next(5000), 5000u);
     EXPECT_EQ(serials.Next(10), 5001u);
@@ -78,30 +78,30 @@ TEST_F(MsgIdSerialTest, LaterTimeWinsAndAClockSetBackContinuesTheCount) {
 
 TEST_F(MsgIdSerialTest, StateSurvivesARestart) {
     {
-        TMsgIdSerials first(StateFile().string());
+        MsgIdSerials first(StateFile().string());
         EXPECT_EQ(first.Next(7000), 7000u);
         EXPECT_EQ(first.Next(7000), 7001u);
     }
     // A new run starts with no memory of its own: only the file knows.
-    TMsgIdSerials second(StateFile().string());
+    MsgIdSerials second(StateFile().string());
     EXPECT_EQ(second.Next(7000), 7002u);
-    TMsgIdSerials third(HomeFile(kMsgIdSerialFile));
+    MsgIdSerials third(HomeFile(kMsgIdSerialFile));
     EXPECT_EQ(third.Next(1), 7003u);
 }
 
 TEST_F(MsgIdSerialTest, DamagedStateFileIsReplaced) {
     std::ofstream(StateFile(), std::ios::binary) << "not a serial";
-    TMsgIdSerials serials(StateFile().string());
+    MsgIdSerials serials(StateFile().string());
     EXPECT_EQ(serials.Next(300), 300u);
     EXPECT_EQ(ReadAll(StateFile()), "0000012c\n");
     std::ofstream(StateFile(), std::ios::binary | std::ios::trunc) << "";
-    EXPECT_EQ(TMsgIdSerials(StateFile().string()).Next(20), 20u);
+    EXPECT_EQ(MsgIdSerials(StateFile().string()).Next(20), 20u);
 }
 
 TEST_F(MsgIdSerialTest, UnusableStateFileStillGivesDistinctSerials) {
     // A directory where the file belongs: it cannot be opened for writing, not even by root.
     fs::create_directories(StateFile());
-    TMsgIdSerials serials(StateFile().string());
+    MsgIdSerials serials(StateFile().string());
     EXPECT_EQ(serials.Next(50), 50u);
     EXPECT_EQ(serials.Next(50), 51u);
     EXPECT_EQ(serials.Next(40), 52u);
@@ -116,14 +116,14 @@ TEST_F(MsgIdSerialTest, UnusableStateFileStillGivesDistinctSerials) {
 }
 
 TEST_F(MsgIdSerialTest, NoFileKeepsSerialsInTheObject) {
-    TMsgIdSerials serials{std::string()};
+    MsgIdSerials serials{std::string()};
     EXPECT_EQ(serials.Next(8), 8u);
     EXPECT_EQ(serials.Next(8), 9u);
     EXPECT_FALSE(fs::exists(StateFile()));
 }
 
 TEST_F(MsgIdSerialTest, CountPastTheTopStartsAgainFromTheTime) {
-    TMsgIdSerials serials(StateFile().string());
+    MsgIdSerials serials(StateFile().string());
     EXPECT_EQ(serials.Next(0xFFFFFFFF), 0xFFFFFFFFu);
     EXPECT_EQ(serials.Next(77), 77u);
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "compose/MsgFlags.h"
+#include "compose/KludgeFlags.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ TEST(MsgFlags, FlagsLineIsRecognisedByItsFirstSixCharacters) {
 TEST(MsgFlags, WordsAreReadFromTheFirstFlagsLineInTestingOrder) {
     struct Case {
         StringList Kludges;
-        std::vector<TKludgeFlag> Flags;
+        std::vector<KludgeFlag> Flags;
     };
     const Case cases[] = {
         {{K("FLAGS KFS DIR")}, {kFlagDIR, kFlagKFS}},
@@ -53,7 +53,7 @@ TEST(MsgFlags, WordsAreReadFromTheFirstFlagsLineInTestingOrder) {
     for (const Case& c : cases) {
         EXPECT_EQ(ReadKludgeFlags(c.Kludges), c.Flags) << (c.Kludges.empty() ? "" : c.Kludges[0]);
         unsigned bits = 0;
-        for (TKludgeFlag f : c.Flags)
+        for (KludgeFlag f : c.Flags)
             bits |= f;
         EXPECT_EQ(KludgeFlagBits(c.Kludges), bits);
     }

@@ -9,7 +9,7 @@
 #include "model/TextUtils.h"
 
 /// The flag words of the FLAGS kludge that the attribute dialog sets, as bits of one word.
-enum TKludgeFlag : unsigned {
+enum KludgeFlag : unsigned {
     kFlagLOK = 0x001, ///< locked message
     kFlagDIR = 0x002, ///< direct to destination
     kFlagIMM = 0x004, ///< immediate delivery
@@ -22,16 +22,16 @@ enum TKludgeFlag : unsigned {
     kFlagAS = 0x200,  ///< archive when sent
 };
 
-struct TKludgeFlagWord {
-    TKludgeFlag Flag;
+struct KludgeFlagWord {
+    KludgeFlag Flag;
     const char* Word;
 };
 
 /// The flag words in the order they are written: LOK DIR IMM ZON HUB KFS TFS CFM RRQ A/S.
-extern const std::array<TKludgeFlagWord, 10> kKludgeFlagWrite;
+extern const std::array<KludgeFlagWord, 10> kKludgeFlagWrite;
 /// The flag words in the order a FLAGS line is tested for them: ZON HUB IMM DIR KFS TFS RRQ
 /// CFM LOK A/S.
-extern const std::array<TKludgeFlagWord, 10> kKludgeFlagRead;
+extern const std::array<KludgeFlagWord, 10> kKludgeFlagRead;
 
 /// True when the first 6 characters of `line`, upper-cased, are ^A followed by "FLAGS".
 bool IsFlagsKludge(const std::string& line);
@@ -40,8 +40,8 @@ int FindFlagsKludge(const StringList& kludges);
 
 /// The flags whose words occur anywhere in the first FLAGS line of `kludges` (compared
 /// upper-cased), in the order of kKludgeFlagRead. Empty when there is no FLAGS line.
-std::vector<TKludgeFlag> ReadKludgeFlags(const StringList& kludges);
-/// The same as one word of TKludgeFlag bits.
+std::vector<KludgeFlag> ReadKludgeFlags(const StringList& kludges);
+/// The same as one word of KludgeFlag bits.
 unsigned KludgeFlagBits(const StringList& kludges);
 
 /// One space and the word of every flag set in `flags`, in the order of kKludgeFlagWrite

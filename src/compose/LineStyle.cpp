@@ -1,5 +1,5 @@
-#include "compose/FTNParser.h"
-#include "compose/MsgFlags.h"
+#include "compose/LineStyle.h"
+#include "compose/KludgeFlags.h"
 
 #include <cstdint>
 
@@ -64,7 +64,7 @@ std::string AttrText(const Message& msg) {
     std::string upper = msg.Kludges[static_cast<size_t>(flags)];
     for (char& c : upper)
         c = UpperAscii(c);
-    for (const TKludgeFlagWord& w : kKludgeFlagRead)
+    for (const KludgeFlagWord& w : kKludgeFlagRead)
         if (upper.find(w.Word) != std::string::npos)
             text += std::string(w.Word) + " ";
     return text;

@@ -1,11 +1,11 @@
-#include "compose/MsgRules.h"
+#include "compose/ComposerRules.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "addressbook/AddressBook.h"
-#include "compose/MsgIdSerial.h"
+#include "compose/MsgIdSerials.h"
 #include "config/Config.h"
 #include "model/Errors.h"
 #include "model/FtnDates.h"
@@ -148,7 +148,7 @@ void AddSendKludges(Message& msg) {
     AddSendKludges(msg, Now());
 }
 
-std::string OriginText(const Area& area, const StringList& origins, const TRandomSource& random) {
+std::string OriginText(const Area& area, const StringList& origins, const RandomSource& random) {
     std::string text = area.Origin.empty() ? std::string(kDefaultOrigin) : area.Origin;
     if ((area.AreaFlags & kFlagRandomOrigin) != 0 && !origins.empty()) {
         const int count = int(origins.size());
@@ -165,7 +165,7 @@ std::string OriginLine(const std::string& text, const FtnAddr& fromAddr) {
 }
 
 void AppendTearAndOrigin(StringList& lines, const Area& area, const FtnAddr& fromAddr,
-                         const StringList& origins, const TRandomSource& random) {
+                         const StringList& origins, const RandomSource& random) {
     lines.emplace_back();
     lines.emplace_back(kTearline);
     if ((area.AreaFlags & kFlagAddOrigin) != 0)
@@ -188,21 +188,21 @@ std::string ComposerCaption(const std::string& prefix, const Area& area) {
     return prefix + area.Name + " - (" + area.Tag + ")";
 }
 
-TComposerField FirstEmptyField(const TComposerFields& fields) {
+ComposerField FirstEmptyField(const ComposerFields& fields) {
     if (fields.FromName.empty())
-        return TComposerField::FromName;
+        return ComposerField::FromName;
     if (fields.FromAddr.empty())
-        return TComposerField::FromAddr;
+        return ComposerField::FromAddr;
     if (fields.ToName.empty())
-        return TComposerField::WhomName;
+        return ComposerField::WhomName;
     if (fields.ToAddr.empty() && fields.ToName != "All")
-        return TComposerField::WhomAddr;
+        return ComposerField::WhomAddr;
     if (fields.Subject.empty())
-        return TComposerField::Subject;
-    return TComposerField::Editor;
+        return ComposerField::Subject;
+    return ComposerField::Editor;
 }
 
-void StoreFields(Message& msg, const TComposerFields& fields, bool addSendKludges, DateTime now) {
+void StoreFields(Message& msg, const ComposerFields& fields, bool addSendKludges, DateTime now) {
     // A NUL would end the stored text early (both formats end it with one), silently losing
     // everything after it; refused before anything changes.
     for (const std::string& line : fields.Lines)
@@ -236,12 +236,12 @@ void StoreFields(Message& msg, const TComposerFields& fields, bool addSendKludge
         AddSendKludges(msg, now);
 }
 
-void StoreFields(Message& msg, const TComposerFields& fields, bool addSendKludges) {
+void StoreFields(Message& msg, const ComposerFields& fields, bool addSendKludges) {
     StoreFields(msg, fields, addSendKludges, Now());
 }
 
 bool LookupNickName(const std::string& text, const std::vector<std::unique_ptr<TAddrRec>>& book,
-                    TRecipient& result) {
+                    Recipient& result) {
     if (text.empty())
         return false;
     const TAddrRec* found = nullptr;
@@ -298,7 +298,7 @@ bool RecipientAddressList(const std::string& ansiName, const NodeIndex& index,
 bool CompleteRecipient(const std::string& whomName, const std::string& fromAddr,
                        const NodeIndex& index, const std::string& nodelistDir,
                        const std::vector<std::unique_ptr<TAddrRec>>& book, bool checkNickName,
-                       TRecipient& result) {
+                       Recipient& result) {
     if (IsShortAddress(whomName)) {
         FtnAddr a;
         if (!ExpandShortAddress(whomName, fromAddr, a))
@@ -323,7 +323,7 @@ bool CompleteRecipient(const std::string& whomName, const std::string& fromAddr,
 }
 
 bool CompleteRecipient(const std::string& whomName, const std::string& fromAddr,
-                       TRecipient& result) {
+                       Recipient& result) {
     return CompleteRecipient(whomName, fromAddr, LoadedNodeIndex, NodelistDir, AddressBook, CheckNickName,
                              result);
 }

@@ -17,11 +17,11 @@ extern const char* const kMsgIdSerialFile;
 /// hexadecimal digits and a line end; it is read and rewritten in place under an exclusive
 /// open-file-description lock, so that every process and thread using the same file gets
 /// its own values. Thread-safe.
-class TMsgIdSerials {
+class MsgIdSerials {
 public:
     /// Serials recorded in the file `path` (created when missing; its directory must exist).
     /// An empty path records them in this object only.
-    explicit TMsgIdSerials(std::string path);
+    explicit MsgIdSerials(std::string path);
 
     /// The next serial: the larger of `timeBased` and the last serial + 1, where the last
     /// serial is the larger of the file's and this object's own record. Both records are then
