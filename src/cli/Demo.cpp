@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "addressbook/AddressBook.h"
+#include "addressbook/Contact.h"
 #include "bases/SquishCreate.h"
 #include "cli/CliSupport.h"
 #include "compose/ComposerRules.h"
@@ -417,7 +417,7 @@ void TDemoBuilder::AddAddressBook() {
         {"Anna", "Kuznetsova", "anna", "2:5098/1", "anna@example.net"},
     };
     for (const auto& p : people) {
-        auto r = std::make_unique<TAddrRec>();
+        auto r = std::make_unique<Contact>();
         r->FirstName = p.First;
         r->LastName = p.Last;
         r->NikName = p.Nick;

@@ -19,7 +19,7 @@
 #include <unistd.h>
 
 #include "config/AreaBase.h"
-#include "addressbook/AddressBook.h"
+#include "addressbook/Contact.h"
 #include "model/FileStream.h"
 #include "cli/CliAreas.h"
 #include "cli/CliSupport.h"

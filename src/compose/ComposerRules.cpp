@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "addressbook/AddressBook.h"
+#include "addressbook/Contact.h"
 #include "compose/MsgIdSerials.h"
 #include "config/Config.h"
 #include "model/Errors.h"
@@ -240,11 +240,11 @@ void StoreFields(Message& msg, const ComposerFields& fields, bool addSendKludges
     StoreFields(msg, fields, addSendKludges, Now());
 }
 
-bool LookupNickName(const std::string& text, const std::vector<std::unique_ptr<TAddrRec>>& book,
+bool LookupNickName(const std::string& text, const std::vector<std::unique_ptr<Contact>>& book,
                     Recipient& result) {
     if (text.empty())
         return false;
-    const TAddrRec* found = nullptr;
+    const Contact* found = nullptr;
     for (const auto& rec : book)
         if (rec && SameTextAnsi(rec->NikName, text))
             found = rec.get();
@@ -297,7 +297,7 @@ bool RecipientAddressList(const std::string& ansiName, const NodeIndex& index,
 
 bool CompleteRecipient(const std::string& whomName, const std::string& fromAddr,
                        const NodeIndex& index, const std::string& nodelistDir,
-                       const std::vector<std::unique_ptr<TAddrRec>>& book, bool checkNickName,
+                       const std::vector<std::unique_ptr<Contact>>& book, bool checkNickName,
                        Recipient& result) {
     if (IsShortAddress(whomName)) {
         FtnAddr a;

@@ -19,7 +19,7 @@
 class Area;
 class NodeIndex;
 class Profile;
-struct TAddrRec;
+struct Contact;
 
 /// The tearline every new message gets.
 extern const char* const kTearline;
@@ -123,7 +123,7 @@ struct Recipient {
 /// The address-book look-up by nickname: the last entry whose NikName equals `text`
 /// (CP1251 letters compared without regard to case) gives FirstName + " " + LastName and
 /// AddrToStr(FidoAddr). False, `result` untouched, when `text` is empty or nothing matches.
-bool LookupNickName(const std::string& text, const std::vector<std::unique_ptr<TAddrRec>>& book,
+bool LookupNickName(const std::string& text, const std::vector<std::unique_ptr<Contact>>& book,
                     Recipient& result);
 /// True when `text` is written as a short address (it starts with "." or a digit).
 bool IsShortAddress(const std::string& text);
@@ -146,7 +146,7 @@ bool RecipientAddressList(const std::string& ansiName, const NodeIndex& index, S
 /// left as they are) when nothing applies or anything fails on the way.
 bool CompleteRecipient(const std::string& whomName, const std::string& fromAddr,
                        const NodeIndex& index, const std::string& nodelistDir,
-                       const std::vector<std::unique_ptr<TAddrRec>>& book, bool checkNickName,
+                       const std::vector<std::unique_ptr<Contact>>& book, bool checkNickName,
                        Recipient& result);
 /// The same over the run's LoadedNodeIndex, NodelistDir, AddressBook and CheckNickName.
 bool CompleteRecipient(const std::string& whomName, const std::string& fromAddr,

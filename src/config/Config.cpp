@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "addressbook/AddressBook.h"
+#include "addressbook/Contact.h"
 
 std::vector<std::unique_ptr<Profile>> Users;
 Profile* CurrentUser = nullptr;
@@ -10,7 +10,7 @@ std::vector<std::unique_ptr<Area>> Areas;
 std::vector<std::unique_ptr<FtnAddr>> Akas;
 std::vector<std::unique_ptr<Template>> Templates;
 StringList Origins;
-std::vector<std::unique_ptr<TAddrRec>> AddressBook;
+std::vector<std::unique_ptr<Contact>> AddressBook;
 uint8_t TosserType = 0;
 std::string TosserConfig;
 std::string NodelistDir;

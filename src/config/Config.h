@@ -24,7 +24,7 @@
 #include "model/MessageBase.h"
 #include "model/TextUtils.h"
 
-struct TAddrRec;
+struct Contact;
 class Area;
 class Template;
 
@@ -111,7 +111,7 @@ extern std::vector<std::unique_ptr<Area>> Areas;
 extern std::vector<std::unique_ptr<FtnAddr>> Akas;
 extern std::vector<std::unique_ptr<Template>> Templates;
 extern StringList Origins;
-extern std::vector<std::unique_ptr<TAddrRec>> AddressBook;
+extern std::vector<std::unique_ptr<Contact>> AddressBook;
 extern uint8_t TosserType; ///< 0 Squish, 1 FastEcho, 2 Husky fidoconfig
 extern std::string TosserConfig;
 extern std::string NodelistDir;

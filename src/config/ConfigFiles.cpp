@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "addressbook/AddressBook.h"
+#include "addressbook/Contact.h"
 #include "config/Config.h"
 #include "config/Home.h"
 #include "config/Options.h"
@@ -611,7 +611,7 @@ std::string EncodeAddressBook() {
 void DecodeAddressBook(const std::string& bytes, const std::string& fileName) {
     ConfigReader r(bytes, fileName);
     for (size_t n = r.Count(kMinContactSize, "contacts"); n > 0; --n) {
-        auto c = std::make_unique<TAddrRec>();
+        auto c = std::make_unique<Contact>();
         c->FidoAddr = r.Addr("contact address");
         for (auto* s : {&c->FirstName, &c->MiddleName, &c->LastName, &c->NikName})
             *s = r.Long("contact name");

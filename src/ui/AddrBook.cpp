@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "addressbook/AddrBookRules.h"
+#include "addressbook/AddressBookRules.h"
 #include "config/Config.h"
 #include "ui/AddrBookProp.h"
 #include "ui/QtText.h"
@@ -25,7 +25,7 @@ namespace {
 
 constexpr int kEntryRole = Qt::UserRole + 1;
 
-// The column captions and widths of AddrList, in TAddrColumn order.
+// The column captions and widths of AddrList, in ContactColumn order.
 struct TColumn {
     const char* Caption;
     int Width;
@@ -143,14 +143,14 @@ TAddrBookForm::TAddrBookForm(QWidget* parent) : QDialog(parent) {
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TAddrRec* TAddrBookForm::SelectedEntry() const {
+Contact* TAddrBookForm::SelectedEntry() const {
     const QList<QTreeWidgetItem*> rows = AddrList->selectedItems();
     if (rows.isEmpty())
         return nullptr;
-    return static_cast<TAddrRec*>(rows.front()->data(0, kEntryRole).value<void*>());
+    return static_cast<Contact*>(rows.front()->data(0, kEntryRole).value<void*>());
 }
 
-void TAddrBookForm::FillItem(TAddrRec* entry, QTreeWidgetItem* row) {
+void TAddrBookForm::FillItem(Contact* entry, QTreeWidgetItem* row) {
     row->setText(0, AnsiToQString(entry->FirstName));
     row->setText(1, AnsiToQString(entry->LastName));
     row->setText(2, AnsiToQString(entry->NikName));
@@ -185,15 +185,15 @@ void TAddrBookForm::showEvent(QShowEvent* event) {
     }
 }
 
-bool TAddrBookForm::EditEntry(TAddrRec* entry, const QString& caption) {
+bool TAddrBookForm::EditEntry(Contact* entry, const QString& caption) {
     TAddrEntry dialog(this);
     dialog.setWindowTitle(caption);
     dialog.Entry = entry;
     return dialog.exec() == QDialog::Accepted;
 }
 
-void TAddrBookForm::AppendEntry(std::unique_ptr<TAddrRec> entry) {
-    TAddrRec* added = entry.get();
+void TAddrBookForm::AppendEntry(std::unique_ptr<Contact> entry) {
+    Contact* added = entry.get();
     AddressBook.push_back(std::move(entry));
     auto* row = new QTreeWidgetItem(AddrList);
     FillItem(added, row);
@@ -201,13 +201,13 @@ void TAddrBookForm::AppendEntry(std::unique_ptr<TAddrRec> entry) {
 }
 
 void TAddrBookForm::AddItemClick() {
-    auto entry = std::make_unique<TAddrRec>();
+    auto entry = std::make_unique<Contact>();
     if (EditEntry(entry.get(), QStringLiteral("Add new contact...")))
         AppendEntry(std::move(entry));
 }
 
 void TAddrBookForm::AddFromMail() {
-    std::unique_ptr<TAddrRec> entry;
+    std::unique_ptr<Contact> entry;
     try {
         entry = EntryFromMail(MailName, MailAddr, NodelistDir);
     } catch (const std::exception& e) {
@@ -221,7 +221,7 @@ void TAddrBookForm::AddFromMail() {
 void TAddrBookForm::DelItemClick() {
     if (AddrList->topLevelItemCount() == 0)
         return;
-    TAddrRec* entry = SelectedEntry();
+    Contact* entry = SelectedEntry();
     if (!entry)
         return;
     if (QMessageBox::question(this, QStringLiteral("Confirm"), QStringLiteral("Are you sure ?"),
@@ -230,13 +230,13 @@ void TAddrBookForm::DelItemClick() {
     delete AddrList->selectedItems().front();
     auto it =
         std::find_if(AddressBook.begin(), AddressBook.end(),
-                     [entry](const std::unique_ptr<TAddrRec>& r) { return r.get() == entry; });
+                     [entry](const std::unique_ptr<Contact>& r) { return r.get() == entry; });
     if (it != AddressBook.end())
         AddressBook.erase(it);
 }
 
 void TAddrBookForm::EditItemClick() {
-    TAddrRec* entry = SelectedEntry();
+    Contact* entry = SelectedEntry();
     if (!entry)
         return;
     QTreeWidgetItem* row = AddrList->selectedItems().front();
@@ -247,7 +247,7 @@ void TAddrBookForm::EditItemClick() {
 void TAddrBookForm::AddrListColumnClick(int column) {
     if (column < 0 || column >= static_cast<int>(std::size(kColumns)))
         return;
-    SortAddressBook(AddressBook, static_cast<TAddrColumn>(column));
+    SortAddressBook(AddressBook, static_cast<ContactColumn>(column));
     FormActivate();
 }
 
@@ -271,7 +271,7 @@ void CopyToAddressBook(QWidget* parent, const std::string& mailName, const FtnAd
     book.exec();
 }
 
-TAddrRec* PickAddressBookEntry(QWidget* parent) {
+Contact* PickAddressBookEntry(QWidget* parent) {
     TAddrBookForm book(parent);
     book.SelectMode = true;
     if (book.exec() != QDialog::Accepted)

@@ -6,7 +6,7 @@
 #include <QDialog>
 #include <string>
 
-#include "addressbook/AddressBook.h"
+#include "addressbook/Contact.h"
 #include "model/FtnAddr.h"
 
 class QAction;
@@ -31,12 +31,12 @@ public:
     FtnAddr MailAddr;
 
     /// The entry of the selected row; null when no row is selected.
-    TAddrRec* SelectedEntry() const;
+    Contact* SelectedEntry() const;
 
     /// Refills the list from AddressBook and enables Cancel in SelectMode only.
     void FormActivate();
     /// Shows `entry` in `row`; the row refers to the entry.
-    void FillItem(TAddrRec* entry, QTreeWidgetItem* row);
+    void FillItem(Contact* entry, QTreeWidgetItem* row);
     /// Offers a new entry made from MailName and MailAddr, completed from the node index;
     /// appended on OK. A nodelist line that cannot be read is reported and adds nothing.
     void AddFromMail();
@@ -62,9 +62,9 @@ protected:
 
 private:
     /// Runs the entry dialog on `entry` with `caption`; true on OK.
-    bool EditEntry(TAddrRec* entry, const QString& caption);
+    bool EditEntry(Contact* entry, const QString& caption);
     /// Appends an accepted new entry to AddressBook and adds its row.
-    void AppendEntry(std::unique_ptr<TAddrRec> entry);
+    void AppendEntry(std::unique_ptr<Contact> entry);
 
     bool FActivated = false;
     bool FCentred = false;
@@ -77,4 +77,4 @@ void ShowAddressBook(QWidget* parent);
 void CopyToAddressBook(QWidget* parent, const std::string& mailName, const FtnAddr& mailAddr);
 /// The composer's recipient button: the window in recipient-picking mode, modal. Returns the
 /// chosen entry (owned by AddressBook) when it was closed with OK, otherwise null.
-TAddrRec* PickAddressBookEntry(QWidget* parent);
+Contact* PickAddressBookEntry(QWidget* parent);

@@ -28,21 +28,21 @@ namespace {
 // The single-line members with the names of their edits, in the order of TAddrEntry::Texts.
 struct TTextMember {
     const char* Name;
-    std::string TAddrRec::*Member;
+    std::string Contact::*Member;
 };
 constexpr TTextMember kTextMembers[TAddrEntry::kTextCount] = {
-    {"FirstName", &TAddrRec::FirstName},   {"MiddleName", &TAddrRec::MiddleName},
-    {"LastName", &TAddrRec::LastName},     {"NikName", &TAddrRec::NikName},
-    {"VoicePhone", &TAddrRec::VoicePhone}, {"FaxPhone", &TAddrRec::FaxPhone},
-    {"DataPhone", &TAddrRec::DataPhone},   {"BBSName", &TAddrRec::BBSName},
-    {"WebPage", &TAddrRec::WebPage},       {"City", &TAddrRec::City},
-    {"State", &TAddrRec::State},           {"ZIP", &TAddrRec::ZIP},
-    {"Country", &TAddrRec::Country},       {"CompName", &TAddrRec::CompName},
-    {"JobTitle", &TAddrRec::JobTitle},     {"Dep", &TAddrRec::Dep},
-    {"CompVoice", &TAddrRec::CompVoice},   {"CompFax", &TAddrRec::CompFax},
-    {"CompCity", &TAddrRec::CompCity},     {"CompState", &TAddrRec::CompState},
-    {"CompZIP", &TAddrRec::CompZIP},       {"CompCountry", &TAddrRec::CompCountry},
-    {"CompWeb", &TAddrRec::CompWeb},
+    {"FirstName", &Contact::FirstName},   {"MiddleName", &Contact::MiddleName},
+    {"LastName", &Contact::LastName},     {"NikName", &Contact::NikName},
+    {"VoicePhone", &Contact::VoicePhone}, {"FaxPhone", &Contact::FaxPhone},
+    {"DataPhone", &Contact::DataPhone},   {"BBSName", &Contact::BBSName},
+    {"WebPage", &Contact::WebPage},       {"City", &Contact::City},
+    {"State", &Contact::State},           {"ZIP", &Contact::ZIP},
+    {"Country", &Contact::Country},       {"CompName", &Contact::CompName},
+    {"JobTitle", &Contact::JobTitle},     {"Dep", &Contact::Dep},
+    {"CompVoice", &Contact::CompVoice},   {"CompFax", &Contact::CompFax},
+    {"CompCity", &Contact::CompCity},     {"CompState", &Contact::CompState},
+    {"CompZIP", &Contact::CompZIP},       {"CompCountry", &Contact::CompCountry},
+    {"CompWeb", &Contact::CompWeb},
 };
 enum TText {
     tFirstName,
@@ -72,12 +72,12 @@ enum TText {
 
 struct TMemoMember {
     const char* Name;
-    StringList TAddrRec::*Member;
+    StringList Contact::*Member;
 };
 constexpr TMemoMember kMemoMembers[TAddrEntry::kMemoCount] = {
-    {"EMailMemo", &TAddrRec::EMails},
-    {"StreetAddr", &TAddrRec::StreetAddr},
-    {"CompStrAddr", &TAddrRec::CompStrAddr},
+    {"EMailMemo", &Contact::EMails},
+    {"StreetAddr", &Contact::StreetAddr},
+    {"CompStrAddr", &Contact::CompStrAddr},
 };
 enum TMemo { mEMails, mStreetAddr, mCompStrAddr };
 
@@ -281,7 +281,7 @@ QWidget* TAddrEntry::BuildBusinessPage() {
 void TAddrEntry::FormActivate() {
     if (!Entry)
         return;
-    const TAddrRec& e = *Entry;
+    const Contact& e = *Entry;
     FIDOaddr->setText(AnsiToQString(AddrToStr(e.FidoAddr)));
     for (int i = 0; i < kTextCount; ++i)
         Texts[i]->setText(AnsiToQString(e.*kTextMembers[i].Member));
@@ -303,7 +303,7 @@ bool TAddrEntry::FormCloseQuery() {
         FIDOaddr->setFocus();
         return false;
     }
-    TAddrRec& r = *Entry;
+    Contact& r = *Entry;
     r.FidoAddr = addr;
     for (int i = 0; i < kTextCount; ++i)
         r.*kTextMembers[i].Member = QStringToAnsi(Texts[i]->text());

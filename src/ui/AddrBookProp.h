@@ -6,7 +6,7 @@
 #include <array>
 #include <string>
 
-#include "addressbook/AddressBook.h"
+#include "addressbook/Contact.h"
 
 class QDateEdit;
 class QLineEdit;
@@ -24,7 +24,7 @@ public:
     explicit TAddrEntry(QWidget* parent = nullptr);
 
     /// The contact shown and edited; not owned.
-    TAddrRec* Entry = nullptr;
+    Contact* Entry = nullptr;
 
     /// Fills every control from Entry.
     void FormActivate();

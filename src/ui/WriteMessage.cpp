@@ -520,7 +520,7 @@ void TWrite::WhomNameExit() {
 }
 
 void TWrite::WhomNameButtonClick() {
-    TAddrRec* entry = PickAddressBookEntry(this);
+    Contact* entry = PickAddressBookEntry(this);
     if (!entry)
         return;
     WhomAddr->setFocus();

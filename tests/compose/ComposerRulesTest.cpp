@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ComposeTestUtil.h"
-#include "addressbook/AddressBook.h"
+#include "addressbook/Contact.h"
 #include "compose/ComposerRules.h"
 #include "config/Config.h"
 #include "model/DateTime.h"
@@ -430,8 +430,8 @@ TEST(MsgRules, FocusGoesToFirstEmptyFieldSkippingAddressOfAll) {
     EXPECT_EQ(FirstEmptyField(fields("S", "2:5020/1", "All", "", "Hi")), ComposerField::Editor);
 }
 
-std::unique_ptr<TAddrRec> Rec(const char* nick, const char* first, const char* last, FtnAddr addr) {
-    auto rec = std::make_unique<TAddrRec>();
+std::unique_ptr<Contact> Rec(const char* nick, const char* first, const char* last, FtnAddr addr) {
+    auto rec = std::make_unique<Contact>();
     rec->NikName = nick;
     rec->FirstName = first;
     rec->MiddleName = "Middle";
@@ -441,7 +441,7 @@ std::unique_ptr<TAddrRec> Rec(const char* nick, const char* first, const char* l
 }
 
 TEST(NickName, MatchesWithoutRegardToCaseLastWins) {
-    std::vector<std::unique_ptr<TAddrRec>> book;
+    std::vector<std::unique_ptr<Contact>> book;
     book.push_back(Rec("vp", "Vasily", "Pupkin", MakeAddr(2, 5020, 1, 0)));
     book.push_back(Rec("other", "O", "X", MakeAddr(2, 5020, 2, 0)));
     book.push_back(Rec("Vp", "Victor", "Popov", MakeAddr(2, 5020, 3, 4, "fidonet")));
@@ -564,7 +564,7 @@ protected:
 
     TempDir Dir;
     NodeIndex Index;
-    std::vector<std::unique_ptr<TAddrRec>> Book;
+    std::vector<std::unique_ptr<Contact>> Book;
     Recipient Result{"untouched", "untouched"};
 };
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ConfigTestSupport.h"
-#include "addressbook/AddressBook.h"
+#include "addressbook/Contact.h"
 #include "config/Options.h"
 #include "model/Errors.h"
 #include "nodelist/NodeIndex.h"
@@ -138,7 +138,7 @@ void BuildFullConfig() {
     NetmailOut->DefaultAttr = 0x23;
     NetmailOut->Aka = Akas[0].get();
 
-    auto c = std::make_unique<TAddrRec>();
+    auto c = std::make_unique<Contact>();
     c->FidoAddr = MakeAddr(2, 5020, 1, 2, "fidonet");
     c->FirstName = std::string(1000, 'F');
     c->MiddleName = "M";
@@ -168,7 +168,7 @@ void BuildFullConfig() {
     c->CompCountry = "CO";
     c->CompWeb = "CW";
     AddressBook.push_back(std::move(c));
-    AddressBook.push_back(std::make_unique<TAddrRec>());
+    AddressBook.push_back(std::make_unique<Contact>());
 }
 
 } // namespace
@@ -278,7 +278,7 @@ TEST_F(ConfigFiles, EveryRecordKindSurvivesARoundTrip) {
     EXPECT_EQ(NetmailOut->Aka, Akas[0].get());
 
     ASSERT_EQ(AddressBook.size(), 2u);
-    const TAddrRec& c = *AddressBook[0];
+    const Contact& c = *AddressBook[0];
     EXPECT_EQ(c.FidoAddr, MakeAddr(2, 5020, 1, 2, "fidonet"));
     EXPECT_EQ(c.FirstName, std::string(1000, 'F'));
     EXPECT_EQ(c.NikName, "nick");
@@ -400,7 +400,7 @@ TEST_F(ConfigFiles, ShortStringsAreCutTo255OnReadingAndWriting) {
 }
 
 TEST_F(ConfigFiles, AddressBookTextsKeepTheirLength) {
-    auto c = std::make_unique<TAddrRec>();
+    auto c = std::make_unique<Contact>();
     c->LastName = std::string(70000, 'L');
     c->CompWeb = std::string(256, 'w');
     AddressBook.push_back(std::move(c));

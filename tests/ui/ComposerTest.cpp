@@ -22,7 +22,7 @@
 #include "DialogTestUtil.h"
 #include "MainTestHome.h"
 #include "config/AreaBase.h"
-#include "addressbook/AddressBook.h"
+#include "addressbook/Contact.h"
 #include "compose/ComposerRules.h"
 #include "nodelist/NodelistCompiler.h"
 #include "nodelist/NodeIndex.h"
@@ -285,7 +285,7 @@ TEST_F(Composer, SeveralComposersAreOpenAtOnceAndNotModal) {
 
 TEST_F(Composer, RecipientIsCompletedByNameShortAddressAndNickname) {
     CompileNodelist();
-    auto rec = std::make_unique<TAddrRec>();
+    auto rec = std::make_unique<Contact>();
     rec->FirstName = "Vasily";
     rec->LastName = "Pupkin";
     rec->NikName = "vp";
@@ -637,7 +637,7 @@ TEST_F(Composer, AddressBookButtonFillsTheChosenEntryOverTheIndexLookup) {
     AreaAt(0)->AreaType = kAreaNetmail;
     CompileNodelist();
     for (auto [first, last, node] : {std::tuple{"Olga", "Sidorova", 7}, {"Ivan", "Petrov", 999}}) {
-        auto rec = std::make_unique<TAddrRec>();
+        auto rec = std::make_unique<Contact>();
         rec->FirstName = first;
         rec->MiddleName = "M";
         rec->LastName = last;

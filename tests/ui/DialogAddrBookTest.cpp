@@ -20,7 +20,7 @@
 
 #include "DialogTestUtil.h"
 #include "MainTestHome.h"
-#include "addressbook/AddressBook.h"
+#include "addressbook/Contact.h"
 #include "nodelist/NodelistCompiler.h"
 #include "nodelist/NodeIndex.h"
 #include "ui/AddrBook.h"
@@ -42,9 +42,9 @@ const char* const kNodelist = "Zone,2,Zone_2,Europe,Z,1\r\n"
                               ",1,Ann_Station,Moscow,Ann_Sender,7-095-111-1111,9600\r\n"
                               ",100,Moscow_Station,Moscow,Ivan_Petrov,7-095-000-0000,9600,CM\r\n";
 
-TAddrRec* AddEntry(const std::string& first, const std::string& last, const std::string& nik,
+Contact* AddEntry(const std::string& first, const std::string& last, const std::string& nik,
                    const FtnAddr& addr, StringList emails = {}) {
-    auto r = std::make_unique<TAddrRec>();
+    auto r = std::make_unique<Contact>();
     r->FirstName = first;
     r->LastName = last;
     r->NikName = nik;
@@ -55,7 +55,7 @@ TAddrRec* AddEntry(const std::string& first, const std::string& last, const std:
 }
 
 // Every member of an entry as one text, to compare before and after.
-std::string Snapshot(const TAddrRec& r) {
+std::string Snapshot(const Contact& r) {
     std::ostringstream s;
     s.precision(17);
     s << AddrToStr(r.FidoAddr) << '|' << r.FidoAddr.zone << '|' << r.FirstName << '|'
@@ -249,7 +249,7 @@ TEST_F(AddrBookTest, AddAppendsOnOkAndDiscardsOnCancel) {
     book.AddItem->trigger();
     EXPECT_EQ(caption, QStringLiteral("Add new contact..."));
     ASSERT_EQ(AddressBook.size(), 2u);
-    const TAddrRec& added = *AddressBook.back();
+    const Contact& added = *AddressBook.back();
     EXPECT_EQ(added.FidoAddr, MakeAddr(2, 5020, 100, 1, "fidonet"));
     EXPECT_EQ(added.FirstName, "\xC8\xE2\xE0\xED");
     EXPECT_EQ(added.EMails, (StringList{"iv@x", "p@y"})) << "a final line break adds no line";
@@ -268,7 +268,7 @@ TEST_F(AddrBookTest, AddAppendsOnOkAndDiscardsOnCancel) {
 }
 
 TEST_F(AddrBookTest, EntryDialogShowsAndStoresEveryMember) {
-    TAddrRec entry;
+    Contact entry;
     entry.FidoAddr = MakeAddr(2, 5020, 100, 0);
     entry.FirstName = "Ivan";
     entry.MiddleName = "Ivanovich";
@@ -354,7 +354,7 @@ TEST_F(AddrBookTest, EntryDialogShowsAndStoresEveryMember) {
 }
 
 TEST_F(AddrBookTest, UnreadableAddressIsReportedAndKeepsTheDialogOpen) {
-    TAddrRec entry;
+    Contact entry;
     entry.FidoAddr = MakeAddr(2, 5020, 100, 0);
     entry.FirstName = "Ivan";
     TAddrEntry dialog;
@@ -383,7 +383,7 @@ TEST_F(AddrBookTest, UnreadableAddressIsReportedAndKeepsTheDialogOpen) {
 
 TEST_F(AddrBookTest, EditRefreshesTheRowAndNeedsASelectedRow) {
     AddEntry("Ivan", "Petrov", "", MakeAddr(2, 5020, 100, 0));
-    TAddrRec* olga = AddEntry("Olga", "", "", MakeAddr(2, 463, 7, 0), {"o@x"});
+    Contact* olga = AddEntry("Olga", "", "", MakeAddr(2, 463, 7, 0), {"o@x"});
     TAddrBookForm book;
     book.show();
     {
@@ -468,7 +468,7 @@ TEST_F(AddrBookTest, HeaderClickSortsTheBookItself) {
 
 TEST_F(AddrBookTest, SelectModeReturnsTheChosenEntryAndRefusesOkWithoutOne) {
     AddEntry("Ivan", "Petrov", "", MakeAddr(2, 5020, 100, 0));
-    TAddrRec* olga = AddEntry("Olga", "Sidorova", "", MakeAddr(2, 463, 7, 0));
+    Contact* olga = AddEntry("Olga", "Sidorova", "", MakeAddr(2, 463, 7, 0));
     QString error;
     bool stayed = false;
     TModalAnswerer answerer;
@@ -609,7 +609,7 @@ TEST_F(AddrBookTest, HeaderButtonsTakeTheShownMessagesSenderOrRecipient) {
         c.button->click();
         EXPECT_EQ(answerer.Pending(), 0u);
         ASSERT_FALSE(AddressBook.empty());
-        const TAddrRec& added = *AddressBook.back();
+        const Contact& added = *AddressBook.back();
         EXPECT_EQ(added.FirstName, c.first);
         EXPECT_EQ(added.LastName, c.last);
         EXPECT_EQ(added.FidoAddr, c.addr);

@@ -14,7 +14,7 @@
 #include <QSettings>
 
 #include "DialogTestUtil.h"
-#include "addressbook/AddressBook.h"
+#include "addressbook/Contact.h"
 #include "MainTestHome.h"
 #include "ui/AreaTree.h"
 #include "ui/SubjList.h"
@@ -279,7 +279,7 @@ TEST_P(MainStartSaveAtExit, WritesOverAnotherProgramsChangesOnlyWhenAsked) {
         if (c.ChangedHere)
             CurrentUser->UserName = "Renamed Here";
         // The address book is the window's own: its entries are kept whichever file wins.
-        AddressBook.push_back(std::make_unique<TAddrRec>());
+        AddressBook.push_back(std::make_unique<Contact>());
         AddressBook.back()->NikName = "kept";
         if (c.ChangedOnDisk)
             std::filesystem::rename(otherFile, Home.PathOf(kMainConfigName));

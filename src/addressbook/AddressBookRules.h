@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "addressbook/AddressBook.h"
+#include "addressbook/Contact.h"
 #include "model/FtnAddr.h"
 
 /// The columns of the book's list, in their order on screen.
-enum class TAddrColumn : int { FirstName = 0, LastName, NikName, FidoAddr, EMail };
+enum class ContactColumn : int { FirstName = 0, LastName, NikName, FidoAddr, EMail };
 
 /// The first line of the entry's e-mail addresses; empty when there is none.
-std::string FirstEMail(const TAddrRec& entry);
+std::string FirstEMail(const Contact& entry);
 
 /// Compares two CP1251 texts without regard to case, in dictionary order: symbols and
 /// blanks first, then digits, then Latin letters, then Cyrillic letters in alphabet order
@@ -27,20 +27,20 @@ int CompareAnsiText(const std::string& a, const std::string& b);
 int CompareFtnAddr(const FtnAddr& a, const FtnAddr& b);
 
 /// True when `a` sorts before `b` by the key of `column`.
-bool AddrEntryLess(const TAddrRec& a, const TAddrRec& b, TAddrColumn column);
+bool AddrEntryLess(const Contact& a, const Contact& b, ContactColumn column);
 
 /// Sorts the book itself in ascending order of the column's key. Equal keys keep their
 /// order.
-void SortAddressBook(std::vector<std::unique_ptr<TAddrRec>>& book, TAddrColumn column);
+void SortAddressBook(std::vector<std::unique_ptr<Contact>>& book, ContactColumn column);
 
 /// The names of a contact taken from a message's name.
-struct TMailNameParts {
+struct MailNameParts {
     std::string FirstName;  ///< before the first space; the whole name without a space
     std::string MiddleName; ///< between the first and the last space (two spaces or more)
     std::string LastName;   ///< after the last space (one space or more)
 };
 /// Splits `name` at its spaces; each part has its leading and trailing blanks removed.
-TMailNameParts SplitMailName(const std::string& name);
+MailNameParts SplitMailName(const std::string& name);
 
 /// The region of a net: its number divided by 10 until it is below 100 (its leading two
 /// digits: 5020 gives 50, 463 gives 46, 7 gives 7).
@@ -52,5 +52,5 @@ uint16_t NetRegion(uint16_t net);
 /// last seen before it in index order (or anywhere when the address is not listed).
 /// Nodelist lines are read from `nodelistDir`; raises EFileError (as ReadNodeLine) when a
 /// needed line cannot be read.
-std::unique_ptr<TAddrRec> EntryFromMail(const std::string& mailName, const FtnAddr& mailAddr,
+std::unique_ptr<Contact> EntryFromMail(const std::string& mailName, const FtnAddr& mailAddr,
                                         const std::string& nodelistDir);

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "addressbook/AddressBook.h"
+#include "addressbook/Contact.h"
 
 TEST(AddrRec, NewEntryIsEmptyWithAllZeroAddress) {
-    TAddrRec r;
+    Contact r;
     EXPECT_EQ(r.FidoAddr, MakeAddr(0, 0, 0, 0));
     EXPECT_EQ(r.BirthDay, 0.0);
     EXPECT_TRUE(r.EMails.empty() && r.StreetAddr.empty() && r.CompStrAddr.empty());

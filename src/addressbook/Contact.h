@@ -7,7 +7,7 @@
 #include "model/FtnAddr.h"
 #include "model/TextUtils.h"
 
-struct TAddrRec {
+struct Contact {
     FtnAddr FidoAddr{0, 0, 0, 0, {}}; ///< all zero until its creator sets it
     std::string FirstName;
     std::string MiddleName;

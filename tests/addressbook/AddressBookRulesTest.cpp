@@ -7,17 +7,17 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "addressbook/AddrBookRules.h"
+#include "addressbook/AddressBookRules.h"
 #include "model/Errors.h"
 #include "nodelist/NodelistCompiler.h"
 #include "nodelist/NodeIndex.h"
 
 namespace {
 
-std::unique_ptr<TAddrRec> Rec(const std::string& first, const std::string& last = {},
+std::unique_ptr<Contact> Rec(const std::string& first, const std::string& last = {},
                               const std::string& nik = {}, FtnAddr addr = MakeAddr(0, 0, 0, 0),
                               StringList emails = {}) {
-    auto r = std::make_unique<TAddrRec>();
+    auto r = std::make_unique<Contact>();
     r->FirstName = first;
     r->LastName = last;
     r->NikName = nik;
@@ -26,7 +26,7 @@ std::unique_ptr<TAddrRec> Rec(const std::string& first, const std::string& last 
     return r;
 }
 
-std::vector<std::string> FirstNames(const std::vector<std::unique_ptr<TAddrRec>>& book) {
+std::vector<std::string> FirstNames(const std::vector<std::unique_ptr<Contact>>& book) {
     std::vector<std::string> names;
     for (const auto& r : book)
         names.push_back(r->FirstName);
@@ -86,7 +86,7 @@ TEST(AddrBookRules, SplitMailNameAtFirstAndLastSpace) {
         {"Ivan\t Petrov ", "Ivan", "Petrov", ""}, // a trailing space: no last name
     };
     for (const Case& c : cases) {
-        const TMailNameParts p = SplitMailName(c.name);
+        const MailNameParts p = SplitMailName(c.name);
         EXPECT_EQ(p.FirstName, c.first) << c.name;
         EXPECT_EQ(p.MiddleName, c.middle) << c.name;
         EXPECT_EQ(p.LastName, c.last) << c.name;
@@ -130,18 +130,18 @@ TEST(AddrBookRules, TextsCompareWithoutCaseInDictionaryOrder) {
 }
 
 TEST(AddrBookRules, SortByEveryColumn) {
-    std::vector<std::unique_ptr<TAddrRec>> book;
+    std::vector<std::unique_ptr<Contact>> book;
     book.push_back(Rec("c", "Alpha", "zed", MakeAddr(2, 5020, 1, 1), {"b@x", "a@x"}));
     book.push_back(Rec("B", "gamma", "Ann", MakeAddr(2, 5020, 1, 0), {}));
     book.push_back(Rec("a", "Beta", "bob", MakeAddr(1, 100, 1, 0), {"C@x"}));
     book.push_back(Rec("d", "beta", "", MakeAddr(UnknownZone, 0, 0, 0), {"a@y"}));
 
-    const std::pair<TAddrColumn, std::vector<std::string>> cases[] = {
-        {TAddrColumn::FirstName, {"a", "B", "c", "d"}},
-        {TAddrColumn::LastName, {"c", "a", "d", "B"}}, // equal keys keep their order
-        {TAddrColumn::NikName, {"d", "B", "a", "c"}},
-        {TAddrColumn::FidoAddr, {"a", "B", "c", "d"}}, // unknown zone 65535 last
-        {TAddrColumn::EMail, {"B", "d", "c", "a"}},    // no e-mail first, then the first line
+    const std::pair<ContactColumn, std::vector<std::string>> cases[] = {
+        {ContactColumn::FirstName, {"a", "B", "c", "d"}},
+        {ContactColumn::LastName, {"c", "a", "d", "B"}}, // equal keys keep their order
+        {ContactColumn::NikName, {"d", "B", "a", "c"}},
+        {ContactColumn::FidoAddr, {"a", "B", "c", "d"}}, // unknown zone 65535 last
+        {ContactColumn::EMail, {"B", "d", "c", "a"}},    // no e-mail first, then the first line
     };
     for (const auto& [column, order] : cases) {
         SortAddressBook(book, column);

@@ -1,4 +1,4 @@
-#include "addressbook/AddrBookRules.h"
+#include "addressbook/AddressBookRules.h"
 
 #include <algorithm>
 
@@ -39,7 +39,7 @@ template <class T> int Compare3(T a, T b) {
 
 } // namespace
 
-std::string FirstEMail(const TAddrRec& entry) {
+std::string FirstEMail(const Contact& entry) {
     return entry.EMails.empty() ? std::string() : entry.EMails.front();
 }
 
@@ -66,32 +66,32 @@ int CompareFtnAddr(const FtnAddr& a, const FtnAddr& b) {
     return CompareAnsiText(a.domain, b.domain);
 }
 
-bool AddrEntryLess(const TAddrRec& a, const TAddrRec& b, TAddrColumn column) {
+bool AddrEntryLess(const Contact& a, const Contact& b, ContactColumn column) {
     switch (column) {
-    case TAddrColumn::FirstName:
+    case ContactColumn::FirstName:
         return CompareAnsiText(a.FirstName, b.FirstName) < 0;
-    case TAddrColumn::LastName:
+    case ContactColumn::LastName:
         return CompareAnsiText(a.LastName, b.LastName) < 0;
-    case TAddrColumn::NikName:
+    case ContactColumn::NikName:
         return CompareAnsiText(a.NikName, b.NikName) < 0;
-    case TAddrColumn::FidoAddr:
+    case ContactColumn::FidoAddr:
         return CompareFtnAddr(a.FidoAddr, b.FidoAddr) < 0;
-    case TAddrColumn::EMail:
+    case ContactColumn::EMail:
         return CompareAnsiText(FirstEMail(a), FirstEMail(b)) < 0;
     }
     return false;
 }
 
-void SortAddressBook(std::vector<std::unique_ptr<TAddrRec>>& book, TAddrColumn column) {
+void SortAddressBook(std::vector<std::unique_ptr<Contact>>& book, ContactColumn column) {
     std::stable_sort(
         book.begin(), book.end(),
-        [column](const std::unique_ptr<TAddrRec>& a, const std::unique_ptr<TAddrRec>& b) {
+        [column](const std::unique_ptr<Contact>& a, const std::unique_ptr<Contact>& b) {
             return AddrEntryLess(*a, *b, column);
         });
 }
 
-TMailNameParts SplitMailName(const std::string& name) {
-    TMailNameParts parts;
+MailNameParts SplitMailName(const std::string& name) {
+    MailNameParts parts;
     const size_t first = name.find(' ');
     if (first == std::string::npos) {
         parts.FirstName = Trim(name);
@@ -111,10 +111,10 @@ uint16_t NetRegion(uint16_t net) {
     return net;
 }
 
-std::unique_ptr<TAddrRec> EntryFromMail(const std::string& mailName, const FtnAddr& mailAddr,
+std::unique_ptr<Contact> EntryFromMail(const std::string& mailName, const FtnAddr& mailAddr,
                                         const std::string& nodelistDir) {
-    auto entry = std::make_unique<TAddrRec>();
-    TMailNameParts parts = SplitMailName(mailName);
+    auto entry = std::make_unique<Contact>();
+    MailNameParts parts = SplitMailName(mailName);
     entry->FirstName = std::move(parts.FirstName);
     entry->MiddleName = std::move(parts.MiddleName);
     entry->LastName = std::move(parts.LastName);
