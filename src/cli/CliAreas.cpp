@@ -21,8 +21,8 @@ bool SameAscii(const std::string& a, const std::string& b) {
 
 } // namespace
 
-TCliArea ResolveArea(const std::string& name) {
-    TCliArea area;
+CliArea ResolveArea(const std::string& name) {
+    CliArea area;
     // Paths stay the file system's bytes; only names and tags are CP1251 text.
     if (name.rfind("msg:", 0) == 0 || name.rfind("squish:", 0) == 0) {
         const bool squish = name[0] == 's';
@@ -49,11 +49,11 @@ TCliArea ResolveArea(const std::string& name) {
     throw ECliFailure("no area named " + name);
 }
 
-std::string TCliArea::Label() const {
+std::string CliArea::Label() const {
     return Owned ? Echo->Path : FromCore(Echo->Name);
 }
 
-MessageBase& TCliArea::Base() {
+MessageBase& CliArea::Base() {
     MessageBase* base = GetBase(*Echo);
     if (!base)
         throw ECliFailure(Label() + ": unknown base type");
@@ -70,7 +70,7 @@ MessageBase& TCliArea::Base() {
     return *base;
 }
 
-Message& TCliArea::MessageAt(int n, int level) {
+Message& CliArea::MessageAt(int n, int level) {
     MessageBase& base = Base();
     if (n < 1 || n > base.Count())
         throw ECliFailure(Label() + ": no message " + std::to_string(n) + " (the area holds " +

@@ -10,7 +10,7 @@ class MessageBase;
 
 /// An area named on the command line: a configured area, or one made up for "msg:DIR" or
 /// "squish:FILE.sqd" (local, no own address, no flags), which the resolver owns.
-struct TCliArea {
+struct CliArea {
     Area* Echo = nullptr;
     std::unique_ptr<Area> Owned;
 
@@ -26,4 +26,4 @@ struct TCliArea {
 
 /// A configured area's Name or tag (ASCII case ignored), or "msg:DIR", or
 /// "squish:FILE". ECliFailure when nothing matches.
-TCliArea ResolveArea(const std::string& name);
+CliArea ResolveArea(const std::string& name);

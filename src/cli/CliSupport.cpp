@@ -9,7 +9,7 @@
 
 #include "model/TextUtils.h"
 
-TCliArgs::TCliArgs(const std::vector<std::string>& words, const std::vector<std::string>& valued,
+CliArgs::CliArgs(const std::vector<std::string>& words, const std::vector<std::string>& valued,
                    const std::vector<std::string>& flags) {
     bool onlyPositional = false;
     for (size_t i = 0; i < words.size(); ++i) {
@@ -44,24 +44,24 @@ TCliArgs::TCliArgs(const std::vector<std::string>& words, const std::vector<std:
     }
 }
 
-bool TCliArgs::Flag(const std::string& name) const {
+bool CliArgs::Flag(const std::string& name) const {
     return std::find(Flags_.begin(), Flags_.end(), name) != Flags_.end();
 }
 
-std::optional<std::string> TCliArgs::Value(const std::string& name) const {
+std::optional<std::string> CliArgs::Value(const std::string& name) const {
     auto it = Values_.find(name);
     if (it == Values_.end())
         return std::nullopt;
     return it->second;
 }
 
-const std::string& TCliArgs::Need(size_t index, const std::string& what) const {
+const std::string& CliArgs::Need(size_t index, const std::string& what) const {
     if (index >= Positional_.size())
         throw ECliUsage("missing " + what);
     return Positional_[index];
 }
 
-void TCliArgs::AtMost(size_t count) const {
+void CliArgs::AtMost(size_t count) const {
     if (Positional_.size() > count)
         throw ECliUsage("unexpected argument " + Positional_[count]);
 }
@@ -200,27 +200,27 @@ std::string JsonString(const std::string& utf8) {
     return out + "\"";
 }
 
-TJsonObject& TJsonObject::Add(const std::string& key, const std::string& utf8Text) {
+JsonObject& JsonObject::Add(const std::string& key, const std::string& utf8Text) {
     Items_.emplace_back(key, JsonString(utf8Text));
     return *this;
 }
 
-TJsonObject& TJsonObject::AddNumber(const std::string& key, long long value) {
+JsonObject& JsonObject::AddNumber(const std::string& key, long long value) {
     Items_.emplace_back(key, std::to_string(value));
     return *this;
 }
 
-TJsonObject& TJsonObject::AddBool(const std::string& key, bool value) {
+JsonObject& JsonObject::AddBool(const std::string& key, bool value) {
     Items_.emplace_back(key, value ? "true" : "false");
     return *this;
 }
 
-TJsonObject& TJsonObject::AddRaw(const std::string& key, const std::string& rawJson) {
+JsonObject& JsonObject::AddRaw(const std::string& key, const std::string& rawJson) {
     Items_.emplace_back(key, rawJson);
     return *this;
 }
 
-std::string TJsonObject::Str() const {
+std::string JsonObject::Str() const {
     std::string out = "{";
     for (size_t i = 0; i < Items_.size(); ++i) {
         if (i)

@@ -22,9 +22,9 @@ public:
 
 /// The arguments of one command: positional words and --options. Options listed in
 /// `valued` take the next word as their value; every other --option is a flag.
-class TCliArgs {
+class CliArgs {
 public:
-    TCliArgs(const std::vector<std::string>& words, const std::vector<std::string>& valued,
+    CliArgs(const std::vector<std::string>& words, const std::vector<std::string>& valued,
              const std::vector<std::string>& flags);
 
     const std::vector<std::string>& Positional() const { return Positional_; }
@@ -61,13 +61,13 @@ std::string TsvLine(const std::vector<std::string>& utf8Fields);
 std::string JsonString(const std::string& utf8);
 
 /// A small JSON object writer: keys in insertion order.
-class TJsonObject {
+class JsonObject {
 public:
-    TJsonObject& Add(const std::string& key, const std::string& utf8Text);
-    TJsonObject& AddNumber(const std::string& key, long long value);
-    TJsonObject& AddBool(const std::string& key, bool value);
+    JsonObject& Add(const std::string& key, const std::string& utf8Text);
+    JsonObject& AddNumber(const std::string& key, long long value);
+    JsonObject& AddBool(const std::string& key, bool value);
     /// `rawJson` must already be valid JSON.
-    TJsonObject& AddRaw(const std::string& key, const std::string& rawJson);
+    JsonObject& AddRaw(const std::string& key, const std::string& rawJson);
     std::string Str() const;
 
 private:

@@ -191,9 +191,9 @@ private:
     std::vector<std::unique_ptr<Message>> Kept_;
 };
 
-class TDemoBuilder {
+class DemoBuilder {
 public:
-    explicit TDemoBuilder(const std::string& dir) : Dir_(dir), Random_(20261222) {}
+    explicit DemoBuilder(const std::string& dir) : Dir_(dir), Random_(20261222) {}
 
     void Build();
 
@@ -224,7 +224,7 @@ private:
     DateTime Clock_ = 0;
 };
 
-Area* TDemoBuilder::AddArea(const std::string& name, const std::string& tag,
+Area* DemoBuilder::AddArea(const std::string& name, const std::string& tag,
                              const std::string& path, uint8_t areaType, uint8_t baseType,
                              uint16_t attr, uint8_t flags) {
     auto e = std::make_unique<Area>();
@@ -240,7 +240,7 @@ Area* TDemoBuilder::AddArea(const std::string& name, const std::string& tag,
     return Areas.back().get();
 }
 
-Message* TDemoBuilder::Finish(std::unique_ptr<Message> msg, Area& area, int author,
+Message* DemoBuilder::Finish(std::unique_ptr<Message> msg, Area& area, int author,
                               StringList text, DateTime when) {
     const bool own = author < 0;
     msg->DateWritten = when;
@@ -285,7 +285,7 @@ Message* TDemoBuilder::Finish(std::unique_ptr<Message> msg, Area& area, int auth
     }
 }
 
-void TDemoBuilder::FillEcho(Area& area, const TTopic* topics, size_t topicCount, int messages) {
+void DemoBuilder::FillEcho(Area& area, const TTopic* topics, size_t topicCount, int messages) {
     struct TThread {
         size_t Topic;
         std::vector<Message*> Posts;
@@ -326,7 +326,7 @@ void TDemoBuilder::FillEcho(Area& area, const TTopic* topics, size_t topicCount,
     }
 }
 
-void TDemoBuilder::FillNetmail(Area& area) {
+void DemoBuilder::FillNetmail(Area& area) {
     const char* subjects[] = {"Point application", "Your echomail feed", "Re: routing", "Ping",
                               "Новый адрес узла"};
     for (int i = 0; i < 24; ++i) {
@@ -352,7 +352,7 @@ void TDemoBuilder::FillNetmail(Area& area) {
     }
 }
 
-void TDemoBuilder::FillLocal(Area& area) {
+void DemoBuilder::FillLocal(Area& area) {
     struct TNote {
         const char* Subject;
         std::vector<const char*> Text;
@@ -379,7 +379,7 @@ void TDemoBuilder::FillLocal(Area& area) {
     }
 }
 
-void TDemoBuilder::WriteNodelist() {
+void DemoBuilder::WriteNodelist() {
     const std::string dir = Dir_ + "/nodelist/";
     fs::create_directories(dir);
     std::ofstream out(dir + "NODELIST.356", std::ios::binary);
@@ -408,7 +408,7 @@ void TDemoBuilder::WriteNodelist() {
     CompileNodelist(NodelistDir, NodelistMasks);
 }
 
-void TDemoBuilder::AddAddressBook() {
+void DemoBuilder::AddAddressBook() {
     struct {
         const char *First, *Last, *Nick, *Addr, *Mail;
     } const people[] = {
@@ -428,7 +428,7 @@ void TDemoBuilder::AddAddressBook() {
     }
 }
 
-void TDemoBuilder::Build() {
+void DemoBuilder::Build() {
     fs::create_directories(Dir_ + "/mail");
     SetRunelHome(Dir_);
     ResetConfig();
@@ -529,7 +529,7 @@ void CreateDemoHome(const std::string& dir) {
     while (home.size() > 1 && home.back() == '/')
         home.pop_back();
     try {
-        TDemoBuilder(home).Build();
+        DemoBuilder(home).Build();
     } catch (...) {
         // The directory was empty or absent: what is in it now is a half-built demo.
         if (existed) {

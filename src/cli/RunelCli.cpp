@@ -274,7 +274,7 @@ bool BaseMade(const Area& area) {
 }
 
 int CmdAreas(const std::vector<std::string>& words) {
-    TCliArgs args(words, {}, {"--json"});
+    CliArgs args(words, {}, {"--json"});
     args.AtMost(0);
     bool failed = false;
     std::string json = "[";
@@ -297,7 +297,7 @@ int CmdAreas(const std::vector<std::string>& words) {
             failed = true;
         }
         if (args.Flag("--json")) {
-            TJsonObject o;
+            JsonObject o;
             o.Add("name", FromCore(e.Name))
                 .Add("area", FromCore(e.Tag))
                 .Add("type", AreaTypeName(e.AreaType))
@@ -318,8 +318,8 @@ int CmdAreas(const std::vector<std::string>& words) {
     return failed ? 2 : 0;
 }
 
-TJsonObject MessageHeaderJson(int n, const Message& m) {
-    TJsonObject o;
+JsonObject MessageHeaderJson(int n, const Message& m) {
+    JsonObject o;
     o.AddNumber("number", n)
         .Add("from", FromCore(m.FromName))
         .Add("fromAddr", FromCore(AddrToStr(m.FromAddr)))
@@ -334,9 +334,9 @@ TJsonObject MessageHeaderJson(int n, const Message& m) {
 }
 
 int CmdList(const std::vector<std::string>& words) {
-    TCliArgs args(words, {}, {"--json"});
+    CliArgs args(words, {}, {"--json"});
     args.AtMost(1);
-    TCliArea area = ResolveArea(args.Need(0, "AREA"));
+    CliArea area = ResolveArea(args.Need(0, "AREA"));
     MessageBase& base = area.Base();
     const bool json = args.Flag("--json");
     if (json)
@@ -361,7 +361,7 @@ int CmdList(const std::vector<std::string>& words) {
         if (json) {
             std::cout << (i ? "," : "");
             if (unreadable) {
-                TJsonObject o;
+                JsonObject o;
                 o.AddNumber("number", i + 1).AddBool("unreadable", true);
                 std::cout << o.Str();
             } else {
@@ -382,14 +382,14 @@ int CmdList(const std::vector<std::string>& words) {
 }
 
 int CmdShow(const std::vector<std::string>& words) {
-    TCliArgs args(words, {}, {"--json", "--hidden"});
+    CliArgs args(words, {}, {"--json", "--hidden"});
     args.AtMost(2);
     const std::string& areaName = args.Need(0, "AREA");
     const int n = ParseMessageNumber(args.Need(1, "message number N"));
-    TCliArea area = ResolveArea(areaName);
+    CliArea area = ResolveArea(areaName);
     Message& m = area.MessageAt(n);
     if (args.Flag("--json")) {
-        TJsonObject o = MessageHeaderJson(n, m);
+        JsonObject o = MessageHeaderJson(n, m);
         o.AddRaw("kludges", JsonStringArray(ToUtf8Lines(m.Kludges)))
             .AddRaw("body", JsonStringArray(ToUtf8Lines(m.Body)))
             .AddRaw("tail", JsonStringArray(ToUtf8Lines(m.Tail)));
@@ -441,7 +441,7 @@ StringList TextToCoreLines(const std::string& utf8) {
 }
 
 int CmdPost(const std::vector<std::string>& words) {
-    TCliArgs args(words,
+    CliArgs args(words,
                   {"--subject", "--to", "--to-addr", "--from", "--from-addr", "--reply", "--text"},
                   {});
     args.AtMost(1);
@@ -481,7 +481,7 @@ int CmdPost(const std::vector<std::string>& words) {
         if (auto v = args.Value("--subject"))
             msg.SetSubject(ToCore(*v));
     };
-    TCliArea area = ResolveArea(areaName);
+    CliArea area = ResolveArea(areaName);
     const std::string text =
         args.Value("--text") ? ReadWholeFile(*args.Value("--text")) : ReadStandardInput();
 
@@ -532,11 +532,11 @@ int CmdPost(const std::vector<std::string>& words) {
 }
 
 int CmdDelete(const std::vector<std::string>& words) {
-    TCliArgs args(words, {}, {});
+    CliArgs args(words, {}, {});
     args.AtMost(2);
     const std::string& areaName = args.Need(0, "AREA");
     const int n = ParseMessageNumber(args.Need(1, "message number N"));
-    TCliArea area = ResolveArea(areaName);
+    CliArea area = ResolveArea(areaName);
     Message& m = area.MessageAt(n, 1);
     MessageBase& base = area.Base();
     try {
@@ -550,13 +550,13 @@ int CmdDelete(const std::vector<std::string>& words) {
 }
 
 int CmdCopyMove(const std::vector<std::string>& words, bool move) {
-    TCliArgs args(words, {}, {});
+    CliArgs args(words, {}, {});
     args.AtMost(3);
     const std::string& fromName = args.Need(0, "AREA");
     const int n = ParseMessageNumber(args.Need(1, "message number N"));
     const std::string& toName = args.Need(2, "TO_AREA");
-    TCliArea from = ResolveArea(fromName);
-    TCliArea to = ResolveArea(toName);
+    CliArea from = ResolveArea(fromName);
+    CliArea to = ResolveArea(toName);
     Message& source = from.MessageAt(n);
     MessageBase& target = to.Base();
     try {
@@ -575,12 +575,12 @@ int CmdCopyMove(const std::vector<std::string>& words, bool move) {
 }
 
 int CmdWrite(const std::vector<std::string>& words) {
-    TCliArgs args(words, {}, {"--hidden", "--append"});
+    CliArgs args(words, {}, {"--hidden", "--append"});
     args.AtMost(3);
     const std::string& areaName = args.Need(0, "AREA");
     const int n = ParseMessageNumber(args.Need(1, "message number N"));
     const std::string file = args.Need(2, "FILE");
-    TCliArea area = ResolveArea(areaName);
+    CliArea area = ResolveArea(areaName);
     Message& m = area.MessageAt(n);
     const std::string text = MessageWriteText(m, args.Flag("--hidden"));
     try {
@@ -597,7 +597,7 @@ int CmdWrite(const std::vector<std::string>& words) {
     return 0;
 }
 
-std::string NodelistDirOf(const TCliArgs& args) {
+std::string NodelistDirOf(const CliArgs& args) {
     std::string dir = args.Value("--dir") ? *args.Value("--dir") : NodelistDir;
     if (dir.empty())
         throw ECliUsage("no nodelist directory: give --dir DIR or configure one");
@@ -607,7 +607,7 @@ std::string NodelistDirOf(const TCliArgs& args) {
 }
 
 int CmdNodelist(const std::vector<std::string>& words) {
-    TCliArgs args(words, {"--dir"}, {});
+    CliArgs args(words, {"--dir"}, {});
     if (args.Need(0, "nodelist subcommand (compile)") != "compile")
         throw ECliUsage("unknown nodelist subcommand " + args.Positional()[0]);
     const std::string dir = NodelistDirOf(args);
@@ -656,7 +656,7 @@ int CmdNodelist(const std::vector<std::string>& words) {
 }
 
 int CmdNode(const std::vector<std::string>& words) {
-    TCliArgs args(words, {"--dir", "--name"}, {});
+    CliArgs args(words, {"--dir", "--name"}, {});
     const std::string dir = NodelistDirOf(args);
     NodeIndex index;
     LoadNodeIndex(dir, index);
@@ -710,7 +710,7 @@ int CmdNode(const std::vector<std::string>& words) {
 }
 
 int CmdImport(const std::vector<std::string>& words) {
-    TCliArgs args(words, {}, {});
+    CliArgs args(words, {}, {});
     args.AtMost(2);
     const std::string kind = args.Need(0, "tosser kind (squish or husky)");
     const std::string file = args.Need(1, "FILE");
@@ -743,7 +743,7 @@ int CmdImport(const std::vector<std::string>& words) {
 }
 
 int CmdUser(const std::vector<std::string>& words) {
-    TCliArgs args(words, {"--id", "--real"}, {});
+    CliArgs args(words, {"--id", "--real"}, {});
     args.AtMost(2);
     if (args.Need(0, "user subcommand (add)") != "add")
         throw ECliUsage("unknown user subcommand " + args.Positional()[0]);
@@ -777,7 +777,7 @@ int CmdUser(const std::vector<std::string>& words) {
 }
 
 int CmdUsers(const std::vector<std::string>& words) {
-    TCliArgs args(words, {}, {});
+    CliArgs args(words, {}, {});
     args.AtMost(0);
     for (const auto& u : Users)
         std::cout << TsvLine(
@@ -824,7 +824,7 @@ AreaNodeList& TopFolder(AreaNodeList& top, const std::string& name) {
 }
 
 int CmdTree(const std::vector<std::string>& words) {
-    TCliArgs args(words, {"--folder"}, {"--all"});
+    CliArgs args(words, {"--folder"}, {"--all"});
     const std::vector<std::string>& pos = args.Positional();
     const std::string sub = pos.empty() ? std::string() : pos[0];
     if (!sub.empty() && sub != "add" && sub != "remove")
@@ -862,7 +862,7 @@ int CmdTree(const std::vector<std::string>& words) {
             areas.push_back(e.get());
     } else {
         for (size_t i = 1; i < pos.size(); ++i) {
-            TCliArea area = ResolveArea(pos[i]);
+            CliArea area = ResolveArea(pos[i]);
             if (area.Owned)
                 throw ECliFailure(pos[i] + ": not a configured area (import or configure it "
                                            "first)");
@@ -910,7 +910,7 @@ std::string KnownOptionName(const std::string& name) {
 }
 
 int CmdConfig(const std::vector<std::string>& words) {
-    TCliArgs args(words, {}, {});
+    CliArgs args(words, {}, {});
     const std::vector<std::string>& pos = args.Positional();
     const std::string sub = pos.empty() ? std::string() : pos[0];
     if (sub.empty()) {
@@ -947,7 +947,7 @@ int CmdConfig(const std::vector<std::string>& words) {
 }
 
 int CmdDemo(const std::vector<std::string>& words) {
-    TCliArgs args(words, {}, {});
+    CliArgs args(words, {}, {});
     args.AtMost(1);
     const std::string dir = args.Need(0, "DIR");
     CreateDemoHome(dir);

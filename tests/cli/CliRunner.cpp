@@ -16,7 +16,7 @@ extern char** environ;
 
 namespace fs = std::filesystem;
 
-TCliResult RunCli(const std::vector<std::string>& args, const std::string& input) {
+CliResult RunCli(const std::vector<std::string>& args, const std::string& input) {
     int inPipe[2], outPipe[2], errPipe[2];
     // Close-on-exec, so that a child started at the same time from another thread does not
     // inherit this child's pipes and keep them open.
@@ -55,7 +55,7 @@ TCliResult RunCli(const std::vector<std::string>& args, const std::string& input
 
     // Feed the input and drain both outputs together so that no pipe fills up.
     signal(SIGPIPE, SIG_IGN);
-    TCliResult result;
+    CliResult result;
     size_t written = 0;
     if (input.empty()) {
         close(inPipe[1]);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-struct TCliResult {
+struct CliResult {
     int Status = -1;
     std::string Out;
     std::string Err;
@@ -14,7 +14,7 @@ struct TCliResult {
 /// Runs runel-cli with `args`, feeding `input` to its standard input. The environment is the
 /// test's own, with RUNEL_HOME removed so that only --home decides. Safe to call from several
 /// threads at once.
-TCliResult RunCli(const std::vector<std::string>& args, const std::string& input = {});
+CliResult RunCli(const std::vector<std::string>& args, const std::string& input = {});
 
 /// A fresh directory under the system's temporary directory, removed on destruction.
 class TTempDir {

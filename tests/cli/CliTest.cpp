@@ -34,7 +34,7 @@ protected:
     static void SetUpTestSuite() {
         Dir_ = new TTempDir;
         Home_ = *Dir_ / "home";
-        TCliResult r = RunCli({"demo", Home_});
+        CliResult r = RunCli({"demo", Home_});
         ASSERT_EQ(r.Status, 0) << r.Err;
     }
     static void TearDownTestSuite() {
@@ -75,7 +75,7 @@ TEST(Cli, UsageErrorsExitWithOne) {
     for (const auto& args : cases) {
         std::vector<std::string> full = {"--home", home.Path().string()};
         full.insert(full.end(), args.begin(), args.end());
-        TCliResult r = RunCli(full);
+        CliResult r = RunCli(full);
         EXPECT_EQ(r.Status, 1) << (args.empty() ? "" : args[0]) << ": " << r.Err;
         EXPECT_NE(r.Err.find("runel-cli: "), std::string::npos);
     }
@@ -83,20 +83,20 @@ TEST(Cli, UsageErrorsExitWithOne) {
 }
 
 TEST(Cli, HelpForTheToolAndEachCommand) {
-    TCliResult r = RunCli({"--help"});
+    CliResult r = RunCli({"--help"});
     EXPECT_EQ(r.Status, 0);
     for (const char* cmd :
          {"areas", "list", "show", "post", "delete", "copy", "move", "write", "nodelist", "node",
           "import", "user", "users", "tree", "config", "demo"}) {
         EXPECT_NE(r.Out.find(cmd), std::string::npos) << cmd;
-        TCliResult c = RunCli({cmd, "--help"});
+        CliResult c = RunCli({cmd, "--help"});
         EXPECT_EQ(c.Status, 0) << cmd;
         EXPECT_EQ(c.Out.rfind(std::string("usage: runel-cli ") + cmd, 0), 0u) << c.Out;
     }
 }
 
 TEST_F(CliDemo, AreasListsEveryConfiguredAreaWithItsCount) {
-    TCliResult r = RunCli({"--home", Home_, "areas"});
+    CliResult r = RunCli({"--home", Home_, "areas"});
     ASSERT_EQ(r.Status, 0) << r.Err;
     auto lines = SplitLines(r.Out);
     ASSERT_EQ(lines.size(), 4u);
@@ -116,14 +116,14 @@ TEST_F(CliDemo, AreasListsEveryConfiguredAreaWithItsCount) {
         total += std::stoi(f[5]);
     EXPECT_GE(total, 300) << "a few hundred generated messages";
 
-    TCliResult json = RunCli({"--home", Home_, "areas", "--json"});
+    CliResult json = RunCli({"--home", Home_, "areas", "--json"});
     ASSERT_EQ(json.Status, 0);
     EXPECT_EQ(json.Out.front(), '[');
     EXPECT_NE(json.Out.find("\"area\":\"DEMO.TALK\""), std::string::npos);
 }
 
 TEST_F(CliDemo, ListGivesOneLinePerMessageInBaseOrder) {
-    TCliResult r = RunCli({"--home", Home_, "list", "demo.talk"}); // tags match in any case
+    CliResult r = RunCli({"--home", Home_, "list", "demo.talk"}); // tags match in any case
     ASSERT_EQ(r.Status, 0) << r.Err;
     auto lines = SplitLines(r.Out);
     ASSERT_GT(lines.size(), 100u);
@@ -138,7 +138,7 @@ TEST_F(CliDemo, ListGivesOneLinePerMessageInBaseOrder) {
 }
 
 TEST_F(CliDemo, ShowPrintsHeaderBodyAndOnRequestTheHiddenLines) {
-    TCliResult plain = RunCli({"--home", Home_, "show", "DEMO.TALK", "2"});
+    CliResult plain = RunCli({"--home", Home_, "show", "DEMO.TALK", "2"});
     ASSERT_EQ(plain.Status, 0) << plain.Err;
     auto lines = SplitLines(plain.Out);
     ASSERT_GT(lines.size(), 6u);
@@ -151,31 +151,31 @@ TEST_F(CliDemo, ShowPrintsHeaderBodyAndOnRequestTheHiddenLines) {
     EXPECT_EQ(plain.Out.find("@MSGID"), std::string::npos);
     EXPECT_NE(plain.Out.find(" * Origin: "), std::string::npos);
 
-    TCliResult hidden = RunCli({"--home", Home_, "show", "DEMO.TALK", "2", "--hidden"});
+    CliResult hidden = RunCli({"--home", Home_, "show", "DEMO.TALK", "2", "--hidden"});
     ASSERT_EQ(hidden.Status, 0);
     EXPECT_NE(hidden.Out.find("\n@MSGID: "), std::string::npos);
     EXPECT_NE(hidden.Out.find("\nSEEN-BY: "), std::string::npos);
     EXPECT_NE(hidden.Out.find("\n@PATH: "), std::string::npos);
     EXPECT_EQ(hidden.Out.find('\x01'), std::string::npos);
 
-    TCliResult json = RunCli({"--home", Home_, "show", "DEMO.TALK", "2", "--json"});
+    CliResult json = RunCli({"--home", Home_, "show", "DEMO.TALK", "2", "--json"});
     ASSERT_EQ(json.Status, 0);
     EXPECT_NE(json.Out.find("\"\\u0001MSGID: "), std::string::npos) << json.Out;
     EXPECT_NE(json.Out.find("\"attr\":"), std::string::npos);
 
-    TCliResult missing = RunCli({"--home", Home_, "show", "DEMO.TALK", "99999"});
+    CliResult missing = RunCli({"--home", Home_, "show", "DEMO.TALK", "99999"});
     EXPECT_EQ(missing.Status, 2);
     EXPECT_NE(missing.Err.find("DEMO.TALK: no message 99999"), std::string::npos) << missing.Err;
 }
 
 TEST_F(CliDemo, CyrillicTextComesOutAsUtf8) {
-    TCliResult r = RunCli({"--home", Home_, "show", "LOCAL", "3"});
+    CliResult r = RunCli({"--home", Home_, "show", "LOCAL", "3"});
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_NE(r.Out.find("Заметки по "), std::string::npos) << r.Out;
 }
 
 TEST_F(CliDemo, NodeLooksUpByAddressAndByName) {
-    TCliResult byAddr = RunCli({"--home", Home_, "node", "2:5099/20"});
+    CliResult byAddr = RunCli({"--home", Home_, "node", "2:5099/20"});
     ASSERT_EQ(byAddr.Status, 0) << byAddr.Err;
     auto f = SplitTabs(SplitLines(byAddr.Out).at(0));
     ASSERT_EQ(f.size(), 5u);
@@ -183,7 +183,7 @@ TEST_F(CliDemo, NodeLooksUpByAddressAndByName) {
     EXPECT_EQ(f[1], "Quiet Harbour");
     EXPECT_EQ(f[3], "Olga Smirnova");
 
-    TCliResult byName = RunCli({"--home", Home_, "node", "--name", "olga smirnova"});
+    CliResult byName = RunCli({"--home", Home_, "node", "--name", "olga smirnova"});
     ASSERT_EQ(byName.Status, 0) << byName.Err;
     EXPECT_EQ(SplitTabs(SplitLines(byName.Out).at(0))[0], "2:5099/20.0");
 
@@ -195,7 +195,7 @@ TEST(Cli, DemoRefusesADirectoryThatIsNotEmpty) {
     TTempDir dir;
     WriteFile(dir / "keep.txt", "mine");
     auto before = SnapshotTree(dir.Path());
-    TCliResult r = RunCli({"demo", dir.Path().string()});
+    CliResult r = RunCli({"demo", dir.Path().string()});
     EXPECT_EQ(r.Status, 2);
     EXPECT_EQ(SnapshotTree(dir.Path()), before);
 }
@@ -207,12 +207,12 @@ TEST(Cli, PostStoresANewMessageAsTheComposerDoes) {
     const int before =
         static_cast<int>(SplitLines(RunCli({"--home", home, "list", "DEMO.TALK"}).Out).size());
 
-    TCliResult r = RunCli({"--home", home, "post", "DEMO.TALK", "--subject", "Тема"},
+    CliResult r = RunCli({"--home", home, "post", "DEMO.TALK", "--subject", "Тема"},
                           "First line\nЕщё одна\n");
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Out, std::to_string(before + 1) + "\n");
 
-    TCliResult shown =
+    CliResult shown =
         RunCli({"--home", home, "show", "DEMO.TALK", std::to_string(before + 1), "--hidden"});
     ASSERT_EQ(shown.Status, 0) << shown.Err;
     auto lines = SplitLines(shown.Out);
@@ -235,9 +235,9 @@ TEST(Cli, PostReplyTakesRecipientSubjectAndQuoteFromTheMessage) {
     const std::string home = dir / "home";
     ASSERT_EQ(RunCli({"demo", home}).Status, 0);
     auto first = SplitTabs(SplitLines(RunCli({"--home", home, "list", "DEMO.LINUX"}).Out).at(0));
-    TCliResult r = RunCli({"--home", home, "post", "DEMO.LINUX", "--reply", "1"}, "Thanks!\n");
+    CliResult r = RunCli({"--home", home, "post", "DEMO.LINUX", "--reply", "1"}, "Thanks!\n");
     ASSERT_EQ(r.Status, 0) << r.Err;
-    TCliResult shown = RunCli({"--home", home, "show", "DEMO.LINUX", SplitLines(r.Out)[0]});
+    CliResult shown = RunCli({"--home", home, "show", "DEMO.LINUX", SplitLines(r.Out)[0]});
     auto lines = SplitLines(shown.Out);
     EXPECT_EQ(lines[1], "To: " + first[1] + " (" + first[2] + ")");
     EXPECT_EQ(lines[2], "Subj: " + first[5]);
@@ -260,14 +260,14 @@ TEST(Cli, PostIntoAPlainDirectoryAndItsRefusals) {
         1);
     EXPECT_EQ(SnapshotTree(dir.Path()), before) << "refused posts change nothing";
 
-    TCliResult r = RunCli({"--home", home, "post", area, "--subject", "Note", "--from", "Me",
+    CliResult r = RunCli({"--home", home, "post", area, "--subject", "Note", "--from", "Me",
                            "--from-addr", "2:5020/1.2", "--to", "You", "--to-addr", "2:5020/3"},
                           "Body\n");
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Out, "1\n");
     EXPECT_TRUE(fs::exists(dir / "area/2.msg")) << "an empty area starts at 2.msg";
     EXPECT_FALSE(fs::exists(dir / "area/1.msg"));
-    TCliResult shown = RunCli({"--home", home, "show", area, "1"});
+    CliResult shown = RunCli({"--home", home, "show", area, "1"});
     EXPECT_EQ(SplitLines(shown.Out)[0], "From: Me (2:5020/1.2)");
     // Local mail carries no INTL, so the recipient's address is not stored with it.
     EXPECT_EQ(SplitLines(shown.Out)[1].rfind("To: You", 0), 0u);
@@ -335,7 +335,7 @@ TEST(Cli, WriteSavesTheFramedTextAndAppendsOnRequest) {
     EXPECT_EQ(ReadFile(file), once + once);
     ASSERT_EQ(RunCli({"--home", home, "write", "DEMO.TALK", "3", file}).Status, 0);
     EXPECT_EQ(ReadFile(file), once) << "without --append the file is replaced";
-    TCliResult hidden = RunCli({"--home", home, "write", "DEMO.TALK", "3", file, "--hidden"});
+    CliResult hidden = RunCli({"--home", home, "write", "DEMO.TALK", "3", file, "--hidden"});
     ASSERT_EQ(hidden.Status, 0);
     EXPECT_NE(ReadFile(file).find("@MSGID"), std::string::npos);
 
@@ -349,19 +349,19 @@ TEST(Cli, NodelistCompileWritesTheIndex) {
     WriteFile(dir / "NODELIST.001", "Zone,2,Zone_Two,Europe,Z_C,-Unpublished-,300,CM\r\n"
                                     "Host,5020,Net_5020,Moscow,Host_Man,7-095-000,33600,CM\r\n"
                                     ",1,Some_BBS,Moscow,John_Smith,7-095-111,33600,CM\r\n");
-    TCliResult r =
+    CliResult r =
         RunCli({"--home", home, "nodelist", "compile", "--dir", dir.Path().string(), "nodelist.*"});
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Out, "1 files, 3 entries\n");
     EXPECT_TRUE(fs::exists(dir / "Runel.ndx"));
-    TCliResult node =
+    CliResult node =
         RunCli({"--home", home, "node", "--name", "John Smith", "--dir", dir.Path().string()});
     ASSERT_EQ(node.Status, 0) << node.Err;
     EXPECT_EQ(node.Out, "2:5020/1.0\tSome BBS\tMoscow\tJohn Smith\t7-095-111\n");
 
     // A bad line is skipped and reported; the other lists are indexed.
     WriteFile(dir / "NODELIST.002", "Zone,x\x01,Bad,Line,Here,-,300,CM\r\n");
-    TCliResult bad =
+    CliResult bad =
         RunCli({"--home", home, "nodelist", "compile", "--dir", dir.Path().string(), "NODELIST.*"});
     EXPECT_EQ(bad.Status, 0) << bad.Err;
     EXPECT_EQ(bad.Out, "2 files, 3 entries\n");
@@ -373,7 +373,7 @@ TEST(Cli, NodelistCompileWritesTheIndex) {
 
     // Nothing indexed: the old index stays, and the compile fails.
     auto before = SnapshotTree(dir.Path());
-    TCliResult none = RunCli(
+    CliResult none = RunCli(
         {"--home", home, "nodelist", "compile", "--dir", dir.Path().string(), "NODELIST.002"});
     EXPECT_EQ(none.Status, 2);
     EXPECT_NE(none.Err.find("NODELIST.002, line 1: "), std::string::npos) << none.Err;
@@ -388,12 +388,12 @@ TEST(Cli, ImportCreatesAreasAndSavesTheConfiguration) {
                                       " -$ -p2:5020/1.3\r\n"
                                       "EchoArea MSG.AREA " +
                                       (dir / "msgarea") + "\r\n");
-    TCliResult r = RunCli({"--home", home, "import", "squish", dir / "squish.cfg"});
+    CliResult r = RunCli({"--home", home, "import", "squish", dir / "squish.cfg"});
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_NE(r.Out.find("created\tFIDO.TEST"), std::string::npos) << r.Out;
     EXPECT_NE(r.Out.find("created\tMSG.AREA"), std::string::npos);
     EXPECT_TRUE(fs::exists(home + "/runelit.cfg"));
-    TCliResult areas = RunCli({"--home", home, "areas"});
+    CliResult areas = RunCli({"--home", home, "areas"});
     EXPECT_NE(areas.Out.find("FIDO.TEST\tFIDO.TEST\techomail\tsquish\t" + (dir / "fidotest.sqd")),
               std::string::npos)
         << areas.Out;
@@ -407,7 +407,7 @@ TEST(Cli, ImportWarnsOfAPathThatCannotExistHereNamingTheLine) {
     TTempDir dir;
     WriteFile(dir / "squish.cfg", "EchoArea GOOD " + (dir / "good") +
                                       "\r\nEchoArea DOS.AREA C:\\MAIL\\DOS -$\r\n");
-    TCliResult r = RunCli({"--home", dir / "home", "import", "squish", dir / "squish.cfg"});
+    CliResult r = RunCli({"--home", dir / "home", "import", "squish", dir / "squish.cfg"});
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_NE(r.Out.find("created\tDOS.AREA"), std::string::npos) << r.Out;
     EXPECT_NE(r.Err.find("warning: "), std::string::npos) << r.Err;
@@ -422,16 +422,16 @@ TEST(Cli, TreePutsImportedAreasWhereTheWindowShowsThem) {
                                       " -$\r\nEchoArea MSG.AREA " + (dir / "msgarea") + "\r\n");
     ASSERT_EQ(RunCli({"--home", home, "import", "squish", dir / "squish.cfg"}).Status, 0);
     auto before = SnapshotTree(dir.Path());
-    TCliResult noProfile = RunCli({"--home", home, "tree", "add", "--all"});
+    CliResult noProfile = RunCli({"--home", home, "tree", "add", "--all"});
     EXPECT_EQ(noProfile.Status, 2);
     EXPECT_NE(noProfile.Err.find("there is no profile"), std::string::npos) << noProfile.Err;
     EXPECT_EQ(SnapshotTree(dir.Path()), before);
     ASSERT_EQ(RunCli({"--home", home, "user", "add", "Ann Point"}).Status, 0);
 
-    TCliResult one = RunCli({"--home", home, "tree", "add", "netmail"});
+    CliResult one = RunCli({"--home", home, "tree", "add", "netmail"});
     ASSERT_EQ(one.Status, 0) << one.Err;
     EXPECT_EQ(one.Out, "added\tNETMAIL\tNETMAIL\n");
-    TCliResult rest = RunCli({"--home", home, "tree", "add", "--all", "--folder", "Эхи"});
+    CliResult rest = RunCli({"--home", home, "tree", "add", "--all", "--folder", "Эхи"});
     ASSERT_EQ(rest.Status, 0) << rest.Err;
     EXPECT_EQ(rest.Out, "added\tFIDO.TEST\tFIDO.TEST\nadded\tMSG.AREA\tMSG.AREA\n");
     const std::string tree = "NETMAIL\tNETMAIL\n[Эхи]\n  FIDO.TEST\tFIDO.TEST\n"
@@ -439,7 +439,7 @@ TEST(Cli, TreePutsImportedAreasWhereTheWindowShowsThem) {
     EXPECT_EQ(RunCli({"--home", home, "tree"}).Out, tree);
 
     // Naming an area twice, or one that is not configured, changes nothing.
-    TCliResult again = RunCli({"--home", home, "tree", "add", "FIDO.TEST"});
+    CliResult again = RunCli({"--home", home, "tree", "add", "FIDO.TEST"});
     EXPECT_EQ(again.Status, 0);
     EXPECT_NE(again.Err.find("already in the tree"), std::string::npos);
     before = SnapshotTree(dir.Path());
@@ -456,14 +456,14 @@ TEST(Cli, TreePutsImportedAreasWhereTheWindowShowsThem) {
 TEST(Cli, UsersAddAndList) {
     TTempDir home;
     const std::string h = home.Path().string();
-    TCliResult first = RunCli({"--home", h, "user", "add", "Ann Point", "--real", "Анна"});
+    CliResult first = RunCli({"--home", h, "user", "add", "Ann Point", "--real", "Анна"});
     ASSERT_EQ(first.Status, 0) << first.Err;
     EXPECT_EQ(first.Out, "profile 1: Ann Point\n");
     EXPECT_EQ(RunCli({"--home", h, "user", "add", "Bob", "--id", "8"}).Out, "profile 8: Bob\n");
     EXPECT_EQ(RunCli({"--home", h, "user", "add", "Cid"}).Out, "profile 9: Cid\n");
 
     auto before = SnapshotTree(home.Path());
-    TCliResult dup = RunCli({"--home", h, "user", "add", "Dup", "--id", "8"});
+    CliResult dup = RunCli({"--home", h, "user", "add", "Dup", "--id", "8"});
     EXPECT_EQ(dup.Status, 2);
     EXPECT_NE(dup.Err.find("UserId is not a unique value."), std::string::npos);
     EXPECT_EQ(RunCli({"--home", h, "user", "add", "   "}).Status, 2);
@@ -478,7 +478,7 @@ TEST(Cli, ADamagedConfigurationIsReportedAndLeftAlone) {
     TTempDir home;
     WriteFile(home / "runelit.cfg", std::string("\x00\x00\x00\x00\x7f\xff\xff\x00", 8));
     auto before = SnapshotTree(home.Path());
-    TCliResult r = RunCli({"--home", home.Path().string(), "areas"});
+    CliResult r = RunCli({"--home", home.Path().string(), "areas"});
     EXPECT_EQ(r.Status, 2);
     EXPECT_NE(r.Err.find("runelit.cfg"), std::string::npos) << r.Err;
     EXPECT_EQ(SnapshotTree(home.Path()), before);
@@ -488,10 +488,10 @@ TEST(Cli, PostShowsTheGivenHeaderInTheTemplate) {
     TTempDir dir;
     const std::string home = dir / "home";
     ASSERT_EQ(RunCli({"demo", home}).Status, 0);
-    TCliResult r = RunCli(
+    CliResult r = RunCli(
         {"--home", home, "post", "DEMO.TALK", "--to", "Ivan Petrov", "--subject", "Hi"}, "Text\n");
     ASSERT_EQ(r.Status, 0) << r.Err;
-    TCliResult shown = RunCli({"--home", home, "show", "DEMO.TALK", SplitLines(r.Out).at(0)});
+    CliResult shown = RunCli({"--home", home, "show", "DEMO.TALK", SplitLines(r.Out).at(0)});
     auto lines = SplitLines(shown.Out);
     EXPECT_EQ(lines.at(1).rfind("To: Ivan Petrov ", 0), 0u);
     // The demo's new-message template greets the recipient by the first name.
@@ -512,7 +512,7 @@ TEST(Cli, UsageIsCheckedBeforeAreasAreLookedUp) {
     for (const auto& args : cases) {
         std::vector<std::string> full = {"--home", home.Path().string()};
         full.insert(full.end(), args.begin(), args.end());
-        TCliResult r = RunCli(full, "text\n");
+        CliResult r = RunCli(full, "text\n");
         EXPECT_EQ(r.Status, 1) << args[0] << ": " << r.Err;
     }
 }
@@ -521,7 +521,7 @@ TEST(Cli, AMissingMsgDirectoryIsAFailureNotAnEmptyArea) {
     TTempDir dir;
     const std::string home = dir / "home";
     const std::string area = "msg:" + (dir / "missing");
-    TCliResult r = RunCli({"--home", home, "list", area});
+    CliResult r = RunCli({"--home", home, "list", area});
     EXPECT_EQ(r.Status, 2);
     EXPECT_NE(r.Err.find("missing/: no such directory"), std::string::npos) << r.Err;
     EXPECT_EQ(RunCli({"--home", home, "show", area, "1"}).Status, 2);
@@ -539,7 +539,7 @@ TEST(Cli, DemoRefusesAFile) {
     TTempDir dir;
     WriteFile(dir / "home", "");
     auto before = SnapshotTree(dir.Path());
-    TCliResult r = RunCli({"demo", dir / "home"});
+    CliResult r = RunCli({"demo", dir / "home"});
     EXPECT_EQ(r.Status, 2);
     EXPECT_NE(r.Err.find("not a directory"), std::string::npos) << r.Err;
     EXPECT_EQ(SnapshotTree(dir.Path()), before);
@@ -551,7 +551,7 @@ TEST(Cli, DemoGivenARelativeDirectoryConfiguresAbsolutePaths) {
     const std::string relative = fs::relative(home, fs::current_path()).string();
     ASSERT_FALSE(fs::path(relative).is_absolute());
     ASSERT_EQ(RunCli({"demo", relative}).Status, 0);
-    TCliResult r = RunCli({"--home", home.string(), "areas"});
+    CliResult r = RunCli({"--home", home.string(), "areas"});
     ASSERT_EQ(r.Status, 0) << r.Err;
     const std::string mail = fs::absolute(home).lexically_normal().string() + "/mail/";
     auto lines = SplitLines(r.Out);
@@ -578,10 +578,10 @@ TEST(Cli, PostDropsAByteOrderMark) {
     fs::create_directory(dir / "area");
     const std::string area = "msg:" + (dir / "area");
     WriteFile(dir / "text.txt", "\xEF\xBB\xBFТекст\r\nSecond\r\n");
-    TCliResult r = RunCli({"--home", dir / "home", "post", area, "--subject", "s", "--from-addr",
+    CliResult r = RunCli({"--home", dir / "home", "post", area, "--subject", "s", "--from-addr",
                            "2:5020/1", "--text", dir / "text.txt"});
     ASSERT_EQ(r.Status, 0) << r.Err;
-    TCliResult shown = RunCli({"--home", dir / "home", "show", area, "1"});
+    CliResult shown = RunCli({"--home", dir / "home", "show", area, "1"});
     EXPECT_NE(shown.Out.find("\n\nТекст\nSecond\n\n--- Runel v0.15b/Win33\n"), std::string::npos)
         << shown.Out;
 }
@@ -594,9 +594,9 @@ TEST(Cli, RandomOriginsDifferFromRunToRun) {
     // that every run starts the generator from the same seed.
     std::set<std::string> origins;
     for (int i = 0; i < 10; ++i) {
-        TCliResult r = RunCli({"--home", home, "post", "DEMO.LINUX", "--subject", "s"}, "x\n");
+        CliResult r = RunCli({"--home", home, "post", "DEMO.LINUX", "--subject", "s"}, "x\n");
         ASSERT_EQ(r.Status, 0) << r.Err;
-        TCliResult shown = RunCli({"--home", home, "show", "DEMO.LINUX", SplitLines(r.Out).at(0)});
+        CliResult shown = RunCli({"--home", home, "show", "DEMO.LINUX", SplitLines(r.Out).at(0)});
         for (const auto& l : SplitLines(shown.Out))
             if (l.rfind(" * Origin: ", 0) == 0)
                 origins.insert(l);
@@ -610,7 +610,7 @@ TEST(Cli, PostRefusesATextFileThatCannotBeRead) {
     const std::string area = "msg:" + (dir / "area");
     auto before = SnapshotTree(dir.Path());
     for (const std::string& text : {dir / "area", dir / "missing.txt"}) {
-        TCliResult r = RunCli({"--home", dir / "home", "post", area, "--subject", "s",
+        CliResult r = RunCli({"--home", dir / "home", "post", area, "--subject", "s",
                                "--from-addr", "2:5020/1", "--text", text});
         EXPECT_EQ(r.Status, 2) << text;
         EXPECT_NE(r.Err.find(text + ": cannot "), std::string::npos) << r.Err;
@@ -630,7 +630,7 @@ TEST(Cli, AFailedDemoLeavesNothingBehind) {
     const fs::path home = parent / std::string(length - parent.string().size() - 1, 'h');
     ASSERT_EQ(home.string().size(), length);
     auto before = SnapshotTree(dir.Path());
-    TCliResult r = RunCli({"demo", home.string()});
+    CliResult r = RunCli({"demo", home.string()});
     EXPECT_EQ(r.Status, 2) << r.Err;
     EXPECT_FALSE(fs::exists(home));
     EXPECT_EQ(SnapshotTree(dir.Path()), before);
@@ -648,7 +648,7 @@ TEST(Cli, NodeGivesALinePerEntryOfTheAddress) {
     ASSERT_EQ(
         RunCli({"--home", dir / "home", "nodelist", "compile", "--dir", d, "NODELIST.*"}).Status,
         0);
-    TCliResult r = RunCli({"--home", dir / "home", "node", "2:5020/1", "--dir", d});
+    CliResult r = RunCli({"--home", dir / "home", "node", "2:5020/1", "--dir", d});
     ASSERT_EQ(r.Status, 0) << r.Err;
     auto lines = SplitLines(r.Out);
     ASSERT_EQ(lines.size(), 2u) << r.Out;
@@ -672,7 +672,7 @@ TEST(Cli, NodeNameFindsEverySysopContainingThePart) {
     const std::string home = dir / "home";
     ASSERT_EQ(RunCli({"--home", home, "nodelist", "compile", "--dir", d, "NODELIST.*"}).Status, 0);
     const auto found = [&](const std::string& name) {
-        TCliResult r = RunCli({"--home", home, "node", "--name", name, "--dir", d});
+        CliResult r = RunCli({"--home", home, "node", "--name", name, "--dir", d});
         std::vector<std::string> addrs;
         for (const auto& l : SplitLines(r.Out))
             addrs.push_back(SplitTabs(l).at(0));
@@ -685,7 +685,7 @@ TEST(Cli, NodeNameFindsEverySysopContainingThePart) {
     EXPECT_EQ(found("SERGEY"), (TFound{0, {"2:5020/0.0", "2:5020/1.0", "2:5020/2.0"}}));
     EXPECT_EQ(found("вИШНЕВ"), (TFound{0, {"2:5020/3.0"}}));
     EXPECT_EQ(found("Nobody"), (TFound{2, {}}));
-    TCliResult r = RunCli({"--home", home, "node", "--name", "вишневский", "--dir", d});
+    CliResult r = RunCli({"--home", home, "node", "--name", "вишневский", "--dir", d});
     EXPECT_EQ(r.Out, "2:5020/3.0\tThird BBS\tKlin\tСергей Вишневский\t7-4\n");
 }
 
@@ -699,7 +699,7 @@ TEST(Cli, TabSeparatedFieldsEscapeTabsLineBreaksAndBackslashes) {
                      "text\n")
                   .Status,
               0);
-    TCliResult list = RunCli({"--home", dir / "home", "list", area});
+    CliResult list = RunCli({"--home", dir / "home", "list", area});
     ASSERT_EQ(list.Status, 0) << list.Err;
     auto lines = SplitLines(list.Out);
     ASSERT_EQ(lines.size(), 1u) << list.Out;
@@ -708,7 +708,7 @@ TEST(Cli, TabSeparatedFieldsEscapeTabsLineBreaksAndBackslashes) {
     EXPECT_EQ(fields[1], "Me\\tToo");
     EXPECT_EQ(fields[5], "a\\tb\\r\\nc\\\\d\x01");
 
-    TCliResult json = RunCli({"--home", dir / "home", "list", area, "--json"});
+    CliResult json = RunCli({"--home", dir / "home", "list", area, "--json"});
     ASSERT_EQ(json.Status, 0);
     EXPECT_NE(json.Out.find(R"("from":"Me\tToo")"), std::string::npos) << json.Out;
     EXPECT_NE(json.Out.find(R"("subject":"a\tb\r\nc\\d\u0001")"), std::string::npos) << json.Out;
@@ -723,7 +723,7 @@ TEST(Cli, JsonStaysValidForAPathThatIsNoUtf8) {
     TTempDir dir;
     WriteFile(dir / "squish.cfg", "EchoArea ODD.PATH " + (dir / "odd\xff\xc3") + "\r\n");
     ASSERT_EQ(RunCli({"--home", dir / "home", "import", "squish", dir / "squish.cfg"}).Status, 0);
-    TCliResult json = RunCli({"--home", dir / "home", "areas", "--json"});
+    CliResult json = RunCli({"--home", dir / "home", "areas", "--json"});
     EXPECT_EQ(json.Out.find('\xff'), std::string::npos) << json.Out;
     EXPECT_EQ(json.Out.find('\xc3'), std::string::npos) << json.Out;
     EXPECT_NE(json.Out.find(R"(odd\ufffd\ufffd/")"), std::string::npos) << json.Out;
@@ -741,7 +741,7 @@ TEST(Cli, TreeAddAllFilesTheAreasByKind) {
     // An area put in by hand stays where it is; an existing kind folder is used.
     ASSERT_EQ(RunCli({"--home", home, "tree", "add", "SU.TEST", "--folder", "Echomail"}).Status, 0);
     ASSERT_EQ(RunCli({"--home", home, "tree", "add", "MY.NOTES"}).Status, 0);
-    TCliResult all = RunCli({"--home", home, "tree", "add", "--all"});
+    CliResult all = RunCli({"--home", home, "tree", "add", "--all"});
     ASSERT_EQ(all.Status, 0) << all.Err;
     EXPECT_EQ(all.Out, "added\tNETMAIL\tNETMAIL\nadded\tFIDO.TEST\tFIDO.TEST\n");
     EXPECT_EQ(RunCli({"--home", home, "tree"}).Out,
@@ -756,7 +756,7 @@ TEST(Cli, AreasCountsABaseNotMadeYetAsEmpty) {
                                       " -$ -p2:5020/1.3\r\nEchoArea NEW.MSG " + (dir / "newmsg") +
                                       " -p2:5020/1.3\r\n");
     ASSERT_EQ(RunCli({"--home", home, "import", "squish", dir / "squish.cfg"}).Status, 0);
-    TCliResult r = RunCli({"--home", home, "areas"});
+    CliResult r = RunCli({"--home", home, "areas"});
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Out, "NEW.SQUISH\tNEW.SQUISH\techomail\tsquish\t" + (dir / "newsq.sqd") +
                          "\t0\nNEW.MSG\tNEW.MSG\tlocal\tmsg\t" + (dir / "newmsg") + "/\t0\n");
@@ -771,7 +771,7 @@ TEST(Cli, AreasCountsABaseNotMadeYetAsEmpty) {
             fs::create_directory(dir / "newsq.sqd");
         else
             WriteFile(dir / "newmsg", "not a directory");
-        TCliResult bad = RunCli({"--home", home, "areas"});
+        CliResult bad = RunCli({"--home", home, "areas"});
         EXPECT_EQ(bad.Status, 2) << made;
         EXPECT_NE(bad.Err.find(made == std::string("squish") ? "NEW.SQUISH: " : "NEW.MSG: "),
                   std::string::npos)
@@ -802,7 +802,7 @@ TEST(Cli, ListGoesOnPastAMessageThatCannotBeRead) {
             ASSERT_EQ(::mkfifo(fifth.c_str(), 0644), 0);
         else
             WriteFile(fifth, stored.substr(0, 100));
-        TCliResult r = RunCli({"--home", dir / "home", "list", area});
+        CliResult r = RunCli({"--home", dir / "home", "list", area});
         EXPECT_EQ(r.Status, 2) << kind;
         EXPECT_NE(r.Err.find("message 5 cannot be read"), std::string::npos) << kind << r.Err;
         std::vector<std::string> subjects;
@@ -813,7 +813,7 @@ TEST(Cli, ListGoesOnPastAMessageThatCannotBeRead) {
         }
         EXPECT_EQ(subjects, (std::vector<std::string>{"one", "two", "three", "four", "?", "six"}))
             << kind;
-        TCliResult json = RunCli({"--home", dir / "home", "list", area, "--json"});
+        CliResult json = RunCli({"--home", dir / "home", "list", area, "--json"});
         EXPECT_NE(json.Out.find(R"({"number":5,"unreadable":true})"), std::string::npos)
             << kind << json.Out;
         EXPECT_NE(json.Out.find(R"("subject":"six")"), std::string::npos) << kind;
@@ -824,7 +824,7 @@ TEST(Cli, ProfilesAddedAtTheSameTimeAreAllKept) {
     TTempDir home;
     const std::string h = home.Path().string();
     constexpr int kAdders = 24;
-    std::vector<TCliResult> results(kAdders);
+    std::vector<CliResult> results(kAdders);
     std::vector<std::thread> adders;
     for (int i = 0; i < kAdders; ++i)
         adders.emplace_back([&, i] {
@@ -856,14 +856,14 @@ TEST(Cli, ConfigShowsAndSetsTheLookAlikeOption) {
     EXPECT_EQ(RunCli({"--home", h, "config"}).Out, "FixLookalikes\tno\n");
     EXPECT_TRUE(fs::is_empty(home.Path())) << "reading the options writes nothing";
 
-    TCliResult set = RunCli({"--home", h, "config", "set", "fixlookalikes", "Yes"});
+    CliResult set = RunCli({"--home", h, "config", "set", "fixlookalikes", "Yes"});
     ASSERT_EQ(set.Status, 0) << set.Err;
     EXPECT_EQ(RunCli({"--home", h, "config", "get", "FixLookalikes"}).Out, "yes\n");
     EXPECT_EQ(RunCli({"--home", h, "config"}).Out, "FixLookalikes\tyes\n");
     EXPECT_NE(ReadFile(home / "runelit.cfg").find("\nFixLookalikes=yes\n"), std::string::npos);
 
     auto before = SnapshotTree(home.Path());
-    TCliResult badValue = RunCli({"--home", h, "config", "set", "FixLookalikes", "maybe\x01"});
+    CliResult badValue = RunCli({"--home", h, "config", "set", "FixLookalikes", "maybe\x01"});
     EXPECT_EQ(badValue.Status, 2);
     EXPECT_NE(badValue.Err.find("maybe\\x01"), std::string::npos) << badValue.Err;
     EXPECT_EQ(RunCli({"--home", h, "config", "set", "NoSuchOption", "1"}).Status, 2);
