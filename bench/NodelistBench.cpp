@@ -23,16 +23,16 @@ const std::string kRealDir = std::string(RUNEL_TESTDATA_DIR) + "/real/nodelist/"
 const std::string kLargeNodelist = kRealDir + "NODELIST.362";
 
 /// A scratch directory that links the real nodelists in as "real/".
-class TScratch {
+class Scratch {
 public:
-    TScratch() {
+    Scratch() {
         Path_ = std::filesystem::temp_directory_path() /
                 ("runel-nodelist-bench-" + std::to_string(::getpid()));
         std::filesystem::remove_all(Path_);
         std::filesystem::create_directories(Path_);
         std::filesystem::create_directory_symlink(kRealDir, Path_ / "real");
     }
-    ~TScratch() {
+    ~Scratch() {
         std::error_code ec;
         std::filesystem::remove_all(Path_, ec);
     }
@@ -57,7 +57,7 @@ void BM_ReadLinesThroughBufStream(benchmark::State& state) {
 BENCHMARK(BM_ReadLinesThroughBufStream)->Unit(benchmark::kMillisecond);
 
 void BM_CompileLargeNodelist(benchmark::State& state) {
-    TScratch scratch;
+    Scratch scratch;
     size_t entries = 0;
     for (auto _ : state)
         entries = CompileNodelist(scratch.Dir(), {"real/NODELIST.362"}).Entries;
@@ -66,7 +66,7 @@ void BM_CompileLargeNodelist(benchmark::State& state) {
 BENCHMARK(BM_CompileLargeNodelist)->Unit(benchmark::kMillisecond);
 
 void BM_CompileLargeNodelistWithProgress(benchmark::State& state) {
-    TScratch scratch;
+    Scratch scratch;
     int last = 0;
     for (auto _ : state)
         CompileNodelist(scratch.Dir(), {"real/NODELIST.362"},
@@ -77,7 +77,7 @@ BENCHMARK(BM_CompileLargeNodelistWithProgress)->Unit(benchmark::kMillisecond);
 
 /// Compile of the large list, then loading its index: what a "compile" command does.
 void BM_CompileAndLoadLargeNodelist(benchmark::State& state) {
-    TScratch scratch;
+    Scratch scratch;
     for (auto _ : state) {
         CompileNodelist(scratch.Dir(), {"real/NODELIST.362"});
         NodeIndex index;
@@ -103,7 +103,7 @@ std::vector<NodeIndexEntry> SyntheticEntries(size_t count) {
 }
 
 void BM_LoadIndexOf100000(benchmark::State& state) {
-    TScratch scratch;
+    Scratch scratch;
     {
         BufferedStream out(scratch.Dir() + "Runel.ndx", 4096, fmCreate);
         for (const NodeIndexEntry& e : SyntheticEntries(100000)) {

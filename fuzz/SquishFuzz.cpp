@@ -18,13 +18,13 @@
 namespace {
 
 // A directory of this process, removed when the fuzzer exits.
-struct TWorkDir {
-    TWorkDir()
+struct WorkDir {
+    WorkDir()
         : Path(std::filesystem::temp_directory_path() /
                ("runel-squishfuzz-" + std::to_string(::getpid()))) {
         std::filesystem::create_directories(Path);
     }
-    ~TWorkDir() {
+    ~WorkDir() {
         std::error_code ec;
         std::filesystem::remove_all(Path, ec);
     }
@@ -32,7 +32,7 @@ struct TWorkDir {
 };
 
 const std::filesystem::path& WorkDir() {
-    static const TWorkDir dir;
+    static const WorkDir dir;
     return dir.Path;
 }
 

@@ -31,22 +31,22 @@
 
 namespace {
 
-using TClock = std::chrono::steady_clock;
+using Clock = std::chrono::steady_clock;
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
 
-double MsSince(TClock::time_point start) {
-    return std::chrono::duration<double, std::milli>(TClock::now() - start).count();
+double MsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
 double TimeCore(const std::string& path) {
     Area echo;
     echo.BaseType = kBaseSquish;
     echo.Path = path;
-    const auto start = TClock::now();
+    const auto start = Clock::now();
     MessageBase* base = GetBase(echo);
     base->Rescan();
     base->LoadAll(1);
@@ -85,7 +85,7 @@ double TimeWindow(TMainForm& form) {
     QApplication::processEvents();
     // From a base that has read nothing yet, as on the first visit of the area.
     CreateBase(*node->Echo);
-    const auto start = TClock::now();
+    const auto start = Clock::now();
     form.EchoTree->SelectNode(node);
     form.SubjList->repaint();
     form.repaint();

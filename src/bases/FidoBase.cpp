@@ -226,9 +226,9 @@ bool LinkUnlessTaken(const std::string& from, const std::string& to) {
 /// The stream of a message whose file name belongs to something other than a regular file
 /// (a FIFO, a device, a directory): every access fails, so that the message loads as
 /// unreadable, as a damaged file does, and nothing waits for a writer.
-class TUnreadableStream : public Stream {
+class UnreadableStream : public Stream {
 public:
-    explicit TUnreadableStream(std::string reason) : Reason_(std::move(reason)) {}
+    explicit UnreadableStream(std::string reason) : Reason_(std::move(reason)) {}
     size_t Read(void*, size_t) override { throw EReadError(Reason_); }
     size_t Write(const void*, size_t) override { throw EWriteError(Reason_); }
     int64_t Seek(int64_t, SeekOrigin) override { throw EReadError(Reason_); }
@@ -686,7 +686,7 @@ Stream* FidoBase::OpenMessageStream(Message* msg) {
         stream = std::make_unique<BufferedStream>(Dir() + fm->ListedName_, kMsgBufSize, fmOpenRead,
                                               FileKind::Regular);
     } catch (const ENotRegularFile& e) {
-        return new TUnreadableStream(e.what());
+        return new UnreadableStream(e.what());
     }
     // A header-only load needs 190 bytes; a text load at most the whole file.
     if (fm->PendingLevel_ <= 1 && fm->LoadLevel == 0)

@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TAuthor {
+struct Author {
     const char* Name;
     const char* Addr;
     const char* System;
@@ -33,7 +33,7 @@ struct TAuthor {
 };
 
 // Generated people of a made-up net; none of them exists.
-const TAuthor kAuthors[] = {
+const Author kAuthors[] = {
     {"Ivan Petrov", "2:5099/10", "Birch_Grove_BBS", "Tver"},
     {"Olga Smirnova", "2:5099/20", "Quiet_Harbour", "Tver"},
     {"Sergey Volkov", "2:5099/30", "Wolf_Den", "Klin"},
@@ -47,12 +47,12 @@ constexpr int kAuthorCount = sizeof kAuthors / sizeof kAuthors[0];
 const char* const kUserName = "Demo Point";
 const char* const kUserAddr = "2:5099/10.7";
 
-struct TTopic {
+struct Topic {
     const char* Subject;
     std::vector<const char*> Opening;
 };
 
-const TTopic kTalkTopics[] = {
+const Topic kTalkTopics[] = {
     {"Welcome to the talk area",
      {"Hello everybody!", "",
       "This is the general talk echo of our little net. Introduce yourself, tell us what "
@@ -81,7 +81,7 @@ const TTopic kTalkTopics[] = {
       "пакета. Кто-нибудь ставил грозозащиту на телефонную линию? Помогает?"}},
 };
 
-const TTopic kLinuxTopics[] = {
+const Topic kLinuxTopics[] = {
     {"hpt и права на каталоги",
      {"Привет, All!", "",
       "Поставил hpt на новую машину, а он не может создать файлы в каталоге базы. "
@@ -175,7 +175,7 @@ StringList CoreLines(const std::vector<const char*>& utf8) {
 
 /// Keeps what the demo stored: a base that lists the stored object owns it, otherwise the
 /// demo keeps it so that later replies can quote it.
-class TStore {
+class StoredMessages {
 public:
     Message* Store(std::unique_ptr<Message> msg) {
         Message* raw = msg.get();
@@ -200,7 +200,7 @@ public:
 private:
     Area* AddArea(const std::string& name, const std::string& tag, const std::string& path,
                    uint8_t areaType, uint8_t baseType, uint16_t attr, uint8_t flags);
-    void FillEcho(Area& area, const TTopic* topics, size_t topicCount, int messages);
+    void FillEcho(Area& area, const Topic* topics, size_t topicCount, int messages);
     void FillNetmail(Area& area);
     void FillLocal(Area& area);
     /// Stores `msg` as written by `author` (index into kAuthors; -1: the demo user) at `when`.
@@ -220,7 +220,7 @@ private:
 
     std::string Dir_;
     std::mt19937 Random_;
-    TStore Store_;
+    StoredMessages Store_;
     DateTime Clock_ = 0;
 };
 
@@ -285,12 +285,12 @@ Message* DemoBuilder::Finish(std::unique_ptr<Message> msg, Area& area, int autho
     }
 }
 
-void DemoBuilder::FillEcho(Area& area, const TTopic* topics, size_t topicCount, int messages) {
-    struct TThread {
+void DemoBuilder::FillEcho(Area& area, const Topic* topics, size_t topicCount, int messages) {
+    struct Thread {
         size_t Topic;
         std::vector<Message*> Posts;
     };
-    std::vector<TThread> threads;
+    std::vector<Thread> threads;
     for (int i = 0; i < messages; ++i) {
         const bool newThread = threads.size() < topicCount && (threads.empty() || Pick(6) == 0);
         const int author = Pick(kAuthorCount + 1) - 1; // -1: the demo user now and then
@@ -303,7 +303,7 @@ void DemoBuilder::FillEcho(Area& area, const TTopic* topics, size_t topicCount, 
             threads.push_back({t, {stored}});
             continue;
         }
-        TThread& th = threads[static_cast<size_t>(Pick(static_cast<int>(threads.size())))];
+        Thread& th = threads[static_cast<size_t>(Pick(static_cast<int>(threads.size())))];
         // Mostly answer the latest post, so that quotes grow several levels deep.
         Message* source =
             Pick(3) ? th.Posts.back()
@@ -353,11 +353,11 @@ void DemoBuilder::FillNetmail(Area& area) {
 }
 
 void DemoBuilder::FillLocal(Area& area) {
-    struct TNote {
+    struct Note {
         const char* Subject;
         std::vector<const char*> Text;
     };
-    const TNote notes[] = {
+    const Note notes[] = {
         {"To do: renew the domain",
          {"The domain runs out at the end of next month.", "",
           "- pay the registrar before the 20th", "- check the DNS records afterwards",
@@ -370,7 +370,7 @@ void DemoBuilder::FillLocal(Area& area) {
           "другой текст.",
           "", "Проверить, что тоссер забирает почту из NETMAIL каждые пять минут."}},
     };
-    for (const TNote& note : notes) {
+    for (const Note& note : notes) {
         auto msg = PrepareNewMessage(area, CurrentUser, RandomSource(), [](Message& m) {
                        m.SetToName(kUserName);
                    }).Message;
@@ -389,7 +389,7 @@ void DemoBuilder::WriteNodelist() {
     for (int net : {5098, 5099}) {
         out << "Host," << net << ",Demo_Net_" << net << ",Tver,Net_Coordinator,7-000-000-" << net
             << ",33600,CM,XA\r\n";
-        for (const TAuthor& a : kAuthors) {
+        for (const Author& a : kAuthors) {
             FtnAddr addr = StrToAddr(a.Addr);
             if (addr.net != net)
                 continue;

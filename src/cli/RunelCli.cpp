@@ -248,9 +248,9 @@ void LoadForReading() {
 /// the configuration is read and released after it was saved, so that two changes made at
 /// the same time (two commands, or a command and the window program's save) never undo one
 /// another. Made after the command's usage checks: a usage error leaves the home alone.
-class TConfigChange {
+class ConfigChange {
 public:
-    TConfigChange() { LoadForReading(); }
+    ConfigChange() { LoadForReading(); }
 
 private:
     HomeLock Lock_; // constructed before the body reads the configuration
@@ -642,7 +642,7 @@ int CmdNodelist(const std::vector<std::string>& words) {
     }
     if (bar)
         std::cerr << "\n";
-    for (const TNodelistSkippedLine& s : r.Skipped)
+    for (const NodelistSkippedLine& s : r.Skipped)
         std::cerr << "runel-cli: " << EscapeControlBytes(s.File) << ", line " << s.Line << ": "
                   << FromCore(s.Reason) << " (skipped)\n";
     if (!r.Written)
@@ -664,7 +664,7 @@ int CmdNode(const std::vector<std::string>& words) {
         throw ECliFailure(dir + kNodeIndexFileName +
                           ": no node index (run 'runel-cli nodelist compile')");
     // The systems found, with their lines when the search read them already.
-    std::vector<TNodeNameMatch> hits;
+    std::vector<NodeNameMatch> hits;
     if (auto name = args.Value("--name")) {
         args.AtMost(0);
         try {
@@ -691,7 +691,7 @@ int CmdNode(const std::vector<std::string>& words) {
                     hits.push_back({pos, std::string()});
             }
         try {
-            for (TNodeNameMatch& hit : hits)
+            for (NodeNameMatch& hit : hits)
                 hit.Line = ReadNodeLine(dir, index[hit.Position]);
         } catch (const Exception& ex) {
             throw ECliFailure(ex.what());
@@ -699,7 +699,7 @@ int CmdNode(const std::vector<std::string>& words) {
     }
     if (hits.empty())
         throw ECliFailure("not in the node index");
-    for (const TNodeNameMatch& hit : hits) {
+    for (const NodeNameMatch& hit : hits) {
         const NodeIndexEntry& e = index[hit.Position];
         std::cout << TsvLine(
             {AddrToStr4D(MakeAddr(e.zone, e.net, e.node, e.point)),
@@ -721,7 +721,7 @@ int CmdImport(const std::vector<std::string>& words) {
         type = kTosserFidoconfig;
     else
         throw ECliUsage("unknown tosser kind " + kind + " (squish or husky)");
-    TConfigChange change;
+    ConfigChange change;
     ImportResult r = ImportTosserAreas(type, file);
     if (r.Status != ImportStatus::Done)
         throw ECliFailure(FromCore(r.Message));
@@ -760,7 +760,7 @@ int CmdUser(const std::vector<std::string>& words) {
             throw ECliUsage("--id needs a number from 0 to 9999: " + *v);
         }
     }
-    TConfigChange change;
+    ConfigChange change;
     const int32_t id = givenId ? *givenId : ProposeUserId();
     auto user = std::make_unique<Profile>();
     user->UserName = ShortStr(name);
@@ -843,7 +843,7 @@ int CmdTree(const std::vector<std::string>& words) {
         if (folder->empty())
             throw ECliUsage("--folder needs a name");
     }
-    std::optional<TConfigChange> change;
+    std::optional<ConfigChange> change;
     if (sub.empty())
         LoadForReading();
     else
@@ -936,7 +936,7 @@ int CmdConfig(const std::vector<std::string>& words) {
     args.AtMost(3);
     const std::string& name = args.Need(1, "option NAME");
     const std::string& value = args.Need(2, "VALUE");
-    TConfigChange change;
+    ConfigChange change;
     try {
         SetOptionFromText(name, value);
     } catch (const EConvertError& e) {
@@ -984,7 +984,7 @@ int Dispatch(const std::string& command, const std::vector<std::string>& rest) {
             return 0;
         }
     // The commands that may change the configuration load it themselves, under the change
-    // lock (TConfigChange) when they do; the demo makes a home of its own.
+    // lock (ConfigChange) when they do; the demo makes a home of its own.
     static const char* const kLoadingThemselves[] = {"demo", "user", "import", "tree", "config"};
     if (std::find(std::begin(kLoadingThemselves), std::end(kLoadingThemselves), command) ==
         std::end(kLoadingThemselves))

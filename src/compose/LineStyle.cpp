@@ -8,13 +8,13 @@
 
 namespace {
 
-struct TAttrName {
+struct AttrName {
     uint16_t Bits;
     const char* Text;
 };
 
 // The header's order, which is not the order of the bits.
-constexpr TAttrName kAttrNames[] = {
+constexpr AttrName kAttrNames[] = {
     {kAttrCrash, "Cra "},        {kAttrHold, "Hld "},
     {kAttrFileAttached, "Att "}, {kAttrReceiptReq, "RRq "},
     {kAttrPrivate, "Pvt "},      {kAttrKillSent, "K/S "},
@@ -55,7 +55,7 @@ std::string StyleLine(const std::string& line) {
 
 std::string AttrText(const Message& msg) {
     std::string text;
-    for (const TAttrName& attr : kAttrNames)
+    for (const AttrName& attr : kAttrNames)
         if ((msg.Attr & attr.Bits) != 0)
             text += attr.Text;
     const int flags = FindFlagsKludge(msg.Kludges);

@@ -19,9 +19,9 @@ namespace {
 constexpr size_t kStateSize = 9;
 
 /// An open state file, locked exclusively for the object's lifetime.
-class TLockedFile {
+class LockedFile {
 public:
-    explicit TLockedFile(const std::string& path) {
+    explicit LockedFile(const std::string& path) {
         Fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         if (Fd_ < 0)
             return;
@@ -39,12 +39,12 @@ public:
             Fd_ = -1;
         }
     }
-    ~TLockedFile() {
+    ~LockedFile() {
         if (Fd_ >= 0)
             ::close(Fd_); // closing the description releases its lock
     }
-    TLockedFile(const TLockedFile&) = delete;
-    TLockedFile& operator=(const TLockedFile&) = delete;
+    LockedFile(const LockedFile&) = delete;
+    LockedFile& operator=(const LockedFile&) = delete;
 
     bool Locked() const { return Fd_ >= 0; }
 
@@ -109,7 +109,7 @@ uint32_t MsgIdSerials::Next(uint32_t timeBased) {
     // The mutex orders the threads of this object; the file lock orders everything else,
     // other processes included.
     std::lock_guard<std::mutex> guard(Mutex_);
-    std::optional<TLockedFile> file;
+    std::optional<LockedFile> file;
     if (!Path_.empty()) {
         file.emplace(Path_);
         if (!file->Locked())

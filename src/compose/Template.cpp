@@ -126,12 +126,12 @@ bool IsBlank(char c) {
 }
 
 /// A quoted line split into its quote prefix and its text without trailing blanks.
-struct TQuotedLine {
+struct QuotedLine {
     std::string Prefix;
     std::string Text;
 };
 
-TQuotedLine SplitQuoted(const std::string& line) {
+QuotedLine SplitQuoted(const std::string& line) {
     const size_t p = QuotePrefixLength(line);
     size_t end = line.size();
     while (end > p && IsBlank(line[end - 1]))
@@ -295,7 +295,7 @@ void ReflowQuote(StringList& dest, const StringList& quoted, size_t width) {
     // Words that did not fit on the line above, to go in front of this line's text.
     std::string carry;
     for (size_t i = 0; i < quoted.size(); ++i) {
-        const TQuotedLine cur = SplitQuoted(quoted[i]);
+        const QuotedLine cur = SplitQuoted(quoted[i]);
         const bool hardWrapped = cur.Text.size() <= kHardLineMax;
         std::string text = cur.Text;
         if (!carry.empty()) {
@@ -307,7 +307,7 @@ void ReflowQuote(StringList& dest, const StringList& quoted, size_t width) {
         }
         StringList pieces = FillLines(cur.Prefix, text, width);
         if (pieces.size() > 1 && hardWrapped && i + 1 < quoted.size()) {
-            const TQuotedLine next = SplitQuoted(quoted[i + 1]);
+            const QuotedLine next = SplitQuoted(quoted[i + 1]);
             if (next.Prefix == cur.Prefix && !StartsOwnParagraph(next.Text)) {
                 carry = pieces.back().substr(cur.Prefix.size());
                 pieces.pop_back();

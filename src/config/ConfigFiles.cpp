@@ -415,7 +415,7 @@ void ReleaseConfig() {
 
 /// What "runelit.cfg" was when LoadConfig read it or SaveConfig wrote it, and what the
 /// configuration in memory encoded to then. Before either ran: no file, no bytes.
-struct TMainFileRecord {
+struct MainFileRecord {
     bool Exists = false;
     dev_t Device = 0;
     ino_t Inode = 0;
@@ -424,18 +424,18 @@ struct TMainFileRecord {
     std::string Encoded;
 };
 
-TMainFileRecord MainFileRecord;
+MainFileRecord LastMainFile;
 
 void RecordMainFile(const struct stat* info, std::string encoded) {
-    MainFileRecord = TMainFileRecord();
+    LastMainFile = MainFileRecord();
     if (info) {
-        MainFileRecord.Exists = true;
-        MainFileRecord.Device = info->st_dev;
-        MainFileRecord.Inode = info->st_ino;
-        MainFileRecord.Size = info->st_size;
-        MainFileRecord.Modified = info->st_mtim;
+        LastMainFile.Exists = true;
+        LastMainFile.Device = info->st_dev;
+        LastMainFile.Inode = info->st_ino;
+        LastMainFile.Size = info->st_size;
+        LastMainFile.Modified = info->st_mtim;
     }
-    MainFileRecord.Encoded = std::move(encoded);
+    LastMainFile.Encoded = std::move(encoded);
 }
 
 /// Records "runelit.cfg" as it is on disk now (through a symbolic link, as it is read).
@@ -689,7 +689,7 @@ void LoadConfig() {
 bool ConfigFileChangedOnDisk() {
     struct stat st {};
     const bool exists = ::stat(HomeFile(kMainConfigName).c_str(), &st) == 0;
-    const TMainFileRecord& r = MainFileRecord;
+    const MainFileRecord& r = LastMainFile;
     if (exists != r.Exists)
         return true;
     if (!exists)
@@ -699,7 +699,7 @@ bool ConfigFileChangedOnDisk() {
 }
 
 bool ConfigChangedInMemory() {
-    return EncodeMainConfig() != MainFileRecord.Encoded;
+    return EncodeMainConfig() != LastMainFile.Encoded;
 }
 
 void WriteFileAtomically(const std::string& linkOrPath, const std::string& bytes) {

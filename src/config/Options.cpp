@@ -10,13 +10,13 @@
 namespace {
 
 /// A yes/no option this version knows and keeps in a global of the configuration.
-struct TKnownOption {
+struct KnownOption {
     const char* Name;
     bool* Value;
     bool Default;
 };
 
-const TKnownOption kKnownOptions[] = {
+const KnownOption kKnownOptions[] = {
     {"FixLookalikes", &ReplaceLookalikes, false},
 };
 
@@ -25,7 +25,7 @@ std::vector<std::pair<std::string, std::string>> StoredOptions;
 
 constexpr size_t kMarkerSize = sizeof kOptionsMarker - 1;
 
-const TKnownOption* FindKnown(const std::string& name, bool ignoreCase) {
+const KnownOption* FindKnown(const std::string& name, bool ignoreCase) {
     for (const auto& option : kKnownOptions) {
         if (name == option.Name)
             return &option;
@@ -76,7 +76,7 @@ bool ParseYesNo(const std::string& text, bool& value) {
     return false;
 }
 
-void SetKnown(const TKnownOption& option, const std::string& text) {
+void SetKnown(const KnownOption& option, const std::string& text) {
     if (text.empty()) {
         *option.Value = option.Default;
         return;
@@ -119,7 +119,7 @@ std::string Stored(const std::string& key) {
 } // namespace
 
 std::string GetOption(const std::string& name) {
-    if (const TKnownOption* option = FindKnown(name, false))
+    if (const KnownOption* option = FindKnown(name, false))
         return *option->Value ? "yes" : "no";
     return Stored(name);
 }
@@ -129,7 +129,7 @@ void SetOption(const std::string& name, const std::string& value) {
         throw EConvertError(Quoted(name) + " is not a valid option name");
     if (HoldsLineEnd(value))
         throw EConvertError(name + ": a value cannot hold a line end");
-    if (const TKnownOption* option = FindKnown(name, false)) {
+    if (const KnownOption* option = FindKnown(name, false)) {
         SetKnown(*option, value);
         return;
     }
@@ -151,7 +151,7 @@ void SetAreaOption(const std::string& tag, const std::string& name, const std::s
 }
 
 void SetOptionFromText(const std::string& name, const std::string& text) {
-    const TKnownOption* option = FindKnown(name, true);
+    const KnownOption* option = FindKnown(name, true);
     if (!option) {
         std::string known;
         for (const auto& o : kKnownOptions)
@@ -210,7 +210,7 @@ void DecodeOptionsSection(const std::string& trailing) {
             continue;
         const std::string key = line.substr(0, eq);
         const std::string value = line.substr(eq + 1);
-        if (const TKnownOption* option = FindKnown(key, false)) {
+        if (const KnownOption* option = FindKnown(key, false)) {
             // A value this version cannot read leaves the option at its default; the line
             // is then written back with that value.
             bool parsed = option->Default;

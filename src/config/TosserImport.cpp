@@ -92,33 +92,33 @@ std::vector<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
-enum class TReadOutcome { Ok, Missing, Failed };
+enum class ReadOutcome { Ok, Missing, Failed };
 
 /// Reads a whole regular file; `error` says why when it could not.
-TReadOutcome ReadTextFile(const std::string& path, std::string& text, std::string& error) {
+ReadOutcome ReadTextFile(const std::string& path, std::string& text, std::string& error) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         error = std::strerror(errno);
-        return errno == ENOENT || errno == ENOTDIR ? TReadOutcome::Missing : TReadOutcome::Failed;
+        return errno == ENOENT || errno == ENOTDIR ? ReadOutcome::Missing : ReadOutcome::Failed;
     }
     if (S_ISDIR(st.st_mode)) {
         error = "is a directory";
-        return TReadOutcome::Missing;
+        return ReadOutcome::Missing;
     }
     if (!S_ISREG(st.st_mode)) {
         error = "not a regular file";
-        return TReadOutcome::Failed;
+        return ReadOutcome::Failed;
     }
     // Non-blocking: the file may have been replaced by a FIFO since the check above.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         error = std::strerror(errno);
-        return TReadOutcome::Failed;
+        return ReadOutcome::Failed;
     }
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         error = "not a regular file";
-        return TReadOutcome::Failed;
+        return ReadOutcome::Failed;
     }
     text.clear();
     char buf[65536];
@@ -129,14 +129,14 @@ TReadOutcome ReadTextFile(const std::string& path, std::string& text, std::strin
         if (got < 0) {
             error = std::strerror(errno);
             ::close(fd);
-            return TReadOutcome::Failed;
+            return ReadOutcome::Failed;
         }
         if (got == 0)
             break;
         text.append(buf, size_t(got));
     }
     ::close(fd);
-    return TReadOutcome::Ok;
+    return ReadOutcome::Ok;
 }
 
 /// An own address parsed from an option, or none. An address without a zone is none too:
@@ -167,7 +167,7 @@ std::string MsgDirectory(std::string path) {
 }
 
 /// One area as a line of the file defines it.
-struct TAreaDef {
+struct AreaDef {
     std::string Tag;
     std::string Path; ///< finished: ".sqd" or the trailing '/' added
     uint8_t AreaType = kAreaLocal;
@@ -179,14 +179,14 @@ struct TAreaDef {
 };
 
 /// Applies area definitions to Areas and keeps the leftover list and the result.
-class TAreaSync {
+class AreaSync {
 public:
-    explicit TAreaSync(ImportResult& result) : Result_(result) {
+    explicit AreaSync(ImportResult& result) : Result_(result) {
         for (const auto& e : Areas)
             Leftover_.push_back(e.get());
     }
 
-    void Apply(const TAreaDef& def) {
+    void Apply(const AreaDef& def) {
         Area* echo = FindAreaByName(ShortStr(def.Tag));
         if (echo) {
             echo->Path = def.Path;
@@ -247,16 +247,16 @@ private:
 };
 
 /// Reads a configuration file and the files its include lines name, line by line.
-class TIncludingReader {
+class IncludingReader {
 public:
-    explicit TIncludingReader(ImportResult& result) : Result_(result) {}
-    virtual ~TIncludingReader() = default;
+    explicit IncludingReader(ImportResult& result) : Result_(result) {}
+    virtual ~IncludingReader() = default;
 
     /// Reads one file and hands each line to Line; false when it could not be read (`error`
     /// says why).
     bool ReadFile(const std::string& path, std::string& error) {
         std::string text;
-        if (ReadTextFile(path, text, error) != TReadOutcome::Ok)
+        if (ReadTextFile(path, text, error) != ReadOutcome::Ok)
             return false;
         ++FilesRead_;
         Open_.push_back(CanonicalKey(path));
@@ -357,12 +357,12 @@ bool HasSquishFlag(const std::string& options, size_t i) {
     return false;
 }
 
-class TSquishReader : public TIncludingReader {
+class SquishReader : public IncludingReader {
 public:
-    TSquishReader(TAreaSync& sync, ImportResult& result) : TIncludingReader(result), Sync_(sync) {}
+    SquishReader(AreaSync& sync, ImportResult& result) : IncludingReader(result), Sync_(sync) {}
 
 private:
-    TAreaSync& Sync_;
+    AreaSync& Sync_;
 
     void Line(const std::string& file, int lineNo, const std::string& line) override {
         auto skip = [&](const std::string& tag, const std::string& reason) {
@@ -397,7 +397,7 @@ private:
             return;
         }
 
-        TAreaDef def;
+        AreaDef def;
         def.Tag = tag;
         if (netArea) {
             CheckPath(file, lineNo, tag, path);
@@ -443,13 +443,13 @@ private:
 
 // The Husky fidoconfig.
 
-class FidoconfigReader : public TIncludingReader {
+class FidoconfigReader : public IncludingReader {
 public:
-    FidoconfigReader(TAreaSync& sync, ImportResult& result)
-        : TIncludingReader(result), Sync_(sync) {}
+    FidoconfigReader(AreaSync& sync, ImportResult& result)
+        : IncludingReader(result), Sync_(sync) {}
 
 private:
-    TAreaSync& Sync_;
+    AreaSync& Sync_;
     std::map<std::string, std::string> Vars_;
     std::vector<std::string> Defaults_; ///< the EchoAreaDefaults options
 
@@ -629,7 +629,7 @@ private:
             skip(tag, "pass-through area");
             return;
         }
-        TAreaDef def;
+        AreaDef def;
         def.Tag = tag;
         def.AreaType = areaType;
         if (EqualNoCase(base, "squish")) {
@@ -671,8 +671,8 @@ Area* FindAreaByName(const std::string& name) {
 ImportResult ImportTosserAreas(uint8_t tosserType, const std::string& fileName) {
     ImportResult result;
     std::string text, error;
-    const TReadOutcome outcome = ReadTextFile(fileName, text, error);
-    if (outcome == TReadOutcome::Missing) {
+    const ReadOutcome outcome = ReadTextFile(fileName, text, error);
+    if (outcome == ReadOutcome::Missing) {
         result.Status = ImportStatus::FileMissing;
         result.Message = " File " + Quoted(BaseName(fileName)) + " NOT exist!";
         return result;
@@ -682,16 +682,16 @@ ImportResult ImportTosserAreas(uint8_t tosserType, const std::string& fileName) 
         result.Message = " Not yet ";
         return result;
     }
-    if (outcome == TReadOutcome::Failed) {
+    if (outcome == ReadOutcome::Failed) {
         result.Status = ImportStatus::ReadFailed;
         result.Message = " File " + Quoted(BaseName(fileName)) + " cannot be read: " + error;
         return result;
     }
 
-    TAreaSync sync(result);
-    std::unique_ptr<TIncludingReader> reader;
+    AreaSync sync(result);
+    std::unique_ptr<IncludingReader> reader;
     if (tosserType == kTosserSquish)
-        reader = std::make_unique<TSquishReader>(sync, result);
+        reader = std::make_unique<SquishReader>(sync, result);
     else
         reader = std::make_unique<FidoconfigReader>(sync, result);
     if (!reader->ReadFile(fileName, error)) {

@@ -382,7 +382,7 @@ std::string FindNodeSysop(const std::string& directory, const FtnAddr& addr) {
     return e ? NodeSysop(directory, *e) : std::string();
 }
 
-std::vector<TNodeNameMatch> FindNodesBySysopPart(const std::string& directory,
+std::vector<NodeNameMatch> FindNodesBySysopPart(const std::string& directory,
                                                  const NodeIndex& index,
                                                  const std::string& ansiPart) {
     const std::string part = LowerAnsiText(Trim(ansiPart));
@@ -398,7 +398,7 @@ std::vector<TNodeNameMatch> FindNodesBySysopPart(const std::string& directory,
                              "\" has no line for file number " + std::to_string(file));
         byFile[file].push_back(pos);
     }
-    std::vector<TNodeNameMatch> exact, partial;
+    std::vector<NodeNameMatch> exact, partial;
     for (size_t file = 0; file < names.size(); ++file) {
         std::vector<size_t>& positions = byFile[file];
         if (positions.empty())
@@ -419,7 +419,7 @@ std::vector<TNodeNameMatch> FindNodesBySysopPart(const std::string& directory,
                 partial.push_back({pos, std::move(line)});
         }
     }
-    const auto inIndexOrder = [](const TNodeNameMatch& a, const TNodeNameMatch& b) {
+    const auto inIndexOrder = [](const NodeNameMatch& a, const NodeNameMatch& b) {
         return a.Position < b.Position;
     };
     std::sort(exact.begin(), exact.end(), inIndexOrder);

@@ -142,7 +142,7 @@ const NodeIndexEntry* FindNodeByAddr(const FtnAddr& addr);
 std::string FindNodeSysop(const std::string& directory, const FtnAddr& addr);
 
 /// One system found by a part of its sysop's name.
-struct TNodeNameMatch {
+struct NodeNameMatch {
     size_t Position = 0; ///< position of the entry in the index searched
     std::string Line;    ///< its nodelist line, as ReadNodeLine gives it
 };
@@ -153,7 +153,7 @@ struct TNodeNameMatch {
 /// finds nothing. Each nodelist file is opened once and its lines read in offset order (not
 /// the name hash: a part has none); raises as ReadNodeLine when a file or a line cannot be
 /// read.
-std::vector<TNodeNameMatch> FindNodesBySysopPart(const std::string& directory,
+std::vector<NodeNameMatch> FindNodesBySysopPart(const std::string& directory,
                                                  const NodeIndex& index,
                                                  const std::string& ansiPart);
 

@@ -196,19 +196,19 @@ uint32_t SysopHash(std::string_view line) {
     return SquishHash(std::string_view(out, field.size()));
 }
 
-enum class TKeyword { Node, Zone, Region, Host, Hub, Hold, Pvt, Down, Boss, Point };
+enum class Keyword { Node, Zone, Region, Host, Hub, Hold, Pvt, Down, Boss, Point };
 
-struct TKeywordRow {
+struct KeywordRow {
     std::string_view text;
-    TKeyword keyword;
+    Keyword keyword;
 };
 
 // Searched in this order; the first keyword the line starts with decides.
-constexpr TKeywordRow kKeywords[] = {
-    {",", TKeyword::Node},      {"Zone", TKeyword::Zone}, {"Region", TKeyword::Region},
-    {"Host", TKeyword::Host},   {"Hub", TKeyword::Hub},   {"Hold", TKeyword::Hold},
-    {"PVT", TKeyword::Pvt},     {"Down", TKeyword::Down}, {"Boss", TKeyword::Boss},
-    {"Point", TKeyword::Point},
+constexpr KeywordRow kKeywords[] = {
+    {",", Keyword::Node},      {"Zone", Keyword::Zone}, {"Region", Keyword::Region},
+    {"Host", Keyword::Host},   {"Hub", Keyword::Hub},   {"Hold", Keyword::Hold},
+    {"PVT", Keyword::Pvt},     {"Down", Keyword::Down}, {"Boss", Keyword::Boss},
+    {"Point", Keyword::Point},
 };
 
 int Percent(int64_t position, int64_t size) {
@@ -297,7 +297,7 @@ bool ParseNodelistLine(std::string_view line, NodeIndexEntry& entry) {
 }
 
 bool ParseNodelistLine(std::string_view line, NodeIndexEntry& entry, NodelistParseState& state) {
-    using TPart = NodelistParseState::TAddrPart;
+    using Part = NodelistParseState::AddrPart;
     state.Orphan = false;
     size_t b = 0, e = line.size();
     while (b < e && IsBlank(line[b]))
@@ -307,16 +307,16 @@ bool ParseNodelistLine(std::string_view line, NodeIndexEntry& entry, NodelistPar
     if (b == e || line[0] == ';')
         return false;
 
-    const TKeywordRow* row =
+    const KeywordRow* row =
         std::find_if(std::begin(kKeywords), std::end(kKeywords),
-                     [&](const TKeywordRow& r) { return StartsWithNoCase(line, r.text); });
+                     [&](const KeywordRow& r) { return StartsWithNoCase(line, r.text); });
     if (row == std::end(kKeywords)) {
         entry.nameHash = SysopHash(line);
         return false;
     }
     // The number follows the keyword and its comma; the "," row is its own comma.
-    const size_t start = row->keyword == TKeyword::Node ? 1 : row->text.size() + 1;
-    const TPart unknown = state.Unknown;
+    const size_t start = row->keyword == Keyword::Node ? 1 : row->text.size() + 1;
+    const Part unknown = state.Unknown;
     bool system = true;
     // A system whose address takes a part that an unreadable line should have set.
     bool orphan = false;
@@ -324,45 +324,45 @@ bool ParseNodelistLine(std::string_view line, NodeIndexEntry& entry, NodelistPar
     // its address.
     try {
         switch (row->keyword) {
-        case TKeyword::Zone:
+        case Keyword::Zone:
             entry.zone = NumberAt(line, start, "zone number");
             entry.net = entry.zone;
             entry.node = 0;
             entry.point = 0;
             state.InBossSection = false;
-            state.Unknown = TPart::None;
+            state.Unknown = Part::None;
             break;
-        case TKeyword::Region:
-        case TKeyword::Host:
+        case Keyword::Region:
+        case Keyword::Host:
             entry.net = NumberAt(line, start,
-                                 row->keyword == TKeyword::Region ? "region number" : "net number");
+                                 row->keyword == Keyword::Region ? "region number" : "net number");
             entry.node = 0;
             entry.point = 0;
             state.InBossSection = false;
-            orphan = unknown == TPart::Zone;
-            state.Unknown = orphan ? TPart::Zone : TPart::None;
+            orphan = unknown == Part::Zone;
+            state.Unknown = orphan ? Part::Zone : Part::None;
             break;
-        case TKeyword::Node:
-        case TKeyword::Hold:
-        case TKeyword::Pvt:
-        case TKeyword::Down:
+        case Keyword::Node:
+        case Keyword::Hold:
+        case Keyword::Pvt:
+        case Keyword::Down:
             // Boss-format pointlists list their points like nodes (",1,..." or "Pvt,1,...").
             // Read as nodes they would become z:n/1 and the like: wrong addresses that may
             // collide with real nodes of the boss's net.
             if (state.InBossSection) {
                 entry.point = NumberAt(line, start, "point number");
-                orphan = unknown != TPart::None;
+                orphan = unknown != Part::None;
                 break;
             }
             [[fallthrough]];
-        case TKeyword::Hub:
+        case Keyword::Hub:
             entry.node = NumberAt(line, start, "node number");
             entry.point = 0;
-            orphan = unknown >= TPart::Net;
-            if (unknown == TPart::Node)
-                state.Unknown = TPart::None;
+            orphan = unknown >= Part::Net;
+            if (unknown == Part::Node)
+                state.Unknown = Part::None;
             break;
-        case TKeyword::Boss: {
+        case Keyword::Boss: {
             // Pointlists in the wild follow the address with a ";" comment (and some with
             // more fields); the address is what comes before either, blanks removed.
             std::string_view text = start < line.size() ? line.substr(start) : std::string_view();
@@ -387,13 +387,13 @@ bool ParseNodelistLine(std::string_view line, NodeIndexEntry& entry, NodelistPar
             entry.point = boss.point;
             state.InBossSection = true;
             state.Unknown =
-                boss.zone == UnknownZone && unknown == TPart::Zone ? TPart::Zone : TPart::None;
+                boss.zone == UnknownZone && unknown == Part::Zone ? Part::Zone : Part::None;
             system = false;
             break;
         }
-        case TKeyword::Point:
+        case Keyword::Point:
             entry.point = NumberAt(line, start, "point number");
-            orphan = unknown != TPart::None;
+            orphan = unknown != Part::None;
             break;
         }
     } catch (const EConvertError&) {
@@ -401,28 +401,28 @@ bool ParseNodelistLine(std::string_view line, NodeIndexEntry& entry, NodelistPar
         // the same, and the part of the address it should have set stays unknown until a
         // later line sets it.
         switch (row->keyword) {
-        case TKeyword::Zone:
+        case Keyword::Zone:
             state.InBossSection = false;
-            state.Unknown = TPart::Zone;
+            state.Unknown = Part::Zone;
             break;
-        case TKeyword::Region:
-        case TKeyword::Host:
+        case Keyword::Region:
+        case Keyword::Host:
             state.InBossSection = false;
-            state.Unknown = std::max(unknown, TPart::Net);
+            state.Unknown = std::max(unknown, Part::Net);
             break;
-        case TKeyword::Boss:
+        case Keyword::Boss:
             state.InBossSection = true;
-            state.Unknown = std::max(unknown, TPart::Net);
+            state.Unknown = std::max(unknown, Part::Net);
             break;
-        case TKeyword::Node:
-        case TKeyword::Hold:
-        case TKeyword::Pvt:
-        case TKeyword::Down:
-        case TKeyword::Hub:
-            if (!state.InBossSection || row->keyword == TKeyword::Hub)
-                state.Unknown = std::max(unknown, TPart::Node);
+        case Keyword::Node:
+        case Keyword::Hold:
+        case Keyword::Pvt:
+        case Keyword::Down:
+        case Keyword::Hub:
+            if (!state.InBossSection || row->keyword == Keyword::Hub)
+                state.Unknown = std::max(unknown, Part::Node);
             break;
-        case TKeyword::Point:
+        case Keyword::Point:
             break;
         }
         throw;
@@ -434,15 +434,15 @@ bool ParseNodelistLine(std::string_view line, NodeIndexEntry& entry, NodelistPar
 
 size_t CompileNodelistFile(const std::string& path, Stream& index, uint16_t fileNumber,
                            const NodelistProgress& progress,
-                           std::vector<TNodelistSkippedLine>* skipped) {
-    using TPart = NodelistParseState::TAddrPart;
+                           std::vector<NodelistSkippedLine>* skipped) {
+    using Part = NodelistParseState::AddrPart;
     BufferedStream in(path, kNodelistReadBuffer, fmOpenRead);
     const int64_t size = in.Size();
     NodeIndexEntry entry;
     NodelistParseState state;
     NodelistLineReader reader(in);
-    std::vector<TNodelistSkippedLine> own;
-    std::vector<TNodelistSkippedLine>& out = skipped ? *skipped : own;
+    std::vector<NodelistSkippedLine> own;
+    std::vector<NodelistSkippedLine>& out = skipped ? *skipped : own;
     // The skipped line that left part of the running address unknown, and how many systems
     // were left out for it since.
     constexpr size_t kNone = static_cast<size_t>(-1);
@@ -467,7 +467,7 @@ size_t CompileNodelistFile(const std::string& path, Stream& index, uint16_t file
         entry.fileNumber = fileNumber;
         if (progress)
             progress(Percent(offset, size), path);
-        const TPart before = state.Unknown;
+        const Part before = state.Unknown;
         bool system = false;
         try {
             system = ParseNodelistLine(line, entry, state);

@@ -19,7 +19,7 @@ class Stream;
 using NodelistProgress = std::function<void(int percent, const std::string& path)>;
 
 /// A nodelist line the compiler left out of the index.
-struct TNodelistSkippedLine {
+struct NodelistSkippedLine {
     std::string File;   ///< full path of the nodelist file
     size_t Line = 0;    ///< 1-based line number
     std::string Reason; ///< what is wrong, ANSI text; quoted input has control bytes escaped
@@ -30,7 +30,7 @@ struct NodelistCompileResult {
     size_t Files = 0;   ///< lines of "Runel.nls"
     size_t Entries = 0; ///< entries of "Runel.ndx"
     /// Every line left out, in compile order.
-    std::vector<TNodelistSkippedLine> Skipped;
+    std::vector<NodelistSkippedLine> Skipped;
     /// False when lines were skipped and none was indexed: the previous index files were
     /// kept as they were rather than replaced by an empty index.
     bool Written = true;
@@ -67,7 +67,7 @@ NodelistCompileResult CompileNodelist(std::string directory, const StringList& m
 /// line says how many. Raises EFOpenError when the file cannot be opened.
 size_t CompileNodelistFile(const std::string& path, Stream& index, uint16_t fileNumber,
                            const NodelistProgress& progress = {},
-                           std::vector<TNodelistSkippedLine>* skipped = nullptr);
+                           std::vector<NodelistSkippedLine>* skipped = nullptr);
 
 /// What the earlier lines of a file leave for the later ones besides the running entry.
 /// Start every file with a fresh one.
@@ -78,12 +78,12 @@ struct NodelistParseState {
     bool InBossSection = false;
 
     /// The parts of the running address, most significant last.
-    enum class TAddrPart : uint8_t { None, Node, Net, Zone };
+    enum class AddrPart : uint8_t { None, Node, Net, Zone };
     /// The most significant part of the running address that an unreadable line should
     /// have set: a bad "Zone" line leaves the zone unknown until the next good one, a bad
     /// "Region", "Host" or "Boss" line the net, a bad node line the node. None when the
     /// running address is whole.
-    TAddrPart Unknown = TAddrPart::None;
+    AddrPart Unknown = AddrPart::None;
     /// Set by the last call when its line describes a system whose address takes a part
     /// that is Unknown; the call then returned false.
     bool Orphan = false;

@@ -464,7 +464,7 @@ TEST_F(FidoBaseTest, MessageFileRemovedBehindTheBaseIsAnOpenError) {
 }
 
 TEST_F(FidoBaseTest, OtherKindOfMessageIsRefused) {
-    class TOther : public Message {
+    class Other : public Message {
     public:
         void Load(int) override {}
         void ReadHeader(Stream&) override {}

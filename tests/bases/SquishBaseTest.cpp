@@ -533,7 +533,7 @@ TEST(SquishStore, IndexStaysSortedAndCountsAgree) {
 TEST(SquishStore, OtherMessageClassIsRejected) {
     ThreeMessageBase b;
     SquishBase base(&b.Echo());
-    struct TOther : Message {
+    struct Other : Message {
         void Load(int) override {}
         void ReadHeader(Stream&) override {}
         void ReadText(Stream&) override {}

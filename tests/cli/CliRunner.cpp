@@ -108,7 +108,7 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& input)
     return result;
 }
 
-TTempDir::TTempDir() {
+TempDir::TempDir() {
     std::random_device rd;
     for (int attempt = 0; attempt < 100; ++attempt) {
         fs::path p = fs::temp_directory_path() / ("runel-cli-test-" + std::to_string(rd()));
@@ -120,7 +120,7 @@ TTempDir::TTempDir() {
     throw std::runtime_error("cannot create a temporary directory");
 }
 
-TTempDir::~TTempDir() {
+TempDir::~TempDir() {
     std::error_code ec;
     fs::remove_all(Path_, ec);
 }

@@ -17,12 +17,12 @@ struct CliResult {
 CliResult RunCli(const std::vector<std::string>& args, const std::string& input = {});
 
 /// A fresh directory under the system's temporary directory, removed on destruction.
-class TTempDir {
+class TempDir {
 public:
-    TTempDir();
-    ~TTempDir();
-    TTempDir(const TTempDir&) = delete;
-    TTempDir& operator=(const TTempDir&) = delete;
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
     const std::filesystem::path& Path() const { return Path_; }
     std::string operator/(const std::string& name) const { return (Path_ / name).string(); }
 

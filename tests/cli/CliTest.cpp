@@ -32,7 +32,7 @@ void WriteFile(const std::string& path, const std::string& data) {
 class CliDemo : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        Dir_ = new TTempDir;
+        Dir_ = new TempDir;
         Home_ = *Dir_ / "home";
         CliResult r = RunCli({"demo", Home_});
         ASSERT_EQ(r.Status, 0) << r.Err;
@@ -41,10 +41,10 @@ protected:
         delete Dir_;
         Dir_ = nullptr;
     }
-    static TTempDir* Dir_;
+    static TempDir* Dir_;
     static std::string Home_;
 };
-TTempDir* CliDemo::Dir_ = nullptr;
+TempDir* CliDemo::Dir_ = nullptr;
 std::string CliDemo::Home_;
 
 } // namespace
@@ -71,7 +71,7 @@ TEST(Cli, UsageErrorsExitWithOne) {
         {"config", "set", "FixLookalikes"},
         {"config", "set", "FixLookalikes", "yes", "extra"},
     };
-    TTempDir home;
+    TempDir home;
     for (const auto& args : cases) {
         std::vector<std::string> full = {"--home", home.Path().string()};
         full.insert(full.end(), args.begin(), args.end());
@@ -192,7 +192,7 @@ TEST_F(CliDemo, NodeLooksUpByAddressAndByName) {
 }
 
 TEST(Cli, DemoRefusesADirectoryThatIsNotEmpty) {
-    TTempDir dir;
+    TempDir dir;
     WriteFile(dir / "keep.txt", "mine");
     auto before = SnapshotTree(dir.Path());
     CliResult r = RunCli({"demo", dir.Path().string()});
@@ -201,7 +201,7 @@ TEST(Cli, DemoRefusesADirectoryThatIsNotEmpty) {
 }
 
 TEST(Cli, PostStoresANewMessageAsTheComposerDoes) {
-    TTempDir dir;
+    TempDir dir;
     const std::string home = dir / "home";
     ASSERT_EQ(RunCli({"demo", home}).Status, 0);
     const int before =
@@ -231,7 +231,7 @@ TEST(Cli, PostStoresANewMessageAsTheComposerDoes) {
 }
 
 TEST(Cli, PostReplyTakesRecipientSubjectAndQuoteFromTheMessage) {
-    TTempDir dir;
+    TempDir dir;
     const std::string home = dir / "home";
     ASSERT_EQ(RunCli({"demo", home}).Status, 0);
     auto first = SplitTabs(SplitLines(RunCli({"--home", home, "list", "DEMO.LINUX"}).Out).at(0));
@@ -246,7 +246,7 @@ TEST(Cli, PostReplyTakesRecipientSubjectAndQuoteFromTheMessage) {
 }
 
 TEST(Cli, PostIntoAPlainDirectoryAndItsRefusals) {
-    TTempDir dir;
+    TempDir dir;
     const std::string home = dir / "home";
     fs::create_directory(dir / "area");
     const std::string area = "msg:" + (dir / "area");
@@ -274,7 +274,7 @@ TEST(Cli, PostIntoAPlainDirectoryAndItsRefusals) {
 }
 
 TEST(Cli, DeleteCopyAndMove) {
-    TTempDir dir;
+    TempDir dir;
     const std::string home = dir / "home";
     for (const char* d : {"a", "b"})
         fs::create_directory(dir / d);
@@ -312,7 +312,7 @@ TEST(Cli, DeleteCopyAndMove) {
 }
 
 TEST(Cli, WriteSavesTheFramedTextAndAppendsOnRequest) {
-    TTempDir dir;
+    TempDir dir;
     const std::string home = dir / "home";
     ASSERT_EQ(RunCli({"demo", home}).Status, 0);
     const std::string file = dir / "saved.txt";
@@ -344,7 +344,7 @@ TEST(Cli, WriteSavesTheFramedTextAndAppendsOnRequest) {
 }
 
 TEST(Cli, NodelistCompileWritesTheIndex) {
-    TTempDir dir;
+    TempDir dir;
     const std::string home = dir / "home";
     WriteFile(dir / "NODELIST.001", "Zone,2,Zone_Two,Europe,Z_C,-Unpublished-,300,CM\r\n"
                                     "Host,5020,Net_5020,Moscow,Host_Man,7-095-000,33600,CM\r\n"
@@ -382,7 +382,7 @@ TEST(Cli, NodelistCompileWritesTheIndex) {
 }
 
 TEST(Cli, ImportCreatesAreasAndSavesTheConfiguration) {
-    TTempDir dir;
+    TempDir dir;
     const std::string home = dir / "home";
     WriteFile(dir / "squish.cfg", "EchoArea FIDO.TEST " + (dir / "fidotest") +
                                       " -$ -p2:5020/1.3\r\n"
@@ -404,7 +404,7 @@ TEST(Cli, ImportCreatesAreasAndSavesTheConfiguration) {
 }
 
 TEST(Cli, ImportWarnsOfAPathThatCannotExistHereNamingTheLine) {
-    TTempDir dir;
+    TempDir dir;
     WriteFile(dir / "squish.cfg", "EchoArea GOOD " + (dir / "good") +
                                       "\r\nEchoArea DOS.AREA C:\\MAIL\\DOS -$\r\n");
     CliResult r = RunCli({"--home", dir / "home", "import", "squish", dir / "squish.cfg"});
@@ -415,7 +415,7 @@ TEST(Cli, ImportWarnsOfAPathThatCannotExistHereNamingTheLine) {
 }
 
 TEST(Cli, TreePutsImportedAreasWhereTheWindowShowsThem) {
-    TTempDir dir;
+    TempDir dir;
     const std::string home = dir / "home";
     WriteFile(dir / "squish.cfg", "NetArea NETMAIL " + (dir / "netmail") +
                                       " -$\r\nEchoArea FIDO.TEST " + (dir / "fidotest") +
@@ -454,7 +454,7 @@ TEST(Cli, TreePutsImportedAreasWhereTheWindowShowsThem) {
 }
 
 TEST(Cli, UsersAddAndList) {
-    TTempDir home;
+    TempDir home;
     const std::string h = home.Path().string();
     CliResult first = RunCli({"--home", h, "user", "add", "Ann Point", "--real", "Анна"});
     ASSERT_EQ(first.Status, 0) << first.Err;
@@ -475,7 +475,7 @@ TEST(Cli, UsersAddAndList) {
 }
 
 TEST(Cli, ADamagedConfigurationIsReportedAndLeftAlone) {
-    TTempDir home;
+    TempDir home;
     WriteFile(home / "runelit.cfg", std::string("\x00\x00\x00\x00\x7f\xff\xff\x00", 8));
     auto before = SnapshotTree(home.Path());
     CliResult r = RunCli({"--home", home.Path().string(), "areas"});
@@ -485,7 +485,7 @@ TEST(Cli, ADamagedConfigurationIsReportedAndLeftAlone) {
 }
 
 TEST(Cli, PostShowsTheGivenHeaderInTheTemplate) {
-    TTempDir dir;
+    TempDir dir;
     const std::string home = dir / "home";
     ASSERT_EQ(RunCli({"demo", home}).Status, 0);
     CliResult r = RunCli(
@@ -499,7 +499,7 @@ TEST(Cli, PostShowsTheGivenHeaderInTheTemplate) {
 }
 
 TEST(Cli, UsageIsCheckedBeforeAreasAreLookedUp) {
-    TTempDir home;
+    TempDir home;
     const std::vector<std::vector<std::string>> cases = {
         {"show", "NO.SUCH.AREA", "x"},
         {"delete", "NO.SUCH.AREA", "0"},
@@ -518,7 +518,7 @@ TEST(Cli, UsageIsCheckedBeforeAreasAreLookedUp) {
 }
 
 TEST(Cli, AMissingMsgDirectoryIsAFailureNotAnEmptyArea) {
-    TTempDir dir;
+    TempDir dir;
     const std::string home = dir / "home";
     const std::string area = "msg:" + (dir / "missing");
     CliResult r = RunCli({"--home", home, "list", area});
@@ -529,14 +529,14 @@ TEST(Cli, AMissingMsgDirectoryIsAFailureNotAnEmptyArea) {
 }
 
 TEST(Cli, UserAddTrimsTheRealName) {
-    TTempDir home;
+    TempDir home;
     const std::string h = home.Path().string();
     ASSERT_EQ(RunCli({"--home", h, "user", "add", "Ann", "--real", "  Анна Петрова \t"}).Status, 0);
     EXPECT_EQ(RunCli({"--home", h, "users"}).Out, "1\tAnn\tАнна Петрова\n");
 }
 
 TEST(Cli, DemoRefusesAFile) {
-    TTempDir dir;
+    TempDir dir;
     WriteFile(dir / "home", "");
     auto before = SnapshotTree(dir.Path());
     CliResult r = RunCli({"demo", dir / "home"});
@@ -546,7 +546,7 @@ TEST(Cli, DemoRefusesAFile) {
 }
 
 TEST(Cli, DemoGivenARelativeDirectoryConfiguresAbsolutePaths) {
-    TTempDir dir;
+    TempDir dir;
     const fs::path home = dir.Path() / "home";
     const std::string relative = fs::relative(home, fs::current_path()).string();
     ASSERT_FALSE(fs::path(relative).is_absolute());
@@ -561,7 +561,7 @@ TEST(Cli, DemoGivenARelativeDirectoryConfiguresAbsolutePaths) {
 }
 
 TEST(Cli, SavingWithoutAMainConfigurationKeepsTheAddressBook) {
-    TTempDir dir;
+    TempDir dir;
     const std::string demo = dir / "demo";
     ASSERT_EQ(RunCli({"demo", demo}).Status, 0);
     fs::create_directory(dir / "home");
@@ -574,7 +574,7 @@ TEST(Cli, SavingWithoutAMainConfigurationKeepsTheAddressBook) {
 }
 
 TEST(Cli, PostDropsAByteOrderMark) {
-    TTempDir dir;
+    TempDir dir;
     fs::create_directory(dir / "area");
     const std::string area = "msg:" + (dir / "area");
     WriteFile(dir / "text.txt", "\xEF\xBB\xBFТекст\r\nSecond\r\n");
@@ -587,7 +587,7 @@ TEST(Cli, PostDropsAByteOrderMark) {
 }
 
 TEST(Cli, RandomOriginsDifferFromRunToRun) {
-    TTempDir dir;
+    TempDir dir;
     const std::string home = dir / "home";
     ASSERT_EQ(RunCli({"demo", home}).Status, 0);
     // DEMO.LINUX picks its origin from five; ten runs that all pick the same one would mean
@@ -605,7 +605,7 @@ TEST(Cli, RandomOriginsDifferFromRunToRun) {
 }
 
 TEST(Cli, PostRefusesATextFileThatCannotBeRead) {
-    TTempDir dir;
+    TempDir dir;
     fs::create_directory(dir / "area");
     const std::string area = "msg:" + (dir / "area");
     auto before = SnapshotTree(dir.Path());
@@ -619,7 +619,7 @@ TEST(Cli, PostRefusesATextFileThatCannotBeRead) {
 }
 
 TEST(Cli, AFailedDemoLeavesNothingBehind) {
-    TTempDir dir;
+    TempDir dir;
     // A home whose own path fits the system's limit for path names but whose area paths do
     // not: the demo fails after it has begun to fill the directory.
     const size_t kPathMax = 4096, length = kPathMax - 10;
@@ -637,7 +637,7 @@ TEST(Cli, AFailedDemoLeavesNothingBehind) {
 }
 
 TEST(Cli, NodeGivesALinePerEntryOfTheAddress) {
-    TTempDir dir;
+    TempDir dir;
     WriteFile(dir / "NODELIST.001", "Zone,2,Zone_Two,Europe,Z_C,-Unpublished-,300,CM\r\n"
                                     "Host,5020,Net_5020,Moscow,Host_Man,7-095-000,33600,CM\r\n"
                                     ",1,Old_BBS,Moscow,John_Smith,7-095-111,33600,CM\r\n");
@@ -658,7 +658,7 @@ TEST(Cli, NodeGivesALinePerEntryOfTheAddress) {
 }
 
 TEST(Cli, NodeNameFindsEverySysopContainingThePart) {
-    TTempDir dir;
+    TempDir dir;
     // "Сергей_Вишневский" in code page 866, as nodelists store it.
     const std::string cyrillic =
         "\x91\xA5\xE0\xA3\xA5\xA9_\x82\xA8\xE8\xAD\xA5\xA2\xE1\xAA\xA8\xA9";
@@ -678,19 +678,19 @@ TEST(Cli, NodeNameFindsEverySysopContainingThePart) {
             addrs.push_back(SplitTabs(l).at(0));
         return std::make_pair(r.Status, addrs);
     };
-    using TFound = std::pair<int, std::vector<std::string>>;
-    EXPECT_EQ(found("Vishnevsky"), (TFound{0, {"2:5020/0.0"}}));
+    using Found = std::pair<int, std::vector<std::string>>;
+    EXPECT_EQ(found("Vishnevsky"), (Found{0, {"2:5020/0.0"}}));
     // The whole name first, then the names that contain it, in index order.
-    EXPECT_EQ(found("sergey v"), (TFound{0, {"2:5020/2.0", "2:5020/0.0"}}));
-    EXPECT_EQ(found("SERGEY"), (TFound{0, {"2:5020/0.0", "2:5020/1.0", "2:5020/2.0"}}));
-    EXPECT_EQ(found("вИШНЕВ"), (TFound{0, {"2:5020/3.0"}}));
-    EXPECT_EQ(found("Nobody"), (TFound{2, {}}));
+    EXPECT_EQ(found("sergey v"), (Found{0, {"2:5020/2.0", "2:5020/0.0"}}));
+    EXPECT_EQ(found("SERGEY"), (Found{0, {"2:5020/0.0", "2:5020/1.0", "2:5020/2.0"}}));
+    EXPECT_EQ(found("вИШНЕВ"), (Found{0, {"2:5020/3.0"}}));
+    EXPECT_EQ(found("Nobody"), (Found{2, {}}));
     CliResult r = RunCli({"--home", home, "node", "--name", "вишневский", "--dir", d});
     EXPECT_EQ(r.Out, "2:5020/3.0\tThird BBS\tKlin\tСергей Вишневский\t7-4\n");
 }
 
 TEST(Cli, TabSeparatedFieldsEscapeTabsLineBreaksAndBackslashes) {
-    TTempDir dir;
+    TempDir dir;
     fs::create_directory(dir / "area");
     const std::string area = "msg:" + (dir / "area");
     // A subject and a name as they may arrive from the network.
@@ -720,7 +720,7 @@ TEST(Cli, TabSeparatedFieldsEscapeTabsLineBreaksAndBackslashes) {
 }
 
 TEST(Cli, JsonStaysValidForAPathThatIsNoUtf8) {
-    TTempDir dir;
+    TempDir dir;
     WriteFile(dir / "squish.cfg", "EchoArea ODD.PATH " + (dir / "odd\xff\xc3") + "\r\n");
     ASSERT_EQ(RunCli({"--home", dir / "home", "import", "squish", dir / "squish.cfg"}).Status, 0);
     CliResult json = RunCli({"--home", dir / "home", "areas", "--json"});
@@ -730,7 +730,7 @@ TEST(Cli, JsonStaysValidForAPathThatIsNoUtf8) {
 }
 
 TEST(Cli, TreeAddAllFilesTheAreasByKind) {
-    TTempDir dir;
+    TempDir dir;
     const std::string home = dir / "home";
     WriteFile(dir / "squish.cfg",
               "NetArea NETMAIL " + (dir / "netmail") + "\r\nEchoArea FIDO.TEST " +
@@ -750,7 +750,7 @@ TEST(Cli, TreeAddAllFilesTheAreasByKind) {
 }
 
 TEST(Cli, AreasCountsABaseNotMadeYetAsEmpty) {
-    TTempDir dir;
+    TempDir dir;
     const std::string home = dir / "home";
     WriteFile(dir / "squish.cfg", "EchoArea NEW.SQUISH " + (dir / "newsq") +
                                       " -$ -p2:5020/1.3\r\nEchoArea NEW.MSG " + (dir / "newmsg") +
@@ -782,7 +782,7 @@ TEST(Cli, AreasCountsABaseNotMadeYetAsEmpty) {
 
 TEST(Cli, ListGoesOnPastAMessageThatCannotBeRead) {
     for (const char* kind : {"directory", "fifo", "truncated"}) {
-        TTempDir dir;
+        TempDir dir;
         fs::create_directory(dir / "area");
         const std::string area = "msg:" + (dir / "area");
         for (const char* subject : {"one", "two", "three", "four", "five", "six"})
@@ -821,7 +821,7 @@ TEST(Cli, ListGoesOnPastAMessageThatCannotBeRead) {
 }
 
 TEST(Cli, ProfilesAddedAtTheSameTimeAreAllKept) {
-    TTempDir home;
+    TempDir home;
     const std::string h = home.Path().string();
     constexpr int kAdders = 24;
     std::vector<CliResult> results(kAdders);
@@ -851,7 +851,7 @@ TEST(Cli, ProfilesAddedAtTheSameTimeAreAllKept) {
 }
 
 TEST(Cli, ConfigShowsAndSetsTheLookAlikeOption) {
-    TTempDir home;
+    TempDir home;
     const std::string h = home.Path().string();
     EXPECT_EQ(RunCli({"--home", h, "config"}).Out, "FixLookalikes\tno\n");
     EXPECT_TRUE(fs::is_empty(home.Path())) << "reading the options writes nothing";

@@ -46,7 +46,7 @@ TEST(SendKludges, TzUtcIsHoursAndMinutesWithMinusOnlyWestOfUtc) {
         EXPECT_EQ(TzUtcText(minutes), text) << minutes;
 }
 
-struct TKludgeCase {
+struct KludgeCase {
     const char* Name;
     int AreaType; ///< -1: the message belongs to no area
     FtnAddr From;
@@ -55,7 +55,7 @@ struct TKludgeCase {
     StringList Expected; ///< after a FLAGS line that was there before
 };
 
-const std::vector<TKludgeCase> kKludgeCases = {
+const std::vector<KludgeCase> kKludgeCases = {
     {"NetmailPointToNode",
      kAreaNetmail,
      MakeAddr(2, 5020, 100, 5),
@@ -108,10 +108,10 @@ const std::vector<TKludgeCase> kKludgeCases = {
       K("PID: Runel v0.15b/Win33")}},
 };
 
-class SendKludgeTest : public ::testing::TestWithParam<TKludgeCase> {};
+class SendKludgeTest : public ::testing::TestWithParam<KludgeCase> {};
 
 TEST_P(SendKludgeTest, WritesTheLinesOfTheAreaKindInOrder) {
-    const TKludgeCase& c = GetParam();
+    const KludgeCase& c = GetParam();
     Area area;
     area.AreaType = uint8_t(c.AreaType < 0 ? kAreaLocal : c.AreaType);
     TestBase base(&area);
@@ -127,7 +127,7 @@ TEST_P(SendKludgeTest, WritesTheLinesOfTheAreaKindInOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MsgRules, SendKludgeTest, ::testing::ValuesIn(kKludgeCases),
-                         [](const ::testing::TestParamInfo<TKludgeCase>& info) {
+                         [](const ::testing::TestParamInfo<KludgeCase>& info) {
                              return std::string(info.param.Name);
                          });
 
@@ -145,7 +145,7 @@ TEST(SendKludges, TzUtcIsTheMachinesOffsetAtTheMomentOfSending) {
     }
 }
 
-struct TOriginCase {
+struct OriginCase {
     uint8_t Flags;
     const char* Origin;
     StringList Origins;
@@ -155,7 +155,7 @@ struct TOriginCase {
 
 const char* const kTear = "--- Runel v0.15b/Win33";
 
-const std::vector<TOriginCase> kOriginCases = {
+const std::vector<OriginCase> kOriginCases = {
     {0, "My BBS", {}, 0, {"", kTear}},
     {kFlagAddOrigin,
      "",
@@ -176,10 +176,10 @@ const std::vector<TOriginCase> kOriginCases = {
     {kFlagRandomOrigin, "My BBS", {"A"}, 0, {"", kTear}},
 };
 
-class TearOriginTest : public ::testing::TestWithParam<TOriginCase> {};
+class TearOriginTest : public ::testing::TestWithParam<OriginCase> {};
 
 TEST_P(TearOriginTest, AppendsEmptyLineTearlineAndOrigin) {
-    const TOriginCase& c = GetParam();
+    const OriginCase& c = GetParam();
     Area area;
     area.AreaFlags = c.Flags;
     area.Origin = c.Origin;
@@ -358,13 +358,13 @@ TEST_F(ComposerMessageTest, EchomailWrittenHereIsStoredLocalAndUnsent) {
     }
 }
 
-struct TToAddrCase {
+struct ToAddrCase {
     const char* Text;
     FtnAddr Expected;
 };
 
 class StoreToAddrTest : public ComposerMessageTest,
-                        public ::testing::WithParamInterface<TToAddrCase> {};
+                        public ::testing::WithParamInterface<ToAddrCase> {};
 
 TEST_P(StoreToAddrTest, UnreadableOrEmptyRecipientBecomesSender) {
     ComposerFields f;
@@ -375,9 +375,9 @@ TEST_P(StoreToAddrTest, UnreadableOrEmptyRecipientBecomesSender) {
 }
 
 INSTANTIATE_TEST_SUITE_P(MsgRules, StoreToAddrTest,
-                         ::testing::Values(TToAddrCase{"", MakeAddr(2, 5020, 100, 0)},
-                                           TToAddrCase{"2:5020/x", MakeAddr(2, 5020, 100, 0)},
-                                           TToAddrCase{"1:2/3.4", MakeAddr(1, 2, 3, 4)}));
+                         ::testing::Values(ToAddrCase{"", MakeAddr(2, 5020, 100, 0)},
+                                           ToAddrCase{"2:5020/x", MakeAddr(2, 5020, 100, 0)},
+                                           ToAddrCase{"1:2/3.4", MakeAddr(1, 2, 3, 4)}));
 
 TEST_F(ComposerMessageTest, EchomailToItsOwnPointGetsNoRoutingKludges) {
     Area.AreaType = kAreaEchomail;
@@ -465,14 +465,14 @@ TEST(NickName, MatchesWithoutRegardToCaseLastWins) {
     EXPECT_EQ(untouched.Name, "keep");
 }
 
-struct TShortCase {
+struct ShortCase {
     const char* Text;
     const char* From;
     bool Ok;
     const char* Expected;
 };
 
-const TShortCase kShortCases[] = {
+const ShortCase kShortCases[] = {
     {"150", "2:5020/100", true, "2:5020/150.0"},
     {".3", "2:5020/100", true, "2:5020/100.3"},
     {"150.7", "2:5020/100.5", true, "2:5020/150.7"},
@@ -486,10 +486,10 @@ const TShortCase kShortCases[] = {
     {".70000", "2:5020/100", false, ""},
 };
 
-class ShortAddressTest : public ::testing::TestWithParam<TShortCase> {};
+class ShortAddressTest : public ::testing::TestWithParam<ShortCase> {};
 
 TEST_P(ShortAddressTest, CompletesRelativeToSender) {
-    const TShortCase& c = GetParam();
+    const ShortCase& c = GetParam();
     EXPECT_TRUE(IsShortAddress(c.Text));
     FtnAddr a = MakeAddr(9, 9, 9, 9);
     EXPECT_EQ(ExpandShortAddress(c.Text, c.From, a), c.Ok);

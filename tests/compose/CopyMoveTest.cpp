@@ -42,21 +42,21 @@ std::string Content(const Message& m) {
     return s;
 }
 
-struct TCopyCase {
+struct CopyCase {
     uint8_t From;
     uint8_t To;
     bool Move;
     bool SameArea; ///< the target is the source's own area (To is then ignored)
 };
 
-std::string CaseName(const ::testing::TestParamInfo<TCopyCase>& info) {
+std::string CaseName(const ::testing::TestParamInfo<CopyCase>& info) {
     const auto kind = [](uint8_t t) { return std::string(t == kBaseFido ? "Fido" : "Squish"); };
-    const TCopyCase& c = info.param;
+    const CopyCase& c = info.param;
     return std::string(c.Move ? "Move" : "Copy") + kind(c.From) +
            (c.SameArea ? std::string("ToItself") : "To" + kind(c.To));
 }
 
-class CopyMoveTest : public ::testing::TestWithParam<TCopyCase> {
+class CopyMoveTest : public ::testing::TestWithParam<CopyCase> {
 protected:
     CopyMoveTest() {
         Dir = fs::temp_directory_path() /
@@ -131,7 +131,7 @@ protected:
 };
 
 TEST_P(CopyMoveTest, TargetGetsTheMessageAndMoveRemovesTheSource) {
-    const TCopyCase& c = GetParam();
+    const CopyCase& c = GetParam();
     const uint8_t toType = c.SameArea ? c.From : c.To;
     const std::string toName = c.SameArea ? "src" : "dst";
 
@@ -176,15 +176,15 @@ TEST_P(CopyMoveTest, TargetGetsTheMessageAndMoveRemovesTheSource) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Compose, CopyMoveTest,
-                         ::testing::Values(TCopyCase{kBaseFido, kBaseSquish, false, false},
-                                           TCopyCase{kBaseSquish, kBaseFido, false, false},
-                                           TCopyCase{kBaseFido, kBaseFido, true, false},
-                                           TCopyCase{kBaseFido, kBaseSquish, true, false},
-                                           TCopyCase{kBaseSquish, kBaseFido, true, false},
-                                           TCopyCase{kBaseSquish, kBaseSquish, true, false},
-                                           TCopyCase{kBaseFido, 0, false, true},
-                                           TCopyCase{kBaseFido, 0, true, true},
-                                           TCopyCase{kBaseSquish, 0, true, true}),
+                         ::testing::Values(CopyCase{kBaseFido, kBaseSquish, false, false},
+                                           CopyCase{kBaseSquish, kBaseFido, false, false},
+                                           CopyCase{kBaseFido, kBaseFido, true, false},
+                                           CopyCase{kBaseFido, kBaseSquish, true, false},
+                                           CopyCase{kBaseSquish, kBaseFido, true, false},
+                                           CopyCase{kBaseSquish, kBaseSquish, true, false},
+                                           CopyCase{kBaseFido, 0, false, true},
+                                           CopyCase{kBaseFido, 0, true, true},
+                                           CopyCase{kBaseSquish, 0, true, true}),
                          CaseName);
 
 class CopyMoveErrorTest : public CopyMoveTest {};

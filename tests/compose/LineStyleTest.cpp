@@ -8,12 +8,12 @@
 
 namespace {
 
-struct TStyleCase {
+struct StyleCase {
     const char* Line;
     int Style;
 };
 
-const TStyleCase kStyleCases[] = {
+const StyleCase kStyleCases[] = {
     {"Hello", kTextPlain},
     {"XY> one", kTextQuote1},
     {"XY>> two", kTextQuote2},
@@ -38,7 +38,7 @@ const TStyleCase kStyleCases[] = {
     {"a > b", kTextPlain},
 };
 
-class StyleLineTest : public ::testing::TestWithParam<TStyleCase> {};
+class StyleLineTest : public ::testing::TestWithParam<StyleCase> {};
 
 TEST_P(StyleLineTest, WholeLineGetsOneStyle) {
     const std::string line = GetParam().Line;
@@ -53,13 +53,13 @@ TEST(FTNParser, EmptyLineGivesEmptyStyling) {
     EXPECT_EQ(LineStyle(""), kTextPlain);
 }
 
-struct TAttrCase {
+struct AttrCase {
     uint16_t Attr;
     StringList Kludges;
     const char* Expected;
 };
 
-const TAttrCase kAttrCases[] = {
+const AttrCase kAttrCases[] = {
     {0, {}, ""},
     {0x0005,
      {"\x01"
@@ -87,7 +87,7 @@ const TAttrCase kAttrCases[] = {
      "Loc KFS TFS RRQ CFM LOK "},
 };
 
-class AttrTextTest : public ::testing::TestWithParam<TAttrCase> {};
+class AttrTextTest : public ::testing::TestWithParam<AttrCase> {};
 
 TEST_P(AttrTextTest, ListsBitsThenFirstFlagsLine) {
     TestMessage msg;

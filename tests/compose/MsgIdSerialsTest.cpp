@@ -133,11 +133,11 @@ TEST_F(MsgIdSerialTest, TwoProcessesAtOnceNeverHandOutTheSameSerial) {
     const DateTime written = EncodeDateTime(2024, 3, 5, 7, 4, 9);
     int go[2];
     ASSERT_EQ(pipe(go), 0);
-    struct TChild {
+    struct Child {
         pid_t Pid;
         int Out;
     };
-    std::vector<TChild> children;
+    std::vector<Child> children;
     for (int c = 0; c < 2; ++c) {
         int out[2];
         ASSERT_EQ(pipe(out), 0);
@@ -165,7 +165,7 @@ TEST_F(MsgIdSerialTest, TwoProcessesAtOnceNeverHandOutTheSameSerial) {
     close(go[1]);
 
     std::vector<uint32_t> all;
-    for (const TChild& child : children) {
+    for (const Child& child : children) {
         uint32_t serial;
         while (read(child.Out, &serial, sizeof serial) == sizeof serial)
             all.push_back(serial);

@@ -71,7 +71,7 @@ std::vector<std::string> OwnWords(const StringList& body) {
     return Words(neutral, "");
 }
 
-struct TAuthor {
+struct Author {
     const char* Name;
     const char* Addr;
     const char* Origin;
@@ -108,7 +108,7 @@ protected:
 
     /// Writes a message of `author`, a reply to `source` when there is one, and returns its
     /// Body as read back from the area.
-    StringList Write(const TAuthor& author, const StringList* sourceBody,
+    StringList Write(const Author& author, const StringList* sourceBody,
                       const std::string& sourceFrom) {
         Area area;
         SetUpArea(area);
@@ -161,7 +161,7 @@ protected:
 };
 
 TEST_F(QuoteChainTest, ThreeRepliesKeepTheFirstTextWholeAndWithinTheWidth) {
-    const TAuthor anna{
+    const Author anna{
         "Anna Arkhipova",
         "2:5099/10.7",
         "Anna's point, between the river and the old mill",
@@ -174,18 +174,18 @@ TEST_F(QuoteChainTest, ThreeRepliesKeepTheFirstTextWholeAndWithinTheWidth) {
          "noticed. If anybody saw strange old messages from me in this echo, that is why. "
          "Notes are at http://example.org/fido/point-setup/moving.html for whoever needs them.",
          "Regards, Anna"}};
-    const TAuthor boris{"Boris Belov",
+    const Author boris{"Boris Belov",
                         "2:5020/100",
                         "Boris at home, the long way round the ring road",
                         {"Thanks for the notes, Anna. I did the same move in the winter and "
                          "the clock bit me as well: the tosser refused to toss anything dated "
                          "in the future, so half of my outbound mail sat there for a day."}};
-    const TAuthor clara{"Clara Chernova",
+    const Author clara{"Clara Chernova",
                         "2:5030/200.1",
                         "Clara's corner of the net, always open, rarely tidy",
                         {"Same here. A battery on the board is cheaper than a day of lost "
                          "mail, and a time server is cheaper still. Set it once and forget it."}};
-    const TAuthor denis{"Denis Dolgov", "2:5040/5", "Denis", {"Agreed on all counts."}};
+    const Author denis{"Denis Dolgov", "2:5040/5", "Denis", {"Agreed on all counts."}};
 
     const StringList a = Write(anna, nullptr, "");
     const StringList b = Write(boris, &a, anna.Name);

@@ -17,13 +17,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TGatewayCase {
+struct GatewayCase {
     StringList SourceBody;
     const char* ToName;
     StringList ReplyBody; ///< the reply's Body afterwards; it held {"tpl"} before
 };
 
-const std::vector<TGatewayCase> kGatewayCases = {
+const std::vector<GatewayCase> kGatewayCases = {
     {{}, "Ivan Petrov", {"tpl"}},
     {{"From: John Smith <john@example.com>", "", "text"},
      "UUCP",
@@ -47,7 +47,7 @@ const std::vector<TGatewayCase> kGatewayCases = {
     {{"From:   John Smith   john@x.org \t "}, "UUCP", {"To: john@x.org", "", "tpl"}},
 };
 
-class ApplyReplyToTest : public ::testing::TestWithParam<TGatewayCase> {};
+class ApplyReplyToTest : public ::testing::TestWithParam<GatewayCase> {};
 
 TEST_P(ApplyReplyToTest, ReaddressesThroughGatewayLines) {
     TestMessage source, reply;
@@ -130,7 +130,7 @@ TEST_F(PrepareTest, NewMessageInNetmailKeepsRecipientEmpty) {
     EXPECT_TRUE(p.Message->Body.empty());
 }
 
-struct TReplyCase {
+struct ReplyCase {
     ReplyKind Kind;
     bool InPicked;
     const char* ToName;
@@ -140,7 +140,7 @@ struct TReplyCase {
     const char* Prefix;
 };
 
-const std::vector<TReplyCase> kReplyCases = {
+const std::vector<ReplyCase> kReplyCases = {
     {ReplyKind::ToSender,
      false,
      "UUCP",
@@ -178,10 +178,10 @@ const std::vector<TReplyCase> kReplyCases = {
      "Forward message to area "},
 };
 
-class PrepareReplyTest : public PrepareTest, public ::testing::WithParamInterface<TReplyCase> {};
+class PrepareReplyTest : public PrepareTest, public ::testing::WithParamInterface<ReplyCase> {};
 
 TEST_P(PrepareReplyTest, FollowsTheReplyTable) {
-    const TReplyCase& c = GetParam();
+    const ReplyCase& c = GetParam();
     Area& target = c.InPicked ? Picked : Current;
     PreparedMessage p = PrepareReply(c.Kind, Source, target, &User, false);
     const Message& m = *p.Message;

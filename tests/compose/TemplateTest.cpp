@@ -51,13 +51,13 @@ protected:
     TestMessage Source;
 };
 
-struct TMacroCase {
+struct MacroCase {
     const char* Line;
     const char* Expected;
 };
 
 // Field macros, the macro syntax and unknown names, expanded with a source message.
-const TMacroCase kMacroCases[] = {
+const MacroCase kMacroCases[] = {
     {"Hello, %TONAME!", "Hello, Ivan!"},
     {"%from|%From|%FROM", "Sergey Ivanov|Sergey Ivanov|Sergey Ivanov"},
     {"100%", "100%"},
@@ -89,7 +89,7 @@ const TMacroCase kMacroCases[] = {
     {"", ""},
 };
 
-class MacroTest : public TemplateTest, public ::testing::WithParamInterface<TMacroCase> {};
+class MacroTest : public TemplateTest, public ::testing::WithParamInterface<MacroCase> {};
 
 TEST_P(MacroTest, ExpandsLineAsExpected) {
     EXPECT_EQ(Expand({GetParam().Line}), StringList{GetParam().Expected});
@@ -125,14 +125,14 @@ TEST_F(TemplateTest, OutputIsAppendedToExistingBody) {
     EXPECT_EQ(Expand({"%TONAME"}), (StringList{"first", "Ivan"}));
 }
 
-struct TRandomCase {
+struct RandomCase {
     const char* Line;
     int Pick;
     std::vector<int> Counts; ///< the counts the random source was asked for
     const char* Expected;
 };
 
-const TRandomCase kRandomCases[] = {
+const RandomCase kRandomCases[] = {
     {"x%RANDOMWORD!y", 0, {}, "x!y"},
     {"x%RANDOMWORDy(a)", 0, {}, "x%RANDOMWORDY(a)"},
     {"%RANDOMWORD2(a)", 0, {}, "2(a)"},
@@ -149,10 +149,10 @@ const TRandomCase kRandomCases[] = {
     {"%RANDOMWORD(a,b)", 7, {2}, "a"}, // an out-of-range answer falls back to the first word
 };
 
-class RandomWordTest : public TemplateTest, public ::testing::WithParamInterface<TRandomCase> {};
+class RandomWordTest : public TemplateTest, public ::testing::WithParamInterface<RandomCase> {};
 
 TEST_P(RandomWordTest, OffersTheListedWords) {
-    const TRandomCase& c = GetParam();
+    const RandomCase& c = GetParam();
     std::vector<int> counts;
     auto random = [&](int count) {
         counts.push_back(count);
@@ -182,12 +182,12 @@ TEST_F(TemplateTest, ProgramGeneratorIsRepeatableFromItsSeed) {
     EXPECT_EQ(first.find_first_not_of("abc"), std::string::npos);
 }
 
-struct TMarkerCase {
+struct MarkerCase {
     const char* Name;
     const char* Marker;
 };
 
-const TMarkerCase kMarkerCases[] = {
+const MarkerCase kMarkerCases[] = {
     {"Ivan Petrov", " IP> "},
     {"Ivan", " I> "},
     {"  Ivan   de  Vries ", " IdV> "},
@@ -198,7 +198,7 @@ const TMarkerCase kMarkerCases[] = {
     {"A B C D E", " ABCDE> "},
 };
 
-class QuoteMarkerTest : public ::testing::TestWithParam<TMarkerCase> {};
+class QuoteMarkerTest : public ::testing::TestWithParam<MarkerCase> {};
 
 TEST_P(QuoteMarkerTest, BuildsMarkerFromInitials) {
     EXPECT_EQ(QuoteMarker(GetParam().Name), GetParam().Marker);
@@ -206,12 +206,12 @@ TEST_P(QuoteMarkerTest, BuildsMarkerFromInitials) {
 
 INSTANTIATE_TEST_SUITE_P(Template, QuoteMarkerTest, ::testing::ValuesIn(kMarkerCases));
 
-struct TLineCase {
+struct LineCase {
     const char* Line;
     const char* Expected;
 };
 
-const TLineCase kNeutraliseCases[] = {
+const LineCase kNeutraliseCases[] = {
     {"--- tosser 1.0", "-+- tosser 1.0"},
     {"--- ", "-+- "},
     {"---", "---"},
@@ -229,7 +229,7 @@ const TLineCase kNeutraliseCases[] = {
     {"", ""},
 };
 
-class NeutraliseTest : public ::testing::TestWithParam<TLineCase> {};
+class NeutraliseTest : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(NeutraliseTest, DefusesControlTearOriginAndSeenBy) {
     std::string line = GetParam().Line;
@@ -239,7 +239,7 @@ TEST_P(NeutraliseTest, DefusesControlTearOriginAndSeenBy) {
 
 INSTANTIATE_TEST_SUITE_P(Template, NeutraliseTest, ::testing::ValuesIn(kNeutraliseCases));
 
-const TLineCase kQuoteLineCases[] = {
+const LineCase kQuoteLineCases[] = {
     {"Hello", " IP> Hello"},
     {" AB> old", " AB>> old"},
     {"AB>> older", "AB>>> older"},
@@ -251,7 +251,7 @@ const TLineCase kQuoteLineCases[] = {
     {"-+- tosser", " IP> -+- tosser"},
 };
 
-class QuoteLineTest : public ::testing::TestWithParam<TLineCase> {};
+class QuoteLineTest : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(QuoteLineTest, MarksOrDeepens) {
     EXPECT_EQ(QuoteLine(GetParam().Line, " IP> "), GetParam().Expected);
@@ -325,7 +325,7 @@ TEST_F(QuoteTest, LongQuotedLinesWrapWithTheirPrefixAndKeepLongWordsWhole) {
                   "AB>>> rests in the shade of an old oak tree.", ""}));
 }
 
-struct TReflowCase {
+struct ReflowCase {
     const char* Name;
     size_t Width;
     StringList Quoted;
@@ -335,7 +335,7 @@ struct TReflowCase {
 const std::string kSoftParagraph = "one two three four five six seven eight nine ten eleven twelve "
                                    "thirteen fourteen fifteen";
 
-const std::vector<TReflowCase> kReflowCases = {
+const std::vector<ReflowCase> kReflowCases = {
     {"LinesThatFitStayAsTheyAre",
      20,
      {" A> short  ", " A> ", "", " A> tail"},
@@ -391,10 +391,10 @@ const std::vector<TReflowCase> kReflowCases = {
      {">>>>>>>>", ">>>>>> x", ">>>>>> y"}},
 };
 
-class ReflowTest : public ::testing::TestWithParam<TReflowCase> {};
+class ReflowTest : public ::testing::TestWithParam<ReflowCase> {};
 
 TEST_P(ReflowTest, WrapsQuotedParagraphs) {
-    const TReflowCase& c = GetParam();
+    const ReflowCase& c = GetParam();
     StringList dest = {"before"};
     ReflowQuote(dest, c.Quoted, c.Width);
     StringList expected = {"before"};
@@ -403,7 +403,7 @@ TEST_P(ReflowTest, WrapsQuotedParagraphs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Template, ReflowTest, ::testing::ValuesIn(kReflowCases),
-                         [](const ::testing::TestParamInfo<TReflowCase>& info) {
+                         [](const ::testing::TestParamInfo<ReflowCase>& info) {
                              return std::string(info.param.Name);
                          });
 

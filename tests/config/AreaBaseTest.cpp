@@ -38,7 +38,7 @@ TEST_F(AreaBase, GetBaseKeepsItsObjectAndCreateBaseReplacesIt) {
 }
 
 TEST_F(AreaBase, OpenAndCloseMarkTheBase) {
-    TTempDir dir;
+    TempDir dir;
     Area e;
     e.Path = dir.Str() + "/";
     OpenArea(e);
@@ -53,10 +53,10 @@ TEST_F(AreaBase, OpenAndCloseMarkTheBase) {
 namespace {
 // A *.MSG base that notes, as it is destroyed, the path of its area: a scan thread still
 // running at that moment reads the same path.
-class TPathProbeBase : public FidoBase {
+class PathProbeBase : public FidoBase {
 public:
-    TPathProbeBase(Area* echo, std::string& seen) : FidoBase(echo), Seen_(seen) {}
-    ~TPathProbeBase() override { Seen_ = Echo->Path; }
+    PathProbeBase(Area* echo, std::string& seen) : FidoBase(echo), Seen_(seen) {}
+    ~PathProbeBase() override { Seen_ = Echo->Path; }
 
 private:
     std::string& Seen_;
@@ -67,7 +67,7 @@ TEST_F(AreaBase, ReleasingAnAreaReleasesItsBaseWhileThePathIsStillThere) {
     std::string seen;
     auto echo = std::make_unique<Area>();
     echo->Path = "/a/path/long/enough/to/live/on/the/heap/";
-    echo->Base = std::make_unique<TPathProbeBase>(echo.get(), seen);
+    echo->Base = std::make_unique<PathProbeBase>(echo.get(), seen);
     echo.reset();
     EXPECT_EQ(seen, "/a/path/long/enough/to/live/on/the/heap/");
 }

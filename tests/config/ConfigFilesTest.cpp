@@ -17,35 +17,35 @@
 namespace {
 
 /// Builds file images by hand, for layouts the writer never produces.
-struct TBytes {
+struct Bytes {
     std::string b;
-    TBytes& I32(int32_t v) {
+    Bytes& I32(int32_t v) {
         for (int i = 0; i < 4; ++i)
             b.push_back(char(uint32_t(v) >> (8 * i)));
         return *this;
     }
-    TBytes& U16(uint16_t v) {
+    Bytes& U16(uint16_t v) {
         b.push_back(char(v));
         b.push_back(char(v >> 8));
         return *this;
     }
-    TBytes& U8(uint8_t v) {
+    Bytes& U8(uint8_t v) {
         b.push_back(char(v));
         return *this;
     }
-    TBytes& Str(const std::string& s) {
+    Bytes& Str(const std::string& s) {
         I32(int32_t(s.size()));
         b += s;
         return *this;
     }
     /// Items 1 to 10 of an empty main file.
-    TBytes& EmptyHead() {
+    Bytes& EmptyHead() {
         for (int i = 0; i < 8; ++i)
             I32(0);
         return U8(0).U8(0);
     }
     /// A user record with empty texts and an empty tree, names given.
-    TBytes& User(const std::string& name, const std::string& font, int32_t id = 1) {
+    Bytes& User(const std::string& name, const std::string& font, int32_t id = 1) {
         Str(name).Str("").I32(id);
         for (int i = 0; i < 4; ++i)
             I32(-1);
@@ -179,7 +179,7 @@ TEST_F(ConfigFiles, EmptyConfigurationIs51AndFourZeroBytes) {
     EXPECT_EQ(EncodeMainConfig(), std::string(51, '\0'));
     EXPECT_EQ(EncodeAddressBook(), std::string(4, '\0'));
 
-    TTempDir home;
+    TempDir home;
     SetRunelHome(home.File("sub/dir"));
     SaveConfig();
     EXPECT_EQ(ReadBytes(home.File("sub/dir/runelit.cfg")), std::string(51, '\0'));
@@ -293,7 +293,7 @@ TEST_F(ConfigFiles, EveryRecordKindSurvivesARoundTrip) {
 }
 
 TEST_F(ConfigFiles, SaveAndLoadThroughTheHome) {
-    TTempDir home;
+    TempDir home;
     SetRunelHome(home.Str());
     BuildFullConfig();
     const std::string main = EncodeMainConfig();
@@ -326,7 +326,7 @@ TEST_F(ConfigFiles, TrueIsWrittenAsFFAndAnyNonZeroByteReadsTrue) {
 }
 
 TEST_F(ConfigFiles, ByteSettingsUseOnlyTheLowByte) {
-    TBytes b;
+    Bytes b;
     b.I32(0x12345601);
     for (int i = 0; i < 7; ++i)
         b.I32(0);
@@ -384,7 +384,7 @@ TEST_F(ConfigFiles, OutOfRangeReferencesReadAsNone) {
 
 TEST_F(ConfigFiles, ShortStringsAreCutTo255OnReadingAndWriting) {
     const std::string longText(300, 'n');
-    TBytes b;
+    Bytes b;
     b.EmptyHead().I32(0).I32(0).I32(0).I32(1).User(longText, longText).U8(0);
     DecodeMainConfig(b.b);
     ASSERT_EQ(Users.size(), 1u);
@@ -424,7 +424,7 @@ TEST_F(ConfigFiles, AbsentNetmailOutboundEndsWithOneZeroByte) {
 }
 
 TEST_F(ConfigFiles, TreeEntriesWithoutAreaAreDroppedAtLoad) {
-    TBytes b;
+    Bytes b;
     b.EmptyHead().I32(0).I32(0);
     b.I32(1).Str("A").Str("").Str("").I32(-1).Str("").I32(0).I32(0).U16(0).U8(0);
     // One user whose tree holds: entry -1, folder {entry 5, entry 0}, entry 0.
@@ -496,16 +496,16 @@ TEST_F(ConfigFiles, ImpossibleCountsAndLengthsAreReadErrorsNotAllocations) {
         std::string bytes;
     };
     std::vector<Case> cases;
-    auto head = [] { return TBytes().EmptyHead(); };
-    cases.push_back({"huge string", TBytes().I32(0).I32(0x7FFFFFFF).b});
-    cases.push_back({"negative string", TBytes().I32(0).I32(-5).b});
-    cases.push_back({"huge list", TBytes().I32(0).I32(0).I32(0).I32(0x7FFFFFFF).b});
-    cases.push_back({"negative list", TBytes().I32(0).I32(0).I32(0).I32(-1).b});
+    auto head = [] { return Bytes().EmptyHead(); };
+    cases.push_back({"huge string", Bytes().I32(0).I32(0x7FFFFFFF).b});
+    cases.push_back({"negative string", Bytes().I32(0).I32(-5).b});
+    cases.push_back({"huge list", Bytes().I32(0).I32(0).I32(0).I32(0x7FFFFFFF).b});
+    cases.push_back({"negative list", Bytes().I32(0).I32(0).I32(0).I32(-1).b});
     cases.push_back({"huge templates", head().I32(0x10000000).b + std::string(64, '\0')});
     cases.push_back({"huge addresses", head().I32(0).I32(0x7FFFFFFF).b});
     cases.push_back({"huge areas", head().I32(0).I32(0).I32(1000).b + std::string(30000, '\0')});
     cases.push_back({"negative users", head().I32(0).I32(0).I32(0).I32(INT32_MIN).b});
-    TBytes deepTree = head().I32(0).I32(0).I32(0).I32(1);
+    Bytes deepTree = head().I32(0).I32(0).I32(0).I32(1);
     deepTree.Str("u").Str("").I32(1);
     for (int i = 0; i < 4; ++i)
         deepTree.I32(-1);
@@ -514,7 +514,7 @@ TEST_F(ConfigFiles, ImpossibleCountsAndLengthsAreReadErrorsNotAllocations) {
     for (int i = 0; i < 11; ++i)
         deepTree.U8(0);
     deepTree.I32(0).I32(0);
-    TBytes hugeTree = deepTree;
+    Bytes hugeTree = deepTree;
     hugeTree.I32(0x40000000);
     cases.push_back({"huge tree", hugeTree.b + std::string(200, '\0')});
     for (int depth = 0; depth <= kMaxFolderDepth + 1; ++depth)
@@ -525,16 +525,16 @@ TEST_F(ConfigFiles, ImpossibleCountsAndLengthsAreReadErrorsNotAllocations) {
         EXPECT_THROW(DecodeMainConfig(c.bytes), EReadError) << c.what;
     }
     Clean();
-    EXPECT_THROW(DecodeAddressBook(TBytes().I32(0x7FFFFFFF).b), EReadError);
-    EXPECT_THROW(DecodeAddressBook(TBytes().I32(-1).b), EReadError);
-    EXPECT_THROW(DecodeAddressBook(TBytes().I32(1).U16(0).U16(0).U16(0).U16(0).I32(0x7FFFFFF0).b +
+    EXPECT_THROW(DecodeAddressBook(Bytes().I32(0x7FFFFFFF).b), EReadError);
+    EXPECT_THROW(DecodeAddressBook(Bytes().I32(-1).b), EReadError);
+    EXPECT_THROW(DecodeAddressBook(Bytes().I32(1).U16(0).U16(0).U16(0).U16(0).I32(0x7FFFFFF0).b +
                                    std::string(120, '\0')),
                  EReadError);
 }
 
 TEST_F(ConfigFiles, ReadErrorsSayWhere) {
     try {
-        DecodeMainConfig(TBytes().I32(0).I32(100).b, "runelit.cfg");
+        DecodeMainConfig(Bytes().I32(0).I32(100).b, "runelit.cfg");
         FAIL();
     } catch (const EReadError& e) {
         EXPECT_NE(std::string(e.what()).find("runelit.cfg"), std::string::npos);
@@ -543,7 +543,7 @@ TEST_F(ConfigFiles, ReadErrorsSayWhere) {
 }
 
 TEST_F(ConfigFiles, MissingMainFileIsTheFirstStartAndKeepsNothingAside) {
-    TTempDir home;
+    TempDir home;
     SetRunelHome(home.Str());
     EXPECT_NO_THROW(LoadConfig());
     EXPECT_EQ(EncodeMainConfig(), std::string(51, '\0'));
@@ -551,7 +551,7 @@ TEST_F(ConfigFiles, MissingMainFileIsTheFirstStartAndKeepsNothingAside) {
 }
 
 TEST_F(ConfigFiles, MissingMainFileLeavesTheAddressBookInPlaceAndLoaded) {
-    TTempDir home;
+    TempDir home;
     SetRunelHome(home.Str());
     BuildFullConfig();
     const std::string book = EncodeAddressBook();
@@ -567,7 +567,7 @@ TEST_F(ConfigFiles, MissingMainFileLeavesTheAddressBookInPlaceAndLoaded) {
 }
 
 TEST_F(ConfigFiles, DamagedMainFileIsKeptAsideAndNeverOverwritten) {
-    TTempDir home;
+    TempDir home;
     SetRunelHome(home.Str());
     BuildFullConfig();
     const std::string good = EncodeMainConfig();
@@ -601,7 +601,7 @@ TEST_F(ConfigFiles, DamagedMainFileIsKeptAsideAndNeverOverwritten) {
 }
 
 TEST_F(ConfigFiles, DamagedMainFileAndDamagedAddressBookAreBothKeptAside) {
-    TTempDir home;
+    TempDir home;
     SetRunelHome(home.Str());
     WriteBytes(home.File("runelit.cfg"), std::string(7, '\0'));
     WriteBytes(home.File("ftnaddrs.cfg"), std::string(3, '\0'));
@@ -612,7 +612,7 @@ TEST_F(ConfigFiles, DamagedMainFileAndDamagedAddressBookAreBothKeptAside) {
 }
 
 TEST_F(ConfigFiles, MainFileThatIsNoFileIsKeptAside) {
-    TTempDir home;
+    TempDir home;
     SetRunelHome(home.Str());
     std::filesystem::create_directory(home.File("runelit.cfg"));
     EXPECT_THROW(LoadConfig(), EFileError);
@@ -620,7 +620,7 @@ TEST_F(ConfigFiles, MainFileThatIsNoFileIsKeptAside) {
 }
 
 TEST_F(ConfigFiles, FifoInThePlaceOfTheFilesDoesNotStallTheLoad) {
-    TTempDir home;
+    TempDir home;
     SetRunelHome(home.Str());
     ASSERT_EQ(::mkfifo(home.File("runelit.cfg").c_str(), 0600), 0);
     EXPECT_THROW(LoadConfig(), EFileError);
@@ -631,7 +631,7 @@ TEST_F(ConfigFiles, FifoInThePlaceOfTheFilesDoesNotStallTheLoad) {
 }
 
 TEST_F(ConfigFiles, GoodMainFileWithoutAddressBookKeepsTheConfiguration) {
-    TTempDir home;
+    TempDir home;
     SetRunelHome(home.Str());
     BuildFullConfig();
     const std::string main = EncodeMainConfig();
@@ -644,7 +644,7 @@ TEST_F(ConfigFiles, GoodMainFileWithoutAddressBookKeepsTheConfiguration) {
 }
 
 TEST_F(ConfigFiles, GoodMainFileWithDamagedAddressBookKeepsTheConfiguration) {
-    TTempDir home;
+    TempDir home;
     SetRunelHome(home.Str());
     BuildFullConfig();
     const std::string main = EncodeMainConfig();
@@ -661,7 +661,7 @@ TEST_F(ConfigFiles, GoodMainFileWithDamagedAddressBookKeepsTheConfiguration) {
 }
 
 TEST_F(ConfigFiles, FailedSaveLeavesTheOldFileAndNoTemporaryFile) {
-    TTempDir home;
+    TempDir home;
     SetRunelHome(home.Str());
     // A directory in the place of the address book makes its rename fail.
     std::filesystem::create_directories(home.File("ftnaddrs.cfg/x"));
@@ -677,7 +677,7 @@ TEST_F(ConfigFiles, FailedSaveLeavesTheOldFileAndNoTemporaryFile) {
 }
 
 TEST_F(ConfigFiles, AtomicWriteKeepsThePermissionsOfTheOldFile) {
-    TTempDir dir;
+    TempDir dir;
     const std::string path = dir.File("f");
     WriteBytes(path, "old");
     ::chmod(path.c_str(), 0640);
@@ -689,7 +689,7 @@ TEST_F(ConfigFiles, AtomicWriteKeepsThePermissionsOfTheOldFile) {
 }
 
 TEST_F(ConfigFiles, AtomicWriteThroughASymbolicLinkReplacesItsTarget) {
-    TTempDir dir;
+    TempDir dir;
     WriteBytes(dir.File("real"), "old");
     std::filesystem::create_symlink(dir.File("real"), dir.File("link"));
     WriteFileAtomically(dir.File("link"), "new");
@@ -698,7 +698,7 @@ TEST_F(ConfigFiles, AtomicWriteThroughASymbolicLinkReplacesItsTarget) {
 }
 
 TEST_F(ConfigFiles, LoadConfigLoadsTheNodeIndexOfTheNodelistDirectory) {
-    TTempDir home;
+    TempDir home;
     SetRunelHome(home.Str());
     NodelistDir = home.Str() + "/";
     SaveConfig();
@@ -711,7 +711,7 @@ TEST_F(ConfigFiles, LoadConfigLoadsTheNodeIndexOfTheNodelistDirectory) {
 }
 
 TEST_F(ConfigFiles, FifoAsTheNodeIndexDoesNotStallTheLoad) {
-    TTempDir home;
+    TempDir home;
     SetRunelHome(home.Str());
     NodelistDir = home.Str() + "/";
     SaveConfig();
@@ -728,7 +728,7 @@ TEST_F(ConfigFiles, FifoAsTheNodeIndexDoesNotStallTheLoad) {
 namespace {
 
 /// A home with a saved configuration of one area, loaded again as at a start.
-void StartWithOneArea(const TTempDir& home) {
+void StartWithOneArea(const TempDir& home) {
     SetRunelHome(home.Str());
     AddArea("A");
     SaveConfig();
@@ -739,7 +739,7 @@ void StartWithOneArea(const TTempDir& home) {
 } // namespace
 
 TEST_F(ConfigFiles, NothingChangedRightAfterALoadOrASave) {
-    TTempDir home;
+    TempDir home;
     StartWithOneArea(home);
     EXPECT_FALSE(ConfigFileChangedOnDisk());
     EXPECT_FALSE(ConfigChangedInMemory());
@@ -759,7 +759,7 @@ TEST_F(ConfigFiles, ChangesInMemoryAreSeenAndLeaveTheDiskUnchanged) {
     };
     for (const auto& [what, change] : changes) {
         SCOPED_TRACE(what);
-        TTempDir home;
+        TempDir home;
         StartWithOneArea(home);
         change();
         EXPECT_TRUE(ConfigChangedInMemory());
@@ -767,7 +767,7 @@ TEST_F(ConfigFiles, ChangesInMemoryAreSeenAndLeaveTheDiskUnchanged) {
         Clean();
     }
     // A change undone is no change.
-    TTempDir home;
+    TempDir home;
     StartWithOneArea(home);
     RemoveArea(AddArea("B"));
     EXPECT_FALSE(ConfigChangedInMemory());
@@ -791,7 +791,7 @@ TEST_F(ConfigFiles, AnotherProgramsChangeOfTheFileIsSeen) {
     };
     for (const auto& [what, change] : changes) {
         SCOPED_TRACE(what);
-        TTempDir home;
+        TempDir home;
         StartWithOneArea(home);
         change(home.File("runelit.cfg"));
         EXPECT_TRUE(ConfigFileChangedOnDisk());
@@ -806,7 +806,7 @@ TEST_F(ConfigFiles, AnotherProgramsChangeOfTheFileIsSeen) {
 TEST_F(ConfigFiles, ALoadWithoutAUsableFileMakesTheEmptyConfigurationTheReference) {
     for (const char* damage : {"", "short"}) {
         SCOPED_TRACE(damage);
-        TTempDir home;
+        TempDir home;
         SetRunelHome(home.Str());
         if (*damage)
             WriteBytes(home.File("runelit.cfg"), damage);
@@ -828,9 +828,9 @@ TEST_F(ConfigFiles, ALoadWithoutAUsableFileMakesTheEmptyConfigurationTheReferenc
 TEST_F(ConfigFiles, AFileOfAnOlderWriterIsNoChangeInMemory) {
     // A font name longer than a short string and bytes after the layout: the load changes
     // both, neither is a change of this run.
-    TTempDir home;
+    TempDir home;
     SetRunelHome(home.Str());
-    TBytes b;
+    Bytes b;
     b.EmptyHead().I32(0).I32(0).I32(0).I32(1).User("U", std::string(300, 'f'));
     b.U8(0);
     b.b += "junk";

@@ -14,9 +14,9 @@
 #include "config/Home.h"
 
 /// A new empty directory under the system's temporary directory, removed with the object.
-class TTempDir {
+class TempDir {
 public:
-    TTempDir() {
+    TempDir() {
         std::random_device rd;
         for (;;) {
             Path_ = std::filesystem::temp_directory_path() /
@@ -25,12 +25,12 @@ public:
                 break;
         }
     }
-    ~TTempDir() {
+    ~TempDir() {
         std::error_code ec;
         std::filesystem::remove_all(Path_, ec);
     }
-    TTempDir(const TTempDir&) = delete;
-    TTempDir& operator=(const TTempDir&) = delete;
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
 
     std::string Str() const { return Path_.string(); }
     std::string File(const std::string& name) const { return (Path_ / name).string(); }

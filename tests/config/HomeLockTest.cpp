@@ -34,7 +34,7 @@ short LockSeenFromOutside(const std::string& path) {
 using HomeLockTest = ConfigTest;
 
 TEST_F(HomeLockTest, HoldsTheLockOfTheHomeForItsLifetime) {
-    TTempDir dir;
+    TempDir dir;
     SetRunelHome(dir.File("new/home"));
     const std::string lockFile = dir.File("new/home/runelit.lock");
     auto lock = std::make_unique<HomeLock>();
@@ -48,7 +48,7 @@ TEST_F(HomeLockTest, HoldsTheLockOfTheHomeForItsLifetime) {
 }
 
 TEST_F(HomeLockTest, ALockFileThatCannotBeOpenedRaisesNamingIt) {
-    TTempDir dir;
+    TempDir dir;
     SetRunelHome(dir.Str());
     std::filesystem::create_directory(dir.File("runelit.lock"));
     try {

@@ -11,9 +11,9 @@
 namespace {
 
 /// Sets or unsets an environment variable for the life of the object.
-class TEnvVar {
+class EnvVar {
 public:
-    TEnvVar(const char* name, const char* value) : Name_(name) {
+    EnvVar(const char* name, const char* value) : Name_(name) {
         if (const char* old = std::getenv(name))
             Old_ = old;
         if (value)
@@ -21,7 +21,7 @@ public:
         else
             ::unsetenv(name);
     }
-    ~TEnvVar() {
+    ~EnvVar() {
         if (Old_)
             ::setenv(Name_, Old_->c_str(), 1);
         else
@@ -50,10 +50,10 @@ TEST(RunelHome, LookupOrder) {
         {"", nullptr, "relative/xdg", "/home/tester/.config/runel"},
         {"", nullptr, nullptr, "/home/tester/.config/runel"},
     };
-    TEnvVar home("HOME", "/home/tester");
+    EnvVar home("HOME", "/home/tester");
     for (const auto& c : cases) {
-        TEnvVar runel("RUNEL_HOME", c.runelHome);
-        TEnvVar xdg("XDG_CONFIG_HOME", c.xdg);
+        EnvVar runel("RUNEL_HOME", c.runelHome);
+        EnvVar xdg("XDG_CONFIG_HOME", c.xdg);
         SetRunelHome(c.option);
         EXPECT_EQ(RunelHome(), c.expected)
             << c.option << " " << (c.runelHome ? c.runelHome : "-") << " " << (c.xdg ? c.xdg : "-");
@@ -68,7 +68,7 @@ TEST(RunelHome, HomeFileJoinsWithOneSlash) {
 }
 
 TEST(RunelHome, EnsureCreatesTheDirectoryAndItsParents) {
-    TTempDir dir;
+    TempDir dir;
     SetRunelHome(dir.File("x/y/z"));
     EnsureRunelHome();
     EXPECT_TRUE(std::filesystem::is_directory(dir.File("x/y/z")));

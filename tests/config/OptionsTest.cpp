@@ -42,7 +42,7 @@ TEST_F(Options, ReplaceLookalikesIsStoredAsFixLookalikesAfterTheLayout) {
 }
 
 TEST_F(Options, GlobalAndAreaOptionsSurviveASaveAndALoad) {
-    TTempDir home;
+    TempDir home;
     SetRunelHome(home.Str());
     AddArea("SU.GENERAL");
     ReplaceLookalikes = true;
@@ -83,13 +83,13 @@ TEST_F(Options, LinesOfANewerVersionAreWrittenBackUnchanged) {
 }
 
 TEST_F(Options, SectionReadingIsLenient) {
-    struct TCase {
+    struct Case {
         const char* What;
         std::string Lines;
         bool Lookalikes;
         std::string Rewritten;
     };
-    const TCase cases[] = {
+    const Case cases[] = {
         {"CR LF line ends, no final line end", "FixLookalikes=yes\r\nA=1\r\nB=2", true,
          "FixLookalikes=yes\nA=1\nB=2\n"},
         {"comments, empty lines and lines without =", "# note\n\nnonsense\n=x\nA=1\n", false,
@@ -165,12 +165,12 @@ TEST_F(Options, SetOptionFromTextAcceptsTheYesNoWords) {
 }
 
 TEST_F(Options, SetOptionFromTextRejectsOtherTextsAndUnknownNames) {
-    struct TCase {
+    struct Case {
         const char* Name;
         const char* Text;
         const char* Quoted; ///< what the message must hold
     };
-    const TCase cases[] = {
+    const Case cases[] = {
         {"FixLookalikes", "maybe", "\"maybe\""},
         {"FixLookalikes", "", "FixLookalikes"},
         {"FixLookalikes", "yes ", "\"yes \""},

@@ -16,7 +16,7 @@ const std::string kTossCfg = std::string(RUNEL_TESTDATA_DIR) + "/real/tosscfg";
 
 class TosserImport : public ConfigTest {
 protected:
-    TTempDir Dir;
+    TempDir Dir;
 
     ImportResult ImportText(uint8_t type, const std::string& text,
                              const std::string& name = "tosser.cfg") {
@@ -592,11 +592,11 @@ TEST_F(TosserImport, FidoconfigVariablesThatDoubleAreCapped) {
 }
 
 TEST_F(TosserImport, DosPathsAreImportedWithAWarning) {
-    struct TCase {
+    struct Case {
         const char* Path;
         bool Dos;
     };
-    const TCase cases[] = {
+    const Case cases[] = {
         {"C:\\MAIL\\AREA", true}, {"d:/fido/x", true}, {"E:AREA", true},  {"\\FIDO\\MAIL", true},
         {"/var/fido", false},     {"fido/x", false},   {"./c:/x", false},
     };

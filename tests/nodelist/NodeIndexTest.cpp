@@ -42,7 +42,7 @@ std::string Encoded(const std::vector<NodeIndexEntry>& entries) {
 class NodeIndexGlobal : public ::testing::Test {
 protected:
     void TearDown() override { LoadedNodeIndex.clear(); }
-    TTempDir Temp;
+    TempDir Temp;
 };
 
 } // namespace
@@ -201,7 +201,7 @@ protected:
     NodeIndexEntry At(uint32_t offset, uint16_t file) {
         return Entry(2, 5020, 1, 0, 0, offset, file);
     }
-    TTempDir Temp;
+    TempDir Temp;
 };
 
 TEST_F(NodeLineRead, FieldsOfALineInTheSecondFile) {
@@ -324,22 +324,22 @@ protected:
     /// The addresses found for `part` (typed in UTF-8), in the order found.
     std::vector<std::string> Find(const char* part) {
         std::vector<std::string> out;
-        for (const TNodeNameMatch& m : FindNodesBySysopPart(Temp.Dir(), Index, Utf8ToAnsi(part))) {
+        for (const NodeNameMatch& m : FindNodesBySysopPart(Temp.Dir(), Index, Utf8ToAnsi(part))) {
             const NodeIndexEntry& e = Index[m.Position];
             EXPECT_EQ(ReadNodeLine(Temp.Dir(), e), m.Line);
             out.push_back(AddrToStr3D(MakeAddr(e.zone, e.net, e.node, e.point)));
         }
         return out;
     }
-    TTempDir Temp;
+    TempDir Temp;
     NodeIndex Index;
 };
 
 TEST_F(SysopPartSearch, FindsEverySysopContainingThePartWholeNamesFirst) {
-    using TList = std::vector<std::string>;
+    using List = std::vector<std::string>;
     struct {
         const char* part;
-        TList found;
+        List found;
     } cases[] = {
         {"", {}},
         {"   ", {}},

@@ -12,10 +12,10 @@
 
 namespace {
 
-using TAddr4 = std::vector<uint16_t>;
+using Addr4 = std::vector<uint16_t>;
 
-std::vector<TAddr4> Addresses(const NodeIndex& index) {
-    std::vector<TAddr4> out;
+std::vector<Addr4> Addresses(const NodeIndex& index) {
+    std::vector<Addr4> out;
     for (const NodeIndexEntry& e : index)
         out.push_back({e.zone, e.net, e.node, e.point});
     return out;
@@ -35,7 +35,7 @@ protected:
         WriteFile(Temp.File("NODELIST.001"), text);
         return Compile({"NODELIST.001"});
     }
-    TTempDir Temp;
+    TempDir Temp;
 };
 
 } // namespace
@@ -44,7 +44,7 @@ TEST(ParseNodelistLine, KeywordsSetTheRunningEntry) {
     struct {
         const char* line;
         bool system;
-        TAddr4 after; // from 7:70/77.7
+        Addr4 after; // from 7:70/77.7
     } cases[] = {
         {",100,Sys,Loc,Op,1", true, {7, 70, 100, 0}},
         {"Zone,2,Sys,Loc,Op,1", true, {2, 2, 0, 0}},
@@ -76,7 +76,7 @@ TEST(ParseNodelistLine, KeywordsSetTheRunningEntry) {
         e.node = 77;
         e.point = 7;
         EXPECT_EQ(c.system, ParseNodelistLine(c.line, e)) << c.line;
-        EXPECT_EQ(c.after, (TAddr4{e.zone, e.net, e.node, e.point})) << c.line;
+        EXPECT_EQ(c.after, (Addr4{e.zone, e.net, e.node, e.point})) << c.line;
     }
 }
 
@@ -84,7 +84,7 @@ TEST(ParseNodelistLine, BossSectionReadsNodeLinesAsPointsUntilZoneRegionOrHost) 
     struct {
         const char* line;
         bool system;
-        TAddr4 after;
+        Addr4 after;
     } lines[] = {
         {"Zone,2,Z,L,S,1", true, {2, 2, 0, 0}},
         {"Host,5020,H,L,S,1", true, {2, 5020, 0, 0}},
@@ -111,7 +111,7 @@ TEST(ParseNodelistLine, BossSectionReadsNodeLinesAsPointsUntilZoneRegionOrHost) 
     NodelistParseState state;
     for (const auto& l : lines) {
         EXPECT_EQ(l.system, ParseNodelistLine(l.line, e, state)) << l.line;
-        EXPECT_EQ(l.after, (TAddr4{e.zone, e.net, e.node, e.point})) << l.line;
+        EXPECT_EQ(l.after, (Addr4{e.zone, e.net, e.node, e.point})) << l.line;
     }
 }
 
@@ -167,7 +167,7 @@ TEST_F(NodelistCompile, ZoneRegionHostNodeHub) {
         CompileText("Zone,2,Z,L,S,1\r\nRegion,50,R,L,S,1\r\nHost,5020,H,L,S,1\r\n"
                     ",100,N,L,S,1\r\nHub,200,U,L,S,1\r\n");
     EXPECT_EQ(
-        (std::vector<TAddr4>{
+        (std::vector<Addr4>{
             {2, 2, 0, 0}, {2, 50, 0, 0}, {2, 5020, 0, 0}, {2, 5020, 100, 0}, {2, 5020, 200, 0}}),
         Addresses(index));
 }
@@ -175,13 +175,13 @@ TEST_F(NodelistCompile, ZoneRegionHostNodeHub) {
 TEST_F(NodelistCompile, BossPointsBecomePointsOfTheBoss) {
     const NodeIndex index =
         CompileText("Boss,2:5020/100\r\nPoint,1,P,L,S,1\r\nPoint,2,P,L,S,1\r\n");
-    EXPECT_EQ((std::vector<TAddr4>{{2, 5020, 100, 1}, {2, 5020, 100, 2}}), Addresses(index));
+    EXPECT_EQ((std::vector<Addr4>{{2, 5020, 100, 1}, {2, 5020, 100, 2}}), Addresses(index));
 }
 
 TEST_F(NodelistCompile, BossFormatPointsWithoutPointKeyword) {
     const NodeIndex index = CompileText("Boss,2:5020/100\r\n,1,P,L,S,1\r\nPvt,2,P,L,S,1\r\n"
                                          "Boss,2:5020/7\r\n,3,P,L,S,1\r\n");
-    EXPECT_EQ((std::vector<TAddr4>{{2, 5020, 100, 1}, {2, 5020, 100, 2}, {2, 5020, 7, 3}}),
+    EXPECT_EQ((std::vector<Addr4>{{2, 5020, 100, 1}, {2, 5020, 100, 2}, {2, 5020, 7, 3}}),
               Addresses(index));
 }
 
@@ -190,7 +190,7 @@ TEST_F(NodelistCompile, BossWithoutZoneKeepsTheZoneOfTheFile) {
     // points belong to the zone of the lines before.
     EXPECT_TRUE(
         Addresses(CompileText("Boss,5020/100\r\nPoint,1,P,L,S,1\r\n,2,P,L,S,1\r\n")).empty());
-    EXPECT_EQ((std::vector<TAddr4>{{2, 2, 0, 0}, {2, 5020, 100, 1}, {2, 5020, 100, 2}}),
+    EXPECT_EQ((std::vector<Addr4>{{2, 2, 0, 0}, {2, 5020, 100, 1}, {2, 5020, 100, 2}}),
               Addresses(CompileText("Zone,2,Z,L,S,1\r\nBoss,5020/100\r\nPoint,1,P,L,S,1\r\n"
                                     ",2,P,L,S,1\r\n")));
 }
@@ -203,13 +203,13 @@ TEST_F(NodelistCompile, SegmentWithoutZoneGivesNothing) {
 TEST_F(NodelistCompile, CommentsAndBlankLinesGiveNothing) {
     const NodeIndex index =
         CompileText(";A header\r\n\r\nZone,2,Z,L,S,1\r\n  \r\n;S ,5,x\r\npvt,300,P,L,S,1\r\n\x1A");
-    EXPECT_EQ((std::vector<TAddr4>{{2, 2, 0, 0}, {2, 2, 300, 0}}), Addresses(index));
+    EXPECT_EQ((std::vector<Addr4>{{2, 2, 0, 0}, {2, 2, 300, 0}}), Addresses(index));
 }
 
 TEST_F(NodelistCompile, RunningEntryStartsAfreshInEveryFile) {
     WriteFile(Temp.File("a.lst"), "Zone,2,Z,L,S,1\r\nHost,5020,H,L,S,1\r\n");
     WriteFile(Temp.File("b.lst"), ",7,N,L,S,1\r\nPoint,1,P,L,S,1\r\n");
-    EXPECT_EQ((std::vector<TAddr4>{{2, 2, 0, 0}, {2, 5020, 0, 0}}), Addresses(Compile({"*.lst"})));
+    EXPECT_EQ((std::vector<Addr4>{{2, 2, 0, 0}, {2, 5020, 0, 0}}), Addresses(Compile({"*.lst"})));
 }
 
 TEST_F(NodelistCompile, EntriesPointAtTheirLines) {
@@ -252,7 +252,7 @@ TEST_F(NodelistCompile, EmptyFileAddsNothingAndDoesNotStop) {
     const NodeIndex index = Compile({"*.lst"}, [&](int percent, const std::string& path) {
         calls.emplace_back(percent, path);
     });
-    EXPECT_EQ((std::vector<TAddr4>{{3, 3, 0, 0}}), Addresses(index));
+    EXPECT_EQ((std::vector<Addr4>{{3, 3, 0, 0}}), Addresses(index));
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(std::make_pair(0, Temp.File("a.lst")), calls.front());
     EXPECT_EQ("a.lst\r\nb.lst\r\n", ReadFile(Temp.File("Runel.nls")));
@@ -295,14 +295,14 @@ TEST_F(NodelistCompile, MaskWithSubdirectoryKeepsItInTheFileList) {
     WriteFile(Temp.File("points/pnt.pvt"), "Boss,2:5020/1\r\nPoint,3,P,L,Pnt_Op,1\r\n");
     WriteFile(Temp.File("pnt.pvt"), "Zone,9,decoy,L,S,1\r\n");
     const NodeIndex index = Compile({"points/*.PVT"});
-    EXPECT_EQ((std::vector<TAddr4>{{2, 5020, 1, 3}}), Addresses(index));
+    EXPECT_EQ((std::vector<Addr4>{{2, 5020, 1, 3}}), Addresses(index));
     EXPECT_EQ("points/pnt.pvt\r\n", ReadFile(Temp.File("Runel.nls")));
     EXPECT_EQ("Pnt Op", NodeSysop(Temp.Dir(), index[0]));
 }
 
 TEST_F(NodelistCompile, LineFeedOnlyFilesCompileLikeCrLf) {
     const NodeIndex index = CompileText("Zone,2,Z,L,S,1\nHost,5020,H,L,S,1\n,7,N,L,Op_Seven,1\n");
-    EXPECT_EQ((std::vector<TAddr4>{{2, 2, 0, 0}, {2, 5020, 0, 0}, {2, 5020, 7, 0}}),
+    EXPECT_EQ((std::vector<Addr4>{{2, 2, 0, 0}, {2, 5020, 0, 0}, {2, 5020, 7, 0}}),
               Addresses(index));
     EXPECT_EQ("Op Seven", NodeSysop(Temp.Dir(), index[2]));
 }
@@ -345,7 +345,7 @@ TEST_F(NodelistCompile, UnreadableLinesAreSkippedAndReported) {
         std::string text;
         size_t line;
         std::string reason;
-        std::vector<TAddr4> indexed;
+        std::vector<Addr4> indexed;
     } cases[] = {
         {zone + ",1,N,L,S,1\r\nHub,xyz,U,L,S,1\r\n,3,N,L,S,1\r\n",
          4,
@@ -432,7 +432,7 @@ TEST_F(NodelistCompile, AnUnreadableLineDoesNotStopTheOtherFiles) {
     EXPECT_EQ(2u, r.Skipped[1].Line);
     NodeIndex index;
     LoadNodeIndex(Temp.Dir(), index);
-    EXPECT_EQ((std::vector<TAddr4>{{2, 2, 0, 0}, {3, 3, 0, 0}, {4, 4, 0, 0}}), Addresses(index));
+    EXPECT_EQ((std::vector<Addr4>{{2, 2, 0, 0}, {3, 3, 0, 0}, {4, 4, 0, 0}}), Addresses(index));
     EXPECT_EQ(1u, index[1].fileNumber);
 }
 
@@ -534,7 +534,7 @@ protected:
         const size_t pos = index.FindByAddr(z, n, f, p);
         return pos == NodeIndex::npos ? nullptr : &index[pos];
     }
-    TTempDir Temp;
+    TempDir Temp;
 };
 
 TEST_F(RealNodelists, EntryCountsMatchTheKeywordCounts) {
@@ -549,7 +549,7 @@ TEST_F(RealNodelists, EntryCountsMatchTheKeywordCounts) {
         {"pointlist/R48PNT", 1}, // its one point is a "Pvt" line
     };
     for (const auto& c : cases) {
-        TTempDir dir;
+        TempDir dir;
         std::filesystem::create_directory_symlink(RealNodelistDir(), dir.File("real"));
         const NodelistCompileResult r =
             CompileNodelist(dir.Dir(), {std::string("real/") + c.file});
@@ -574,12 +574,12 @@ TEST_F(RealNodelists, LargeNodelistLookups) {
     // By name: the host and its node 1 share the sysop.
     const std::vector<size_t> byName = index.FindByNameHash(NodeNameHash("farid vagapov"));
     ASSERT_EQ(2u, byName.size());
-    EXPECT_EQ((TAddr4{2, 5020, 0, 0}), (TAddr4{index[byName[0]].zone, index[byName[0]].net,
+    EXPECT_EQ((Addr4{2, 5020, 0, 0}), (Addr4{index[byName[0]].zone, index[byName[0]].net,
                                                index[byName[0]].node, index[byName[0]].point}));
     EXPECT_EQ(5020u, index[byName[1]].net);
     EXPECT_EQ(1u, index[byName[1]].node);
     // By a part of the name: the same two, read from the nodelist itself.
-    const std::vector<TNodeNameMatch> byPart = FindNodesBySysopPart(Temp.Dir(), index, "VAGAPOV");
+    const std::vector<NodeNameMatch> byPart = FindNodesBySysopPart(Temp.Dir(), index, "VAGAPOV");
     ASSERT_EQ(2u, byPart.size());
     EXPECT_EQ(byName[0], byPart[0].Position);
     EXPECT_EQ(byName[1], byPart[1].Position);
@@ -618,11 +618,11 @@ TEST_F(RealNodelists, RecentNodelistsWithEndOfFileByte) {
     EXPECT_EQ("-Unpublished-", NodePhone(Temp.Dir(), *e));
     // Both issues list him, as host and as node 42: older and newer alike enter the index.
     // Listed as zone, net, node and file number.
-    std::vector<TAddr4> byName;
+    std::vector<Addr4> byName;
     for (size_t pos : index.FindByNameHash(NodeNameHash("Dmitry Radishev")))
         byName.push_back({index[pos].zone, index[pos].net, index[pos].node, index[pos].fileNumber});
     EXPECT_EQ(
-        (std::vector<TAddr4>{{2, 5015, 0, 0}, {2, 5015, 42, 0}, {2, 5015, 0, 1}, {2, 5015, 42, 1}}),
+        (std::vector<Addr4>{{2, 5015, 0, 0}, {2, 5015, 42, 0}, {2, 5015, 0, 1}, {2, 5015, 42, 1}}),
         byName);
     // The second file's entries carry file number 1.
     EXPECT_EQ(1u, index[index.size() - 1].fileNumber);
@@ -643,7 +643,7 @@ TEST_F(RealNodelists, BossStylePointlist) {
 TEST_F(RealNodelists, PvtLineAfterBossIsAPointOfTheBoss) {
     // Its one point is listed as "Pvt,1", not "Point,1".
     const NodeIndex index = CompileReal({"pointlist/R48PNT"});
-    EXPECT_EQ((std::vector<TAddr4>{{2, 4800, 42, 1}}), Addresses(index));
+    EXPECT_EQ((std::vector<Addr4>{{2, 4800, 42, 1}}), Addresses(index));
     EXPECT_EQ("robert jakub", NodeSysop(Temp.Dir(), index[0]));
 }
 
@@ -656,19 +656,19 @@ TEST_F(RealNodelists, BossPointlistListsTheSamePointsWithoutThePointKeyword) {
         for (size_t at = text.find("\nPoint,"); at != std::string::npos;
              at = text.find("\nPoint,", at + 1))
             text.replace(at + 1, 5, keyword);
-        TTempDir dir;
+        TempDir dir;
         WriteFile(dir.File("POINTS.PVT"), text);
         CompileNodelist(dir.Dir(), {"POINTS.PVT"});
         NodeIndex index;
         LoadNodeIndex(dir.Dir(), index);
-        std::vector<std::pair<TAddr4, uint32_t>> points;
+        std::vector<std::pair<Addr4, uint32_t>> points;
         for (const NodeIndexEntry& e : index)
             points.push_back({{e.zone, e.net, e.node, e.point}, e.nameHash});
         return points;
     };
     const auto expected = compileVariant("Point");
     ASSERT_EQ(685u, expected.size());
-    EXPECT_EQ((TAddr4{2, 5045, 1, 1}), expected.front().first);
+    EXPECT_EQ((Addr4{2, 5045, 1, 1}), expected.front().first);
     EXPECT_EQ(expected, compileVariant(""));
     EXPECT_EQ(expected, compileVariant("Pvt"));
 }

@@ -11,21 +11,21 @@
 #include <unistd.h>
 
 /// A fresh directory under the system's temp directory, removed with everything in it.
-class TTempDir {
+class TempDir {
 public:
-    TTempDir() {
+    TempDir() {
         static std::atomic<int> counter{0};
         Path_ = std::filesystem::temp_directory_path() /
                 ("runel-nodelist-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
         std::filesystem::remove_all(Path_);
         std::filesystem::create_directories(Path_);
     }
-    ~TTempDir() {
+    ~TempDir() {
         std::error_code ec;
         std::filesystem::remove_all(Path_, ec);
     }
-    TTempDir(const TTempDir&) = delete;
-    TTempDir& operator=(const TTempDir&) = delete;
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
 
     /// The directory with a trailing "/", as NodelistDir holds it.
     std::string Dir() const { return Path_.string() + "/"; }

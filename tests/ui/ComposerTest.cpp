@@ -167,17 +167,17 @@ protected:
 };
 
 TEST_F(Composer, NewMessageInEachBaseKindIsStoredWithItsControlLines) {
-    struct TCase {
+    struct Case {
         int AreaIndex;
         const char* ToName;
         const char* Origin;
         bool Netmail;
     };
-    const TCase cases[] = {
+    const Case cases[] = {
         {0, "", " * Origin: You want the Best FTN editor? - Use Runel! (2:5020/100.5)", true},
         {1, "All", " * Origin: Squish origin (2:5020/100.5)", false},
     };
-    for (const TCase& c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.AreaIndex);
         if (c.Netmail)
             AreaAt(c.AreaIndex)->AreaType = kAreaNetmail;
@@ -301,17 +301,17 @@ TEST_F(Composer, RecipientIsCompletedByNameShortAddressAndNickname) {
     EXPECT_EQ(w->WhomAddr->itemText(0), QStringLiteral("2:5020/150.0"));
     EXPECT_EQ(w->WhomAddr->currentText(), QStringLiteral("2:5020/151.0"));
 
-    struct TCase {
+    struct Case {
         const char* Typed;
         const char* Name;
         const char* Addr;
     };
-    const TCase cases[] = {
+    const Case cases[] = {
         {"150", "Ivan Petrov", "2:5020/150.0"},
         {".3", "", "2:5020/100.3"},
         {"VP", "Vasily Pupkin", "2:5020/7.0"},
     };
-    for (const TCase& c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.Typed);
         w->WhomName->setText(QString::fromLatin1(c.Typed));
         QFocusEvent out(QEvent::FocusOut);
@@ -507,19 +507,19 @@ TEST_F(Composer, HotKeysInsertTheProfileTextsWithAnyModifier) {
     CurrentUser->HotKeys[0] = "\xcf\xf0\xe8\xe2\xe5\xf2"; // CP1251
     QPointer<TWrite> w = Run(1, TMsgCommand::New);
     ASSERT_TRUE(w);
-    struct TCase {
+    struct Case {
         Qt::Key Key;
         Qt::KeyboardModifiers Mods;
         QString Text;
     };
-    const TCase cases[] = {
+    const Case cases[] = {
         {Qt::Key_F5, Qt::NoModifier, QString::fromUtf8("Привет")},
         {Qt::Key_F5, Qt::ShiftModifier, QString::fromUtf8("Привет")},
         {Qt::Key_F6, Qt::ControlModifier, QStringLiteral("k6")},
         {Qt::Key_F9, Qt::AltModifier, QStringLiteral("k9")},
         {Qt::Key_F12, Qt::NoModifier, QStringLiteral("k12")},
     };
-    for (const TCase& c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.Text.toStdString() + " " + std::to_string(c.Key - Qt::Key_F1 + 1));
         w->TextMemo->SetLines({QStringLiteral("ab")});
         w->TextMemo->SetCaret(0, 1);
@@ -681,17 +681,17 @@ TEST_F(Composer, AddressBookButtonFillsTheChosenEntryOverTheIndexLookup) {
 }
 
 TEST_F(Composer, InAreaRepliesAndForwardAreWrittenInThePickedArea) {
-    struct TCase {
+    struct Case {
         TMsgCommand Command;
         const char* Prefix;
         const char* ToName;
     };
-    const TCase cases[] = {
+    const Case cases[] = {
         {TMsgCommand::ReplyInArea, "", "Ann Sender"},
         {TMsgCommand::ReplyRecipientInArea, "", "Point Operator"},
         {TMsgCommand::Forward, "Forward message to area ", "All"},
     };
-    for (const TCase& c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.Command));
         const int fido = TStored(*AreaAt(0)).Base->Count();
         const int squish = TStored(*AreaAt(1)).Base->Count();

@@ -118,11 +118,11 @@ TEST_F(ViewAreasTest, FoldersShowTheirOpenStateAndAreasImageTwo) {
 
 TEST_F(ViewAreasTest, OkIsEnabledExactlyOnAnArea) {
     TTViewAreas d;
-    struct TCase {
+    struct Case {
         AreaNode* Node;
         bool Ok;
     };
-    const TCase cases[] = {
+    const Case cases[] = {
         {Top(0), false},                      // Mail
         {InMail(0), true},                    // FIDO
         {InMail(1), false},                   // Deep
@@ -131,7 +131,7 @@ TEST_F(ViewAreasTest, OkIsEnabledExactlyOnAnArea) {
         {Top(1), true},                       // LOCAL
         {nullptr, false},                     // nothing
     };
-    for (const TCase& c : cases) {
+    for (const Case& c : cases) {
         d.SelectNode(c.Node);
         EXPECT_EQ(d.SelectedNode(), c.Node);
         EXPECT_EQ(d.BBOK->isEnabled(), c.Ok)

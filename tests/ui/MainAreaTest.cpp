@@ -203,11 +203,11 @@ TEST_F(MainArea, WithOneMessageBothDirectionsAsk) {
 
 TEST_F(MainArea, CommandLettersAreComparedAsCp1251Bytes) {
     SelectAreaWithoutMessage();
-    struct TCase {
+    struct Case {
         QChar Ch;
         TMsgCommand Command;
     };
-    const TCase cases[] = {
+    const Case cases[] = {
         {u'R', TMsgCommand::ReplyToSender},
         {u'r', TMsgCommand::ReplyToSender},
         {QChar(0x041A), TMsgCommand::ReplyToSender}, // К
@@ -217,7 +217,7 @@ TEST_F(MainArea, CommandLettersAreComparedAsCp1251Bytes) {
         {u't', TMsgCommand::ReplyRecipientInArea},
         {QChar(0x0415), TMsgCommand::ReplyRecipientInArea}, // Е
     };
-    for (const TCase& c : cases) {
+    for (const Case& c : cases) {
         Commands.clear();
         Key(Form->SubjList, 0, QString(c.Ch));
         ASSERT_EQ(Commands.size(), 1u) << int(c.Ch.unicode());

@@ -177,7 +177,7 @@ std::string FileBytes(const std::string& path) {
 
 TEST(MainCommands, DeleteAsksAsTheProfileAndTheSentBitRequire) {
     using B = QMessageBox;
-    struct TCase {
+    struct Case {
         const char* Name;
         bool Confirm;
         uint16_t Attr;
@@ -187,7 +187,7 @@ TEST(MainCommands, DeleteAsksAsTheProfileAndTheSentBitRequire) {
     };
     const QString confirm = QString::fromLatin1(kConfirmText);
     const QString unsent = QString::fromLatin1(kUnsentText);
-    const TCase cases[] = {
+    const Case cases[] = {
         {"sent, no confirmation", false, kAttrSent, {}, {}, true},
         {"unsent asks without confirmation; No", false, 0, {B::No}, {unsent}, false},
         {"unsent; Yes", false, 0, {B::Yes}, {unsent}, true},
@@ -195,7 +195,7 @@ TEST(MainCommands, DeleteAsksAsTheProfileAndTheSentBitRequire) {
         {"confirmation Yes, unsent No", true, 0, {B::Yes, B::No}, {confirm, unsent}, false},
         {"both Yes", true, 0x0800, {B::Yes, B::Yes}, {confirm, unsent}, true},
     };
-    for (const TCase& c : cases) {
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         TWorld w(Numbered("Fido", 3, c.Attr), {});
         CurrentUser->ConfirmDelete = c.Confirm;
