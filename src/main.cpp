@@ -18,14 +18,14 @@
 #include "compose/Template.h"
 #include "config/ConfigFiles.h"
 #include "config/Home.h"
-#include "ui/About.h"
-#include "ui/AddUser.h"
+#include "ui/AboutDialog.h"
+#include "ui/ProfileEditor.h"
 #include "ui/Application.h"
-#include "ui/MSGAttr.h"
-#include "ui/NodeInfo.h"
+#include "ui/AttributesDialog.h"
+#include "ui/NodeInfoWindow.h"
 #include "ui/QtText.h"
-#include "ui/UserSelect.h"
-#include "ui/ftnmain.h"
+#include "ui/ProfileSelector.h"
+#include "ui/MainWindow.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     SetUpApplication();
-    static TQtDateFormatter dateFormatter;
+    static QtDateFormatter dateFormatter;
     SetDateFormatter(&dateFormatter);
 
     const QStringList arguments = QApplication::arguments();
@@ -108,18 +108,18 @@ int main(int argc, char** argv) {
         }
     }
 
-    auto* form = new TMainForm(arguments);
+    auto* form = new MainWindow(arguments);
     SetBaseWarningHandler([form](const std::string& text) {
         QMessageBox::warning(form, Q("Warning"), AnsiToQString(text), QMessageBox::Ok);
     });
-    EditUserForm = new TEditUserForm(form);
-    AboutForm = new TAboutForm(form);
-    MessageAttr = new TMessageAttr(form);
-    UserSelectForm = new TUserSelectForm(form);
-    NPInfo = new TNPInfo(form);
+    EditUserForm = new ProfileEditor(form);
+    AboutForm = new AboutDialog(form);
+    MessageAttr = new AttributesDialog(form);
+    UserSelectForm = new ProfileSelector(form);
+    NPInfo = new NodeInfoWindow(form);
     // Logout and shutdown end the program as closing the window does.
-    TSessionEnd sessionEnd(form);
-    QObject::connect(&sessionEnd, &TSessionEnd::Ended, &app, [] { QCoreApplication::exit(0); });
+    SessionEnd sessionEnd(form);
+    QObject::connect(&sessionEnd, &SessionEnd::Ended, &app, [] { QCoreApplication::exit(0); });
     form->show();
     const int status = app.exec();
 

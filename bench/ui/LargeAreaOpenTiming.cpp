@@ -25,9 +25,9 @@
 #include "config/ConfigFiles.h"
 #include "config/Home.h"
 #include "model/MessageBase.h"
-#include "ui/AreaTree.h"
-#include "ui/SubjList.h"
-#include "ui/ftnmain.h"
+#include "ui/AreaTreeView.h"
+#include "ui/SubjectList.h"
+#include "ui/MainWindow.h"
 
 namespace {
 
@@ -79,7 +79,7 @@ void WriteHome(const std::string& path) {
     FreeConfig();
 }
 
-double TimeWindow(TMainForm& form) {
+double TimeWindow(MainWindow& form) {
     AreaNode* node = CurrentUser->AreaTree.front().get();
     form.EchoTree->SelectNode(nullptr);
     QApplication::processEvents();
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < rounds; ++i)
         core.push_back(TimeCore(path));
     {
-        TMainForm form({QStringLiteral("runel"), QStringLiteral("-U1")});
+        MainWindow form({QStringLiteral("runel"), QStringLiteral("-U1")});
         form.resize(1000, 700);
         form.show();
         QApplication::processEvents();

@@ -13,8 +13,8 @@
 #include <QSessionManager>
 #endif
 
-#include "ui/FTNImages.h"
-#include "ui/ftnmain.h"
+#include "ui/Glyphs.h"
+#include "ui/MainWindow.h"
 
 namespace {
 
@@ -50,10 +50,10 @@ void SetUpApplication() {
     QApplication::setWindowIcon(ProgramIcon());
 }
 
-TSessionEnd::TSessionEnd(TMainForm* form, QObject* parent) : QObject(parent), Form_(form) {
+SessionEnd::SessionEnd(MainWindow* form, QObject* parent) : QObject(parent), Form_(form) {
     if (gSignalPipe[0] < 0 && MakePipe()) {
         Notifier_ = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, this);
-        connect(Notifier_, &QSocketNotifier::activated, this, &TSessionEnd::ReadSignalPipe);
+        connect(Notifier_, &QSocketNotifier::activated, this, &SessionEnd::ReadSignalPipe);
         for (int i = 0; i < kEndSignalCount; ++i) {
             struct sigaction action = {};
             action.sa_handler = OnEndSignal;
@@ -71,10 +71,10 @@ TSessionEnd::TSessionEnd(TMainForm* form, QObject* parent) : QObject(parent), Fo
             manager.release();
     });
 #endif
-    connect(qApp, &QCoreApplication::aboutToQuit, this, &TSessionEnd::AboutToQuit);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &SessionEnd::AboutToQuit);
 }
 
-TSessionEnd::~TSessionEnd() {
+SessionEnd::~SessionEnd() {
     if (!Notifier_)
         return;
     for (int i = 0; i < kEndSignalCount; ++i)
@@ -86,7 +86,7 @@ TSessionEnd::~TSessionEnd() {
     }
 }
 
-void TSessionEnd::ReadSignalPipe() {
+void SessionEnd::ReadSignalPipe() {
     char bytes[16];
     bool arrived = false;
     while (::read(gSignalPipe[0], bytes, sizeof(bytes)) > 0)
@@ -95,12 +95,12 @@ void TSessionEnd::ReadSignalPipe() {
         SignalArrived();
 }
 
-void TSessionEnd::SignalArrived() {
+void SessionEnd::SignalArrived() {
     if (Form_->IsClosed() || Form_->close())
         emit Ended();
 }
 
-bool TSessionEnd::CommitData(bool mayInteract) {
+bool SessionEnd::CommitData(bool mayInteract) {
     if (!mayInteract) {
         Form_->SaveSessionState();
         return true;
@@ -112,6 +112,6 @@ bool TSessionEnd::CommitData(bool mayInteract) {
     return false;
 }
 
-void TSessionEnd::AboutToQuit() {
+void SessionEnd::AboutToQuit() {
     Form_->CloseForQuit();
 }

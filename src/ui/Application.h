@@ -5,7 +5,7 @@
 #include <QObject>
 
 class QSocketNotifier;
-class TMainForm;
+class MainWindow;
 
 /// Names the application "Runel" and gives it the program icon. No display name is set: the
 /// window system would append it to every caption, and each window's caption says all it
@@ -18,14 +18,14 @@ void SetUpApplication();
 /// notifier reads on the user-interface thread), the session manager's commit request, and a
 /// quit of the application that did not come through the window's close. One at a time; the
 /// signals get their former handlers back when it is destroyed.
-class TSessionEnd : public QObject {
+class SessionEnd : public QObject {
     Q_OBJECT
 public:
     /// `form` must outlive this object.
-    explicit TSessionEnd(TMainForm* form, QObject* parent = nullptr);
-    ~TSessionEnd() override;
-    TSessionEnd(const TSessionEnd&) = delete;
-    TSessionEnd& operator=(const TSessionEnd&) = delete;
+    explicit SessionEnd(MainWindow* form, QObject* parent = nullptr);
+    ~SessionEnd() override;
+    SessionEnd(const SessionEnd&) = delete;
+    SessionEnd& operator=(const SessionEnd&) = delete;
 
     /// SIGTERM or SIGHUP arrived: the main window is closed as by its close box; Ended is
     /// emitted when it closed (a composer that the user keeps open keeps the program).
@@ -47,6 +47,6 @@ signals:
 private:
     void ReadSignalPipe();
 
-    TMainForm* Form_;
+    MainWindow* Form_;
     QSocketNotifier* Notifier_ = nullptr;
 };

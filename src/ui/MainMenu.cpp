@@ -3,7 +3,7 @@
 #include <QAction>
 #include <QMenu>
 
-#include "ui/FTNImages.h"
+#include "ui/Glyphs.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ void SetMenuToggle(QAction* action, bool on) {
     action->setIcon(on ? MenuTickImage() : QIcon());
 }
 
-TMainMenu::TMainMenu(QMenu* replyMenu, QMenu* forwardMenu, QWidget* parent) : QMenuBar(parent) {
+MainMenu::MainMenu(QMenu* replyMenu, QMenu* forwardMenu, QWidget* parent) : QMenuBar(parent) {
     setObjectName(Q("MainMenu"));
     auto item = [](QMenu* menu, const char* name, const char* caption,
                    const QKeySequence& key = QKeySequence()) {
@@ -74,49 +74,49 @@ TMainMenu::TMainMenu(QMenu* replyMenu, QMenu* forwardMenu, QWidget* parent) : QM
     Messages1->addSeparator();
     Printthismessage1 = pending(item(Messages1, "Printthismessage1", "Print this message"));
 
-    struct TCommandItem {
+    struct CommandItem {
         QMenu* Menu;
         const char* Name;
         const char* Caption;
-        TMsgCommand Command;
+        MessageCommand Command;
         bool SeparatorBefore;
     };
-    const TCommandItem commands[] = {
+    const CommandItem commands[] = {
         {reply, "Replaytosender1", "Replay to sender                   R",
-         TMsgCommand::ReplyToSender, false},
+         MessageCommand::ReplyToSender, false},
         {reply, "Replaytorecipient1", "Replay to recipient                C",
-         TMsgCommand::ReplyToRecipient, false},
+         MessageCommand::ReplyToRecipient, false},
         {reply, "ReplytoSenderinArea1", "Reply to Sender in Area        N",
-         TMsgCommand::ReplyInArea, true},
+         MessageCommand::ReplyInArea, true},
         {reply, "ReplytoRecipientinArea1", "Reply to Recipien&t in Area     T",
-         TMsgCommand::ReplyRecipientInArea, false},
-        {forward, "ForwardMessage1", "Forward Message", TMsgCommand::Forward, false},
-        {forward, "CopyMessage1", "Copy Message", TMsgCommand::Copy, false},
-        {forward, "MoveMessage1", "Move Message", TMsgCommand::Move, false},
-        {replyMenu, "RSender", "&Reply to Sender                     R", TMsgCommand::ReplyToSender,
+         MessageCommand::ReplyRecipientInArea, false},
+        {forward, "ForwardMessage1", "Forward Message", MessageCommand::Forward, false},
+        {forward, "CopyMessage1", "Copy Message", MessageCommand::Copy, false},
+        {forward, "MoveMessage1", "Move Message", MessageCommand::Move, false},
+        {replyMenu, "RSender", "&Reply to Sender                     R", MessageCommand::ReplyToSender,
          false},
-        {replyMenu, "RRecipient", "Reply to Re&cipient", TMsgCommand::ReplyToRecipient, false},
-        {replyMenu, "RSenderInArea", "Reply to Se&nder in Area         N", TMsgCommand::ReplyInArea,
+        {replyMenu, "RRecipient", "Reply to Re&cipient", MessageCommand::ReplyToRecipient, false},
+        {replyMenu, "RSenderInArea", "Reply to Se&nder in Area         N", MessageCommand::ReplyInArea,
          true},
         {replyMenu, "RRecipientInArea", "Reply to Recipien&t in Area     T",
-         TMsgCommand::ReplyRecipientInArea, false},
-        {forwardMenu, "FForward", "&Forward Message", TMsgCommand::Forward, false},
-        {forwardMenu, "FCopy", "&Copy Message", TMsgCommand::Copy, false},
-        {forwardMenu, "FMove", "&Move Message", TMsgCommand::Move, false},
+         MessageCommand::ReplyRecipientInArea, false},
+        {forwardMenu, "FForward", "&Forward Message", MessageCommand::Forward, false},
+        {forwardMenu, "FCopy", "&Copy Message", MessageCommand::Copy, false},
+        {forwardMenu, "FMove", "&Move Message", MessageCommand::Move, false},
     };
-    for (const TCommandItem& c : commands) {
+    for (const CommandItem& c : commands) {
         if (c.SeparatorBefore)
             c.Menu->addSeparator();
         QAction* a = pending(item(c.Menu, c.Name, c.Caption));
-        const TMsgCommand command = c.Command;
+        const MessageCommand command = c.Command;
         connect(a, &QAction::triggered, this, [this, command] { emit CommandChosen(command); });
     }
     connect(NewMessage1, &QAction::triggered, this,
-            [this] { emit CommandChosen(TMsgCommand::New); });
+            [this] { emit CommandChosen(MessageCommand::New); });
     connect(Delete1, &QAction::triggered, this,
-            [this] { emit CommandChosen(TMsgCommand::Delete); });
-    connect(EditF21, &QAction::triggered, this, [this] { emit CommandChosen(TMsgCommand::Edit); });
-    connect(Write1, &QAction::triggered, this, [this] { emit CommandChosen(TMsgCommand::Write); });
+            [this] { emit CommandChosen(MessageCommand::Delete); });
+    connect(EditF21, &QAction::triggered, this, [this] { emit CommandChosen(MessageCommand::Edit); });
+    connect(Write1, &QAction::triggered, this, [this] { emit CommandChosen(MessageCommand::Write); });
 
     QMenu* options = addMenu(Q("&Options"));
     Selectuser1 = item(options, "Selectuser1", "Select user", QKeySequence(Q("Alt+U")));

@@ -9,7 +9,7 @@ class QMenu;
 
 /// The commands on the selected message. Their windows come with the message commands; until
 /// then running one only announces it.
-enum class TMsgCommand {
+enum class MessageCommand {
     New,
     Delete,
     Edit,
@@ -26,12 +26,12 @@ enum class TMsgCommand {
 /// Ticks a toggle item and shows the tick image with it (none while not ticked).
 void SetMenuToggle(QAction* action, bool on);
 
-class TMainMenu : public QMenuBar {
+class MainMenu : public QMenuBar {
     Q_OBJECT
 public:
     /// Builds the menus; the reply and forward items also go into `replyMenu` and
     /// `forwardMenu`, the drop-down menus of the toolbar.
-    TMainMenu(QMenu* replyMenu, QMenu* forwardMenu, QWidget* parent = nullptr);
+    MainMenu(QMenu* replyMenu, QMenu* forwardMenu, QWidget* parent = nullptr);
 
     QAction* Attachfile1;
     QAction* MenuExit;
@@ -57,5 +57,5 @@ public:
 
 signals:
     /// A message command was chosen from a menu.
-    void CommandChosen(TMsgCommand command);
+    void CommandChosen(MessageCommand command);
 };

@@ -5,7 +5,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "ui/FTNImages.h"
+#include "ui/Glyphs.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ QString Q(const char* text) {
 
 } // namespace
 
-TNavigationDock::TNavigationDock(QWidget* parent) : QWidget(parent) {
+NavigationDock::NavigationDock(QWidget* parent) : QWidget(parent) {
     setObjectName(Q("NavigationDock"));
     auto* navLayout = new QHBoxLayout(this);
     navLayout->setContentsMargins(2, 1, 2, 1);
@@ -26,7 +26,7 @@ TNavigationDock::TNavigationDock(QWidget* parent) : QWidget(parent) {
     TBNavigation->setObjectName(Q("TBNavigation"));
     TBNavigation->setMovable(false);
     TBNavigation->setIconSize(QSize(24, 24));
-    auto button = [this](const char* name, TGlyph glyph, const char* hint) {
+    auto button = [this](const char* name, Glyph glyph, const char* hint) {
         auto* b = new QToolButton;
         b->setObjectName(Q(name));
         b->setIcon(GlyphIcon(glyph));
@@ -37,36 +37,36 @@ TNavigationDock::TNavigationDock(QWidget* parent) : QWidget(parent) {
         TBNavigation->addWidget(b);
         return b;
     };
-    NewMSG = button("NewMSG", TGlyph::NewMsg, "Create new message      (Ins)");
-    ReplyMSG = button("ReplyMSG", TGlyph::Reply, "Reply to the message       (Q)");
+    NewMSG = button("NewMSG", Glyph::NewMsg, "Create new message      (Ins)");
+    ReplyMSG = button("ReplyMSG", Glyph::Reply, "Reply to the message       (Q)");
     ForwardMSG =
-        button("ForwardMSG", TGlyph::Forward, "Forward, copy, move selected message       (M)");
-    WriteMSG = button("WriteMSG", TGlyph::WriteFile, "Write message to file");
-    AttachFile = button("AttachFile", TGlyph::Attach, "Attach file...");
-    PrintMSG = button("PrintMSG", TGlyph::Print, "Print this message");
+        button("ForwardMSG", Glyph::Forward, "Forward, copy, move selected message       (M)");
+    WriteMSG = button("WriteMSG", Glyph::WriteFile, "Write message to file");
+    AttachFile = button("AttachFile", Glyph::Attach, "Attach file...");
+    PrintMSG = button("PrintMSG", Glyph::Print, "Print this message");
     PrintMSG->setEnabled(false);
     TBNavigation->addSeparator();
-    DelMSG = button("DelMSG", TGlyph::Delete, "Delete selected messge          (Del)");
+    DelMSG = button("DelMSG", Glyph::Delete, "Delete selected messge          (Del)");
     TBNavigation->addSeparator();
-    BackMSG = button("BackMSG", TGlyph::Back, "Go to previous message");
-    NextMSG = button("NextMSG", TGlyph::Next, "Go to next message");
+    BackMSG = button("BackMSG", Glyph::Back, "Go to previous message");
+    NextMSG = button("NextMSG", Glyph::Next, "Go to next message");
     // The toolbar's own close button, set apart from the commands.
     TBNavigation->addSeparator();
     auto* closeNav = new QToolButton;
     closeNav->setObjectName(Q("TBNavigationCloseButton"));
-    closeNav->setIcon(GlyphIcon(TGlyph::Close));
+    closeNav->setIcon(GlyphIcon(Glyph::Close));
     closeNav->setIconSize(QSize(12, 12));
     closeNav->setAutoRaise(true);
     closeNav->setToolTip(Q("Close"));
     TBNavigation->addWidget(closeNav);
-    connect(closeNav, &QToolButton::clicked, this, &TNavigationDock::CloseClicked);
+    connect(closeNav, &QToolButton::clicked, this, &NavigationDock::CloseClicked);
 
     TBHiddenInfo = new QToolBar;
     TBHiddenInfo->setObjectName(Q("TBHiddenInfo"));
     TBHiddenInfo->setMovable(false);
     ToolbarButton971 = new QToolButton;
     ToolbarButton971->setObjectName(Q("ToolbarButton971"));
-    ToolbarButton971->setIcon(GlyphIcon(TGlyph::HiddenInfo));
+    ToolbarButton971->setIcon(GlyphIcon(Glyph::HiddenInfo));
     ToolbarButton971->setIconSize(QSize(24, 24));
     ToolbarButton971->setFixedSize(kButtonSize, kButtonSize);
     ToolbarButton971->setAutoRaise(true);

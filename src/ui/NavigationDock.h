@@ -8,10 +8,10 @@ class QMenu;
 class QToolBar;
 class QToolButton;
 
-class TNavigationDock : public QWidget {
+class NavigationDock : public QWidget {
     Q_OBJECT
 public:
-    explicit TNavigationDock(QWidget* parent = nullptr);
+    explicit NavigationDock(QWidget* parent = nullptr);
 
     QToolBar* TBNavigation;
     QToolBar* TBHiddenInfo;

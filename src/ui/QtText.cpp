@@ -45,12 +45,12 @@ QString DateTimeToQString(DateTime value) {
     return text;
 }
 
-std::string TQtDateFormatter::ShortDate(DateTime value) const {
+std::string QtDateFormatter::ShortDate(DateTime value) const {
     return QStringToAnsi(
         QLocale::system().toString(ToQDateTime(value).date(), QLocale::ShortFormat));
 }
 
-std::string TQtDateFormatter::LongTime(DateTime value) const {
+std::string QtDateFormatter::LongTime(DateTime value) const {
     return QStringToAnsi(
         QLocale::system().toString(ToQDateTime(value).time(), QLocale::LongFormat));
 }

@@ -27,7 +27,7 @@ BgrColor QColorToTColor(const QColor& color);
 QString DateTimeToQString(DateTime value);
 
 /// The core's date formatter following the desktop's locale (short date, long time).
-class TQtDateFormatter : public DateFormatter {
+class QtDateFormatter : public DateFormatter {
 public:
     std::string ShortDate(DateTime value) const override;
     std::string LongTime(DateTime value) const override;

@@ -14,10 +14,10 @@
 #include "DialogTestUtil.h"
 #include "MainTestHome.h"
 #include "config/AreaBase.h"
-#include "ui/AreaTree.h"
+#include "ui/AreaTreeView.h"
 #include "ui/Application.h"
-#include "ui/SubjList.h"
-#include "ui/WriteMessage.h"
+#include "ui/SubjectList.h"
+#include "ui/Composer.h"
 
 namespace {
 
@@ -32,21 +32,21 @@ TEST(Application, NoDisplayNameIsAddedToTheCaptions) {
     QApplication::setApplicationName(QStringLiteral("Runel"));
 }
 
-class SessionEnd : public ::testing::Test {
+class SessionEndTest : public ::testing::Test {
 protected:
-    TTestHome Home;
-    std::unique_ptr<TMainForm> Form;
-    std::unique_ptr<TSessionEnd> End;
+    TestHome Home;
+    std::unique_ptr<MainWindow> Form;
+    std::unique_ptr<SessionEnd> End;
     int Ended = 0;
 
     void SetUp() override {
         Profile* user = Home.AddUser("Point Operator", 1);
         Area* echo = Home.AddArea(kBaseFido, "Local", "LOCAL", {{"M 1"}, {"M 2"}, {"M 3"}});
         user->AreaTree.push_back(AreaEntry(echo));
-        TTestHome::Save();
-        Form = std::make_unique<TMainForm>(Args({"-U1"}));
-        End = std::make_unique<TSessionEnd>(Form.get());
-        QObject::connect(End.get(), &TSessionEnd::Ended, [this] { ++Ended; });
+        TestHome::Save();
+        Form = std::make_unique<MainWindow>(Args({"-U1"}));
+        End = std::make_unique<SessionEnd>(Form.get());
+        QObject::connect(End.get(), &SessionEnd::Ended, [this] { ++Ended; });
         Form->show();
         QApplication::processEvents();
         Form->EchoTree->SelectNode(CurrentUser->AreaTree[0].get());
@@ -55,7 +55,7 @@ protected:
     void TearDown() override {
         std::vector<QPointer<QWidget>> composers;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<TWrite*>(w))
+            if (qobject_cast<Composer*>(w))
                 composers.emplace_back(w);
         for (const auto& w : composers)
             delete w.data();
@@ -88,7 +88,7 @@ protected:
     }
 };
 
-class SessionEndSignal : public SessionEnd, public ::testing::WithParamInterface<int> {};
+class SessionEndSignal : public SessionEndTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(SessionEndSignal, EndsAsAClose) {
     ASSERT_NE(StoredMark(), 2);
@@ -107,9 +107,9 @@ INSTANTIATE_TEST_SUITE_P(Signals, SessionEndSignal, ::testing::Values(SIGTERM, S
                              return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGHUP");
                          });
 
-TEST_F(SessionEnd, AComposerKeptOpenKeepsTheProgram) {
-    Form->RunMessageCommand(TMsgCommand::New);
-    TModalAnswerer answers;
+TEST_F(SessionEndTest, AComposerKeptOpenKeepsTheProgram) {
+    Form->RunMessageCommand(MessageCommand::New);
+    ModalAnswerer answers;
     QStringList asked;
     answers.Then([&](QWidget* w) { asked << AnswerBox(w, QMessageBox::No); });
     answers.Then([&](QWidget* w) { asked << AnswerBox(w, QMessageBox::No); });
@@ -124,7 +124,7 @@ TEST_F(SessionEnd, AComposerKeptOpenKeepsTheProgram) {
     EXPECT_EQ(Form->OpenedArea(), CurrentUser->AreaTree[0]->Echo);
 }
 
-TEST_F(SessionEnd, CommitRequestsCloseOrSaveWhatACloseKeeps) {
+TEST_F(SessionEndTest, CommitRequestsCloseOrSaveWhatACloseKeeps) {
     // Without leave to interact nothing is asked and the window stays; the mark and the
     // placement are on disk all the same.
     EXPECT_TRUE(End->CommitData(false));
@@ -140,7 +140,7 @@ TEST_F(SessionEnd, CommitRequestsCloseOrSaveWhatACloseKeeps) {
     EXPECT_EQ(StoredMark(), 1);
 }
 
-TEST_F(SessionEnd, AQuitWhileHiddenInTheTrayClosesTheArea) {
+TEST_F(SessionEndTest, AQuitWhileHiddenInTheTrayClosesTheArea) {
     Form->hide();
     End->AboutToQuit();
     EXPECT_EQ(Form->OpenedArea(), nullptr);

@@ -26,15 +26,15 @@
 #include "compose/ComposerRules.h"
 #include "nodelist/NodelistCompiler.h"
 #include "nodelist/NodeIndex.h"
-#include "ui/AddrBook.h"
-#include "ui/AreaTree.h"
-#include "ui/FTNMemo.h"
-#include "ui/FindDlg.h"
-#include "ui/MSGAttr.h"
+#include "ui/AddressBookWindow.h"
+#include "ui/AreaTreeView.h"
+#include "ui/MessageEditor.h"
+#include "ui/FindDialog.h"
+#include "ui/AttributesDialog.h"
 #include "ui/QtText.h"
-#include "ui/SubjList.h"
-#include "ui/ViewAreas.h"
-#include "ui/WriteMessage.h"
+#include "ui/SubjectList.h"
+#include "ui/AreaPickerDialog.h"
+#include "ui/Composer.h"
 
 namespace {
 
@@ -46,10 +46,10 @@ const char* const kNodelist = "Zone,2,Zone_2,Europe,Z,1\r\n"
                               ",150,Moscow_Station,Moscow,Ivan_Petrov,7-095-000-0000,9600,CM\r\n"
                               ",151,Other,Tver,Ivan_Petrov,-Unpublished-,300,\r\n";
 
-std::vector<TWrite*> Composers() {
-    std::vector<TWrite*> list;
+std::vector<Composer*> Composers() {
+    std::vector<Composer*> list;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* c = qobject_cast<TWrite*>(w); c && c->isVisible())
+        if (auto* c = qobject_cast<Composer*>(w); c && c->isVisible())
             list.push_back(c);
     return list;
 }
@@ -57,13 +57,13 @@ std::vector<TWrite*> Composers() {
 int ComposerCount() {
     int n = 0;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<TWrite*>(w) && w->isVisible())
+        if (qobject_cast<Composer*>(w) && w->isVisible())
             ++n;
     return n;
 }
 
 // An action that notes a message box's text and answers it with `button`.
-TModalAnswerer::TAction Answer(QString* text, QMessageBox::StandardButton button) {
+ModalAnswerer::ActionCase Answer(QString* text, QMessageBox::StandardButton button) {
     return [=](QWidget* w) { *text = AnswerBox(w, button); };
 }
 
@@ -73,8 +73,8 @@ void FlushDeletes() {
 }
 
 /// The stored messages of an area, read afresh from disk through a base of their own.
-struct TStored {
-    explicit TStored(const Area& area) {
+struct StoredArea {
+    explicit StoredArea(const Area& area) {
         Echo.BaseType = area.BaseType;
         Echo.Path = area.Path;
         Echo.AreaType = area.AreaType;
@@ -96,10 +96,10 @@ bool HasPrefix(const StringList& lines, const std::string& prefix) {
                        [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
 }
 
-class Composer : public ::testing::Test {
+class ComposerTest : public ::testing::Test {
 protected:
-    TTestHome Home;
-    std::unique_ptr<TMainForm> Form;
+    TestHome Home;
+    std::unique_ptr<MainWindow> Form;
 
     // Tree: FIDO (*.MSG, local, 2 messages), SQUISH (Squish, echomail, 1 message). Both use
     // templates, add an origin line and send from 2:5020/100.5.
@@ -124,14 +124,14 @@ protected:
         squish->Origin = "Squish origin";
         user->AreaTree.push_back(AreaEntry(fido));
         user->AreaTree.push_back(AreaEntry(squish));
-        TTestHome::Save();
-        Form = std::make_unique<TMainForm>(Args({"-U1"}));
+        TestHome::Save();
+        Form = std::make_unique<MainWindow>(Args({"-U1"}));
     }
     void TearDown() override {
         // Deleting a composer deletes its menus, top-level windows too: collect them first.
         std::vector<QPointer<QWidget>> composers;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<TWrite*>(w))
+            if (qobject_cast<Composer*>(w))
                 composers.emplace_back(w);
         for (const auto& w : composers)
             delete w.data();
@@ -145,12 +145,12 @@ protected:
     AreaNode* Node(int i) { return CurrentUser->AreaTree[static_cast<size_t>(i)].get(); }
     Area* AreaAt(int i) { return Node(i)->Echo; }
 
-    TWrite* Run(int area, TMsgCommand command, int row = 0) {
+    Composer* Run(int area, MessageCommand command, int row = 0) {
         Form->EchoTree->SelectNode(Node(area));
         Form->SubjList->SelectRow(row);
-        const std::vector<TWrite*> before = Composers();
+        const std::vector<Composer*> before = Composers();
         Form->RunMessageCommand(command);
-        for (TWrite* w : Composers())
+        for (Composer* w : Composers())
             if (std::find(before.begin(), before.end(), w) == before.end())
                 return w;
         return nullptr;
@@ -166,7 +166,7 @@ protected:
     }
 };
 
-TEST_F(Composer, NewMessageInEachBaseKindIsStoredWithItsControlLines) {
+TEST_F(ComposerTest, NewMessageInEachBaseKindIsStoredWithItsControlLines) {
     struct Case {
         int AreaIndex;
         const char* ToName;
@@ -181,8 +181,8 @@ TEST_F(Composer, NewMessageInEachBaseKindIsStoredWithItsControlLines) {
         SCOPED_TRACE(c.AreaIndex);
         if (c.Netmail)
             AreaAt(c.AreaIndex)->AreaType = kAreaNetmail;
-        const int before = TStored(*AreaAt(c.AreaIndex)).Base->Count();
-        QPointer<TWrite> w = Run(c.AreaIndex, TMsgCommand::New);
+        const int before = StoredArea(*AreaAt(c.AreaIndex)).Base->Count();
+        QPointer<Composer> w = Run(c.AreaIndex, MessageCommand::New);
         ASSERT_TRUE(w);
         EXPECT_FALSE(w->EditMode);
         EXPECT_EQ(w->windowTitle(), QString::fromStdString(ComposerCaption("", *AreaAt(c.AreaIndex))));
@@ -201,7 +201,7 @@ TEST_F(Composer, NewMessageInEachBaseKindIsStoredWithItsControlLines) {
         FlushDeletes();
         EXPECT_FALSE(w) << "the composer closes itself after Send";
 
-        TStored stored(*AreaAt(c.AreaIndex));
+        StoredArea stored(*AreaAt(c.AreaIndex));
         ASSERT_EQ(stored.Base->Count(), before + 1);
         Message* m = stored.Last();
         EXPECT_EQ(m->Subject, "Greetings");
@@ -240,8 +240,8 @@ TEST_F(Composer, NewMessageInEachBaseKindIsStoredWithItsControlLines) {
     }
 }
 
-TEST_F(Composer, ReplyToSenderQuotesTheSourceAndAddressesItsAuthor) {
-    QPointer<TWrite> w = Run(0, TMsgCommand::ReplyToSender);
+TEST_F(ComposerTest, ReplyToSenderQuotesTheSourceAndAddressesItsAuthor) {
+    QPointer<Composer> w = Run(0, MessageCommand::ReplyToSender);
     ASSERT_TRUE(w);
     EXPECT_EQ(w->WhomName->text(), QStringLiteral("Ann Sender"));
     EXPECT_EQ(w->WhomAddr->currentText(), QStringLiteral("2:5020/1.0"));
@@ -254,7 +254,7 @@ TEST_F(Composer, ReplyToSenderQuotesTheSourceAndAddressesItsAuthor) {
                                            "(2:5020/100.5)"));
     w->SendMSG->trigger();
     FlushDeletes();
-    TStored stored(*AreaAt(0));
+    StoredArea stored(*AreaAt(0));
     Message* m = stored.Last();
     EXPECT_EQ(m->ToName, "Ann Sender");
     EXPECT_EQ(m->ToAddr, MakeAddr(2, 5020, 1, 0));
@@ -266,15 +266,15 @@ TEST_F(Composer, ReplyToSenderQuotesTheSourceAndAddressesItsAuthor) {
                                        "TOPT"));
 
     // Reply to Recipient answers the one the source was written to, without a readdress.
-    QPointer<TWrite> r = Run(0, TMsgCommand::ReplyToRecipient, 1);
+    QPointer<Composer> r = Run(0, MessageCommand::ReplyToRecipient, 1);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->WhomName->text(), QStringLiteral("All"));
     EXPECT_EQ(r->SubjEdit->text(), QStringLiteral("Second"));
 }
 
-TEST_F(Composer, SeveralComposersAreOpenAtOnceAndNotModal) {
-    QPointer<TWrite> a = Run(0, TMsgCommand::New);
-    QPointer<TWrite> b = Run(1, TMsgCommand::New);
+TEST_F(ComposerTest, SeveralComposersAreOpenAtOnceAndNotModal) {
+    QPointer<Composer> a = Run(0, MessageCommand::New);
+    QPointer<Composer> b = Run(1, MessageCommand::New);
     ASSERT_TRUE(a && b);
     EXPECT_NE(a.data(), b.data());
     EXPECT_EQ(ComposerCount(), 2);
@@ -283,7 +283,7 @@ TEST_F(Composer, SeveralComposersAreOpenAtOnceAndNotModal) {
     EXPECT_TRUE(a->testAttribute(Qt::WA_DeleteOnClose));
 }
 
-TEST_F(Composer, RecipientIsCompletedByNameShortAddressAndNickname) {
+TEST_F(ComposerTest, RecipientIsCompletedByNameShortAddressAndNickname) {
     CompileNodelist();
     auto rec = std::make_unique<Contact>();
     rec->FirstName = "Vasily";
@@ -292,7 +292,7 @@ TEST_F(Composer, RecipientIsCompletedByNameShortAddressAndNickname) {
     rec->FidoAddr = MakeAddr(2, 5020, 7, 0);
     AddressBook.push_back(std::move(rec));
     CheckNickName = true;
-    QPointer<TWrite> w = Run(0, TMsgCommand::New);
+    QPointer<Composer> w = Run(0, MessageCommand::New);
     ASSERT_TRUE(w);
 
     // Every change of the name lists the sysop's addresses and picks the last.
@@ -321,12 +321,12 @@ TEST_F(Composer, RecipientIsCompletedByNameShortAddressAndNickname) {
     }
 }
 
-TEST_F(Composer, CancelAsksAndStoresNothing) {
-    const int before = TStored(*AreaAt(1)).Base->Count();
-    QPointer<TWrite> w = Run(1, TMsgCommand::New);
+TEST_F(ComposerTest, CancelAsksAndStoresNothing) {
+    const int before = StoredArea(*AreaAt(1)).Base->Count();
+    QPointer<Composer> w = Run(1, MessageCommand::New);
     ASSERT_TRUE(w);
     QString asked;
-    TModalAnswerer answerer;
+    ModalAnswerer answerer;
     answerer.Then(Answer(&asked, QMessageBox::No));
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(w->TextMemo, &esc);
@@ -338,38 +338,38 @@ TEST_F(Composer, CancelAsksAndStoresNothing) {
     w->close(); // the close box asks as well
     FlushDeletes();
     EXPECT_FALSE(w);
-    EXPECT_EQ(TStored(*AreaAt(1)).Base->Count(), before);
+    EXPECT_EQ(StoredArea(*AreaAt(1)).Base->Count(), before);
 }
 
-TEST_F(Composer, UnreadableSenderAddressKeepsTheWindowAndStoresNothing) {
-    QPointer<TWrite> w = Run(0, TMsgCommand::New);
+TEST_F(ComposerTest, UnreadableSenderAddressKeepsTheWindowAndStoresNothing) {
+    QPointer<Composer> w = Run(0, MessageCommand::New);
     ASSERT_TRUE(w);
     w->FromAddrCombo->setEditText(QStringLiteral("not an address"));
     QString error;
-    TModalAnswerer answerer;
+    ModalAnswerer answerer;
     answerer.Then(Answer(&error, QMessageBox::Ok));
     w->SendMSG->trigger();
     EXPECT_EQ(error, QString::fromLatin1(kInvalidAddressText));
     ASSERT_TRUE(w);
     EXPECT_TRUE(w->isVisible());
-    EXPECT_EQ(TStored(*AreaAt(0)).Base->Count(), 2);
+    EXPECT_EQ(StoredArea(*AreaAt(0)).Base->Count(), 2);
     // Corrected, the same window sends once, with one set of control lines.
     w->FromAddrCombo->setEditText(QStringLiteral("2:5020/100.5"));
     w->SendMSG->trigger();
     FlushDeletes();
     EXPECT_FALSE(w);
-    TStored stored(*AreaAt(0));
+    StoredArea stored(*AreaAt(0));
     ASSERT_EQ(stored.Base->Count(), 3);
     EXPECT_EQ(std::count_if(stored.Last()->Kludges.begin(), stored.Last()->Kludges.end(),
                             [](const std::string& l) { return l.rfind("\x01MSGID", 0) == 0; }),
               1);
 }
 
-TEST_F(Composer, EditRewritesTheMessageWithoutNewControlLines) {
+TEST_F(ComposerTest, EditRewritesTheMessageWithoutNewControlLines) {
     for (int area : {0, 1}) {
         SCOPED_TRACE(area);
-        const int count = TStored(*AreaAt(area)).Base->Count();
-        QPointer<TWrite> w = Run(area, TMsgCommand::Edit);
+        const int count = StoredArea(*AreaAt(area)).Base->Count();
+        QPointer<Composer> w = Run(area, MessageCommand::Edit);
         ASSERT_TRUE(w);
         EXPECT_TRUE(w->EditMode);
         EXPECT_EQ(Form->SubjList->Count(), count - 1) << "taken out of the list";
@@ -381,7 +381,7 @@ TEST_F(Composer, EditRewritesTheMessageWithoutNewControlLines) {
         w->SendMSG->trigger();
         FlushDeletes();
         EXPECT_FALSE(w);
-        TStored stored(*AreaAt(area));
+        StoredArea stored(*AreaAt(area));
         ASSERT_EQ(stored.Base->Count(), count);
         Message* m = stored.Last();
         EXPECT_EQ(m->Subject, "Edited");
@@ -397,17 +397,17 @@ TEST_F(Composer, EditRewritesTheMessageWithoutNewControlLines) {
     }
 }
 
-TEST_F(Composer, EditClosedWithoutSendingKeepsTheStoredMessage) {
-    QPointer<TWrite> w = Run(0, TMsgCommand::Edit);
+TEST_F(ComposerTest, EditClosedWithoutSendingKeepsTheStoredMessage) {
+    QPointer<Composer> w = Run(0, MessageCommand::Edit);
     ASSERT_TRUE(w);
     w->SubjEdit->setText(QStringLiteral("Not kept"));
     QString asked;
-    TModalAnswerer answerer;
+    ModalAnswerer answerer;
     answerer.Then(Answer(&asked, QMessageBox::Yes));
     w->Cancel1->trigger();
     FlushDeletes();
     EXPECT_FALSE(w);
-    TStored stored(*AreaAt(0));
+    StoredArea stored(*AreaAt(0));
     ASSERT_EQ(stored.Base->Count(), 2);
     std::vector<std::string> subjects;
     for (int i = 0; i < stored.Base->Count(); ++i)
@@ -418,7 +418,7 @@ TEST_F(Composer, EditClosedWithoutSendingKeepsTheStoredMessage) {
 }
 
 // The editor of `w` focused in its active window, as when the user works in the text.
-void FocusEditor(TWrite* w) {
+void FocusEditor(Composer* w) {
     w->activateWindow();
     QApplication::setActiveWindow(w);
     w->TextMemo->setFocus();
@@ -426,7 +426,7 @@ void FocusEditor(TWrite* w) {
 }
 
 // A file dialog of `mode` answered with `path` the way its button does; cancelled when empty.
-TModalAnswerer::TAction AnswerFile(QFileDialog::AcceptMode mode, QString path) {
+ModalAnswerer::ActionCase AnswerFile(QFileDialog::AcceptMode mode, QString path) {
     return [=](QWidget* m) {
         auto* d = qobject_cast<QFileDialog*>(m);
         ASSERT_NE(d, nullptr) << m->metaObject()->className();
@@ -445,8 +445,8 @@ std::string Bytes(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-TEST_F(Composer, ReadBlockGoesBeforeTheCaretLineAndWriteBlockSavesTheSelection) {
-    QPointer<TWrite> w = Run(0, TMsgCommand::New);
+TEST_F(ComposerTest, ReadBlockGoesBeforeTheCaretLineAndWriteBlockSavesTheSelection) {
+    QPointer<Composer> w = Run(0, MessageCommand::New);
     ASSERT_TRUE(w);
     w->TextMemo->SetLines({QStringLiteral("Keep one"), QStringLiteral("Keep two")});
     w->TextMemo->SetCaret(1, 3);
@@ -455,7 +455,7 @@ TEST_F(Composer, ReadBlockGoesBeforeTheCaretLineAndWriteBlockSavesTheSelection) 
     const std::string in = Home.PathOf("in.txt");
     std::ofstream(in, std::ios::binary) << "\x01MSGID: 1:2/3 1\r\n--- y\r\n * Origin: x\r\n"
                                            "\x8f\xe0\xa8\xa2\xa5\xe2\tend\r\n";
-    TModalAnswerer answerer;
+    ModalAnswerer answerer;
     answerer.Then(AnswerFile(QFileDialog::AcceptOpen, QString()));
     w->ReadBlock1->trigger();
     EXPECT_EQ(w->TextMemo->Lines(),
@@ -501,11 +501,11 @@ TEST_F(Composer, ReadBlockGoesBeforeTheCaretLineAndWriteBlockSavesTheSelection) 
     EXPECT_EQ(w->TextMemo->Lines(), before);
 }
 
-TEST_F(Composer, HotKeysInsertTheProfileTextsWithAnyModifier) {
+TEST_F(ComposerTest, HotKeysInsertTheProfileTextsWithAnyModifier) {
     for (size_t i = 0; i < 8; ++i)
         CurrentUser->HotKeys[i] = "k" + std::to_string(i + 5);
     CurrentUser->HotKeys[0] = "\xcf\xf0\xe8\xe2\xe5\xf2"; // CP1251
-    QPointer<TWrite> w = Run(1, TMsgCommand::New);
+    QPointer<Composer> w = Run(1, MessageCommand::New);
     ASSERT_TRUE(w);
     struct Case {
         Qt::Key Key;
@@ -532,9 +532,9 @@ TEST_F(Composer, HotKeysInsertTheProfileTextsWithAnyModifier) {
     }
 }
 
-TEST_F(Composer, FindStartsFromTheWordAtTheCaretAndSearchAgainFollowsTheMatches) {
+TEST_F(ComposerTest, FindStartsFromTheWordAtTheCaretAndSearchAgainFollowsTheMatches) {
     FindHistory.clear();
-    QPointer<TWrite> w = Run(1, TMsgCommand::New);
+    QPointer<Composer> w = Run(1, MessageCommand::New);
     ASSERT_TRUE(w);
     EXPECT_FALSE(w->SearchAgain1->isEnabled());
     w->TextMemo->SetLines(
@@ -544,9 +544,9 @@ TEST_F(Composer, FindStartsFromTheWordAtTheCaretAndSearchAgainFollowsTheMatches)
     QString preset;
     // OK with `text`, or Cancel when empty.
     auto find = [&](const QString& text) {
-        TModalAnswerer answerer;
+        ModalAnswerer answerer;
         answerer.Then([&](QWidget* m) {
-            ASSERT_NE(qobject_cast<TFindForm*>(m), nullptr);
+            ASSERT_NE(qobject_cast<FindDialog*>(m), nullptr);
             auto* combo = Find<QComboBox>(m, "TextToFind");
             preset = combo->currentText();
             if (text.isEmpty()) {
@@ -584,26 +584,26 @@ TEST_F(Composer, FindStartsFromTheWordAtTheCaretAndSearchAgainFollowsTheMatches)
     FindHistory.clear();
 }
 
-TEST_F(Composer, AttributesOfTheDialogAreStoredWithTheFlagsLineFirst) {
+TEST_F(ComposerTest, AttributesOfTheDialogAreStoredWithTheFlagsLineFirst) {
     ASSERT_EQ(MessageAttr, nullptr);
-    QPointer<TWrite> w = Run(0, TMsgCommand::New);
+    QPointer<Composer> w = Run(0, MessageCommand::New);
     ASSERT_TRUE(w);
     w->SubjEdit->setText(QStringLiteral("Flags"));
-    TModalAnswerer answerer;
+    ModalAnswerer answerer;
     answerer.Then([](QWidget* m) {
-        auto* d = qobject_cast<TMessageAttr*>(m);
+        auto* d = qobject_cast<AttributesDialog*>(m);
         ASSERT_NE(d, nullptr) << m->metaObject()->className();
-        d->AttrBox(TMessageAttr::CBCrash)->setChecked(true);
-        d->FlagBox(TMessageAttr::CBDIR)->setChecked(true);
+        d->AttrBox(AttributesDialog::CBCrash)->setChecked(true);
+        d->FlagBox(AttributesDialog::CBDIR)->setChecked(true);
         Find<QPushButton>(m, "OKBtn")->click();
     });
     // A second opening cancelled changes nothing.
     answerer.Then([](QWidget* m) {
-        auto* d = qobject_cast<TMessageAttr*>(m);
+        auto* d = qobject_cast<AttributesDialog*>(m);
         ASSERT_NE(d, nullptr);
-        EXPECT_TRUE(d->AttrBox(TMessageAttr::CBCrash)->isChecked());
-        d->AttrBox(TMessageAttr::CBCrash)->setChecked(false);
-        d->AttrBox(TMessageAttr::CBPrivate)->setChecked(true);
+        EXPECT_TRUE(d->AttrBox(AttributesDialog::CBCrash)->isChecked());
+        d->AttrBox(AttributesDialog::CBCrash)->setChecked(false);
+        d->AttrBox(AttributesDialog::CBPrivate)->setChecked(true);
         Find<QPushButton>(m, "CancelBtn")->click();
     });
     w->MessAtr->click();
@@ -612,7 +612,7 @@ TEST_F(Composer, AttributesOfTheDialogAreStoredWithTheFlagsLineFirst) {
     w->SendMSG->trigger();
     FlushDeletes();
     EXPECT_FALSE(w);
-    TStored stored(*AreaAt(0));
+    StoredArea stored(*AreaAt(0));
     ASSERT_EQ(stored.Base->Count(), 3);
     Message* m = stored.Last();
     EXPECT_EQ(m->Subject, "Flags");
@@ -632,7 +632,7 @@ TEST_F(Composer, AttributesOfTheDialogAreStoredWithTheFlagsLineFirst) {
               1);
 }
 
-TEST_F(Composer, AddressBookButtonFillsTheChosenEntryOverTheIndexLookup) {
+TEST_F(ComposerTest, AddressBookButtonFillsTheChosenEntryOverTheIndexLookup) {
     // Netmail, which stores the recipient's address whole (INTL).
     AreaAt(0)->AreaType = kAreaNetmail;
     CompileNodelist();
@@ -644,13 +644,13 @@ TEST_F(Composer, AddressBookButtonFillsTheChosenEntryOverTheIndexLookup) {
         rec->FidoAddr = MakeAddr(2, 5020, static_cast<uint16_t>(node), 0);
         AddressBook.push_back(std::move(rec));
     }
-    QPointer<TWrite> w = Run(0, TMsgCommand::New);
+    QPointer<Composer> w = Run(0, MessageCommand::New);
     ASSERT_TRUE(w);
     w->WhomName->setText(QStringLiteral("Someone"));
     w->WhomAddr->setEditText(QStringLiteral("1:2/3"));
-    TModalAnswerer answerer;
+    ModalAnswerer answerer;
     answerer.Then([](QWidget* m) {
-        auto* book = qobject_cast<TAddrBookForm*>(m);
+        auto* book = qobject_cast<AddressBookWindow*>(m);
         ASSERT_NE(book, nullptr) << m->metaObject()->className();
         book->AddrList->setCurrentItem(book->AddrList->topLevelItem(0));
         book->CancelBtn->click();
@@ -660,7 +660,7 @@ TEST_F(Composer, AddressBookButtonFillsTheChosenEntryOverTheIndexLookup) {
     EXPECT_EQ(w->WhomAddr->currentText(), QStringLiteral("1:2/3"));
 
     answerer.Then([](QWidget* m) {
-        auto* book = qobject_cast<TAddrBookForm*>(m);
+        auto* book = qobject_cast<AddressBookWindow*>(m);
         ASSERT_NE(book, nullptr);
         book->AddrList->setCurrentItem(book->AddrList->topLevelItem(1));
         book->OKBtn->click();
@@ -674,41 +674,41 @@ TEST_F(Composer, AddressBookButtonFillsTheChosenEntryOverTheIndexLookup) {
     w->SendMSG->trigger();
     FlushDeletes();
     EXPECT_FALSE(w);
-    TStored stored(*AreaAt(0));
+    StoredArea stored(*AreaAt(0));
     Message* m = stored.Last();
     EXPECT_EQ(m->ToName, "Ivan Petrov");
     EXPECT_EQ(m->ToAddr, MakeAddr(2, 5020, 999, 0));
 }
 
-TEST_F(Composer, InAreaRepliesAndForwardAreWrittenInThePickedArea) {
+TEST_F(ComposerTest, InAreaRepliesAndForwardAreWrittenInThePickedArea) {
     struct Case {
-        TMsgCommand Command;
+        MessageCommand Command;
         const char* Prefix;
         const char* ToName;
     };
     const Case cases[] = {
-        {TMsgCommand::ReplyInArea, "", "Ann Sender"},
-        {TMsgCommand::ReplyRecipientInArea, "", "Point Operator"},
-        {TMsgCommand::Forward, "Forward message to area ", "All"},
+        {MessageCommand::ReplyInArea, "", "Ann Sender"},
+        {MessageCommand::ReplyRecipientInArea, "", "Point Operator"},
+        {MessageCommand::Forward, "Forward message to area ", "All"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.Command));
-        const int fido = TStored(*AreaAt(0)).Base->Count();
-        const int squish = TStored(*AreaAt(1)).Base->Count();
-        TModalAnswerer answerer;
+        const int fido = StoredArea(*AreaAt(0)).Base->Count();
+        const int squish = StoredArea(*AreaAt(1)).Base->Count();
+        ModalAnswerer answerer;
         answerer.Then([](QWidget* m) {
-            auto* picker = qobject_cast<TTViewAreas*>(m);
+            auto* picker = qobject_cast<AreaPickerDialog*>(m);
             ASSERT_NE(picker, nullptr) << m->metaObject()->className();
             picker->BBCancel->click();
         });
         EXPECT_EQ(Run(0, c.Command), nullptr) << "a cancelled picker opens nothing";
         answerer.Then([this](QWidget* m) {
-            auto* picker = qobject_cast<TTViewAreas*>(m);
+            auto* picker = qobject_cast<AreaPickerDialog*>(m);
             ASSERT_NE(picker, nullptr);
             picker->SelectNode(Node(1));
             picker->BBOK->click();
         });
-        QPointer<TWrite> w = Run(0, c.Command);
+        QPointer<Composer> w = Run(0, c.Command);
         EXPECT_EQ(answerer.Pending(), 0u);
         ASSERT_TRUE(w);
         EXPECT_EQ(w->windowTitle(), QString::fromStdString(ComposerCaption(c.Prefix, *AreaAt(1))));
@@ -719,22 +719,22 @@ TEST_F(Composer, InAreaRepliesAndForwardAreWrittenInThePickedArea) {
         w->SendMSG->trigger();
         FlushDeletes();
         EXPECT_FALSE(w);
-        EXPECT_EQ(TStored(*AreaAt(0)).Base->Count(), fido);
-        TStored stored(*AreaAt(1));
+        EXPECT_EQ(StoredArea(*AreaAt(0)).Base->Count(), fido);
+        StoredArea stored(*AreaAt(1));
         ASSERT_EQ(stored.Base->Count(), squish + 1);
         EXPECT_EQ(stored.Last()->Subject, "First");
         EXPECT_EQ(stored.Last()->ToName, c.ToName);
     }
 }
 
-TEST_F(Composer, CloseQuestionFromMenuAndMainWindowKeepsTheTextOnNo) {
-    const int before = TStored(*AreaAt(0)).Base->Count();
-    QPointer<TWrite> w = Run(0, TMsgCommand::New);
+TEST_F(ComposerTest, CloseQuestionFromMenuAndMainWindowKeepsTheTextOnNo) {
+    const int before = StoredArea(*AreaAt(0)).Base->Count();
+    QPointer<Composer> w = Run(0, MessageCommand::New);
     ASSERT_TRUE(w);
     w->SubjEdit->setText(QStringLiteral("Kept"));
     w->TextMemo->SetLines({QStringLiteral("Typed text.")});
     QStringList asked;
-    TModalAnswerer answerer;
+    ModalAnswerer answerer;
     auto answer = [&](QMessageBox::StandardButton b) {
         answerer.Then([&asked, b](QWidget* m) { asked << AnswerBox(m, b); });
     };
@@ -758,23 +758,23 @@ TEST_F(Composer, CloseQuestionFromMenuAndMainWindowKeepsTheTextOnNo) {
     FlushDeletes();
     EXPECT_FALSE(w);
     EXPECT_EQ(asked.size(), 2);
-    TStored stored(*AreaAt(0));
+    StoredArea stored(*AreaAt(0));
     ASSERT_EQ(stored.Base->Count(), before + 1);
     EXPECT_EQ(stored.Last()->Subject, "Kept");
     ASSERT_FALSE(stored.Last()->Body.empty());
     EXPECT_EQ(stored.Last()->Body.front(), "Typed text.");
 }
 
-TEST_F(Composer, EditClosedWithoutSendingStoresNoneOfTheDiscardedChanges) {
-    QPointer<TWrite> w = Run(0, TMsgCommand::Edit);
+TEST_F(ComposerTest, EditClosedWithoutSendingStoresNoneOfTheDiscardedChanges) {
+    QPointer<Composer> w = Run(0, MessageCommand::Edit);
     ASSERT_TRUE(w);
     w->WhomName->setText(QStringLiteral("Changed Name"));
     w->TextMemo->SetLines({QStringLiteral("Changed text.")});
-    TModalAnswerer answerer;
+    ModalAnswerer answerer;
     answerer.Then([](QWidget* m) {
-        auto* d = qobject_cast<TMessageAttr*>(m);
+        auto* d = qobject_cast<AttributesDialog*>(m);
         ASSERT_NE(d, nullptr);
-        d->AttrBox(TMessageAttr::CBCrash)->setChecked(true);
+        d->AttrBox(AttributesDialog::CBCrash)->setChecked(true);
         Find<QPushButton>(m, "OKBtn")->click();
     });
     w->MessAtr->click();
@@ -790,7 +790,7 @@ TEST_F(Composer, EditClosedWithoutSendingStoresNoneOfTheDiscardedChanges) {
     FlushDeletes();
     EXPECT_EQ(answerer.Pending(), 0u);
     EXPECT_FALSE(w);
-    TStored stored(*AreaAt(0));
+    StoredArea stored(*AreaAt(0));
     ASSERT_EQ(stored.Base->Count(), 2);
     Message* first = nullptr;
     for (int i = 0; i < stored.Base->Count(); ++i)
@@ -805,31 +805,31 @@ TEST_F(Composer, EditClosedWithoutSendingStoresNoneOfTheDiscardedChanges) {
     EXPECT_EQ(first->Body.front(), "Hello.");
 }
 
-TEST_F(Composer, EditOpenAtTheProgramEndIsPutBackUnchangedOnYes) {
-    QPointer<TWrite> w = Run(1, TMsgCommand::Edit);
+TEST_F(ComposerTest, EditOpenAtTheProgramEndIsPutBackUnchangedOnYes) {
+    QPointer<Composer> w = Run(1, MessageCommand::Edit);
     ASSERT_TRUE(w);
     EXPECT_EQ(Form->SubjList->Count(), 0);
     w->SubjEdit->setText(QStringLiteral("Discarded"));
     QString asked;
-    TModalAnswerer answerer;
+    ModalAnswerer answerer;
     answerer.Then(Answer(&asked, QMessageBox::Yes));
     EXPECT_TRUE(Form->close());
     FlushDeletes();
     EXPECT_EQ(asked, QStringLiteral("Close without send?"));
     EXPECT_FALSE(w);
-    TStored stored(*AreaAt(1));
+    StoredArea stored(*AreaAt(1));
     ASSERT_EQ(stored.Base->Count(), 1);
     EXPECT_EQ(stored.Last()->Subject, "Sq");
     ASSERT_FALSE(stored.Last()->Body.empty());
     EXPECT_EQ(stored.Last()->Body.front(), "Hello.");
 }
 
-TEST_F(Composer, TheTemplateFollowsTheRecipientUntilTheTextIsEdited) {
+TEST_F(ComposerTest, TheTemplateFollowsTheRecipientUntilTheTextIsEdited) {
     auto tpl = std::make_unique<Template>();
     tpl->Lines = {"Hello, %TONAME!", "To %TOADDR."};
     CurrentUser->NewTemplate = tpl.get();
     Templates.push_back(std::move(tpl));
-    QPointer<TWrite> w = Run(0, TMsgCommand::New);
+    QPointer<Composer> w = Run(0, MessageCommand::New);
     ASSERT_TRUE(w);
     auto head = [&w] { return w->TextMemo->Lines().mid(0, 2); };
     EXPECT_EQ(head(), QStringList({QStringLiteral("Hello, !"), QStringLiteral("To .")}));
@@ -848,7 +848,7 @@ TEST_F(Composer, TheTemplateFollowsTheRecipientUntilTheTextIsEdited) {
 
     // A reply expanded again still quotes the message answered, and is stored so.
     CurrentUser->ReplyTemplate->Lines = {"Hi, %TONAME!", "%QUOTE"};
-    QPointer<TWrite> r = Run(0, TMsgCommand::ReplyToSender);
+    QPointer<Composer> r = Run(0, MessageCommand::ReplyToSender);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->TextMemo->Lines().first(), QStringLiteral("Hi, Ann!"));
     r->WhomName->setText(QStringLiteral("Bob Other"));
@@ -857,15 +857,15 @@ TEST_F(Composer, TheTemplateFollowsTheRecipientUntilTheTextIsEdited) {
     EXPECT_TRUE(lines.contains(QStringLiteral(" AS> Hello."))) << lines.join(u'|').toStdString();
     r->SendMSG->trigger();
     FlushDeletes();
-    TStored stored(*AreaAt(0));
+    StoredArea stored(*AreaAt(0));
     Message* m = stored.Last();
     EXPECT_EQ(m->ToName, "Bob Other");
     ASSERT_FALSE(m->Body.empty());
     EXPECT_EQ(m->Body.front(), "Hi, Bob!");
 }
 
-TEST_F(Composer, UndoAndRedoButtonsFollowTheEditor) {
-    QPointer<TWrite> w = Run(1, TMsgCommand::New);
+TEST_F(ComposerTest, UndoAndRedoButtonsFollowTheEditor) {
+    QPointer<Composer> w = Run(1, MessageCommand::New);
     ASSERT_TRUE(w);
     FocusEditor(w);
     auto button = [&w](const char* caption) -> QAction* {
@@ -891,10 +891,10 @@ TEST_F(Composer, UndoAndRedoButtonsFollowTheEditor) {
     EXPECT_TRUE(redo->isEnabled());
 }
 
-TEST_F(Composer, F6InTheComposerIsItsHotKeyNotThePaneKey) {
+TEST_F(ComposerTest, F6InTheComposerIsItsHotKeyNotThePaneKey) {
     CurrentUser->HotKeys[1] = "six";
     Form->show();
-    QPointer<TWrite> w = Run(1, TMsgCommand::New);
+    QPointer<Composer> w = Run(1, MessageCommand::New);
     ASSERT_TRUE(w);
     FocusEditor(w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
@@ -906,14 +906,14 @@ TEST_F(Composer, F6InTheComposerIsItsHotKeyNotThePaneKey) {
     EXPECT_EQ(Form->focusWidget(), mainFocus);
 }
 
-TEST_F(Composer, LongQuotedLinesWrapWithTheirPrefix) {
+TEST_F(ComposerTest, LongQuotedLinesWrapWithTheirPrefix) {
     QString words;
     for (int i = 0; words.size() < 120; ++i)
         words += QStringLiteral("word%1 ").arg(i);
     const QString quoted = QStringLiteral(" AB> ") + words.trimmed();
-    TTestHome::WriteMessage(
+    TestHome::WriteMessage(
         *AreaAt(0), {"Long", "Ann Sender", "Point Operator", {QStringToAnsi(quoted), "plain"}});
-    QPointer<TWrite> w = Run(0, TMsgCommand::Edit, 2);
+    QPointer<Composer> w = Run(0, MessageCommand::Edit, 2);
     ASSERT_TRUE(w);
     auto unwrapped = [](const QStringList& lines) {
         QString text = lines.first();

@@ -4,9 +4,9 @@
 #include <QPushButton>
 
 #include "DialogTestUtil.h"
-#include "ui/About.h"
-#include "ui/NodeInfo.h"
-#include "ui/RxCtrls.h"
+#include "ui/AboutDialog.h"
+#include "ui/NodeInfoWindow.h"
+#include "ui/SmallWidgets.h"
 
 namespace {
 
@@ -34,12 +34,12 @@ TEST(MemInfo, DegenerateTextsAreInvalid) {
     EXPECT_FALSE(ParseMemInfo("MemTotal: 0 kB\n").Valid);
     EXPECT_FALSE(ParseMemInfo("MemTotal: lots\n").Valid);
     EXPECT_FALSE(ReadMemoryStatus("no/such/meminfo").Valid);
-    EXPECT_TRUE(FormatPhysMem(TMemoryStatus()).isEmpty());
-    EXPECT_TRUE(FormatMemoryLoad(TMemoryStatus()).isEmpty());
+    EXPECT_TRUE(FormatPhysMem(MemoryStatus()).isEmpty());
+    EXPECT_TRUE(FormatMemoryLoad(MemoryStatus()).isEmpty());
 }
 
 TEST(MemInfo, TotalAndAvailableAreRead) {
-    const TMemoryStatus s = ParseMemInfo(kMemInfo);
+    const MemoryStatus s = ParseMemInfo(kMemInfo);
     ASSERT_TRUE(s.Valid);
     EXPECT_EQ(s.TotalKB, 65536u);
     EXPECT_EQ(s.AvailKB, 41287u);
@@ -47,19 +47,19 @@ TEST(MemInfo, TotalAndAvailableAreRead) {
 }
 
 TEST(MemInfo, WithoutMemAvailableFreeMemoryIsUsed) {
-    const TMemoryStatus s = ParseMemInfo("MemTotal: 1000 kB\nMemFree: 250 kB\n");
+    const MemoryStatus s = ParseMemInfo("MemTotal: 1000 kB\nMemFree: 250 kB\n");
     ASSERT_TRUE(s.Valid);
     EXPECT_EQ(s.AvailKB, 250u);
     EXPECT_EQ(MemoryLoad(s), 75);
 }
 
 TEST(MemInfo, AvailableAboveTotalMeansNothingInUse) {
-    const TMemoryStatus s = ParseMemInfo("MemTotal: 1000 kB\nMemAvailable: 5000 kB\n");
+    const MemoryStatus s = ParseMemInfo("MemTotal: 1000 kB\nMemAvailable: 5000 kB\n");
     EXPECT_EQ(MemoryLoad(s), 0);
 }
 
 TEST(MemInfo, FiguresAreFormattedWithTheLocaleGrouping) {
-    const TMemoryStatus s = ParseMemInfo(kMemInfo);
+    const MemoryStatus s = ParseMemInfo(kMemInfo);
     {
         LocaleGuard guard(QLocale(QLocale::English, QLocale::UnitedStates));
         EXPECT_EQ(FormatPhysMem(s), QStringLiteral("65,536 KB"));
@@ -77,18 +77,18 @@ TEST(MemInfo, FiguresAreFormattedWithTheLocaleGrouping) {
 
 TEST(AboutForm, ShowsVersionAndFiguresAndScrollsOnlyWhileShown) {
     LocaleGuard guard(QLocale(QLocale::English, QLocale::UnitedStates));
-    TAboutForm form;
+    AboutDialog form;
     EXPECT_EQ(form.windowTitle(), QStringLiteral("About Runel"));
     EXPECT_EQ(Find<QLabel>(&form, "VerNum")->text(), QStringLiteral("0.15b"));
     form.SetMemoryStatus(ParseMemInfo(kMemInfo));
     EXPECT_EQ(Find<QLabel>(&form, "PhysMem")->text(), QStringLiteral("65,536 KB"));
     EXPECT_EQ(Find<QLabel>(&form, "FreeRes")->text(), QStringLiteral("37 %"));
-    auto* panel = Find<TScrollPanel>(&form, "ScrolPanel");
+    auto* panel = Find<ScrollPanel>(&form, "ScrolPanel");
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->Lines().contains(QStringLiteral("Design and Programming")));
     EXPECT_FALSE(panel->Active());
 
-    TModalAnswerer answer;
+    ModalAnswerer answer;
     bool scrolling = false;
     answer.Then([&](QWidget* w) {
         scrolling = panel->Active();
@@ -102,8 +102,8 @@ TEST(AboutForm, ShowsVersionAndFiguresAndScrollsOnlyWhileShown) {
 }
 
 TEST(AboutForm, TheSystemFiguresAreFilledAtCreation) {
-    TAboutForm form;
-    const TMemoryStatus s = ReadMemoryStatus();
+    AboutDialog form;
+    const MemoryStatus s = ReadMemoryStatus();
     if (!s.Valid)
         GTEST_SKIP() << "no memory figures on this system";
     EXPECT_TRUE(Find<QLabel>(&form, "PhysMem")->text().endsWith(QStringLiteral(" KB")));
@@ -111,7 +111,7 @@ TEST(AboutForm, TheSystemFiguresAreFilledAtCreation) {
 }
 
 TEST(ScrollPanel, StepsWrapAroundAfterAFullTurn) {
-    TScrollPanel panel;
+    ScrollPanel panel;
     panel.resize(100, 40);
     panel.SetLines({QStringLiteral("a"), QStringLiteral("b")});
     const int period = 2 * panel.fontMetrics().height() + panel.contentsRect().height();
@@ -125,13 +125,13 @@ TEST(ScrollPanel, StepsWrapAroundAfterAFullTurn) {
 // ---------------------------------------------------------------------------------------------
 
 TEST(NodeInfo, ShowsTheSenderAndLeavesTheNodeLinesEmpty) {
-    TNPInfo info;
+    NodeInfoWindow info;
     EXPECT_EQ(info.windowTitle(), QStringLiteral("Node & Point information"));
-    TModalAnswerer answer;
+    ModalAnswerer answer;
     std::map<std::string, QString> seen;
     auto grab = [&](QWidget* w) {
         for (const char* name : {"Addr", "BBSName", "SysOpName", "Location", "Phone", "Flags"})
-            seen[name] = Find<TShadowLabel>(w, name)->text();
+            seen[name] = Find<ShadowLabel>(w, name)->text();
         Find<QPushButton>(w, "OKBtn")->click();
     };
     answer.Then(grab);

@@ -23,12 +23,12 @@
 #include "addressbook/Contact.h"
 #include "nodelist/NodelistCompiler.h"
 #include "nodelist/NodeIndex.h"
-#include "ui/AddrBook.h"
-#include "ui/AddrBookProp.h"
-#include "ui/AreaTree.h"
-#include "ui/MsgHeader.h"
+#include "ui/AddressBookWindow.h"
+#include "ui/ContactDialog.h"
+#include "ui/AreaTreeView.h"
+#include "ui/MessageHeaderView.h"
 #include "ui/QtText.h"
-#include "ui/SubjList.h"
+#include "ui/SubjectList.h"
 
 inline void PrintTo(const FtnAddr& a, std::ostream* os) {
     *os << (a.zone == UnknownZone ? std::string("(unknown)") : AddrToStr(a));
@@ -74,7 +74,7 @@ std::string Snapshot(const Contact& r) {
     return s.str();
 }
 
-QStringList Rows(TAddrBookForm& book) {
+QStringList Rows(AddressBookWindow& book) {
     QStringList rows;
     for (int i = 0; i < book.AddrList->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* item = book.AddrList->topLevelItem(i);
@@ -112,7 +112,7 @@ void Click(QWidget* dialog, const char* button) {
 }
 
 // An action that checks a message box and answers it with `answer`.
-TModalAnswerer::TAction AnswerBox(QString* text, QMessageBox::StandardButton answer,
+ModalAnswerer::ActionCase AnswerBox(QString* text, QMessageBox::StandardButton answer,
                                   QMessageBox::Icon icon) {
     return [=](QWidget* w) {
         auto* box = qobject_cast<QMessageBox*>(w);
@@ -125,13 +125,13 @@ TModalAnswerer::TAction AnswerBox(QString* text, QMessageBox::StandardButton ans
 
 // Lets the window's own queued work (the offer of an entry from mail) run until every
 // action of `answerer` has run.
-void RunUntilAnswered(TModalAnswerer& answerer) {
+void RunUntilAnswered(ModalAnswerer& answerer) {
     for (int i = 0; i < 200 && answerer.Pending() > 0; ++i)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(answerer.Pending(), 0u);
 }
 
-void SelectRow(TAddrBookForm& book, int row) {
+void SelectRow(AddressBookWindow& book, int row) {
     book.AddrList->setCurrentItem(book.AddrList->topLevelItem(row));
 }
 
@@ -173,7 +173,7 @@ protected:
 TEST_F(AddrBookTest, WindowShowsTheBookInListOrder) {
     AddEntry("Ivan", "Petrov", "vanya", MakeAddr(2, 5020, 100, 1, "fidonet"), {"iv@x", "p@y"});
     AddEntry("Olga", "", "", StrToAddr(""));
-    TAddrBookForm book;
+    AddressBookWindow book;
     book.show();
     EXPECT_EQ(book.windowTitle(), QStringLiteral("Address book"));
     EXPECT_EQ(Rows(book),
@@ -205,17 +205,17 @@ TEST_F(AddrBookTest, WindowShowsTheBookInListOrder) {
 }
 
 TEST_F(AddrBookTest, MainMenuOpensTheBookWithCancelDisabledAndOkCloses) {
-    TTestHome home;
+    TestHome home;
     home.AddUser("Point Operator", 1);
-    TTestHome::Save();
-    TMainForm form(Args({"-U1"}));
+    TestHome::Save();
+    MainWindow form(Args({"-U1"}));
     AddEntry("Ivan", "Petrov", "", MakeAddr(2, 5020, 100, 0));
     ASSERT_TRUE(form.AddressBook1->isEnabled());
     QStringList rows;
     bool cancelEnabled = true;
-    TModalAnswerer answerer;
+    ModalAnswerer answerer;
     answerer.Then([&](QWidget* w) {
-        auto* book = qobject_cast<TAddrBookForm*>(w);
+        auto* book = qobject_cast<AddressBookWindow*>(w);
         ASSERT_NE(book, nullptr);
         rows = Rows(*book);
         cancelEnabled = book->CancelBtn->isEnabled();
@@ -230,10 +230,10 @@ TEST_F(AddrBookTest, MainMenuOpensTheBookWithCancelDisabledAndOkCloses) {
 
 TEST_F(AddrBookTest, AddAppendsOnOkAndDiscardsOnCancel) {
     AddEntry("Olga", "", "", MakeAddr(2, 463, 7, 0));
-    TAddrBookForm book;
+    AddressBookWindow book;
     book.show();
     QString caption;
-    TModalAnswerer answerer;
+    ModalAnswerer answerer;
     answerer.Then([&](QWidget* w) {
         caption = w->windowTitle();
         EXPECT_EQ(Text(w, "FIDOaddr"), QStringLiteral("0:0/0.0"))
@@ -291,9 +291,9 @@ TEST_F(AddrBookTest, EntryDialogShowsAndStoresEveryMember) {
         *texts[i] = std::string("v") + names[i];
     const std::string before = Snapshot(entry);
 
-    TAddrEntry dialog;
+    ContactDialog dialog;
     dialog.Entry = &entry;
-    TModalAnswerer answerer;
+    ModalAnswerer answerer;
     answerer.Then([&](QWidget* w) {
         EXPECT_EQ(w->windowTitle(), QStringLiteral("Edit Address entry"));
         auto* tabs = Find<QTabWidget>(w, "PageControl1");
@@ -357,12 +357,12 @@ TEST_F(AddrBookTest, UnreadableAddressIsReportedAndKeepsTheDialogOpen) {
     Contact entry;
     entry.FidoAddr = MakeAddr(2, 5020, 100, 0);
     entry.FirstName = "Ivan";
-    TAddrEntry dialog;
+    ContactDialog dialog;
     dialog.Entry = &entry;
     QString error;
     bool stillOpen = false;
     std::string during;
-    TModalAnswerer answerer;
+    ModalAnswerer answerer;
     answerer.Then([&](QWidget* w) {
         SetText(w, "FIDOaddr", QStringLiteral("2:50x0/1"));
         SetText(w, "FirstName", QStringLiteral("Changed"));
@@ -384,10 +384,10 @@ TEST_F(AddrBookTest, UnreadableAddressIsReportedAndKeepsTheDialogOpen) {
 TEST_F(AddrBookTest, EditRefreshesTheRowAndNeedsASelectedRow) {
     AddEntry("Ivan", "Petrov", "", MakeAddr(2, 5020, 100, 0));
     Contact* olga = AddEntry("Olga", "", "", MakeAddr(2, 463, 7, 0), {"o@x"});
-    TAddrBookForm book;
+    AddressBookWindow book;
     book.show();
     {
-        TModalAnswerer none;
+        ModalAnswerer none;
         none.Then([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
         book.EditItem->trigger();
         book.DelItem->trigger();
@@ -395,7 +395,7 @@ TEST_F(AddrBookTest, EditRefreshesTheRowAndNeedsASelectedRow) {
     }
     SelectRow(book, 1);
     QString caption;
-    TModalAnswerer answerer;
+    ModalAnswerer answerer;
     answerer.Then([&](QWidget* w) {
         caption = w->windowTitle();
         EXPECT_EQ(Text(w, "FirstName"), QStringLiteral("Olga"));
@@ -423,11 +423,11 @@ TEST_F(AddrBookTest, DeleteAsksAndRemovesOnYesOnly) {
     AddEntry("Ivan", "", "", MakeAddr(2, 5020, 100, 0));
     AddEntry("Olga", "", "", MakeAddr(2, 463, 7, 0));
     AddEntry("Petr", "", "", MakeAddr(2, 5030, 1, 0));
-    TAddrBookForm book;
+    AddressBookWindow book;
     book.show();
     SelectRow(book, 1);
     QString question;
-    TModalAnswerer answerer;
+    ModalAnswerer answerer;
     answerer.Then(AnswerBox(&question, QMessageBox::No, QMessageBox::Question));
     book.DelItem->trigger();
     EXPECT_EQ(question, QStringLiteral("Are you sure ?"));
@@ -445,7 +445,7 @@ TEST_F(AddrBookTest, HeaderClickSortsTheBookItself) {
     AddEntry("c", "Alpha", "zed", MakeAddr(2, 5020, 1, 1), {"b@x"});
     AddEntry("B", "gamma", "Ann", MakeAddr(2, 5020, 1, 0));
     AddEntry("a", "Beta", "bob", MakeAddr(1, 100, 1, 0), {"C@x"});
-    TAddrBookForm book;
+    AddressBookWindow book;
     book.show();
     QHeaderView* header = book.AddrList->header();
     const std::pair<int, std::vector<std::string>> cases[] = {
@@ -471,9 +471,9 @@ TEST_F(AddrBookTest, SelectModeReturnsTheChosenEntryAndRefusesOkWithoutOne) {
     Contact* olga = AddEntry("Olga", "Sidorova", "", MakeAddr(2, 463, 7, 0));
     QString error;
     bool stayed = false;
-    TModalAnswerer answerer;
+    ModalAnswerer answerer;
     answerer.Then([&](QWidget* w) {
-        auto* book = qobject_cast<TAddrBookForm*>(w);
+        auto* book = qobject_cast<AddressBookWindow*>(w);
         ASSERT_NE(book, nullptr);
         EXPECT_TRUE(book->CancelBtn->isEnabled());
         Click(book, "OKBtn");
@@ -488,7 +488,7 @@ TEST_F(AddrBookTest, SelectModeReturnsTheChosenEntryAndRefusesOkWithoutOne) {
 
     // Cancel picks nothing and leaves the book as it was.
     answerer.Then([&](QWidget* w) {
-        SelectRow(*static_cast<TAddrBookForm*>(w), 0);
+        SelectRow(*static_cast<AddressBookWindow*>(w), 0);
         Click(w, "CancelBtn");
     });
     EXPECT_EQ(PickAddressBookEntry(nullptr), nullptr);
@@ -517,11 +517,11 @@ TEST_F(AddrBookTest, MessageSenderIsOfferedOnceCompletedFromTheNodeIndex) {
     const char* names[] = {"FirstName", "MiddleName", "LastName", "City", "DataPhone", "Country"};
     for (const Case& c : cases) {
         const size_t before = AddressBook.size();
-        TAddrBookForm book;
+        AddressBookWindow book;
         book.MailName = c.name;
         book.MailAddr = c.addr;
         QString caption;
-        TModalAnswerer answerer;
+        ModalAnswerer answerer;
         answerer.Then([&](QWidget* w) {
             caption = w->windowTitle();
             EXPECT_EQ(Text(w, "FIDOaddr"), AnsiToQString(AddrToStr(c.addr)));
@@ -542,7 +542,7 @@ TEST_F(AddrBookTest, MessageSenderIsOfferedOnceCompletedFromTheNodeIndex) {
 
         // Shown again, the book does not offer the entry a second time.
         book.hide();
-        TModalAnswerer again;
+        ModalAnswerer again;
         again.Then([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
         book.show();
         for (int i = 0; i < 5; ++i)
@@ -554,11 +554,11 @@ TEST_F(AddrBookTest, MessageSenderIsOfferedOnceCompletedFromTheNodeIndex) {
 TEST_F(AddrBookTest, UnreadableNodelistLineIsReportedAndAddsNothing) {
     CompileNodelistText(kNodelist);
     std::filesystem::remove(NodelistDir + "nodelist.001");
-    TAddrBookForm book;
+    AddressBookWindow book;
     book.MailName = "Ivan Petrov";
     book.MailAddr = MakeAddr(2, 5020, 100, 0);
     QString error;
-    TModalAnswerer answerer;
+    ModalAnswerer answerer;
     answerer.Then(AnswerBox(&error, QMessageBox::Ok, QMessageBox::Critical));
     book.show();
     RunUntilAnswered(answerer);
@@ -568,7 +568,7 @@ TEST_F(AddrBookTest, UnreadableNodelistLineIsReportedAndAddsNothing) {
 }
 
 TEST_F(AddrBookTest, HeaderButtonsTakeTheShownMessagesSenderOrRecipient) {
-    TTestHome home;
+    TestHome home;
     Profile* user = home.AddUser("Point Operator", 1);
     Area* echo = home.AddArea(kBaseFido, "Local Area", "LOCAL",
                                {{"One",
@@ -577,8 +577,8 @@ TEST_F(AddrBookTest, HeaderButtonsTakeTheShownMessagesSenderOrRecipient) {
                                  {"Hello."},
                                  {"\x01INTL 2:5020/2 2:5020/1", "\x01MSGID: 2:5020/1 0000000a"}}});
     user->AreaTree.push_back(AreaEntry(echo));
-    TTestHome::Save();
-    TMainForm form(Args({"-U1"}));
+    TestHome::Save();
+    MainWindow form(Args({"-U1"}));
     CompileNodelistText(kNodelist);
     form.EchoTree->SelectNode(CurrentUser->AreaTree[0].get());
     ASSERT_EQ(form.SubjList->SelectedRow(), 0);
@@ -598,8 +598,8 @@ TEST_F(AddrBookTest, HeaderButtonsTakeTheShownMessagesSenderOrRecipient) {
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(c.button->isEnabled());
-        TModalAnswerer answerer;
-        answerer.Then([](QWidget* w) { ASSERT_NE(qobject_cast<TAddrBookForm*>(w), nullptr); });
+        ModalAnswerer answerer;
+        answerer.Then([](QWidget* w) { ASSERT_NE(qobject_cast<AddressBookWindow*>(w), nullptr); });
         answerer.Then([](QWidget* w) {
             EXPECT_EQ(w->windowTitle(), QStringLiteral("Add new contact from mail..."));
             QWidget* book = w->parentWidget();

@@ -9,9 +9,9 @@
 #include <functional>
 
 #include "DialogTestUtil.h"
-#include "ui/FTNCtrls.h"
-#include "ui/FTNMemo.h"
-#include "ui/FindDlg.h"
+#include "ui/ShadowGroupBox.h"
+#include "ui/MessageEditor.h"
+#include "ui/FindDialog.h"
 
 namespace {
 
@@ -26,16 +26,16 @@ protected:
 
     /// ExecuteFind on Memo with `initial`; `inside` runs while the dialog is shown, then
     /// the button `close` is clicked (none: `inside` closes the dialog).
-    TFindOutcome Run(const QString& initial, const std::function<void(QWidget*)>& inside,
+    FindOutcome Run(const QString& initial, const std::function<void(QWidget*)>& inside,
                      const char* close = "OKBtn") {
-        TModalAnswerer answerer;
+        ModalAnswerer answerer;
         answerer.Then([&](QWidget* w) {
-            EXPECT_NE(qobject_cast<TFindForm*>(w), nullptr);
+            EXPECT_NE(qobject_cast<FindDialog*>(w), nullptr);
             inside(w);
             if (close)
                 Find<QPushButton>(w, close)->click();
         });
-        const TFindOutcome outcome = ExecuteFind(nullptr, &Memo, initial);
+        const FindOutcome outcome = ExecuteFind(nullptr, &Memo, initial);
         EXPECT_EQ(answerer.Pending(), 0u);
         return outcome;
     }
@@ -53,19 +53,19 @@ protected:
         return {b.blockNumber(), c.selectionStart() - b.position()};
     }
 
-    TFTNMemo Memo;
+    MessageEditor Memo;
 };
 
 } // namespace
 
 TEST_F(FindTest, ControlsStartClearAndOnTheirFirstItems) {
-    TFindForm form;
+    FindDialog form;
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Find text"));
     QTabWidget* pages = Find<QTabWidget>(&form, "PageControl");
     ASSERT_EQ(pages->count(), 1);
     EXPECT_EQ(pages->tabText(0), QStringLiteral("&Find"));
     EXPECT_TRUE(Find<QComboBox>(&form, "TextToFind")->isEditable());
-    EXPECT_EQ(Find<TFTNGroupBox>(&form, "Options")->title(), QStringLiteral(" Options "));
+    EXPECT_EQ(Find<ShadowGroupBox>(&form, "Options")->title(), QStringLiteral(" Options "));
     const char* boxes[][2] = {{"CB_CS", "&Case sensitive"},
                               {"CB_WW", "&Whole words only"},
                               {"CB_RE", "&Regular expression"}};
@@ -78,7 +78,7 @@ TEST_F(FindTest, ControlsStartClearAndOnTheirFirstItems) {
                                {"Direction", " Direction ", "Forwar&d", "&Backward"},
                                {"Origin", " Origin ", "&From cursor", "&Entire scope"}};
     for (const auto& g : groups) {
-        TFTNRadioGroup* group = Find<TFTNRadioGroup>(&form, g[0]);
+        ShadowRadioGroup* group = Find<ShadowRadioGroup>(&form, g[0]);
         EXPECT_EQ(group->title(), QString::fromLatin1(g[1]));
         EXPECT_EQ(group->Items(),
                   QStringList({QString::fromLatin1(g[2]), QString::fromLatin1(g[3])}));
@@ -95,7 +95,7 @@ TEST_F(FindTest, TypedTextsAreStoredEveryTimeAndPickedOnesNever) {
                       EXPECT_EQ(combo->count(), 0);
                       EXPECT_TRUE(w->focusWidget() == combo);
                   }),
-              TFindOutcome::Found);
+              FindOutcome::Found);
     EXPECT_EQ(FindHistory, QStringList({QStringLiteral("gamma")}));
 
     Run(QString(), [](QWidget* w) { Type(w, QStringLiteral("beta")); });
@@ -140,9 +140,9 @@ TEST_F(FindTest, TypedTextsAreStoredEveryTimeAndPickedOnesNever) {
 TEST_F(FindTest, CancelLeavesHistoryAndOptions) {
     Run(QStringLiteral("beta"), [](QWidget* w) {
         Find<QCheckBox>(w, "CB_WW")->click();
-        Find<TFTNRadioGroup>(w, "Origin")->Button(1)->click();
+        Find<ShadowRadioGroup>(w, "Origin")->Button(1)->click();
     });
-    const TSearchOptions before = Memo.LastSearch();
+    const SearchOptions before = Memo.LastSearch();
     ASSERT_EQ(before.Text, QStringLiteral("beta"));
     ASSERT_TRUE(before.WholeWords);
     const int position = Memo.textCursor().position();
@@ -152,15 +152,15 @@ TEST_F(FindTest, CancelLeavesHistoryAndOptions) {
                   QStringLiteral("alpha"),
                   [](QWidget* w) {
                       EXPECT_FALSE(Find<QCheckBox>(w, "CB_WW")->isChecked());
-                      EXPECT_EQ(Find<TFTNRadioGroup>(w, "Origin")->ItemIndex(), 0);
+                      EXPECT_EQ(Find<ShadowRadioGroup>(w, "Origin")->ItemIndex(), 0);
                       Find<QCheckBox>(w, "CB_CS")->click();
-                      Find<TFTNRadioGroup>(w, "Direction")->Button(1)->click();
+                      Find<ShadowRadioGroup>(w, "Direction")->Button(1)->click();
                       Type(w, QStringLiteral("gamma"));
                   },
                   "CancelBtn"),
-              TFindOutcome::Cancelled);
+              FindOutcome::Cancelled);
     EXPECT_EQ(FindHistory, QStringList({QStringLiteral("beta")}));
-    const TSearchOptions& after = Memo.LastSearch();
+    const SearchOptions& after = Memo.LastSearch();
     EXPECT_EQ(after.Text, before.Text);
     EXPECT_EQ(after.CaseSensitive, before.CaseSensitive);
     EXPECT_EQ(after.WholeWords, before.WholeWords);
@@ -173,19 +173,19 @@ TEST_F(FindTest, CancelLeavesHistoryAndOptions) {
 }
 
 TEST_F(FindTest, EveryOptionIsWrittenIntoTheTextSource) {
-    TFindForm form;
+    FindDialog form;
     form.SetTextSource(&Memo);
     form.SetFindText(QStringLiteral("b.ta"));
-    TModalAnswerer answerer;
+    ModalAnswerer answerer;
     answerer.Then([](QWidget* w) {
         for (const char* b : {"CB_CS", "CB_WW", "CB_RE"})
             Find<QCheckBox>(w, b)->click();
         for (const char* g : {"Scope", "Direction", "Origin"})
-            Find<TFTNRadioGroup>(w, g)->Button(1)->click();
+            Find<ShadowRadioGroup>(w, g)->Button(1)->click();
         Find<QPushButton>(w, "OKBtn")->click();
     });
     ASSERT_EQ(form.exec(), QDialog::Accepted);
-    const TSearchOptions& o = Memo.LastSearch();
+    const SearchOptions& o = Memo.LastSearch();
     EXPECT_EQ(o.Text, QStringLiteral("b.ta"));
     EXPECT_TRUE(o.CaseSensitive);
     EXPECT_TRUE(o.WholeWords);
@@ -204,7 +204,7 @@ TEST_F(FindTest, EveryOptionIsWrittenIntoTheTextSource) {
         for (const char* b : {"CB_CS", "CB_WW", "CB_RE"})
             Find<QCheckBox>(w, b)->click();
         for (const char* g : {"Scope", "Direction", "Origin"})
-            Find<TFTNRadioGroup>(w, g)->Button(0)->click();
+            Find<ShadowRadioGroup>(w, g)->Button(0)->click();
         Find<QPushButton>(w, "OKBtn")->click();
     });
     ASSERT_EQ(form.exec(), QDialog::Accepted);
@@ -220,10 +220,10 @@ TEST_F(FindTest, TheOptionsFindTheRightPlace) {
         const char* Radios; ///< S selected text, B backward, E entire scope
         int CaretLine, CaretCol;
         int SelectLine; ///< -1, or the line selected before the search
-        TFindOutcome Outcome;
+        FindOutcome Outcome;
         int Line, Col;
     };
-    using O = TFindOutcome;
+    using O = FindOutcome;
     const Case cases[] = {
         {"beta", "", "", 0, 0, -1, O::Found, 0, 6},
         {"beta", "", "", 0, 7, -1, O::Found, 1, 5},
@@ -249,7 +249,7 @@ TEST_F(FindTest, TheOptionsFindTheRightPlace) {
             cur.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
             Memo.setTextCursor(cur);
         }
-        const TFindOutcome outcome = Run(QString::fromLatin1(c.Text), [&](QWidget* w) {
+        const FindOutcome outcome = Run(QString::fromLatin1(c.Text), [&](QWidget* w) {
             const std::string boxes = c.Boxes;
             const std::string radios = c.Radios;
             if (boxes.find('C') != std::string::npos)
@@ -259,11 +259,11 @@ TEST_F(FindTest, TheOptionsFindTheRightPlace) {
             if (boxes.find('R') != std::string::npos)
                 Find<QCheckBox>(w, "CB_RE")->click();
             if (radios.find('S') != std::string::npos)
-                Find<TFTNRadioGroup>(w, "Scope")->Button(1)->click();
+                Find<ShadowRadioGroup>(w, "Scope")->Button(1)->click();
             if (radios.find('B') != std::string::npos)
-                Find<TFTNRadioGroup>(w, "Direction")->Button(1)->click();
+                Find<ShadowRadioGroup>(w, "Direction")->Button(1)->click();
             if (radios.find('E') != std::string::npos)
-                Find<TFTNRadioGroup>(w, "Origin")->Button(1)->click();
+                Find<ShadowRadioGroup>(w, "Origin")->Button(1)->click();
         });
         EXPECT_EQ(outcome, c.Outcome) << name;
         if (c.Outcome == O::Found && outcome == O::Found) {
@@ -274,9 +274,9 @@ TEST_F(FindTest, TheOptionsFindTheRightPlace) {
 
 TEST(FindStandalone, WithoutATextSourceOnlyTheHistoryChanges) {
     FindHistory.clear();
-    TModalAnswerer answerer;
+    ModalAnswerer answerer;
     answerer.Then([](QWidget* w) { Find<QPushButton>(w, "OKBtn")->click(); });
-    EXPECT_EQ(ExecuteFind(nullptr, nullptr, QStringLiteral("word")), TFindOutcome::NotFound);
+    EXPECT_EQ(ExecuteFind(nullptr, nullptr, QStringLiteral("word")), FindOutcome::NotFound);
     EXPECT_EQ(FindHistory, QStringList({QStringLiteral("word")}));
     FindHistory.clear();
 }

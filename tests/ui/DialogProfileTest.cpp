@@ -14,9 +14,9 @@
 
 #include "DialogTestUtil.h"
 #include "model/TextUtils.h"
-#include "ui/AddUser.h"
-#include "ui/RxCtrls.h"
-#include "ui/UserSelect.h"
+#include "ui/ProfileEditor.h"
+#include "ui/SmallWidgets.h"
+#include "ui/ProfileSelector.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ void Click(QWidget* dialog, const char* button) {
 }
 
 // An action that records the text of a message box and closes it.
-TModalAnswerer::TAction CloseMessage(QString* text) {
+ModalAnswerer::ActionCase CloseMessage(QString* text) {
     return [text](QWidget* w) {
         auto* box = qobject_cast<QMessageBox*>(w);
         ASSERT_NE(box, nullptr);
@@ -81,8 +81,8 @@ TEST_F(ProfileEditorTest, ProposedNumberIsOneAboveTheHighestAndAtLeastOne) {
 
 TEST_F(ProfileEditorTest, AddShowsCaptionAndProposalAndAppendsOnOk) {
     AddUser("first", 3);
-    TEditUserForm form;
-    TModalAnswerer answer;
+    ProfileEditor form;
+    ModalAnswerer answer;
     answer.Then([](QWidget* w) {
         EXPECT_EQ(w->windowTitle(), QStringLiteral("Add New User"));
         EXPECT_EQ(Find<QSpinBox>(w, "UserIDSpin")->value(), 4);
@@ -104,8 +104,8 @@ TEST_F(ProfileEditorTest, AddShowsCaptionAndProposalAndAppendsOnOk) {
 }
 
 TEST_F(ProfileEditorTest, CancelAddsNothing) {
-    TEditUserForm form;
-    TModalAnswerer answer;
+    ProfileEditor form;
+    ModalAnswerer answer;
     answer.Then([](QWidget* w) {
         Find<QLineEdit>(w, "UserFld")->setText(QStringLiteral("Somebody"));
         Click(w, "BitBtn2");
@@ -115,8 +115,8 @@ TEST_F(ProfileEditorTest, CancelAddsNothing) {
 }
 
 TEST_F(ProfileEditorTest, BlankNameIsRefusedAndDialogStaysOpen) {
-    TEditUserForm form;
-    TModalAnswerer answer;
+    ProfileEditor form;
+    ModalAnswerer answer;
     QString message;
     bool stillOpen = false;
     answer.Then([&](QWidget* w) {
@@ -132,19 +132,19 @@ TEST_F(ProfileEditorTest, BlankNameIsRefusedAndDialogStaysOpen) {
     EXPECT_TRUE(Users.empty());
 }
 
-struct TNameCase {
+struct NameCase {
     const char* Typed; ///< UTF-8
     bool Accepted;
     const char* Stored; ///< CP1251, when accepted
 };
 
-class ProfileNameTest : public ConfigFixture, public ::testing::WithParamInterface<TNameCase> {};
+class ProfileNameTest : public ConfigFixture, public ::testing::WithParamInterface<NameCase> {};
 
 // Blanks are the space and every control character, as everywhere in the configuration.
 TEST_P(ProfileNameTest, BlankNamesAreRefusedOthersStoredAsTyped) {
-    const TNameCase& c = GetParam();
-    TEditUserForm form;
-    TModalAnswerer answer;
+    const NameCase& c = GetParam();
+    ProfileEditor form;
+    ModalAnswerer answer;
     QString message;
     answer.Then([&](QWidget* w) {
         Find<QLineEdit>(w, "UserFld")->setText(QString::fromUtf8(c.Typed));
@@ -167,17 +167,17 @@ TEST_P(ProfileNameTest, BlankNamesAreRefusedOthersStoredAsTyped) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, ProfileNameTest,
-                         ::testing::Values(TNameCase{"", false, ""}, TNameCase{"   ", false, ""},
-                                           TNameCase{"\x01\x02 \x1F", false, ""},
-                                           TNameCase{" \x01x\x01 ", true, " \x01x\x01 "},
-                                           TNameCase{"\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD ", true,
+                         ::testing::Values(NameCase{"", false, ""}, NameCase{"   ", false, ""},
+                                           NameCase{"\x01\x02 \x1F", false, ""},
+                                           NameCase{" \x01x\x01 ", true, " \x01x\x01 "},
+                                           NameCase{"\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD ", true,
                                                      "\xC8\xE2\xE0\xED "}));
 
 TEST_F(ProfileEditorTest, DuplicateNumberIsRefusedAndSpinGetsAFreeNumber) {
     AddUser("two", 2);
     AddUser("five", 5);
-    TEditUserForm form;
-    TModalAnswerer answer;
+    ProfileEditor form;
+    ModalAnswerer answer;
     QString message;
     int spinAfter = -1;
     answer.Then([&](QWidget* w) {
@@ -203,8 +203,8 @@ TEST_F(ProfileEditorTest, DuplicateNumberIsRefusedAndSpinGetsAFreeNumber) {
 TEST_F(ProfileEditorTest, EditingWithoutChangingTheNumberPasses) {
     Profile* u = AddUser("me", 7);
     AddUser("other", 8);
-    TEditUserForm form;
-    TModalAnswerer answer;
+    ProfileEditor form;
+    ModalAnswerer answer;
     answer.Then([](QWidget* w) {
         EXPECT_EQ(w->windowTitle(), QStringLiteral("Edit User"));
         Find<QLineEdit>(w, "UserFld")->setText(QStringLiteral("renamed"));
@@ -235,8 +235,8 @@ TEST_F(ProfileEditorTest, ControlsShowTheProfileAndOkWritesEveryPageBack) {
     u->SpacesInTab = 8;
     u->BlockIndent = 2;
 
-    TEditUserForm form;
-    TModalAnswerer answer;
+    ProfileEditor form;
+    ModalAnswerer answer;
     answer.Then([&](QWidget* w) {
         // Loaded.
         EXPECT_EQ(Find<QLineEdit>(w, "UserFld")->text(), QString::fromUtf8("Иван"));
@@ -249,8 +249,8 @@ TEST_F(ProfileEditorTest, ControlsShowTheProfileAndOkWritesEveryPageBack) {
         EXPECT_EQ(tplNew->currentIndex(), -1);
         EXPECT_EQ(tplReply->currentIndex(), 1);
         EXPECT_EQ(Find<QComboBox>(w, "TplForward")->currentIndex(), 0);
-        EXPECT_EQ(Find<TColorCombo>(w, "ColorQ2")->Color(), 0x00123456u);
-        EXPECT_EQ(Find<TColorCombo>(w, "ColorBG")->Color(), 0x00FFFFFFu);
+        EXPECT_EQ(Find<ColorCombo>(w, "ColorQ2")->Color(), 0x00123456u);
+        EXPECT_EQ(Find<ColorCombo>(w, "ColorBG")->Color(), 0x00FFFFFFu);
         EXPECT_TRUE(Find<QToolButton>(w, "B1")->isChecked());
         EXPECT_FALSE(Find<QToolButton>(w, "I1")->isChecked());
         EXPECT_TRUE(Find<QToolButton>(w, "U3")->isChecked());
@@ -279,7 +279,7 @@ TEST_F(ProfileEditorTest, ControlsShowTheProfileAndOkWritesEveryPageBack) {
         Find<QSpinBox>(w, "UserIDSpin")->setValue(9);
         tplNew->setCurrentIndex(0);
         tplReply->setCurrentIndex(-1);
-        Find<TColorCombo>(w, "ColorSB")->SetColor(0x00FF0000);
+        Find<ColorCombo>(w, "ColorSB")->SetColor(0x00FF0000);
         Find<QSpinBox>(w, "FontSize")->setValue(14);
         Find<QLineEdit>(w, "F9edit")->setText(QStringLiteral("nine"));
         Find<QCheckBox>(w, "CB_App")->setChecked(true);
@@ -318,8 +318,8 @@ TEST_F(ProfileEditorTest, CancelLeavesTheProfileUntouched) {
     Profile* u = AddUser("keep", 1);
     u->HotKeys[2] = "x";
     const std::string before = Snapshot(*u);
-    TEditUserForm form;
-    TModalAnswerer answer;
+    ProfileEditor form;
+    ModalAnswerer answer;
     answer.Then([](QWidget* w) {
         Find<QLineEdit>(w, "UserFld")->setText(QStringLiteral("changed"));
         Find<QComboBox>(w, "TplNew")->setCurrentIndex(0);
@@ -335,9 +335,9 @@ TEST_F(ProfileEditorTest, CancelLeavesTheProfileUntouched) {
 
 TEST_F(ProfileEditorTest, ReopenedDialogShowsTheStoredValuesNotTheLastEdits) {
     Profile* u = AddUser("stored", 1);
-    TEditUserForm form;
+    ProfileEditor form;
     EditUserForm = &form;
-    TModalAnswerer answer;
+    ModalAnswerer answer;
     answer.Then([](QWidget* w) {
         Find<QLineEdit>(w, "UserFld")->setText(QStringLiteral("typed"));
         Click(w, "BitBtn2");
@@ -356,8 +356,8 @@ TEST_F(ProfileEditorTest, MissingOrDeletedTemplatesShowNoSelectionAndStoreNone) 
     Profile* u = AddUser("u", 1);
     Template gone; // not in Templates
     u->NewTemplate = &gone;
-    TEditUserForm form;
-    TModalAnswerer answer;
+    ProfileEditor form;
+    ModalAnswerer answer;
     answer.Then([](QWidget* w) {
         for (const char* name : {"TplNew", "TplReply", "TplReplyIn", "TplForward"})
             EXPECT_EQ(Find<QComboBox>(w, name)->count(), 0) << name;
@@ -371,8 +371,8 @@ TEST_F(ProfileEditorTest, MissingOrDeletedTemplatesShowNoSelectionAndStoreNone) 
 
 TEST_F(ProfileEditorTest, NumberOutsideTheSpinRangeSurvivesUnchanged) {
     Profile* u = AddUser("big", 12345);
-    TEditUserForm form;
-    TModalAnswerer answer;
+    ProfileEditor form;
+    ModalAnswerer answer;
     answer.Then([](QWidget* w) {
         EXPECT_EQ(Find<QSpinBox>(w, "UserIDSpin")->value(), 12345);
         Click(w, "BitBtn1");
@@ -384,7 +384,7 @@ TEST_F(ProfileEditorTest, NumberOutsideTheSpinRangeSurvivesUnchanged) {
 }
 
 TEST_F(ProfileEditorTest, FaceCyclesThroughFourFacesAndKeepsItsPhase) {
-    TEditUserForm form;
+    ProfileEditor form;
     auto* face = Find<QLabel>(&form, "Face");
     const QString expected[4] = {QString(QChar(0x263A)), QString::fromUcs4(U"\U0001F610", 1),
                                  QString(QChar(0x2639)), QString::fromUcs4(U"\U0001F610", 1)};
@@ -395,7 +395,7 @@ TEST_F(ProfileEditorTest, FaceCyclesThroughFourFacesAndKeepsItsPhase) {
     }
     Profile u;
     form.EditedUser = &u;
-    TModalAnswerer answer;
+    ModalAnswerer answer;
     answer.Then([&](QWidget* w) {
         EXPECT_TRUE(form.FaceRunning());
         Click(w, "BitBtn2");
@@ -412,11 +412,11 @@ class SelectUserTest : public ConfigFixture {};
 } // namespace
 
 TEST_F(SelectUserTest, NoProfilesForcesTheEditorUntilOneIsAdded) {
-    TEditUserForm editor;
-    TUserSelectForm selector;
+    ProfileEditor editor;
+    ProfileSelector selector;
     EditUserForm = &editor;
     UserSelectForm = &selector;
-    TModalAnswerer answer;
+    ModalAnswerer answer;
     answer.Then([](QWidget* w) {
         EXPECT_EQ(w->windowTitle(), QStringLiteral("Add New User"));
         EXPECT_EQ(Find<QSpinBox>(w, "UserIDSpin")->value(), 1);
@@ -443,7 +443,7 @@ TEST_F(SelectUserTest, NoProfilesForcesTheEditorUntilOneIsAdded) {
 
 TEST_F(SelectUserTest, OneProfileBecomesActiveWithoutADialog) {
     Profile* only = AddUser("only", 4);
-    TModalAnswerer answer;
+    ModalAnswerer answer;
     answer.Then([](QWidget* w) {
         ADD_FAILURE() << "unexpected dialog " << w->windowTitle().toStdString();
         w->close();
@@ -459,9 +459,9 @@ TEST_F(SelectUserTest, SeveralProfilesAreListedInCreationOrderWithTheFirstSelect
     AddUser("Zed", 1);
     Profile* second = AddUser("Anna", 2);
     AddUser("Mike", 3);
-    TUserSelectForm selector;
+    ProfileSelector selector;
     UserSelectForm = &selector;
-    TModalAnswerer answer;
+    ModalAnswerer answer;
     answer.Then([](QWidget* w) {
         EXPECT_EQ(w->windowTitle(), QStringLiteral("Select User"));
         auto* list = Find<QListWidget>(w, "UserListSelect");
@@ -493,8 +493,8 @@ TEST_F(SelectUserTest, SeveralProfilesAreListedInCreationOrderWithTheFirstSelect
 TEST_F(SelectUserTest, SelectionDialogRefusesToCloseWithoutASelectedLine) {
     AddUser("a", 1);
     AddUser("b", 2);
-    TUserSelectForm selector;
-    TModalAnswerer answer;
+    ProfileSelector selector;
+    ModalAnswerer answer;
     bool stayed = false;
     answer.Then([&](QWidget* w) {
         auto* list = Find<QListWidget>(w, "UserListSelect");

@@ -27,14 +27,14 @@ QT_END_NAMESPACE
 /// Runs one action per modal window as it is shown, in order. A window shown again (the same
 /// reused dialog) counts as a new showing. Nested windows (a message box opened by a click
 /// inside an action) are answered by the next action. Each action gets the modal window.
-class TModalAnswerer : public QObject {
+class ModalAnswerer : public QObject {
 public:
-    using TAction = std::function<void(QWidget*)>;
+    using ActionCase = std::function<void(QWidget*)>;
 
-    TModalAnswerer() { qApp->installEventFilter(this); }
-    ~TModalAnswerer() override { qApp->removeEventFilter(this); }
+    ModalAnswerer() { qApp->installEventFilter(this); }
+    ~ModalAnswerer() override { qApp->removeEventFilter(this); }
 
-    void Then(TAction action) {
+    void Then(ActionCase action) {
         FActions.push_back(std::move(action));
         if (FActions.size() == 1)
             Poll();
@@ -72,14 +72,14 @@ private:
         FLastWidget = modal;
         FLastShows = FShows.value(modal);
         FSeen.emplace_back(modal);
-        TAction action = std::move(FActions.front());
+        ActionCase action = std::move(FActions.front());
         FActions.pop_front();
         if (!FActions.empty())
             Poll();
         action(modal);
     }
 
-    std::deque<TAction> FActions;
+    std::deque<ActionCase> FActions;
     QHash<QObject*, int> FShows;
     QPointer<QWidget> FLastWidget;
     int FLastShows = 0;

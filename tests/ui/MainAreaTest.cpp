@@ -13,19 +13,19 @@
 #include "DialogTestUtil.h"
 #include "MainTestHome.h"
 #include "config/AreaBase.h"
-#include "ui/AreaTree.h"
-#include "ui/FTNImages.h"
-#include "ui/FTNMemo.h"
-#include "ui/MsgHeader.h"
-#include "ui/SubjList.h"
+#include "ui/AreaTreeView.h"
+#include "ui/Glyphs.h"
+#include "ui/MessageEditor.h"
+#include "ui/MessageHeaderView.h"
+#include "ui/SubjectList.h"
 
 #include <QLabel>
 #include <QLineEdit>
 
 namespace {
 
-std::vector<TAreaTestMsg> Numbered(const std::string& prefix, int n) {
-    std::vector<TAreaTestMsg> msgs;
+std::vector<AreaTestMessage> Numbered(const std::string& prefix, int n) {
+    std::vector<AreaTestMessage> msgs;
     for (int i = 1; i <= n; ++i)
         msgs.push_back({prefix + " " + std::to_string(i),
                         "Ann Sender",
@@ -37,9 +37,9 @@ std::vector<TAreaTestMsg> Numbered(const std::string& prefix, int n) {
 
 class MainArea : public ::testing::Test {
 protected:
-    TTestHome Home;
-    std::unique_ptr<TMainForm> Form;
-    std::vector<TMsgCommand> Commands;
+    TestHome Home;
+    std::unique_ptr<MainWindow> Form;
+    std::vector<MessageCommand> Commands;
 
     // Tree: "Mail" { FIDO (3 messages), SQUISH (5, last read the third) }, ONE (1), "Empty".
     void SetUp() override {
@@ -47,17 +47,17 @@ protected:
         Area* fido = Home.AddArea(kBaseFido, "Fido Area", "FIDO", Numbered("Fido", 3));
         Area* squish = Home.AddArea(kBaseSquish, "Squish Area", "SQUISH", Numbered("Sq", 5));
         Area* one = Home.AddArea(kBaseFido, "Single", "ONE", Numbered("Only", 1));
-        TTestHome::SetLastRead(user, *squish, 2);
+        TestHome::SetLastRead(user, *squish, 2);
         auto mail = FolderNode("Mail");
         mail->Children.push_back(AreaEntry(fido));
         mail->Children.push_back(AreaEntry(squish));
         user->AreaTree.push_back(std::move(mail));
         user->AreaTree.push_back(AreaEntry(one));
         user->AreaTree.push_back(FolderNode("Empty"));
-        TTestHome::Save();
-        Form = std::make_unique<TMainForm>(Args({"-U1"}));
-        QObject::connect(Form.get(), &TMainForm::MessageCommandRequested,
-                         [this](TMsgCommand c) { Commands.push_back(c); });
+        TestHome::Save();
+        Form = std::make_unique<MainWindow>(Args({"-U1"}));
+        QObject::connect(Form.get(), &MainWindow::MessageCommandRequested,
+                         [this](MessageCommand c) { Commands.push_back(c); });
         Form->EchoTree->expandAll();
     }
     void TearDown() override {
@@ -65,7 +65,7 @@ protected:
         // Deleting a composer deletes its menus, top-level windows too: collect them first.
         std::vector<QPointer<QWidget>> composers;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->inherits("TWrite"))
+            if (w->inherits("Composer"))
                 composers.emplace_back(w);
         for (const auto& w : composers)
             delete w.data();
@@ -146,8 +146,8 @@ TEST_F(MainArea, LeavingAnAreaWritesTheLastReadMark) {
 
 TEST_F(MainArea, LastReadBeyondEveryMessageSelectsNothing) {
     Area* echo = InMail(0)->Echo;
-    TTestHome::SetLastRead(CurrentUser, *echo, 2);
-    TTestHome::WriteMessage(*echo, {"Fido 4"});
+    TestHome::SetLastRead(CurrentUser, *echo, 2);
+    TestHome::WriteMessage(*echo, {"Fido 4"});
     // Remove the newest file so that the stored mark lies past the end.
     MessageBase* base = GetBase(*echo);
     base->Rescan();
@@ -171,7 +171,7 @@ TEST_F(MainArea, NextAndBackWalkTheListAndAskAtItsEnds) {
     EXPECT_EQ(Form->SubjList->SelectedRow(), 4);
     EXPECT_EQ(Form->Header->UMsgID->text(), QStringLiteral("5 / 5"));
 
-    TModalAnswerer answers;
+    ModalAnswerer answers;
     QString asked;
     answers.Then([&](QWidget* w) { asked = AnswerBox(w, QMessageBox::No); });
     Form->NextMSGClick();
@@ -191,7 +191,7 @@ TEST_F(MainArea, NextAndBackWalkTheListAndAskAtItsEnds) {
 
 TEST_F(MainArea, WithOneMessageBothDirectionsAsk) {
     Form->EchoTree->SelectNode(Top(1));
-    TModalAnswerer answers;
+    ModalAnswerer answers;
     int asked = 0;
     answers.Then([&](QWidget* w) { asked += AnswerBox(w, QMessageBox::No).size() > 0; });
     answers.Then([&](QWidget* w) { asked += AnswerBox(w, QMessageBox::No).size() > 0; });
@@ -205,17 +205,17 @@ TEST_F(MainArea, CommandLettersAreComparedAsCp1251Bytes) {
     SelectAreaWithoutMessage();
     struct Case {
         QChar Ch;
-        TMsgCommand Command;
+        MessageCommand Command;
     };
     const Case cases[] = {
-        {u'R', TMsgCommand::ReplyToSender},
-        {u'r', TMsgCommand::ReplyToSender},
-        {QChar(0x041A), TMsgCommand::ReplyToSender}, // К
-        {QChar(0x043A), TMsgCommand::ReplyToSender}, // к
-        {u'N', TMsgCommand::ReplyInArea},
-        {QChar(0x0442), TMsgCommand::ReplyInArea}, // т
-        {u't', TMsgCommand::ReplyRecipientInArea},
-        {QChar(0x0415), TMsgCommand::ReplyRecipientInArea}, // Е
+        {u'R', MessageCommand::ReplyToSender},
+        {u'r', MessageCommand::ReplyToSender},
+        {QChar(0x041A), MessageCommand::ReplyToSender}, // К
+        {QChar(0x043A), MessageCommand::ReplyToSender}, // к
+        {u'N', MessageCommand::ReplyInArea},
+        {QChar(0x0442), MessageCommand::ReplyInArea}, // т
+        {u't', MessageCommand::ReplyRecipientInArea},
+        {QChar(0x0415), MessageCommand::ReplyRecipientInArea}, // Е
     };
     for (const Case& c : cases) {
         Commands.clear();
@@ -254,8 +254,8 @@ TEST_F(MainArea, KeysOfTheListAndTheView) {
     Key(Form->MsgView, Qt::Key_F2);
     Key(Form->MsgView, Qt::Key_F2);
     EXPECT_EQ(Commands,
-              (std::vector<TMsgCommand>{TMsgCommand::New, TMsgCommand::Delete, TMsgCommand::Edit,
-                                        TMsgCommand::New, TMsgCommand::Edit, TMsgCommand::Edit}));
+              (std::vector<MessageCommand>{MessageCommand::New, MessageCommand::Delete, MessageCommand::Edit,
+                                        MessageCommand::New, MessageCommand::Edit, MessageCommand::Edit}));
     EXPECT_EQ(Form->F2Count, 2);
 
     // Enter shows the message again only in the list zoom.
@@ -286,7 +286,7 @@ TEST_F(MainArea, RescanKeepsTheOpenAreaAndItsPosition) {
 
 TEST_F(MainArea, ResetScannedRefreshesTheOpenAreaWithNewMail) {
     Form->EchoTree->SelectNode(InMail(0));
-    TTestHome::WriteMessage(*InMail(0)->Echo, {"Fido 4"});
+    TestHome::WriteMessage(*InMail(0)->Echo, {"Fido 4"});
     Form->ResetScaned1Click();
     EXPECT_EQ(Form->SubjList->Count(), 4);
     EXPECT_EQ(Form->OpenedArea(), InMail(0)->Echo);
@@ -326,7 +326,7 @@ TEST_F(MainArea, LettersTypedWithCtrlOrAltAreNoCommandLetters) {
     }
     EXPECT_TRUE(Commands.empty());
     QTest::keyClick(Form->MsgView, Qt::Key_T);
-    EXPECT_EQ(Commands, std::vector<TMsgCommand>{TMsgCommand::ReplyRecipientInArea});
+    EXPECT_EQ(Commands, std::vector<MessageCommand>{MessageCommand::ReplyRecipientInArea});
 }
 
 TEST_F(MainArea, DoubleClickBelowTheRowsZoomsTheList) {
@@ -421,24 +421,24 @@ TEST_F(MainArea, SelectedRowHasItsIconOnTheNormalBackground) {
     EXPECT_EQ(drawnIcon(other), onBase(plainIcon));
 }
 
-struct TRefreshCase {
+struct RefreshCase {
     uint8_t BaseType;
     const char* Name;
 };
 
-class MainAreaRefresh : public ::testing::TestWithParam<TRefreshCase> {};
+class MainAreaRefresh : public ::testing::TestWithParam<RefreshCase> {};
 
 TEST_P(MainAreaRefresh, NewMailKeepsTheShownMessageSelected) {
-    TTestHome home;
+    TestHome home;
     Profile* user = home.AddUser("Point Operator", 1);
     Area* echo = home.AddArea(GetParam().BaseType, "Area", "AREA", Numbered("M", 4));
     user->AreaTree.push_back(AreaEntry(echo));
-    TTestHome::Save();
-    TMainForm form(Args({"-U1"}));
+    TestHome::Save();
+    MainWindow form(Args({"-U1"}));
     AreaNode* node = CurrentUser->AreaTree[0].get();
     form.EchoTree->SelectNode(node);
     form.SubjList->SelectRow(2);
-    TTestHome::WriteMessage(*node->Echo, {"M 5"});
+    TestHome::WriteMessage(*node->Echo, {"M 5"});
     form.RefreshArea();
     ASSERT_EQ(form.SubjList->Count(), 5);
     EXPECT_EQ(form.SubjList->SelectedRow(), 2);
@@ -453,20 +453,20 @@ TEST_P(MainAreaRefresh, NewMailKeepsTheShownMessageSelected) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bases, MainAreaRefresh,
-                         ::testing::Values(TRefreshCase{kBaseFido, "Fido"},
-                                           TRefreshCase{kBaseSquish, "Squish"}),
+                         ::testing::Values(RefreshCase{kBaseFido, "Fido"},
+                                           RefreshCase{kBaseSquish, "Squish"}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(MainAreaProfiles, ChangingTheProfileWritesTheMarkOfTheOneThatRead) {
-    TTestHome home;
+    TestHome home;
     Profile* first = home.AddUser("First Reader", 1);
     Profile* second = home.AddUser("Second Reader", 2);
     Area* echo = home.AddArea(kBaseSquish, "Area", "AREA", Numbered("M", 4));
-    TTestHome::SetLastRead(second, *echo, 1);
+    TestHome::SetLastRead(second, *echo, 1);
     first->AreaTree.push_back(AreaEntry(echo));
     second->AreaTree.push_back(AreaEntry(echo));
-    TTestHome::Save();
-    TMainForm form(Args({"-U1"}));
+    TestHome::Save();
+    MainWindow form(Args({"-U1"}));
     form.EchoTree->SelectNode(CurrentUser->AreaTree[0].get());
     form.SubjList->SelectRow(3);
     form.ParseUserOption(QStringLiteral("-U2"));

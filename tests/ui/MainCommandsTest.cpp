@@ -16,11 +16,11 @@
 #include "MainTestHome.h"
 #include "config/AreaBase.h"
 #include "compose/Reply.h"
-#include "ui/AreaTree.h"
-#include "ui/FTNMemo.h"
-#include "ui/MsgHeader.h"
-#include "ui/SubjList.h"
-#include "ui/ViewAreas.h"
+#include "ui/AreaTreeView.h"
+#include "ui/MessageEditor.h"
+#include "ui/MessageHeaderView.h"
+#include "ui/SubjectList.h"
+#include "ui/AreaPickerDialog.h"
 
 #include <QLineEdit>
 #include <string>
@@ -34,12 +34,12 @@ const char* const kConfirmText = "Do you really want to delete this message?";
 const char* const kUnsentText = "WARNING! Do you really want to delete UNSENT message?";
 const char* const kExistsText = "File exists! Overwrite the file?";
 
-using TSubjects = std::vector<std::string>;
+using SubjectTexts = std::vector<std::string>;
 
-std::vector<TAreaTestMsg> Numbered(const std::string& prefix, int n, uint16_t attr = kAttrSent) {
-    std::vector<TAreaTestMsg> msgs;
+std::vector<AreaTestMessage> Numbered(const std::string& prefix, int n, uint16_t attr = kAttrSent) {
+    std::vector<AreaTestMessage> msgs;
     for (int i = 1; i <= n; ++i) {
-        TAreaTestMsg m(
+        AreaTestMessage m(
             prefix + " " + std::to_string(i), "Ann Sender", "Bob Reader",
             {prefix + " text " + std::to_string(i), "--- ", " * Origin: Test (2:5020/1)"},
             {"\x01MSGID: 2:5020/1 0000000" + std::to_string(i)});
@@ -52,12 +52,12 @@ std::vector<TAreaTestMsg> Numbered(const std::string& prefix, int n, uint16_t at
 
 // A home with a *.MSG area and a Squish area in the folder "Mail", an empty folder "Empty",
 // and the main window on it. Modal windows nobody answers are closed and noted.
-struct TWorld {
-    TTestHome Home;
-    std::unique_ptr<TMainForm> Form;
-    TModalWatchdog Watchdog;
+struct World {
+    TestHome Home;
+    std::unique_ptr<MainWindow> Form;
+    ModalWatchdog Watchdog;
 
-    TWorld(const std::vector<TAreaTestMsg>& fido, const std::vector<TAreaTestMsg>& squish) {
+    World(const std::vector<AreaTestMessage>& fido, const std::vector<AreaTestMessage>& squish) {
         Profile* user = Home.AddUser("Point Operator", 1);
         // Local areas keep the sent bit a message is stored with (echomail clears it).
         Area* f = LocalArea(kBaseFido, "Fido Area", "FIDO", fido);
@@ -67,22 +67,22 @@ struct TWorld {
         mail->Children.push_back(AreaEntry(s));
         user->AreaTree.push_back(std::move(mail));
         user->AreaTree.push_back(FolderNode("Empty"));
-        TTestHome::Save();
-        Form = std::make_unique<TMainForm>(Args({"-U1"}));
+        TestHome::Save();
+        Form = std::make_unique<MainWindow>(Args({"-U1"}));
         Form->EchoTree->expandAll();
     }
-    ~TWorld() {
+    ~World() {
         Form.reset();
         EXPECT_TRUE(Watchdog.Closed.isEmpty())
             << Watchdog.Closed.join(QStringLiteral(", ")).toStdString();
     }
 
     Area* LocalArea(uint8_t baseType, const std::string& name, const std::string& tag,
-                     const std::vector<TAreaTestMsg>& msgs) {
+                     const std::vector<AreaTestMessage>& msgs) {
         Area* echo = Home.AddArea(baseType, name, tag, {});
         echo->AreaType = kAreaLocal;
-        for (const TAreaTestMsg& m : msgs)
-            TTestHome::WriteMessage(*echo, m);
+        for (const AreaTestMessage& m : msgs)
+            TestHome::WriteMessage(*echo, m);
         return echo;
     }
 
@@ -95,8 +95,8 @@ struct TWorld {
         Form->EchoTree->SelectNode(node);
         Form->SubjList->SelectRow(row);
     }
-    TSubjects ListSubjects() const {
-        TSubjects out;
+    SubjectTexts ListSubjects() const {
+        SubjectTexts out;
         for (int i = 0; i < Form->SubjList->Count(); ++i)
             out.push_back(Form->SubjList->Model()->MessageAt(i)->Subject);
         return out;
@@ -110,9 +110,9 @@ struct TWorld {
 };
 
 // What another program finds in an area's files: a fresh base over the same path.
-class TStoredArea {
+class StoredAreaCopy {
 public:
-    explicit TStoredArea(const Area& echo) {
+    explicit StoredAreaCopy(const Area& echo) {
         Echo_.BaseType = echo.BaseType;
         Echo_.Path = echo.Path;
         Echo_.Name = echo.Name;
@@ -123,8 +123,8 @@ public:
     }
     int Count() const { return Base_->Count(); }
     Message& Msg(int i) const { return *Base_->GetMessage(i); }
-    TSubjects Subjects() const {
-        TSubjects out;
+    SubjectTexts Subjects() const {
+        SubjectTexts out;
         for (int i = 0; i < Count(); ++i)
             out.push_back(Msg(i).Subject);
         return out;
@@ -136,9 +136,9 @@ private:
 };
 
 // The picker answered with `target` after checking that a folder cannot be returned.
-void PickArea(TModalAnswerer& answerer, const AreaNode* folder, const AreaNode* target) {
+void PickArea(ModalAnswerer& answerer, const AreaNode* folder, const AreaNode* target) {
     answerer.Then([folder, target](QWidget* w) {
-        auto* picker = qobject_cast<TTViewAreas*>(w);
+        auto* picker = qobject_cast<AreaPickerDialog*>(w);
         ASSERT_NE(picker, nullptr) << w->metaObject()->className();
         EXPECT_EQ(picker->windowTitle(), QStringLiteral(">> Answer In Area:"));
         picker->SelectNode(folder);
@@ -197,20 +197,20 @@ TEST(MainCommands, DeleteAsksAsTheProfileAndTheSentBitRequire) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        TWorld w(Numbered("Fido", 3, c.Attr), {});
+        World w(Numbered("Fido", 3, c.Attr), {});
         CurrentUser->ConfirmDelete = c.Confirm;
         w.Open(w.FidoNode(), 1);
-        TModalAnswerer answerer;
+        ModalAnswerer answerer;
         QStringList asked;
         for (B::StandardButton answer : c.Answers)
             answerer.Then([&asked, answer](QWidget* m) { asked << AnswerBox(m, answer); });
         w.Form->DelMSG->click();
         EXPECT_EQ(answerer.Pending(), 0u);
         EXPECT_EQ(asked, c.Questions);
-        const TSubjects left =
-            c.Deleted ? TSubjects{"Fido 1", "Fido 3"} : TSubjects{"Fido 1", "Fido 2", "Fido 3"};
+        const SubjectTexts left =
+            c.Deleted ? SubjectTexts{"Fido 1", "Fido 3"} : SubjectTexts{"Fido 1", "Fido 2", "Fido 3"};
         EXPECT_EQ(w.ListSubjects(), left);
-        EXPECT_EQ(TStoredArea(*w.FidoNode()->Echo).Subjects(), left);
+        EXPECT_EQ(StoredAreaCopy(*w.FidoNode()->Echo).Subjects(), left);
         // The row keeps its place: the next message moves up into it, or it stays itself.
         EXPECT_EQ(w.Form->SubjList->SelectedRow(), 1);
         EXPECT_EQ(w.Shown(), left[1]);
@@ -218,7 +218,7 @@ TEST(MainCommands, DeleteAsksAsTheProfileAndTheSentBitRequire) {
 }
 
 TEST(MainCommands, DeleteKeysWalkTheSelectionDownToAnEmptyList) {
-    TWorld w(Numbered("Fido", 3), Numbered("Sq", 3));
+    World w(Numbered("Fido", 3), Numbered("Sq", 3));
     for (AreaNode* node : {w.FidoNode(), w.SquishNode()}) {
         const std::string prefix = node == w.FidoNode() ? "Fido" : "Sq";
         SCOPED_TRACE(prefix);
@@ -245,19 +245,19 @@ TEST(MainCommands, DeleteKeysWalkTheSelectionDownToAnEmptyList) {
         EXPECT_TRUE(w.Shown().empty());
         EXPECT_TRUE(w.Form->Header->LBFName->text().isEmpty());
         EXPECT_EQ(w.Form->MsgView->LineCount(), 0);
-        EXPECT_EQ(TStoredArea(*node->Echo).Count(), 0);
+        EXPECT_EQ(StoredAreaCopy(*node->Echo).Count(), 0);
     }
 }
 
 TEST(MainCommands, CommandsWithoutTheirSelectionDoNothing) {
-    TWorld w(Numbered("Fido", 2), {});
-    const TMsgCommand commands[] = {TMsgCommand::Delete, TMsgCommand::Copy, TMsgCommand::Move,
-                                    TMsgCommand::Write};
+    World w(Numbered("Fido", 2), {});
+    const MessageCommand commands[] = {MessageCommand::Delete, MessageCommand::Copy, MessageCommand::Move,
+                                    MessageCommand::Write};
     // A folder: the buttons are off and the commands ask nothing.
     w.Form->EchoTree->SelectNode(w.EmptyFolder());
     EXPECT_FALSE(w.Form->DelMSG->isEnabled());
     EXPECT_FALSE(w.Form->WriteMSG->isEnabled());
-    for (TMsgCommand c : commands)
+    for (MessageCommand c : commands)
         w.Form->RunMessageCommand(c);
     // An area with no message selected.
     w.Open(w.FidoNode(), -1);
@@ -265,9 +265,9 @@ TEST(MainCommands, CommandsWithoutTheirSelectionDoNothing) {
     EXPECT_TRUE(w.Form->WriteMSG->isEnabled());
     for (const char* name : {"CopyMessage1", "MoveMessage1", "FCopy", "FMove"})
         EXPECT_TRUE(w.Action(name)->isEnabled()) << name;
-    for (TMsgCommand c : commands)
+    for (MessageCommand c : commands)
         w.Form->RunMessageCommand(c);
-    EXPECT_EQ(TStoredArea(*w.FidoNode()->Echo).Count(), 2);
+    EXPECT_EQ(StoredAreaCopy(*w.FidoNode()->Echo).Count(), 2);
     EXPECT_EQ(w.Form->SubjList->Count(), 2);
     // The watchdog (checked at the end) saw no window.
 }
@@ -276,105 +276,105 @@ TEST(MainCommands, CommandsWithoutTheirSelectionDoNothing) {
 // Copy and Move
 
 TEST(MainCommands, CopyStoresTheMessageInThePickedAreaAndKeepsTheList) {
-    TWorld w(Numbered("Fido", 3), Numbered("Sq", 2));
+    World w(Numbered("Fido", 3), Numbered("Sq", 2));
     w.Open(w.FidoNode(), 1);
-    TModalAnswerer answerer;
+    ModalAnswerer answerer;
     PickArea(answerer, w.MailFolder(), w.SquishNode());
     w.Action("FCopy")->trigger();
     EXPECT_EQ(answerer.Pending(), 0u);
 
-    EXPECT_EQ(w.ListSubjects(), (TSubjects{"Fido 1", "Fido 2", "Fido 3"}));
+    EXPECT_EQ(w.ListSubjects(), (SubjectTexts{"Fido 1", "Fido 2", "Fido 3"}));
     EXPECT_EQ(w.Form->SubjList->SelectedRow(), 1);
     EXPECT_EQ(w.Shown(), "Fido 2");
     EXPECT_EQ(w.Form->OpenedArea(), w.FidoNode()->Echo);
-    TStoredArea fido(*w.FidoNode()->Echo);
-    TStoredArea squish(*w.SquishNode()->Echo);
+    StoredAreaCopy fido(*w.FidoNode()->Echo);
+    StoredAreaCopy squish(*w.SquishNode()->Echo);
     EXPECT_EQ(fido.Count(), 3);
-    ASSERT_EQ(squish.Subjects(), (TSubjects{"Sq 1", "Sq 2", "Fido 2"}));
+    ASSERT_EQ(squish.Subjects(), (SubjectTexts{"Sq 1", "Sq 2", "Fido 2"}));
     ExpectSameContent(squish.Msg(2), fido.Msg(1));
 }
 
 TEST(MainCommands, CancelledPickerChangesNothing) {
-    TWorld w(Numbered("Fido", 2), Numbered("Sq", 2));
+    World w(Numbered("Fido", 2), Numbered("Sq", 2));
     w.Open(w.FidoNode(), 0);
     for (const char* name : {"CopyMessage1", "MoveMessage1"}) {
-        TModalAnswerer answerer;
+        ModalAnswerer answerer;
         answerer.Then([](QWidget* m) {
-            auto* picker = qobject_cast<TTViewAreas*>(m);
+            auto* picker = qobject_cast<AreaPickerDialog*>(m);
             ASSERT_NE(picker, nullptr);
             picker->BBCancel->click();
         });
         w.Action(name)->trigger();
         EXPECT_EQ(answerer.Pending(), 0u);
     }
-    EXPECT_EQ(TStoredArea(*w.FidoNode()->Echo).Count(), 2);
-    EXPECT_EQ(TStoredArea(*w.SquishNode()->Echo).Count(), 2);
-    EXPECT_EQ(w.ListSubjects(), (TSubjects{"Fido 1", "Fido 2"}));
+    EXPECT_EQ(StoredAreaCopy(*w.FidoNode()->Echo).Count(), 2);
+    EXPECT_EQ(StoredAreaCopy(*w.SquishNode()->Echo).Count(), 2);
+    EXPECT_EQ(w.ListSubjects(), (SubjectTexts{"Fido 1", "Fido 2"}));
     EXPECT_EQ(w.Shown(), "Fido 1");
 }
 
 TEST(MainCommands, MoveTakesTheMessageOutOfTheListIntoTheOtherArea) {
-    TWorld w(Numbered("Fido", 2), Numbered("Sq", 3));
+    World w(Numbered("Fido", 2), Numbered("Sq", 3));
     w.Open(w.SquishNode(), 0);
-    TStoredArea before(*w.SquishNode()->Echo);
-    TModalAnswerer answerer;
+    StoredAreaCopy before(*w.SquishNode()->Echo);
+    ModalAnswerer answerer;
     PickArea(answerer, w.EmptyFolder(), w.FidoNode());
     w.Action("MoveMessage1")->trigger();
     EXPECT_EQ(answerer.Pending(), 0u);
 
-    EXPECT_EQ(w.ListSubjects(), (TSubjects{"Sq 2", "Sq 3"}));
+    EXPECT_EQ(w.ListSubjects(), (SubjectTexts{"Sq 2", "Sq 3"}));
     EXPECT_EQ(w.Form->SubjList->SelectedRow(), 0);
     EXPECT_EQ(w.Shown(), "Sq 2");
-    EXPECT_EQ(TStoredArea(*w.SquishNode()->Echo).Subjects(), (TSubjects{"Sq 2", "Sq 3"}));
-    TStoredArea fido(*w.FidoNode()->Echo);
-    ASSERT_EQ(fido.Subjects(), (TSubjects{"Fido 1", "Fido 2", "Sq 1"}));
+    EXPECT_EQ(StoredAreaCopy(*w.SquishNode()->Echo).Subjects(), (SubjectTexts{"Sq 2", "Sq 3"}));
+    StoredAreaCopy fido(*w.FidoNode()->Echo);
+    ASSERT_EQ(fido.Subjects(), (SubjectTexts{"Fido 1", "Fido 2", "Sq 1"}));
     ExpectSameContent(fido.Msg(2), before.Msg(0));
 }
 
 TEST(MainCommands, MovingTheLastMessageLeavesNothingShown) {
-    TWorld w(Numbered("Fido", 3), {});
+    World w(Numbered("Fido", 3), {});
     w.Open(w.FidoNode(), 2);
-    TModalAnswerer answerer;
+    ModalAnswerer answerer;
     PickArea(answerer, w.MailFolder(), w.SquishNode());
     w.Action("FMove")->trigger();
     EXPECT_EQ(answerer.Pending(), 0u);
-    EXPECT_EQ(w.ListSubjects(), (TSubjects{"Fido 1", "Fido 2"}));
+    EXPECT_EQ(w.ListSubjects(), (SubjectTexts{"Fido 1", "Fido 2"}));
     // The mark of the moved message lies past the end now: the header shows no stale message.
     EXPECT_EQ(w.Form->SubjList->SelectedRow(), -1);
     EXPECT_TRUE(w.Shown().empty());
     EXPECT_EQ(w.Form->MsgView->LineCount(), 0);
-    EXPECT_EQ(TStoredArea(*w.SquishNode()->Echo).Subjects(), (TSubjects{"Fido 3"}));
+    EXPECT_EQ(StoredAreaCopy(*w.SquishNode()->Echo).Subjects(), (SubjectTexts{"Fido 3"}));
 }
 
 TEST(MainCommands, MoveIntoTheSameAreaStoresTheCopyAndDeletesTheOriginal) {
-    TWorld w(Numbered("Fido", 3), {});
+    World w(Numbered("Fido", 3), {});
     w.Open(w.FidoNode(), 0);
-    TModalAnswerer answerer;
+    ModalAnswerer answerer;
     PickArea(answerer, w.MailFolder(), w.FidoNode());
     w.Action("FMove")->trigger();
     EXPECT_EQ(answerer.Pending(), 0u);
-    const TSubjects moved{"Fido 2", "Fido 3", "Fido 1"};
+    const SubjectTexts moved{"Fido 2", "Fido 3", "Fido 1"};
     EXPECT_EQ(w.ListSubjects(), moved);
-    EXPECT_EQ(TStoredArea(*w.FidoNode()->Echo).Subjects(), moved);
+    EXPECT_EQ(StoredAreaCopy(*w.FidoNode()->Echo).Subjects(), moved);
     EXPECT_EQ(w.Shown(), "Fido 2");
 }
 
 TEST(MainCommands, AFailedMoveShowsTheErrorAndChangesNeitherArea) {
-    TWorld w(Numbered("Fido", 1), Numbered("Sq", 2));
+    World w(Numbered("Fido", 1), Numbered("Sq", 2));
     w.Open(w.SquishNode(), 1);
     // The target's directory is gone: nothing can be stored there.
     fs::remove_all(w.FidoNode()->Echo->Path);
-    TModalAnswerer answerer;
+    ModalAnswerer answerer;
     PickArea(answerer, w.MailFolder(), w.FidoNode());
     QString error;
     answerer.Then([&](QWidget* m) { error = AnswerBox(m, QMessageBox::Ok); });
     w.Action("MoveMessage1")->trigger();
     EXPECT_EQ(answerer.Pending(), 0u);
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(w.ListSubjects(), (TSubjects{"Sq 1", "Sq 2"}));
+    EXPECT_EQ(w.ListSubjects(), (SubjectTexts{"Sq 1", "Sq 2"}));
     EXPECT_EQ(w.Form->SubjList->SelectedRow(), 1);
     EXPECT_EQ(w.Shown(), "Sq 2");
-    EXPECT_EQ(TStoredArea(*w.SquishNode()->Echo).Subjects(), (TSubjects{"Sq 1", "Sq 2"}));
+    EXPECT_EQ(StoredAreaCopy(*w.SquishNode()->Echo).Subjects(), (SubjectTexts{"Sq 1", "Sq 2"}));
     EXPECT_FALSE(fs::exists(w.FidoNode()->Echo->Path));
 }
 
@@ -383,8 +383,8 @@ TEST(MainCommands, AFailedMoveShowsTheErrorAndChangesNeitherArea) {
 
 class MainWrite : public ::testing::Test {
 protected:
-    TWorld W{Numbered("Fido", 2), {}};
-    TModalAnswerer Answerer;
+    World W{Numbered("Fido", 2), {}};
+    ModalAnswerer Answerer;
 
     void SetUp() override { W.Open(W.FidoNode(), 1); }
     Message& Shown() const { return *W.Form->SubjList->Model()->MessageAt(1); }

@@ -9,22 +9,22 @@
 #include <QToolButton>
 
 #include "MainTestHome.h"
-#include "ui/AreaTree.h"
-#include "ui/FTNImages.h"
-#include "ui/FTNMemo.h"
-#include "ui/SubjList.h"
+#include "ui/AreaTreeView.h"
+#include "ui/Glyphs.h"
+#include "ui/MessageEditor.h"
+#include "ui/SubjectList.h"
 
 namespace {
 
 class MainLayout : public ::testing::Test {
 protected:
-    TTestHome Home;
-    std::unique_ptr<TMainForm> Form;
+    TestHome Home;
+    std::unique_ptr<MainWindow> Form;
 
     void SetUp() override {
         Home.AddUser("Point Operator", 1);
-        TTestHome::Save();
-        Form = std::make_unique<TMainForm>(Args({"-U1"}));
+        TestHome::Save();
+        Form = std::make_unique<MainWindow>(Args({"-U1"}));
         Form->resize(900, 700);
         Form->show();
         QApplication::processEvents();

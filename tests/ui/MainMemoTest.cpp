@@ -8,20 +8,20 @@
 #include <QTextLayout>
 
 #include "config/Config.h"
-#include "ui/FTNMemo.h"
-#include "ui/FTNParser.h"
+#include "ui/MessageEditor.h"
+#include "ui/MessageLineStyler.h"
 #include "ui/QtText.h"
 
 namespace {
 
-void Type(TFTNMemo& memo, int key, const QString& text = QString(),
+void Type(MessageEditor& memo, int key, const QString& text = QString(),
           Qt::KeyboardModifiers mods = Qt::NoModifier) {
     QKeyEvent press(QEvent::KeyPress, key, mods, text);
     QApplication::sendEvent(&memo, &press);
 }
 
 TEST(FTNMemo, LinesGoInAndComeOutUnchanged) {
-    TFTNMemo memo;
+    MessageEditor memo;
     EXPECT_EQ(memo.LineCount(), 0);
     EXPECT_TRUE(memo.Lines().isEmpty());
     memo.AddLine(QString());
@@ -41,17 +41,17 @@ TEST(FTNMemo, LinesGoInAndComeOutUnchanged) {
 }
 
 TEST(FTNMemo, StylesAreNamedAndTheParserColoursEachLine) {
-    TFTNMemo memo;
+    MessageEditor memo;
     const char* names[] = {"PlaneText", "Address", "Quote_1",    "Quote_2",
                            "Quote_3",   "Quote_4", "HiddenText", "Origin"};
-    for (int i = 0; i < TFTNMemo::kStyleCount; ++i)
+    for (int i = 0; i < MessageEditor::kStyleCount; ++i)
         EXPECT_EQ(memo.StyleIndex(QString::fromLatin1(names[i])), i);
     EXPECT_EQ(memo.StyleIndex(QStringLiteral("Nothing")), -1);
 
     Profile user;
     user.TextStyles[kTextQuote2] = 1 | 2; // bold italic
     ApplyMemoSettings(memo, user);
-    memo.SetParser(new TFTNParser);
+    memo.SetParser(new MessageLineStyler);
     memo.SetLines(
         {QStringLiteral("plain"), QStringLiteral("AB>> q"), QStringLiteral("seen-by: 1/2")});
     auto fmt = [&](int line) {
@@ -70,7 +70,7 @@ TEST(FTNMemo, StylesAreNamedAndTheParserColoursEachLine) {
 }
 
 TEST(FTNMemo, ApplyMemoSettingsTakesTheProfilesSettings) {
-    TFTNMemo memo;
+    MessageEditor memo;
     Profile user;
     user.BackColor = 0x00E0F0FF;
     user.SelBackColor = 0x00112233;
@@ -90,7 +90,7 @@ TEST(FTNMemo, ApplyMemoSettingsTakesTheProfilesSettings) {
 }
 
 TEST(FTNMemo, CaretMovesAndHides) {
-    TFTNMemo memo;
+    MessageEditor memo;
     memo.SetLines({QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")});
     memo.SetCaret(2, 3);
     EXPECT_EQ(memo.CaretLine(), 2);
@@ -105,7 +105,7 @@ TEST(FTNMemo, CaretMovesAndHides) {
 }
 
 TEST(FTNMemo, EditingOptions) {
-    TFTNMemo memo;
+    MessageEditor memo;
     memo.SetSpacesInTab(4);
     memo.SetOptions(moAutoIndent | moBackspaceUnindents);
     memo.SetLines({QStringLiteral("    indented")});
@@ -124,7 +124,7 @@ TEST(FTNMemo, EditingOptions) {
 }
 
 TEST(FTNMemo, TabStopsFollowAFontChange) {
-    TFTNMemo memo;
+    MessageEditor memo;
     memo.SetSpacesInTab(4);
     for (int size : {8, 16, 30}) {
         QFont font = memo.font();
@@ -136,7 +136,7 @@ TEST(FTNMemo, TabStopsFollowAFontChange) {
 }
 
 TEST(FTNMemo, BlocksAndForcedCopy) {
-    TFTNMemo memo;
+    MessageEditor memo;
     memo.SetSpacesInTab(4);
     memo.SetLines({QString()});
     memo.InsertBlock({QStringLiteral("a\tb"), QStringLiteral("c")});
@@ -162,25 +162,25 @@ TEST(FTNMemo, BlocksAndForcedCopy) {
 }
 
 TEST(FTNMemo, InsertModeIsSharedByEveryControl) {
-    TFTNMemo a, b;
-    TFTNMemo::SetInsertMode(true);
+    MessageEditor a, b;
+    MessageEditor::SetInsertMode(true);
     Type(a, Qt::Key_Insert);
-    EXPECT_FALSE(TFTNMemo::InsertMode());
+    EXPECT_FALSE(MessageEditor::InsertMode());
     EXPECT_TRUE(a.overwriteMode());
     EXPECT_TRUE(b.overwriteMode());
-    TFTNMemo::SetInsertMode(true);
+    MessageEditor::SetInsertMode(true);
     EXPECT_FALSE(b.overwriteMode());
     // A read-only control leaves Insert to its owner.
     a.setReadOnly(true);
     Type(a, Qt::Key_Insert);
-    EXPECT_TRUE(TFTNMemo::InsertMode());
+    EXPECT_TRUE(MessageEditor::InsertMode());
 }
 
 TEST(FTNMemo, SearchOptions) {
-    TFTNMemo memo;
+    MessageEditor memo;
     memo.SetLines(
         {QStringLiteral("Hello world"), QStringLiteral("hello WORLDS"), QStringLiteral("end")});
-    TSearchOptions o;
+    SearchOptions o;
     o.Text = QStringLiteral("world");
     o.EntireScope = true;
     ASSERT_TRUE(memo.Find(o));
@@ -225,14 +225,14 @@ TEST(FTNMemo, SearchOptions) {
 TEST(FTNMemo, SelectedTextIsSearchedWholeFromEitherOrigin) {
     for (const bool backward : {false, true}) {
         for (const bool entire : {false, true}) {
-            TFTNMemo memo;
+            MessageEditor memo;
             memo.SetLines({QStringLiteral("hello one"), QStringLiteral("say hello, hello"),
                            QStringLiteral("hello end")});
             // The second line selected, the caret at its end as a mouse drag leaves it.
             QTextCursor c(memo.document()->findBlockByNumber(1));
             c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
             memo.setTextCursor(c);
-            TSearchOptions o;
+            SearchOptions o;
             o.Text = QStringLiteral("hello");
             o.SelectedOnly = true;
             o.Backward = backward;
@@ -252,7 +252,7 @@ TEST(FTNMemo, SelectedTextIsSearchedWholeFromEitherOrigin) {
 }
 
 TEST(FTNMemo, OwnerHooksSeeKeysFirst) {
-    TFTNMemo memo;
+    MessageEditor memo;
     QString typed;
     memo.OnKeyDown = [](QKeyEvent* e) { return e->key() == Qt::Key_F2; };
     memo.OnKeyPress = [&](QChar ch) {

@@ -9,11 +9,11 @@
 
 #include "MainTestHome.h"
 #include "config/AreaBase.h"
-#include "ui/AreaTree.h"
-#include "ui/FTNMemo.h"
-#include "ui/MsgHeader.h"
+#include "ui/AreaTreeView.h"
+#include "ui/MessageEditor.h"
+#include "ui/MessageHeaderView.h"
 #include "ui/QtText.h"
-#include "ui/SubjList.h"
+#include "ui/SubjectList.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -24,27 +24,27 @@ namespace {
 
 const std::string kRealBases = std::string(RUNEL_TESTDATA_DIR) + "/real/bases/";
 
-struct TRealArea {
+struct RealArea {
     const char* Source; ///< below the real bases folder
     uint8_t BaseType;
     uint8_t AreaType;
     int Messages; ///< listed by the core
 };
 
-std::string AreaTestName(const ::testing::TestParamInfo<TRealArea>& info) {
+std::string AreaTestName(const ::testing::TestParamInfo<RealArea>& info) {
     std::string name;
     for (const char* c = info.param.Source; *c != '\0' && *c != '.'; ++c)
         name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
     return name;
 }
 
-class MainRealBases : public ::testing::TestWithParam<TRealArea> {
+class MainRealBases : public ::testing::TestWithParam<RealArea> {
 protected:
-    TTestHome Home;
+    TestHome Home;
 };
 
 TEST_P(MainRealBases, EveryMessageIsShownAsTheCoreReadsIt) {
-    const TRealArea& real = GetParam();
+    const RealArea& real = GetParam();
     const fs::path source = kRealBases + real.Source;
     ASSERT_TRUE(fs::exists(source)) << source;
     auto echo = std::make_unique<Area>();
@@ -68,7 +68,7 @@ TEST_P(MainRealBases, EveryMessageIsShownAsTheCoreReadsIt) {
     Profile* user = Home.AddUser("Point Operator", 1);
     user->AreaTree.push_back(AreaEntry(echo.get()));
     Areas.push_back(std::move(echo));
-    TTestHome::Save();
+    TestHome::Save();
 
     // The same area read by the core alone, to compare with.
     Area reference;
@@ -79,8 +79,8 @@ TEST_P(MainRealBases, EveryMessageIsShownAsTheCoreReadsIt) {
     refBase->Rescan();
     ASSERT_EQ(refBase->Count(), real.Messages);
 
-    TModalWatchdog watchdog;
-    TMainForm form(Args({"-U1"}));
+    ModalWatchdog watchdog;
+    MainWindow form(Args({"-U1"}));
     form.EchoTree->SelectNode(CurrentUser->AreaTree.front().get());
     ASSERT_EQ(form.SubjList->Count(), real.Messages);
     int withText = 0;
@@ -111,9 +111,9 @@ TEST_P(MainRealBases, EveryMessageIsShownAsTheCoreReadsIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Bases, MainRealBases,
-    ::testing::Values(TRealArea{"squish/ru.linux.chainik.sqd", kBaseSquish, kAreaEchomail, 1834},
-                      TRealArea{"msg/pointmaster-1998-netmail", kBaseFido, kAreaNetmail, 19},
-                      TRealArea{"msg/pointmaster-2002-out", kBaseFido, kAreaNetmail, 3}),
+    ::testing::Values(RealArea{"squish/ru.linux.chainik.sqd", kBaseSquish, kAreaEchomail, 1834},
+                      RealArea{"msg/pointmaster-1998-netmail", kBaseFido, kAreaNetmail, 19},
+                      RealArea{"msg/pointmaster-2002-out", kBaseFido, kAreaNetmail, 3}),
     AreaTestName);
 
 } // namespace

@@ -12,11 +12,11 @@
 
 #include "DialogTestUtil.h"
 #include "MainTestHome.h"
-#include "ui/AreaTree.h"
-#include "ui/FTNMemo.h"
-#include "ui/MsgHeader.h"
+#include "ui/AreaTreeView.h"
+#include "ui/MessageEditor.h"
+#include "ui/MessageHeaderView.h"
 #include "ui/QtText.h"
-#include "ui/SubjList.h"
+#include "ui/SubjectList.h"
 
 namespace {
 
@@ -49,16 +49,16 @@ QStringList MenuBarLines(const QMenuBar* bar) {
 
 class MainShell : public ::testing::Test {
 protected:
-    TTestHome Home;
-    std::unique_ptr<TMainForm> Form;
+    TestHome Home;
+    std::unique_ptr<MainWindow> Form;
 
     void SetUp() override {
         Profile* user = Home.AddUser("Point Operator", 1);
         Area* echo = Home.AddArea(kBaseFido, "Local Area", "LOCAL", {{"One"}, {"Two"}});
         user->AreaTree.push_back(AreaEntry(echo));
         user->AreaTree.push_back(FolderNode("Folder"));
-        TTestHome::Save();
-        Form = std::make_unique<TMainForm>(Args({"-U1"}));
+        TestHome::Save();
+        Form = std::make_unique<MainWindow>(Args({"-U1"}));
     }
     void TearDown() override { Form.reset(); }
 };
@@ -127,22 +127,22 @@ TEST_F(MainShell, TheMenuBarHoldsEveryItemInItsPlace) {
                                   QStringLiteral("Delete folder [Ctrl+D]")}));
 }
 
-struct TMenuKeyCase {
+struct MenuKeyCase {
     const char* Focus; ///< object name of the widget that has the focus
     Qt::Key Key;
     const char* Action; ///< the toggle the key reaches
 };
 
-void PrintTo(const TMenuKeyCase& c, std::ostream* os) {
+void PrintTo(const MenuKeyCase& c, std::ostream* os) {
     *os << c.Focus << " Ctrl+" << QKeySequence(c.Key).toString().toStdString() << " -> "
         << c.Action;
 }
 
-class MainShellKeys : public MainShell, public ::testing::WithParamInterface<TMenuKeyCase> {};
+class MainShellKeys : public MainShell, public ::testing::WithParamInterface<MenuKeyCase> {};
 
 // The view keys of the menu work from each pane, the read-only message view included.
 TEST_P(MainShellKeys, MenuKeyReachesItsToggleFromEveryPane) {
-    const TMenuKeyCase& c = GetParam();
+    const MenuKeyCase& c = GetParam();
     Form->show();
     Form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
@@ -160,19 +160,19 @@ TEST_P(MainShellKeys, MenuKeyReachesItsToggleFromEveryPane) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Panes, MainShellKeys,
-                         ::testing::Values(TMenuKeyCase{"MsgView", Qt::Key_T, "TreeView1"},
-                                           TMenuKeyCase{"MsgView", Qt::Key_L, "SubjList1"},
-                                           TMenuKeyCase{"MsgView", Qt::Key_H, "Hiddeninfo1"},
-                                           TMenuKeyCase{"MsgView", Qt::Key_F, "FullScreen"},
-                                           TMenuKeyCase{"MsgView", Qt::Key_E, "ExpandTree"},
-                                           TMenuKeyCase{"MsgView", Qt::Key_N, "MMNavigation"},
-                                           TMenuKeyCase{"MsgView", Qt::Key_I, "MMInformation"},
-                                           TMenuKeyCase{"SubjList", Qt::Key_T, "TreeView1"},
-                                           TMenuKeyCase{"SubjList", Qt::Key_H, "Hiddeninfo1"},
-                                           TMenuKeyCase{"SubjList", Qt::Key_F, "FullScreen"},
-                                           TMenuKeyCase{"EchoTree", Qt::Key_L, "SubjList1"},
-                                           TMenuKeyCase{"EchoTree", Qt::Key_E, "ExpandTree"},
-                                           TMenuKeyCase{"EchoTree", Qt::Key_A, "Addfolder1"}));
+                         ::testing::Values(MenuKeyCase{"MsgView", Qt::Key_T, "TreeView1"},
+                                           MenuKeyCase{"MsgView", Qt::Key_L, "SubjList1"},
+                                           MenuKeyCase{"MsgView", Qt::Key_H, "Hiddeninfo1"},
+                                           MenuKeyCase{"MsgView", Qt::Key_F, "FullScreen"},
+                                           MenuKeyCase{"MsgView", Qt::Key_E, "ExpandTree"},
+                                           MenuKeyCase{"MsgView", Qt::Key_N, "MMNavigation"},
+                                           MenuKeyCase{"MsgView", Qt::Key_I, "MMInformation"},
+                                           MenuKeyCase{"SubjList", Qt::Key_T, "TreeView1"},
+                                           MenuKeyCase{"SubjList", Qt::Key_H, "Hiddeninfo1"},
+                                           MenuKeyCase{"SubjList", Qt::Key_F, "FullScreen"},
+                                           MenuKeyCase{"EchoTree", Qt::Key_L, "SubjList1"},
+                                           MenuKeyCase{"EchoTree", Qt::Key_E, "ExpandTree"},
+                                           MenuKeyCase{"EchoTree", Qt::Key_A, "Addfolder1"}));
 
 TEST_F(MainShell, TabAndF6GoFromPaneToPane) {
     Form->show();
@@ -182,12 +182,12 @@ TEST_F(MainShell, TabAndF6GoFromPaneToPane) {
     Form->EchoTree->SelectNode(area);
     Form->EchoTree->setFocus();
     QApplication::processEvents();
-    struct TStep {
+    struct Step {
         Qt::Key Key;
         Qt::KeyboardModifiers Mods;
         QWidget* Focus;
     };
-    const TStep steps[] = {
+    const Step steps[] = {
         {Qt::Key_Tab, Qt::NoModifier, Form->SubjList},
         {Qt::Key_Tab, Qt::NoModifier, Form->MsgView},
         {Qt::Key_Tab, Qt::NoModifier, Form->EchoTree},
@@ -198,7 +198,7 @@ TEST_F(MainShell, TabAndF6GoFromPaneToPane) {
         {Qt::Key_F6, Qt::NoModifier, Form->SubjList},
         {Qt::Key_F6, Qt::ShiftModifier, Form->EchoTree},
     };
-    for (const TStep& s : steps) {
+    for (const Step& s : steps) {
         SCOPED_TRACE(QKeySequence(s.Key | s.Mods).toString().toStdString() + " to " +
                      s.Focus->objectName().toStdString());
         QTest::keyClick(QApplication::focusWidget(), s.Key, s.Mods);
@@ -219,13 +219,13 @@ TEST_F(MainShell, TabAndF6GoFromPaneToPane) {
     EXPECT_EQ(QApplication::focusWidget(), Form->MsgView);
 }
 
-struct TCaptionCase {
+struct CaptionCase {
     std::string Name;
     std::string Tag;
     std::string Caption; ///< CP1251
 };
 
-class MainShellCaption : public MainShell, public ::testing::WithParamInterface<TCaptionCase> {};
+class MainShellCaption : public MainShell, public ::testing::WithParamInterface<CaptionCase> {};
 
 TEST_P(MainShellCaption, AreaCaptionIsJoinedAsShortStrings) {
     Area* echo = CurrentUser->AreaTree[0]->Echo;
@@ -245,15 +245,15 @@ TEST_P(MainShellCaption, AreaCaptionIsJoinedAsShortStrings) {
 INSTANTIATE_TEST_SUITE_P(
     Names, MainShellCaption,
     ::testing::Values(
-        TCaptionCase{"Local Area", "LOCAL", "Runel 0.15b    Name: Local Area -  Area: LOCAL"},
-        TCaptionCase{"", "", "Runel 0.15b    Name:  -  Area: "},
-        TCaptionCase{"\xD0\xF3\xF1\xF1\xEA\xE0\xFF", "RU.FIDO",
+        CaptionCase{"Local Area", "LOCAL", "Runel 0.15b    Name: Local Area -  Area: LOCAL"},
+        CaptionCase{"", "", "Runel 0.15b    Name:  -  Area: "},
+        CaptionCase{"\xD0\xF3\xF1\xF1\xEA\xE0\xFF", "RU.FIDO",
                      "Runel 0.15b    Name: \xD0\xF3\xF1\xF1\xEA\xE0\xFF -  Area: RU.FIDO"},
         // 21 + 226 + 3 = 250 characters up to the dash: " Area: " is cut after "Area" and
         // the tag no longer fits.
-        TCaptionCase{std::string(226, 'n'), "TAG",
+        CaptionCase{std::string(226, 'n'), "TAG",
                      "Runel 0.15b    Name: " + std::string(226, 'n') + " -  Area"},
-        TCaptionCase{std::string(255, 'n'), "TAG",
+        CaptionCase{std::string(255, 'n'), "TAG",
                      ("Runel 0.15b    Name: " + std::string(255, 'n')).substr(0, 255)}));
 
 TEST_F(MainShell, BackFromTheTrayInTheStateItWasLeftIn) {

@@ -16,15 +16,15 @@
 #include "DialogTestUtil.h"
 #include "addressbook/Contact.h"
 #include "MainTestHome.h"
-#include "ui/AreaTree.h"
-#include "ui/SubjList.h"
+#include "ui/AreaTreeView.h"
+#include "ui/SubjectList.h"
 
 namespace {
 
 /// Swallows the events of the given types sent to the objects it filters.
-class TEventSwallower : public QObject {
+class EventSwallower : public QObject {
 public:
-    explicit TEventSwallower(std::initializer_list<QEvent::Type> types) : Types_(types) {}
+    explicit EventSwallower(std::initializer_list<QEvent::Type> types) : Types_(types) {}
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
@@ -37,7 +37,7 @@ private:
 
 class MainStart : public ::testing::Test {
 protected:
-    TTestHome Home;
+    TestHome Home;
 
     /// Two profiles, numbered 3 and 2, the second with one area in its tree.
     void TwoProfiles() {
@@ -45,17 +45,17 @@ protected:
         Profile* second = Home.AddUser("Second User", 2);
         Area* echo = Home.AddArea(kBaseFido, "Local", "LOCAL", {{"One"}});
         second->AreaTree.push_back(AreaEntry(echo));
-        TTestHome::Save();
+        TestHome::Save();
     }
 };
 
 TEST_F(MainStart, NoConfigurationForcesAFirstProfileAndCancelAsksAgain) {
-    TMainForm form(Args({}));
+    MainWindow form(Args({}));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Runel v0.15b forever"));
     EXPECT_EQ(form.SubjList->Count(), 0);
     EXPECT_EQ(form.EchoTree->model()->rowCount(), 0);
 
-    TModalAnswerer answers;
+    ModalAnswerer answers;
     QStringList captions;
     answers.Then([&](QWidget* w) {
         captions << w->windowTitle();
@@ -79,8 +79,8 @@ TEST_F(MainStart, NoConfigurationForcesAFirstProfileAndCancelAsksAgain) {
 }
 
 TEST_F(MainStart, ActivatingTheWindowAsksForTheFirstProfile) {
-    TMainForm form(Args({}));
-    TModalAnswerer answers;
+    MainWindow form(Args({}));
+    ModalAnswerer answers;
     answers.Then([&](QWidget* w) {
         Find<QLineEdit>(w, "UserFld")->setText(QStringLiteral("Shown User"));
         Find<QPushButton>(w, "BitBtn1")->click();
@@ -97,11 +97,11 @@ TEST_F(MainStart, ActivatingTheWindowAsksForTheFirstProfile) {
 TEST_F(MainStart, TheFirstShowingFillsTheTreeWithoutAnActivation) {
     Profile* user = Home.AddUser("Only User", 1);
     user->AreaTree.push_back(AreaEntry(Home.AddArea(kBaseFido, "Local", "LOCAL", {{"One"}})));
-    TTestHome::Save();
-    TModalWatchdog watchdog;
-    TMainForm form(Args({}));
+    TestHome::Save();
+    ModalWatchdog watchdog;
+    MainWindow form(Args({}));
     // A desktop that does not activate new windows: the window never hears of an activation.
-    TEventSwallower noActivation({QEvent::WindowActivate, QEvent::ActivationChange});
+    EventSwallower noActivation({QEvent::WindowActivate, QEvent::ActivationChange});
     form.installEventFilter(&noActivation);
     form.show();
     for (int i = 0; i < 20; ++i)
@@ -115,8 +115,8 @@ TEST_F(MainStart, TheFirstShowingFillsTheTreeWithoutAnActivation) {
 
 TEST_F(MainStart, UOptionPicksTheProfileBeforeTheWindowIsShown) {
     TwoProfiles();
-    TModalWatchdog watchdog;
-    TMainForm form(Args({"-U2"}));
+    ModalWatchdog watchdog;
+    MainWindow form(Args({"-U2"}));
     ASSERT_NE(CurrentUser, nullptr);
     EXPECT_EQ(CurrentUser->UserName, "Second User");
     EXPECT_EQ(form.EchoTree->model()->rowCount(), 1);
@@ -127,25 +127,25 @@ TEST_F(MainStart, UOptionPicksTheProfileBeforeTheWindowIsShown) {
     EXPECT_EQ(CurrentUser->UserName, "Second User");
 }
 
-struct TUOptionCase {
+struct UOptionCase {
     std::vector<const char*> Args;
     int ExpectedId; ///< 0: no profile chosen at creation
 };
 
-void PrintTo(const TUOptionCase& c, std::ostream* os) {
+void PrintTo(const UOptionCase& c, std::ostream* os) {
     for (const char* a : c.Args)
         *os << a << ' ';
     *os << "-> " << c.ExpectedId;
 }
 
-class MainStartUOption : public MainStart, public ::testing::WithParamInterface<TUOptionCase> {};
+class MainStartUOption : public MainStart, public ::testing::WithParamInterface<UOptionCase> {};
 
 TEST_P(MainStartUOption, ChoosesTheFirstMatchingProfileOrNothing) {
     TwoProfiles();
     QStringList args{QStringLiteral("runel")};
     for (const char* a : GetParam().Args)
         args << QString::fromLatin1(a);
-    TMainForm form(args);
+    MainWindow form(args);
     if (GetParam().ExpectedId == 0) {
         EXPECT_EQ(CurrentUser, nullptr);
         EXPECT_EQ(form.EchoTree->model()->rowCount(), 0);
@@ -156,18 +156,18 @@ TEST_P(MainStartUOption, ChoosesTheFirstMatchingProfileOrNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Arguments, MainStartUOption,
-                         ::testing::Values(TUOptionCase{{"-U99"}, 0}, TUOptionCase{{"-Ux"}, 0},
-                                           TUOptionCase{{"-U"}, 0}, TUOptionCase{{"U2"}, 0},
-                                           TUOptionCase{{"-u2"}, 2}, TUOptionCase{{"-U3"}, 3},
-                                           TUOptionCase{{"-U2", "-U3"}, 3},
-                                           TUOptionCase{{"-U3", "-U99"}, 3},
-                                           TUOptionCase{{"--home", "-U2"}, 2}));
+                         ::testing::Values(UOptionCase{{"-U99"}, 0}, UOptionCase{{"-Ux"}, 0},
+                                           UOptionCase{{"-U"}, 0}, UOptionCase{{"U2"}, 0},
+                                           UOptionCase{{"-u2"}, 2}, UOptionCase{{"-U3"}, 3},
+                                           UOptionCase{{"-U2", "-U3"}, 3},
+                                           UOptionCase{{"-U3", "-U99"}, 3},
+                                           UOptionCase{{"--home", "-U2"}, 2}));
 
 TEST_F(MainStart, UnmatchedUOptionAsksOnActivation) {
     TwoProfiles();
-    TMainForm form(Args({"-U7"}));
+    MainWindow form(Args({"-U7"}));
     ASSERT_EQ(CurrentUser, nullptr);
-    TModalAnswerer answers;
+    ModalAnswerer answers;
     QStringList listed;
     answers.Then([&](QWidget* w) {
         auto* list = Find<QListWidget>(w, "UserListSelect");
@@ -185,7 +185,7 @@ TEST_F(MainStart, UnmatchedUOptionAsksOnActivation) {
 TEST_F(MainStart, DestructionSavesTheConfigurationAndPlacementLandsInTheHome) {
     TwoProfiles();
     {
-        TMainForm form(Args({"-U2"}));
+        MainWindow form(Args({"-U2"}));
         form.show();
         form.resize(640, 480);
         QApplication::processEvents();
@@ -197,7 +197,7 @@ TEST_F(MainStart, DestructionSavesTheConfigurationAndPlacementLandsInTheHome) {
     EXPECT_FALSE(ini.value(QStringLiteral("MainFormPlace/Geometry")).toByteArray().isEmpty());
 
     // The next start reads back the same profiles and the window where it was left.
-    TMainForm again(Args({"-U3"}));
+    MainWindow again(Args({"-U3"}));
     ASSERT_EQ(Users.size(), 2u);
     EXPECT_EQ(CurrentUser->UserName, "First User");
     EXPECT_EQ(again.size(), QSize(640, 480));
@@ -211,7 +211,7 @@ TEST_F(MainStart, PlacementFollowsAHomeWhoseNameIsNotAscii) {
     SaveConfig();
     FreeConfig();
     {
-        TMainForm form(Args({"-U1"}));
+        MainWindow form(Args({"-U1"}));
         form.show();
         form.resize(610, 470);
         QApplication::processEvents();
@@ -222,7 +222,7 @@ TEST_F(MainStart, PlacementFollowsAHomeWhoseNameIsNotAscii) {
                             std::filesystem::directory_iterator()),
               1)
         << "nothing lands beside the home";
-    TMainForm again(Args({"-U1"}));
+    MainWindow again(Args({"-U1"}));
     EXPECT_EQ(again.size(), QSize(610, 470));
 }
 
@@ -230,9 +230,9 @@ TEST_F(MainStart, AConfigurationThatCannotBeSavedIsReportedAtTheEnd) {
     // The home lies below a plain file, so it cannot be made.
     { std::ofstream(Home.PathOf("file")) << "x"; }
     SetRunelHome(Home.PathOf("file/home"));
-    auto form = std::make_unique<TMainForm>(Args({}));
+    auto form = std::make_unique<MainWindow>(Args({}));
     Home.AddUser("Only", 1); // a profile made during the run
-    TModalAnswerer answers;
+    ModalAnswerer answers;
     QString told;
     answers.Then([&](QWidget* w) { told = AnswerBox(w, QMessageBox::Ok); });
     form.reset();
@@ -243,7 +243,7 @@ TEST_F(MainStart, AConfigurationThatCannotBeSavedIsReportedAtTheEnd) {
 
 /// What happens to runelit.cfg at the end of a run: who changed it, and the answer given if
 /// the window asks.
-struct TSaveAtExitCase {
+struct SaveAtExitCase {
     const char* Name;
     bool ChangedHere;
     bool ChangedOnDisk;
@@ -251,30 +251,30 @@ struct TSaveAtExitCase {
     const char* Expected;               ///< the profile names the file holds afterwards
 };
 
-void PrintTo(const TSaveAtExitCase& c, std::ostream* os) {
+void PrintTo(const SaveAtExitCase& c, std::ostream* os) {
     *os << c.Name;
 }
 
 class MainStartSaveAtExit : public MainStart,
-                            public ::testing::WithParamInterface<TSaveAtExitCase> {};
+                            public ::testing::WithParamInterface<SaveAtExitCase> {};
 
 TEST_P(MainStartSaveAtExit, WritesOverAnotherProgramsChangesOnlyWhenAsked) {
-    const TSaveAtExitCase& c = GetParam();
+    const SaveAtExitCase& c = GetParam();
     // The file another program will write meanwhile: one more profile.
     Home.AddUser("Disk User", 2);
     Home.AddUser("Other User", 3);
-    TTestHome::Save();
+    TestHome::Save();
     const std::string otherFile = Home.PathOf("other.cfg");
     std::filesystem::rename(Home.PathOf(kMainConfigName), otherFile);
     Home.AddUser("Disk User", 2);
-    TTestHome::Save();
+    TestHome::Save();
 
-    TModalAnswerer answers;
+    ModalAnswerer answers;
     QStringList asked;
     if (c.Answer != QMessageBox::NoButton)
         answers.Then([&](QWidget* w) { asked << w->windowTitle() << AnswerBox(w, c.Answer); });
     {
-        TMainForm form(Args({"-U2"}));
+        MainWindow form(Args({"-U2"}));
         ASSERT_NE(CurrentUser, nullptr);
         if (c.ChangedHere)
             CurrentUser->UserName = "Renamed Here";
@@ -304,19 +304,19 @@ TEST_P(MainStartSaveAtExit, WritesOverAnotherProgramsChangesOnlyWhenAsked) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, MainStartSaveAtExit,
     ::testing::Values(
-        TSaveAtExitCase{"Nothing", false, false, QMessageBox::NoButton, "Disk User"},
-        TSaveAtExitCase{"Here", true, false, QMessageBox::NoButton, "Renamed Here"},
-        TSaveAtExitCase{"Disk", false, true, QMessageBox::NoButton, "Disk User,Other User"},
-        TSaveAtExitCase{"BothYes", true, true, QMessageBox::Yes, "Renamed Here"},
-        TSaveAtExitCase{"BothNo", true, true, QMessageBox::No, "Disk User,Other User"}),
+        SaveAtExitCase{"Nothing", false, false, QMessageBox::NoButton, "Disk User"},
+        SaveAtExitCase{"Here", true, false, QMessageBox::NoButton, "Renamed Here"},
+        SaveAtExitCase{"Disk", false, true, QMessageBox::NoButton, "Disk User,Other User"},
+        SaveAtExitCase{"BothYes", true, true, QMessageBox::Yes, "Renamed Here"},
+        SaveAtExitCase{"BothNo", true, true, QMessageBox::No, "Disk User,Other User"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(MainStart, ExitAsksFirstOnlyWithConfirmExit) {
     Home.AddUser("Only", 1);
-    TTestHome::Save();
-    TMainForm form(Args({"-U1"}));
+    TestHome::Save();
+    MainWindow form(Args({"-U1"}));
     form.show();
-    TModalAnswerer answers;
+    ModalAnswerer answers;
     QString asked;
     answers.Then([&](QWidget* w) { asked = AnswerBox(w, QMessageBox::No); });
     ConfirmExit = true;
@@ -332,11 +332,11 @@ TEST_F(MainStart, ExitAsksFirstOnlyWithConfirmExit) {
 
 TEST_F(MainStart, ClosingByOtherMeansAsksNothingAndClosesTheArea) {
     TwoProfiles();
-    TMainForm form(Args({"-U2"}));
+    MainWindow form(Args({"-U2"}));
     form.show();
     form.EchoTree->SelectNode(CurrentUser->AreaTree[0].get());
     ASSERT_NE(form.OpenedArea(), nullptr);
-    TModalWatchdog watchdog;
+    ModalWatchdog watchdog;
     ConfirmExit = true;
     const bool closed = form.close(); // the title-bar button
     ConfirmExit = false;
@@ -348,7 +348,7 @@ TEST_F(MainStart, ClosingByOtherMeansAsksNothingAndClosesTheArea) {
 }
 
 TEST_F(MainStart, ClockShowsTheTimeAndRewritesOnlyOnChange) {
-    TMainForm form(Args({}));
+    MainWindow form(Args({}));
     form.ClockTimer();
     const QString shown = form.StatusClock->text();
     EXPECT_FALSE(shown.isEmpty());

@@ -24,11 +24,11 @@
 #include "config/Home.h"
 #include "model/MessageBase.h"
 #include "model/Message.h"
-#include "ui/ftnmain.h"
+#include "ui/MainWindow.h"
 
 /// One message to write into a test area (CP1251 texts).
-struct TAreaTestMsg {
-    TAreaTestMsg(std::string subject = std::string(), std::string from = "Ann Sender",
+struct AreaTestMessage {
+    AreaTestMessage(std::string subject = std::string(), std::string from = "Ann Sender",
                  std::string to = "All", StringList body = {"Hello."}, StringList kludges = {})
         : Subject(std::move(subject)), From(std::move(from)), To(std::move(to)),
           Body(std::move(body)), Kludges(std::move(kludges)) {}
@@ -43,9 +43,9 @@ struct TAreaTestMsg {
 
 /// A temporary Runel home, removed at the end. The configuration lists are empty at the
 /// start and released at the end.
-class TTestHome {
+class TestHome {
 public:
-    TTestHome() {
+    TestHome() {
         std::random_device rd;
         Dir = (std::filesystem::temp_directory_path() /
                ("runel-main-test-" + std::to_string(rd()) + std::to_string(rd())))
@@ -55,15 +55,15 @@ public:
         FreeConfig();
         CurrentUser = nullptr;
     }
-    ~TTestHome() {
+    ~TestHome() {
         FreeConfig();
         CurrentUser = nullptr;
         SetRunelHome(std::string());
         std::error_code ec;
         std::filesystem::remove_all(Dir, ec);
     }
-    TTestHome(const TTestHome&) = delete;
-    TTestHome& operator=(const TTestHome&) = delete;
+    TestHome(const TestHome&) = delete;
+    TestHome& operator=(const TestHome&) = delete;
 
     std::string Dir;
 
@@ -79,7 +79,7 @@ public:
 
     /// A new area of `baseType` (kBaseFido or kBaseSquish) holding `msgs`, in Areas.
     Area* AddArea(uint8_t baseType, const std::string& name, const std::string& tag,
-                   const std::vector<TAreaTestMsg>& msgs) {
+                   const std::vector<AreaTestMessage>& msgs) {
         auto echo = std::make_unique<Area>();
         echo->Name = name;
         echo->Tag = tag;
@@ -92,13 +92,13 @@ public:
             echo->Path = PathOf(tag) + ".sqd";
             CreateSquishBase(echo->Path);
         }
-        for (const TAreaTestMsg& m : msgs)
+        for (const AreaTestMessage& m : msgs)
             WriteMessage(*echo, m);
         Areas.push_back(std::move(echo));
         return Areas.back().get();
     }
 
-    static void WriteMessage(Area& echo, const TAreaTestMsg& m) {
+    static void WriteMessage(Area& echo, const AreaTestMessage& m) {
         MessageBase* base = GetBase(echo);
         if (!base->Scanned)
             base->Rescan();
@@ -156,9 +156,9 @@ inline QStringList Args(std::initializer_list<const char*> args) {
 
 /// Fails the test, instead of hanging it, when a modal window comes up that nobody answers:
 /// every few hundred milliseconds an unanswered modal window is noted and closed.
-class TModalWatchdog : public QObject {
+class ModalWatchdog : public QObject {
 public:
-    TModalWatchdog() {
+    ModalWatchdog() {
         Timer_.setInterval(300);
         QObject::connect(&Timer_, &QTimer::timeout, this, [this] {
             if (QWidget* w = QApplication::activeModalWidget()) {

@@ -15,9 +15,9 @@
 #include "DialogTestUtil.h"
 #include "MainTestHome.h"
 #include "config/AreaBase.h"
-#include "ui/AreaTree.h"
-#include "ui/FTNImages.h"
-#include "ui/SubjList.h"
+#include "ui/AreaTreeView.h"
+#include "ui/Glyphs.h"
+#include "ui/SubjectList.h"
 
 // The tester lives in Qt's test library; its own include directory is on the path exactly
 // when the test program links that library.
@@ -30,8 +30,8 @@ namespace {
 
 class MainTree : public ::testing::Test {
 protected:
-    TTestHome Home;
-    std::unique_ptr<TMainForm> Form;
+    TestHome Home;
+    std::unique_ptr<MainWindow> Form;
     Area* A = nullptr;
     Area* B = nullptr;
     Area* C = nullptr;
@@ -50,8 +50,8 @@ protected:
         user->AreaTree.push_back(std::move(f1));
         user->AreaTree.push_back(AreaEntry(C));
         user->AreaTree.push_back(FolderNode("Empty"));
-        TTestHome::Save();
-        Form = std::make_unique<TMainForm>(Args({"-U1"}));
+        TestHome::Save();
+        Form = std::make_unique<MainWindow>(Args({"-U1"}));
         // The window loaded the configuration afresh: these are its areas now.
         A = AreaByTag("A");
         B = AreaByTag("B");
@@ -125,7 +125,7 @@ protected:
 
 TEST_F(MainTree, TreeMirrorsTheProfilesAreaTree) {
     EXPECT_EQ(Shape(Tree()), "[F1]{A,[F2]{B}},C,[Empty]");
-    TAreaTreeModel* m = Form->EchoTree->Model();
+    AreaTreeModel* m = Form->EchoTree->Model();
     ASSERT_EQ(m->rowCount(), 3);
     EXPECT_EQ(m->index(0, 0).data().toString(), QStringLiteral("F1"));
     EXPECT_EQ(m->index(1, 0).data().toString(), QStringLiteral("C")); // the tag, not the name
@@ -165,16 +165,16 @@ TEST_F(MainTree, DropsThatMustChangeNothing) {
 }
 
 TEST_F(MainTree, MoveNodeTable) {
-    TAreaTreeModel* m = Form->EchoTree->Model();
-    EXPECT_FALSE(m->MoveNode(F1(), F2(), TDropMode::AsLastChild));
-    EXPECT_FALSE(m->MoveNode(NodeOf(C), nullptr, TDropMode::None));
+    AreaTreeModel* m = Form->EchoTree->Model();
+    EXPECT_FALSE(m->MoveNode(F1(), F2(), DropMode::AsLastChild));
+    EXPECT_FALSE(m->MoveNode(NodeOf(C), nullptr, DropMode::None));
     // An area target means "before" whatever the mode.
-    EXPECT_TRUE(m->MoveNode(NodeOf(C), NodeOf(B), TDropMode::AsLastChild));
+    EXPECT_TRUE(m->MoveNode(NodeOf(C), NodeOf(B), DropMode::AsLastChild));
     EXPECT_EQ(Shape(Tree()), "[F1]{A,[F2]{C,B}},[Empty]");
     // Before its own next sibling: nothing moves.
-    EXPECT_TRUE(m->MoveNode(NodeOf(C), NodeOf(B), TDropMode::BeforeTarget));
+    EXPECT_TRUE(m->MoveNode(NodeOf(C), NodeOf(B), DropMode::BeforeTarget));
     EXPECT_EQ(Shape(Tree()), "[F1]{A,[F2]{C,B}},[Empty]");
-    EXPECT_TRUE(m->MoveNode(F2(), nullptr, TDropMode::EndOfTopLevel));
+    EXPECT_TRUE(m->MoveNode(F2(), nullptr, DropMode::EndOfTopLevel));
     EXPECT_EQ(Shape(Tree()), "[F1]{A},[Empty],[F2]{C,B}");
 }
 
@@ -191,7 +191,7 @@ TEST_F(MainTree, AddFolderTwiceGivesTwoNewFolders) {
 }
 
 TEST_F(MainTree, TheTreeKeysAddAndDeleteFolders) {
-    TEchoTree* t = Form->EchoTree;
+    AreaTreeView* t = Form->EchoTree;
     t->SelectNode(NodeOf(C));
     t->setFocus();
     QTest::keyClick(t, Qt::Key_A, Qt::ControlModifier);
@@ -204,7 +204,7 @@ TEST_F(MainTree, TheTreeKeysAddAndDeleteFolders) {
 }
 
 TEST_F(MainTree, DeleteFolderRefusesAreasAndFullFolders) {
-    TModalAnswerer answers;
+    ModalAnswerer answers;
     QStringList texts;
     answers.Then([&](QWidget* w) { texts << AnswerBox(w, QMessageBox::Ok); });
     answers.Then([&](QWidget* w) { texts << AnswerBox(w, QMessageBox::Ok); });
@@ -219,7 +219,7 @@ TEST_F(MainTree, DeleteFolderRefusesAreasAndFullFolders) {
     EXPECT_EQ(Shape(Tree()), "[F1]{A,[F2]{B}},C,[Empty]");
 
     // A folder emptied by moves can go.
-    Form->EchoTree->Model()->MoveNode(NodeOf(B), nullptr, TDropMode::EndOfTopLevel);
+    Form->EchoTree->Model()->MoveNode(NodeOf(B), nullptr, DropMode::EndOfTopLevel);
     Form->EchoTree->SelectNode(F2());
     Form->Deletefolder1Click();
     EXPECT_EQ(Shape(Tree()), "[F1]{A},C,[Empty],B");
@@ -227,11 +227,11 @@ TEST_F(MainTree, DeleteFolderRefusesAreasAndFullFolders) {
 }
 
 TEST_F(MainTree, CtrlDOnAnAreaSaysWhyItStays) {
-    TEchoTree* t = Form->EchoTree;
+    AreaTreeView* t = Form->EchoTree;
     t->SelectNode(NodeOf(C));
     t->setFocus();
     QApplication::processEvents();
-    TModalAnswerer answers;
+    ModalAnswerer answers;
     QStringList texts;
     answers.Then([&](QWidget* w) { texts << AnswerBox(w, QMessageBox::Ok); });
     answers.Then([&](QWidget* w) { texts << AnswerBox(w, QMessageBox::Ok); });
@@ -253,7 +253,7 @@ TEST_F(MainTree, CtrlDOnAnAreaSaysWhyItStays) {
 }
 
 TEST_F(MainTree, WithoutTheFocusTheSelectedRowIsDrawnInOneColour) {
-    TEchoTree* t = Form->EchoTree;
+    AreaTreeView* t = Form->EchoTree;
     Form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
     // A nested area and a top-level one: the branch cells left of both.
@@ -297,7 +297,7 @@ TEST_F(MainTree, PopupOffersDeleteOnlyForAFolder) {
 
 TEST_F(MainTree, RenamingAnAreaRenamesItForEveryProfile) {
     Form->EchoTree->SelectNode(NodeOf(A));
-    TAreaTreeModel* m = Form->EchoTree->Model();
+    AreaTreeModel* m = Form->EchoTree->Model();
     ASSERT_TRUE(m->setData(m->IndexOf(NodeOf(A)), QStringLiteral("RENAMED")));
     EXPECT_EQ(A->Tag, "RENAMED");
     EXPECT_EQ(Form->windowTitle(), QStringLiteral("Runel 0.15b    Name: Area A -  Area: RENAMED"));
@@ -307,8 +307,8 @@ TEST_F(MainTree, RenamingAnAreaRenamesItForEveryProfile) {
 }
 
 TEST_F(MainTree, ImagesTellFoldersAndNewMail) {
-    TEchoTree* t = Form->EchoTree;
-    TAreaTreeModel* m = t->Model();
+    AreaTreeView* t = Form->EchoTree;
+    AreaTreeModel* m = t->Model();
     EXPECT_EQ(t->EchoTreeGetImageIndex(m->IndexOf(F1())), kImgFolderOpen);
     t->collapse(m->IndexOf(F1()));
     EXPECT_EQ(t->EchoTreeGetImageIndex(m->IndexOf(F1())), kImgFolderClosed);
@@ -320,13 +320,13 @@ TEST_F(MainTree, ImagesTellFoldersAndNewMail) {
     Form->SubjList->SelectRow(1);
     t->SelectNode(NodeOf(C));
     EXPECT_EQ(t->EchoTreeGetImageIndex(m->IndexOf(NodeOf(A))), kImgAreaRead);
-    TTestHome::WriteMessage(*A, {"a3"});
+    TestHome::WriteMessage(*A, {"a3"});
     GetBase(*A)->Rescan();
     EXPECT_EQ(t->EchoTreeGetImageIndex(m->IndexOf(NodeOf(A))), kImgAreaUnread);
 }
 
 TEST_F(MainTree, TheScrollTimerScrollsByOneNode) {
-    TEchoTree* t = Form->EchoTree;
+    AreaTreeView* t = Form->EchoTree;
     EXPECT_FALSE(t->ScrollTimer()->isActive());
     EXPECT_EQ(t->ScrollTimer()->interval(), 100);
     // One tick scrolls by exactly one node.
@@ -341,7 +341,7 @@ TEST_F(MainTree, TheScrollTimerScrollsByOneNode) {
 }
 
 TEST_F(MainTree, ExpandAndCollapseTheWholeTree) {
-    TEchoTree* t = Form->EchoTree;
+    AreaTreeView* t = Form->EchoTree;
     t->collapseAll();
     Form->ExpandTree->trigger();
     EXPECT_TRUE(t->isExpanded(t->Model()->IndexOf(F2())));
@@ -370,24 +370,24 @@ TEST_F(MainTree, ModelsPassTheModelChecks) {
             EXPECT_FALSE(m->index(m->rowCount(parent), 0, parent).isValid());
             return n;
         };
-    TAreaTreeModel* m = Form->EchoTree->Model();
+    AreaTreeModel* m = Form->EchoTree->Model();
     EXPECT_EQ(walk(m, QModelIndex()), 6);
     Form->EchoTree->SelectNode(NodeOf(A));
     EXPECT_EQ(walk(Form->SubjList->Model(), QModelIndex()), 2);
-    m->MoveNode(F2(), NodeOf(C), TDropMode::BeforeTarget);
-    m->MoveNode(NodeOf(B), nullptr, TDropMode::EndOfTopLevel);
+    m->MoveNode(F2(), NodeOf(C), DropMode::BeforeTarget);
+    m->MoveNode(NodeOf(B), nullptr, DropMode::EndOfTopLevel);
     m->AddFolder("X");
     EXPECT_EQ(walk(m, QModelIndex()), 7);
     Form->EchoTree->SelectNode(Tree().back().get());
     EXPECT_EQ(m->DeleteFolder(m->IndexOf(Tree().back().get())),
-              TAreaTreeModel::TDeleteResult::Deleted);
+              AreaTreeModel::DeleteResult::Deleted);
     EXPECT_EQ(walk(m, QModelIndex()), 6);
     Form->LoadUserTree();
     EXPECT_EQ(walk(m, QModelIndex()), 6);
 }
 
 TEST_F(MainTree, TheOpenAreasNodeCannotBeDeselected) {
-    TEchoTree* t = Form->EchoTree;
+    AreaTreeView* t = Form->EchoTree;
     t->SelectNode(NodeOf(A));
     QApplication::processEvents();
     QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::ControlModifier, OnLabel(NodeOf(A)));
@@ -399,23 +399,23 @@ TEST_F(MainTree, TheOpenAreasNodeCannotBeDeselected) {
 }
 
 TEST_F(MainTree, TheScrollTimerRunsOnlyWhileADragIsOutsideTheTree) {
-    TEchoTree* t = Form->EchoTree;
+    AreaTreeView* t = Form->EchoTree;
     QTimer* timer = t->ScrollTimer();
-    t->EchoTreeDragOver(TDragState::Leave);
+    t->EchoTreeDragOver(DragState::Leave);
     EXPECT_TRUE(timer->isActive());
-    t->EchoTreeDragOver(TDragState::Enter);
+    t->EchoTreeDragOver(DragState::Enter);
     EXPECT_FALSE(timer->isActive());
-    t->EchoTreeDragOver(TDragState::Leave);
-    t->EchoTreeDragOver(TDragState::Move);
+    t->EchoTreeDragOver(DragState::Leave);
+    t->EchoTreeDragOver(DragState::Move);
     EXPECT_FALSE(timer->isActive());
-    t->EchoTreeDragOver(TDragState::Leave);
+    t->EchoTreeDragOver(DragState::Leave);
     t->EchoTreeEndDrag();
     EXPECT_FALSE(timer->isActive());
 
     // A drag coming into the tree runs the same step. Qt delivers the leave and the drop
     // only during a real drag, so those are reached through the functions above.
     QMimeData mime;
-    t->EchoTreeDragOver(TDragState::Leave);
+    t->EchoTreeDragOver(DragState::Leave);
     QDragEnterEvent enter(QPoint(5, 5), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(t->viewport(), &enter);
     EXPECT_FALSE(timer->isActive());
@@ -423,7 +423,7 @@ TEST_F(MainTree, TheScrollTimerRunsOnlyWhileADragIsOutsideTheTree) {
 }
 
 TEST_F(MainTree, ATickScrollsTowardsTheMouseAboveOrBelowTheTree) {
-    TEchoTree* t = Form->EchoTree;
+    AreaTreeView* t = Form->EchoTree;
     t->resize(t->width(), 40);
     QApplication::processEvents();
     QScrollBar* bar = t->verticalScrollBar();

@@ -8,26 +8,26 @@
 #include <QTextLayout>
 
 #include "MainTestHome.h"
-#include "ui/AreaTree.h"
-#include "ui/FTNMemo.h"
-#include "ui/MsgHeader.h"
+#include "ui/AreaTreeView.h"
+#include "ui/MessageEditor.h"
+#include "ui/MessageHeaderView.h"
 #include "ui/QtText.h"
-#include "ui/SubjList.h"
+#include "ui/SubjectList.h"
 
 namespace {
 
 class MainView : public ::testing::Test {
 protected:
-    TTestHome Home;
-    std::unique_ptr<TMainForm> Form;
+    TestHome Home;
+    std::unique_ptr<MainWindow> Form;
 
-    void Open(const std::vector<TAreaTestMsg>& msgs,
+    void Open(const std::vector<AreaTestMessage>& msgs,
               const std::string& userName = "Point Operator") {
         Profile* user = Home.AddUser(userName, 1);
         Area* echo = Home.AddArea(kBaseSquish, "Talk", "TALK", msgs);
         user->AreaTree.push_back(AreaEntry(echo));
-        TTestHome::Save();
-        Form = std::make_unique<TMainForm>(Args({"-U1"}));
+        TestHome::Save();
+        Form = std::make_unique<MainWindow>(Args({"-U1"}));
         Form->EchoTree->SelectNode(CurrentUser->AreaTree[0].get());
     }
     void TearDown() override { Form.reset(); }
@@ -45,7 +45,7 @@ protected:
 
 TEST_F(MainView, EveryLineKindGetsItsStyle) {
     // Distinct colours so that each style can be told apart.
-    TAreaTestMsg m{"Styles"};
+    AreaTestMessage m{"Styles"};
     m.Body = {"plain text",
               "XY> one",
               "XY>> two",
@@ -69,7 +69,7 @@ TEST_F(MainView, EveryLineKindGetsItsStyle) {
 }
 
 TEST_F(MainView, HiddenInfoShowsKludgesBeforeAndSeenByAfterTheText) {
-    TAreaTestMsg m{"Hidden"};
+    AreaTestMessage m{"Hidden"};
     m.Kludges = {"\x01MSGID: 2:5020/1 12345678", "\x01PID: Test"};
     m.Body = {"Text line", "@ is text"};
     m.Tail = {"SEEN-BY: 5020/1 2", "\x01PATH: 5020/1"};
@@ -95,7 +95,7 @@ TEST_F(MainView, HiddenInfoShowsKludgesBeforeAndSeenByAfterTheText) {
 }
 
 TEST_F(MainView, LongLinesAreWrappedWithTheirQuotePrefix) {
-    TAreaTestMsg m{"Wrap"};
+    AreaTestMessage m{"Wrap"};
     std::string line = " AB> ";
     while (line.size() < 100)
         line += "word ";
@@ -109,7 +109,7 @@ TEST_F(MainView, LongLinesAreWrappedWithTheirQuotePrefix) {
 }
 
 TEST_F(MainView, HeaderShowsAttributesAndCyrillicText) {
-    TAreaTestMsg m{"\xc7\xe4\xe5\xf1\xfc"}; // "Здесь" in CP1251
+    AreaTestMessage m{"\xc7\xe4\xe5\xf1\xfc"}; // "Здесь" in CP1251
     m.Attr = kAttrPrivate | kAttrCrash | kAttrLocal;
     m.Kludges = {"\x01"
                  "FLAGS DIR,IMM"};
@@ -122,8 +122,8 @@ TEST_F(MainView, HeaderShowsAttributesAndCyrillicText) {
 }
 
 TEST_F(MainView, MessagesFromAndToTheUserAreMarkedPurple) {
-    TAreaTestMsg mine{"Mine", "point OPERATOR", "Somebody"};
-    TAreaTestMsg theirs{"Theirs", "Somebody", "Point Operator"};
+    AreaTestMessage mine{"Mine", "point OPERATOR", "Somebody"};
+    AreaTestMessage theirs{"Theirs", "Somebody", "Point Operator"};
     Open({mine, theirs});
     const QColor purple(0x80, 0x00, 0x80), navy(0x00, 0x00, 0x80);
     EXPECT_EQ(Form->Header->FromLineColor(), purple);

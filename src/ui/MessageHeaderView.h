@@ -1,0 +1,54 @@
+// The header pane of the message view: sender, recipient, their addresses, subject, dates,
+// the position in the list and the attributes of the message on screen.
+#pragma once
+
+#include <functional>
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QToolButton;
+class Message;
+
+class MessageHeaderView : public QWidget {
+    Q_OBJECT
+public:
+    explicit MessageHeaderView(QWidget* parent = nullptr);
+
+    /// Shows `msg` (loaded as far as it could be) as item `position` (1-based) of `count`.
+    void ShowMessage(const Message& msg, int position, int count);
+    /// Empties the nine fields.
+    void ClearFields();
+
+    /// Personal marks: a name field equal to the active profile's UserName (case ignored)
+    /// draws itself and its address field purple, otherwise navy.
+    void LBFNameChange();
+    void LBTNameChange();
+    /// The colour a name field and its address field have now.
+    QColor FromLineColor() const;
+    QColor ToLineColor() const;
+
+    QLineEdit* LBFName;
+    QLineEdit* LBFAddr;
+    QLineEdit* LBTName;
+    QLineEdit* LBTAddr;
+    QLineEdit* LBSubj;
+    QLabel* TimeFrom;
+    QLabel* UMsgID;
+    QLabel* TimeTo;
+    QLabel* MsgFlags;
+    QToolButton* CopyFromAddr;
+    QToolButton* CopyToAddr;
+
+    /// Characters typed in a field (the command letters); true consumes.
+    std::function<bool(QChar)> OnKeyPress;
+    /// A double click on the sender name or either address field.
+    std::function<void()> OnNodeInfo;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    static void MarkLine(QLineEdit* name, QLineEdit* addr, bool personal);
+};

@@ -1,0 +1,42 @@
+// The node and point information window: the sender of the message on screen in large type.
+#pragma once
+
+#include <QDialog>
+
+class ShadowLabel;
+
+/// Caption "Node & Point information". Shows the sender address and name it was given; the
+/// BBS name, location, phone and flags lines stay empty.
+class NodeInfoWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit NodeInfoWindow(QWidget* parent = nullptr);
+    ~NodeInfoWindow() override;
+
+    /// The texts FormActivate shows: the main window's sender address and sender name
+    /// fields as they read at the moment (the sender's even when the recipient address field
+    /// was double-clicked).
+    void SetSender(const QString& senderAddr, const QString& senderName);
+    /// Fills the labels.
+    void FormActivate();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QString FSenderAddr;
+    QString FSenderName;
+    ShadowLabel* Addr = nullptr;
+    ShadowLabel* BBSName = nullptr;
+    ShadowLabel* SysOpName = nullptr;
+    ShadowLabel* Location = nullptr;
+    ShadowLabel* Phone = nullptr;
+    ShadowLabel* Flags = nullptr;
+};
+
+/// The program's one instance, created by the program entry; null until then.
+extern NodeInfoWindow* NPInfo;
+
+/// Shows the window modally for the given sender texts (NPInfo, or a temporary window). The
+/// caller does nothing when the sender name field is empty.
+void ShowNodeInfo(QWidget* parent, const QString& senderAddr, const QString& senderName);
