@@ -112,7 +112,7 @@ uint16_t NetRegion(uint16_t net) {
 }
 
 std::unique_ptr<Contact> EntryFromMail(const std::string& mailName, const FtnAddr& mailAddr,
-                                        const std::string& nodelistDir) {
+                                       const std::string& nodelistDir) {
     auto entry = std::make_unique<Contact>();
     MailNameParts parts = SplitMailName(mailName);
     entry->FirstName = std::move(parts.FirstName);

@@ -53,4 +53,4 @@ uint16_t NetRegion(uint16_t net);
 /// Nodelist lines are read from `nodelistDir`; raises EFileError (as ReadNodeLine) when a
 /// needed line cannot be read.
 std::unique_ptr<Contact> EntryFromMail(const std::string& mailName, const FtnAddr& mailAddr,
-                                        const std::string& nodelistDir);
+                                       const std::string& nodelistDir);

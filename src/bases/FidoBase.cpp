@@ -684,7 +684,7 @@ Stream* FidoBase::OpenMessageStream(Message* msg) {
     std::unique_ptr<BufferedStream> stream;
     try {
         stream = std::make_unique<BufferedStream>(Dir() + fm->ListedName_, kMsgBufSize, fmOpenRead,
-                                              FileKind::Regular);
+                                                  FileKind::Regular);
     } catch (const ENotRegularFile& e) {
         return new UnreadableStream(e.what());
     }
@@ -757,7 +757,7 @@ void FidoBase::WriteLastRead() {
         } catch (const EFileExists&) {
             // Something that is no regular file (a FIFO, say) has the name: refused.
             f = std::make_unique<FileStream>(Dir() + kLastReadName, fmOpenReadWrite,
-                                              FileKind::Regular);
+                                             FileKind::Regular);
         }
     } else {
         f = std::make_unique<FileStream>(Dir() + name, fmOpenReadWrite, FileKind::Regular);

@@ -69,7 +69,7 @@ public:
     int64_t Seek(int64_t offset, SeekOrigin origin) override {
         const int64_t base = origin == SeekOrigin::Beginning ? 0
                              : origin == SeekOrigin::Current ? static_cast<int64_t>(Pos_)
-                                                              : static_cast<int64_t>(N_);
+                                                             : static_cast<int64_t>(N_);
         if (base + offset < 0)
             throw EReadError("Stream seek error");
         Pos_ = static_cast<size_t>(base + offset);
@@ -208,7 +208,8 @@ void SetBaseWarningHandler(BaseWarningHandler handler) {
     WarningHandler() = std::move(handler);
 }
 
-// ---- SquishMessage -------------------------------------------------------------------------------
+// ---- SquishMessage
+// -------------------------------------------------------------------------------
 
 SquishMessage::SquishMessage(MessageBase* base) : Message(base) {}
 
@@ -343,7 +344,7 @@ public:
     int64_t Seek(int64_t offset, SeekOrigin origin) override {
         const int64_t base = origin == SeekOrigin::Beginning ? 0
                              : origin == SeekOrigin::Current ? static_cast<int64_t>(Pos)
-                                                              : Size();
+                                                             : Size();
         if (base + offset < 0)
             throw EReadError(File.Path() + ": seek before the start of the file");
         Pos = static_cast<uint64_t>(base + offset);
@@ -429,9 +430,8 @@ void SquishBase::Rescan() {
     SquishWindowReader reader(file, fileSize);
     SquishFrameSet seen(fileSize);
     std::vector<std::unique_ptr<SquishMessage>> list;
-    list.reserve(
-        std::min<uint64_t>(Header.NumMsg, fileSize / (kSqFrameHeaderSize + kSqXmsgSize)) +
-        1);
+    list.reserve(std::min<uint64_t>(Header.NumMsg, fileSize / (kSqFrameHeaderSize + kSqXmsgSize)) +
+                 1);
     size_t old = 0;
 
     // Lists the frame at `f` (a message or compressed frame whose header was read as `fh`),

@@ -182,7 +182,7 @@ class SquishMessage : public Message {
 public:
     explicit SquishMessage(MessageBase* base = nullptr);
 
-    SquishXmsg XmsgHeader;                   ///< all zero in a new message
+    SquishXmsg XmsgHeader;                ///< all zero in a new message
     uint32_t MsgLength = 0;               ///< the frame's message length, from the last frame read
     uint32_t FrameOffset = 0;             ///< offset of the frame header; 0 when not stored
     uint32_t ControlLength = 0;           ///< the frame's control information length
@@ -221,9 +221,9 @@ public:
     ~SquishBase() override;
 
     std::vector<std::unique_ptr<SquishMessage>> MsgList; ///< chain order
-    SquishBaseHeader Header;               ///< as read by the last Rescan
-    std::vector<SquishIndexEntry> IndexBuffer;       ///< the index entries of the last Rescan
-    bool HasIndex = false;                        ///< false when there is no index copy
+    SquishBaseHeader Header;                             ///< as read by the last Rescan
+    std::vector<SquishIndexEntry> IndexBuffer;           ///< the index entries of the last Rescan
+    bool HasIndex = false;                               ///< false when there is no index copy
     int32_t LastReadUid = 0;
     /// How long a change waits for a tosser's lock on the data file before it fails.
     int LockWaitMs = 5000;

@@ -10,7 +10,7 @@
 #include "model/TextUtils.h"
 
 CliArgs::CliArgs(const std::vector<std::string>& words, const std::vector<std::string>& valued,
-                   const std::vector<std::string>& flags) {
+                 const std::vector<std::string>& flags) {
     bool onlyPositional = false;
     for (size_t i = 0; i < words.size(); ++i) {
         const std::string& w = words[i];

@@ -25,7 +25,7 @@ public:
 class CliArgs {
 public:
     CliArgs(const std::vector<std::string>& words, const std::vector<std::string>& valued,
-             const std::vector<std::string>& flags);
+            const std::vector<std::string>& flags);
 
     const std::vector<std::string>& Positional() const { return Positional_; }
     bool Flag(const std::string& name) const;

@@ -199,7 +199,7 @@ public:
 
 private:
     Area* AddArea(const std::string& name, const std::string& tag, const std::string& path,
-                   uint8_t areaType, uint8_t baseType, uint16_t attr, uint8_t flags);
+                  uint8_t areaType, uint8_t baseType, uint16_t attr, uint8_t flags);
     void FillEcho(Area& area, const Topic* topics, size_t topicCount, int messages);
     void FillNetmail(Area& area);
     void FillLocal(Area& area);
@@ -224,9 +224,8 @@ private:
     DateTime Clock_ = 0;
 };
 
-Area* DemoBuilder::AddArea(const std::string& name, const std::string& tag,
-                             const std::string& path, uint8_t areaType, uint8_t baseType,
-                             uint16_t attr, uint8_t flags) {
+Area* DemoBuilder::AddArea(const std::string& name, const std::string& tag, const std::string& path,
+                           uint8_t areaType, uint8_t baseType, uint16_t attr, uint8_t flags) {
     auto e = std::make_unique<Area>();
     e->Name = ToCore(name);
     e->Tag = ToCore(tag);
@@ -240,8 +239,8 @@ Area* DemoBuilder::AddArea(const std::string& name, const std::string& tag,
     return Areas.back().get();
 }
 
-Message* DemoBuilder::Finish(std::unique_ptr<Message> msg, Area& area, int author,
-                              StringList text, DateTime when) {
+Message* DemoBuilder::Finish(std::unique_ptr<Message> msg, Area& area, int author, StringList text,
+                             DateTime when) {
     const bool own = author < 0;
     msg->DateWritten = when;
     msg->DateArrived = when + (own ? 0 : (1 + Pick(90)) / 1440.0);
@@ -256,8 +255,8 @@ Message* DemoBuilder::Finish(std::unique_ptr<Message> msg, Area& area, int autho
         origins.push_back(ToCore(o));
     AppendTearAndOrigin(lines, area, msg->FromAddr, origins, [this](int n) { return Pick(n); });
     ComposerFields fields{msg->FromName, AddrToStr(msg->FromAddr),
-                           msg->ToName,   AddrToStr(msg->ToAddr),
-                           msg->Subject,  lines};
+                          msg->ToName,   AddrToStr(msg->ToAddr),
+                          msg->Subject,  lines};
     StoreFields(*msg, fields, true, when);
     if (area.AreaType == kAreaEchomail && !own) {
         // As it arrives from the net: seen by the uplinks, with its path.
@@ -474,9 +473,9 @@ void DemoBuilder::Build() {
 
     const std::string mail = Dir_ + "/mail/";
     Area* netmail = AddArea("Netmail", "NETMAIL", mail + "netmail/", kAreaNetmail, kBaseFido,
-                             kAttrPrivate | kAttrLocal, kFlagUseTemplate);
+                            kAttrPrivate | kAttrLocal, kFlagUseTemplate);
     Area* talk = AddArea("DEMO.TALK", "DEMO.TALK", mail + "demo.talk.sqd", kAreaEchomail,
-                          kBaseSquish, kAttrLocal, kFlagUseTemplate | kFlagAddOrigin);
+                         kBaseSquish, kAttrLocal, kFlagUseTemplate | kFlagAddOrigin);
     talk->Origin = ToCore(kOrigins[0]);
     Area* linuxArea =
         AddArea("DEMO.LINUX", "DEMO.LINUX", mail + "demo.linux/", kAreaEchomail, kBaseFido,

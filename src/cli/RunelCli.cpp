@@ -442,8 +442,8 @@ StringList TextToCoreLines(const std::string& utf8) {
 
 int CmdPost(const std::vector<std::string>& words) {
     CliArgs args(words,
-                  {"--subject", "--to", "--to-addr", "--from", "--from-addr", "--reply", "--text"},
-                  {});
+                 {"--subject", "--to", "--to-addr", "--from", "--from-addr", "--reply", "--text"},
+                 {});
     args.AtMost(1);
     const std::string& areaName = args.Need(0, "AREA");
     if (!args.Value("--subject") && !args.Value("--reply"))

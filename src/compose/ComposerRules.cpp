@@ -283,8 +283,7 @@ bool ExpandShortAddress(const std::string& text, const std::string& fromAddr, Ft
     return true;
 }
 
-bool RecipientAddressList(const std::string& ansiName, const NodeIndex& index,
-                          StringList& addrs) {
+bool RecipientAddressList(const std::string& ansiName, const NodeIndex& index, StringList& addrs) {
     if (index.empty())
         return false;
     addrs.clear();
@@ -324,8 +323,8 @@ bool CompleteRecipient(const std::string& whomName, const std::string& fromAddr,
 
 bool CompleteRecipient(const std::string& whomName, const std::string& fromAddr,
                        Recipient& result) {
-    return CompleteRecipient(whomName, fromAddr, LoadedNodeIndex, NodelistDir, AddressBook, CheckNickName,
-                             result);
+    return CompleteRecipient(whomName, fromAddr, LoadedNodeIndex, NodelistDir, AddressBook,
+                             CheckNickName, result);
 }
 
 void DefuseTextLine(std::string& line) {

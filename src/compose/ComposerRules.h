@@ -149,8 +149,7 @@ bool CompleteRecipient(const std::string& whomName, const std::string& fromAddr,
                        const std::vector<std::unique_ptr<Contact>>& book, bool checkNickName,
                        Recipient& result);
 /// The same over the run's LoadedNodeIndex, NodelistDir, AddressBook and CheckNickName.
-bool CompleteRecipient(const std::string& whomName, const std::string& fromAddr,
-                       Recipient& result);
+bool CompleteRecipient(const std::string& whomName, const std::string& fromAddr, Recipient& result);
 
 /// Defuses a line of a block file or of a Write text: a leading ^A becomes "@"; a line that
 /// begins exactly with "--- " or " * " gets "+" as its 2nd character.

@@ -66,7 +66,7 @@ const std::string kBoxLine = "+" + std::string(78, '-') + "+";
 } // namespace
 
 PreparedMessage PrepareNewMessage(Area& area, const Profile* user, const RandomSource& random,
-                                   const HeaderHook& header) {
+                                  const HeaderHook& header) {
     PreparedMessage result;
     result.Message = NewMessageFor(area, user);
     if (area.AreaType == kAreaEchomail)
@@ -79,8 +79,8 @@ PreparedMessage PrepareNewMessage(Area& area, const Profile* user, const RandomS
 }
 
 PreparedMessage PrepareReply(ReplyKind kind, const Message& source, Area& target,
-                              const Profile* user, bool hiddenInfo, const RandomSource& random,
-                              const HeaderHook& header) {
+                             const Profile* user, bool hiddenInfo, const RandomSource& random,
+                             const HeaderHook& header) {
     PreparedMessage result;
     result.Message = NewMessageFor(target, user);
     Message& reply = *result.Message;

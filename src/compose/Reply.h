@@ -32,7 +32,7 @@ using HeaderHook = std::function<void(Message&)>;
 /// A message ready for a composer window, and the composer's caption prefix.
 struct PreparedMessage {
     std::unique_ptr<::Message> Message; ///< owned by the caller until a composer takes it
-    std::string CaptionPrefix;        ///< kForwardCaptionPrefix for forwards, else empty
+    std::string CaptionPrefix;          ///< kForwardCaptionPrefix for forwards, else empty
 };
 
 /// The message of the New command in `area`: NewMessage of the area's base (GetBase; raises
@@ -41,8 +41,8 @@ struct PreparedMessage {
 /// an echomail area, then `header` (when set), then the profile's NewTemplate expanded
 /// without a source.
 PreparedMessage PrepareNewMessage(Area& area, const Profile* user,
-                                   const RandomSource& random = RandomSource(),
-                                   const HeaderHook& header = HeaderHook());
+                                  const RandomSource& random = RandomSource(),
+                                  const HeaderHook& header = HeaderHook());
 
 /// A reply or forward of `source` (loaded to level 2) to be stored in `target` (the current
 /// area or the picked one; its base is taken as for PrepareNewMessage). Takes from `source`
@@ -54,9 +54,9 @@ PreparedMessage PrepareNewMessage(Area& area, const Profile* user,
 /// ReplyMsgId is the source's MSGID value (empty when it has none), which AddSendKludges
 /// writes as REPLY; a forward gets none. The reply keeps the DateWritten NewMessage gave it.
 PreparedMessage PrepareReply(ReplyKind kind, const Message& source, Area& target,
-                              const Profile* user, bool hiddenInfo,
-                              const RandomSource& random = RandomSource(),
-                              const HeaderHook& header = HeaderHook());
+                             const Profile* user, bool hiddenInfo,
+                             const RandomSource& random = RandomSource(),
+                             const HeaderHook& header = HeaderHook());
 
 /// Readdresses `reply` to a mail gateway when `source`'s text starts with "From:" or
 /// "Reply-To:" header lines that carry a name and an address: ToName becomes "UUCP" and a

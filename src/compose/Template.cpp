@@ -317,8 +317,8 @@ void ReflowQuote(StringList& dest, const StringList& quoted, size_t width) {
     }
 }
 
-void ExpandTemplate(const Area& area, const Message* source, Message& message,
-                    const Template* tpl, bool includeHidden, const RandomSource& random) {
+void ExpandTemplate(const Area& area, const Message* source, Message& message, const Template* tpl,
+                    bool includeHidden, const RandomSource& random) {
     if (tpl == nullptr || (area.AreaFlags & kFlagUseTemplate) == 0)
         return;
     for (const std::string& line : tpl->Lines) {

@@ -68,6 +68,5 @@ void ReflowQuote(StringList& dest, const StringList& quoted, size_t width = kQuo
 /// and is only read. `includeHidden` makes quoting and body copying take the source's
 /// Kludges and Tail as well as its Body. `random` chooses the RANDOMWORD words; when empty,
 /// the program's generator (Random) is used.
-void ExpandTemplate(const Area& area, const Message* source, Message& message,
-                    const Template* tpl, bool includeHidden,
-                    const RandomSource& random = RandomSource());
+void ExpandTemplate(const Area& area, const Message* source, Message& message, const Template* tpl,
+                    bool includeHidden, const RandomSource& random = RandomSource());

@@ -171,7 +171,7 @@ bool RemoveTemplate(Template* tpl) {
         return false;
     for (const auto& user : Users) {
         for (Template** role : {&user->NewTemplate, &user->ReplyTemplate, &user->ReplyInTemplate,
-                                 &user->ForwardTemplate})
+                                &user->ForwardTemplate})
             if (*role == tpl)
                 *role = nullptr;
     }

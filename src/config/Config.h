@@ -49,7 +49,7 @@ struct AreaNode {
     bool IsFolder = false;
     std::string FolderName;                          ///< folders only
     std::vector<std::unique_ptr<AreaNode>> Children; ///< folders only, display order
-    Area* Echo = nullptr;                           ///< area entries only; not owned
+    Area* Echo = nullptr;                            ///< area entries only; not owned
 };
 using AreaNodeList = std::vector<std::unique_ptr<AreaNode>>;
 

@@ -269,9 +269,10 @@ bool Profile::*const kUserFlags[] = {
 };
 
 BgrColor Profile::*const kUserColours[] = {
-    &Profile::BackColor,       &Profile::TextColor,    &Profile::AddressColor, &Profile::Quote1Color,
-    &Profile::Quote2Color,     &Profile::Quote3Color,  &Profile::Quote4Color,  &Profile::HiddenColor,
-    &Profile::TearOriginColor, &Profile::SelTextColor, &Profile::SelBackColor,
+    &Profile::BackColor,    &Profile::TextColor,    &Profile::AddressColor,
+    &Profile::Quote1Color,  &Profile::Quote2Color,  &Profile::Quote3Color,
+    &Profile::Quote4Color,  &Profile::HiddenColor,  &Profile::TearOriginColor,
+    &Profile::SelTextColor, &Profile::SelBackColor,
 };
 static_assert(sizeof kUserColours / sizeof kUserColours[0] * 4 + 8 == kColourBlockSize);
 

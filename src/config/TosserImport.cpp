@@ -445,8 +445,7 @@ private:
 
 class FidoconfigReader : public IncludingReader {
 public:
-    FidoconfigReader(AreaSync& sync, ImportResult& result)
-        : IncludingReader(result), Sync_(sync) {}
+    FidoconfigReader(AreaSync& sync, ImportResult& result) : IncludingReader(result), Sync_(sync) {}
 
 private:
     AreaSync& Sync_;
@@ -588,7 +587,7 @@ private:
     }
 
     void ImportAreaLine(const std::string& file, int lineNo, uint8_t areaType,
-              const std::vector<std::string>& words) {
+                        const std::vector<std::string>& words) {
         auto skip = [&](const std::string& tag, const std::string& reason) {
             Result_.Skipped.push_back({file, lineNo, tag, reason});
         };

@@ -33,10 +33,10 @@ struct ImportResult {
     /// with an error icon, " Not yet " with an information icon, the read failure with an
     /// error icon).
     std::string Message;
-    std::vector<Area*> Created;      ///< areas appended to Areas, in file order
-    std::vector<Area*> Updated;      ///< existing areas the file named, each once
+    std::vector<Area*> Created;       ///< areas appended to Areas, in file order
+    std::vector<Area*> Updated;       ///< existing areas the file named, each once
     std::vector<std::string> Removed; ///< Names of the areas removed (already released)
-    std::vector<ImportSkip> Skipped; ///< area lines that were not imported
+    std::vector<ImportSkip> Skipped;  ///< area lines that were not imported
     /// Other remarks, one per line, most as "FILE:LINE: text": includes that could not be
     /// read, were nested too deep, formed a cycle or were too many; lines too long with
     /// their variables expanded; unknown variables; addresses that did not parse; and why

@@ -35,5 +35,3 @@ public:
     uint16_t DefaultAttr = 0;
     uint8_t AreaFlags = 0;
 };
-
-

@@ -20,7 +20,7 @@ bool IsValidTime(int hour, int minute, int second, int msec = 0);
 
 /// The date-time of the given values; raises EConvertError when they are not valid.
 DateTime EncodeDateTime(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
-                         int msec = 0);
+                        int msec = 0);
 /// The parts of a date-time, rounded to the millisecond. A value outside years 1 to 9999
 /// (or not a number) gives the parts of the zero day, 1899-12-30 00:00.
 DateParts DecodeDateTime(DateTime value);

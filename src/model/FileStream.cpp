@@ -102,7 +102,7 @@ size_t FileStream::Write(const void* src, size_t count) {
 int64_t FileStream::Seek(int64_t offset, SeekOrigin origin) {
     int whence = origin == SeekOrigin::Beginning ? SEEK_SET
                  : origin == SeekOrigin::Current ? SEEK_CUR
-                                                  : SEEK_END;
+                                                 : SEEK_END;
     off_t p = ::lseek(fd_, static_cast<off_t>(offset), whence);
     if (p < 0)
         throw EFileError(ErrorText("Seek error in", path_, errno));
@@ -161,7 +161,8 @@ void FileStream::Sync() {
         throw EWriteError(ErrorText("Write error in", path_, errno));
 }
 
-BufferedStream::BufferedStream(const std::string& path, uint32_t bufSize, FileMode mode, FileKind kind)
+BufferedStream::BufferedStream(const std::string& path, uint32_t bufSize, FileMode mode,
+                               FileKind kind)
     : FileStream(path, mode, kind), BufSize(std::max<uint32_t>(bufSize, 1)) {}
 
 uint8_t* BufferedStream::Buf() {
@@ -251,7 +252,7 @@ int64_t BufferedStream::Seek(int64_t offset, SeekOrigin origin) {
     // never matters and a seek costs no system call (except from the end: the size).
     int64_t p = origin == SeekOrigin::Beginning ? offset
                 : origin == SeekOrigin::Current ? BufStart + BufPos + offset
-                                                 : Size() + offset;
+                                                : Size() + offset;
     if (p < 0)
         throw EFileError(ErrorText("Seek error in", FileName(), EINVAL));
     BufPos = p - BufStart;
@@ -307,7 +308,7 @@ size_t StringStream::Write(const void* src, size_t count) {
 int64_t StringStream::Seek(int64_t offset, SeekOrigin origin) {
     const int64_t base = origin == SeekOrigin::Beginning ? 0
                          : origin == SeekOrigin::Current ? static_cast<int64_t>(Pos_)
-                                                          : static_cast<int64_t>(Data.size());
+                                                         : static_cast<int64_t>(Data.size());
     if (base + offset < 0)
         throw EFileError("Stream seek before the start");
     Pos_ = static_cast<size_t>(base + offset);

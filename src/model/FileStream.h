@@ -88,7 +88,7 @@ public:
     /// Opens `path` as FileStream does, with a buffer of `bufSize` bytes (at least 1),
     /// allocated on first use.
     BufferedStream(const std::string& path, uint32_t bufSize, FileMode mode,
-               FileKind kind = FileKind::Any);
+                   FileKind kind = FileKind::Any);
     /// Flushes (errors swallowed: a destructor must not throw; call Flush first to see
     /// them), then closes the file.
     ~BufferedStream() override;

@@ -49,9 +49,9 @@ public:
     uint16_t Attr = 0;
     DateTime DateWritten = 0;
     DateTime DateArrived = 0;
-    StringList Tail;      ///< SEEN-BY and control lines after the text
-    StringList Body;      ///< text lines, tearline and origin included
-    StringList Kludges;   ///< control lines (starting with 0x01) before the text
+    StringList Tail;       ///< SEEN-BY and control lines after the text
+    StringList Body;       ///< text lines, tearline and origin included
+    StringList Kludges;    ///< control lines (starting with 0x01) before the text
     uint8_t LoadLevel = 0; ///< 0 nothing read, 1 header, 2 header and text
     std::recursive_mutex Guard;
     MessageBase* Base = nullptr; ///< not owned

@@ -277,7 +277,7 @@ size_t NodeIndex::FindByAddr(uint16_t zone, uint16_t net, uint16_t node, uint16_
 }
 
 size_t NodeIndex::FindLastByAddrBefore(uint16_t zone, uint16_t net, uint16_t node, uint16_t point,
-                                        size_t before) const {
+                                       size_t before) const {
     auto [first, last] = AddrRange(zone, net, node, point);
     auto it = std::lower_bound(first, last, before,
                                [](uint32_t pos, size_t limit) { return pos < limit; });
@@ -383,8 +383,8 @@ std::string FindNodeSysop(const std::string& directory, const FtnAddr& addr) {
 }
 
 std::vector<NodeNameMatch> FindNodesBySysopPart(const std::string& directory,
-                                                 const NodeIndex& index,
-                                                 const std::string& ansiPart) {
+                                                const NodeIndex& index,
+                                                const std::string& ansiPart) {
     const std::string part = LowerAnsiText(Trim(ansiPart));
     if (part.empty())
         return {};

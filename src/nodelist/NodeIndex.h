@@ -154,8 +154,8 @@ struct NodeNameMatch {
 /// the name hash: a part has none); raises as ReadNodeLine when a file or a line cannot be
 /// read.
 std::vector<NodeNameMatch> FindNodesBySysopPart(const std::string& directory,
-                                                 const NodeIndex& index,
-                                                 const std::string& ansiPart);
+                                                const NodeIndex& index,
+                                                const std::string& ansiPart);
 
 /// What the address book takes from one scan of the index for a contact's address.
 struct NodeRegionMatch {

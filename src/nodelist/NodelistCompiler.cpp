@@ -494,7 +494,7 @@ size_t CompileNodelistFile(const std::string& path, Stream& index, uint16_t file
 }
 
 NodelistCompileResult CompileNodelist(std::string directory, const StringList& masks,
-                                       const NodelistProgress& progress) {
+                                      const NodelistProgress& progress) {
     if (directory.empty() || directory.back() != '/')
         directory += '/';
     const std::string listPath = directory + kNodeListFileName;

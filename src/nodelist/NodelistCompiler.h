@@ -56,7 +56,7 @@ struct NodelistCompileResult {
 /// the index files themselves), EFCreateError or EWriteError when the index cannot be
 /// written.
 NodelistCompileResult CompileNodelist(std::string directory, const StringList& masks,
-                                       const NodelistProgress& progress = {});
+                                      const NodelistProgress& progress = {});
 
 /// Appends the entries of the nodelist file `path` to `index`, each carrying `fileNumber`.
 /// Returns the number of entries written. A line ParseNodelistLine cannot read is left out

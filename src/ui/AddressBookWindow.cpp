@@ -228,9 +228,8 @@ void AddressBookWindow::DelItemClick() {
                               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     delete AddrList->selectedItems().front();
-    auto it =
-        std::find_if(AddressBook.begin(), AddressBook.end(),
-                     [entry](const std::unique_ptr<Contact>& r) { return r.get() == entry; });
+    auto it = std::find_if(AddressBook.begin(), AddressBook.end(),
+                           [entry](const std::unique_ptr<Contact>& r) { return r.get() == entry; });
     if (it != AddressBook.end())
         AddressBook.erase(it);
 }

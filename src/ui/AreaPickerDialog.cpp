@@ -55,7 +55,8 @@ AreaPickerDialog::AreaPickerDialog(QWidget* parent) : QDialog(parent) {
     layout->addWidget(TAreasView, 1);
     layout->addLayout(buttons);
 
-    connect(TAreasView, &QTreeWidget::itemSelectionChanged, this, &AreaPickerDialog::TAreasViewChange);
+    connect(TAreasView, &QTreeWidget::itemSelectionChanged, this,
+            &AreaPickerDialog::TAreasViewChange);
     connect(TAreasView, &QTreeWidget::itemExpanded, this,
             [this](QTreeWidgetItem* item) { UpdateImage(item); });
     connect(TAreasView, &QTreeWidget::itemCollapsed, this,

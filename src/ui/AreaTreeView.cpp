@@ -293,7 +293,7 @@ int AreaImageIndex(Area* echo) {
 AreaTreeDelegate::AreaTreeDelegate(AreaTreeView* tree) : QStyledItemDelegate(tree), Tree_(tree) {}
 
 void AreaTreeDelegate::initStyleOption(QStyleOptionViewItem* option,
-                                        const QModelIndex& index) const {
+                                       const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);
     option->icon = QIcon(ListImage(Tree_->EchoTreeGetImageIndex(index)));
     option->features |= QStyleOptionViewItem::HasDecoration;
@@ -372,7 +372,7 @@ int AreaTreeView::EchoTreeGetImageIndex(const QModelIndex& index) const {
 }
 
 void AreaTreeView::EchoTreeCustomDrawItem(QStyleOptionViewItem& option,
-                                       const QModelIndex& index) const {
+                                          const QModelIndex& index) const {
     const AreaNode* node = Model_->Node(index);
     if (!node)
         return;
@@ -467,7 +467,7 @@ void AreaTreeView::ExpandWholeTree(bool expand) {
 }
 
 QItemSelectionModel::SelectionFlags AreaTreeView::selectionCommand(const QModelIndex& index,
-                                                                const QEvent* event) const {
+                                                                   const QEvent* event) const {
     QItemSelectionModel::SelectionFlags flags = QTreeView::selectionCommand(index, event);
     if (index.isValid() && (flags & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle)))
         flags = QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;

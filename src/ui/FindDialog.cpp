@@ -25,7 +25,7 @@ QString Q(const char* text) {
 }
 
 ShadowRadioGroup* RadioGroup(const char* name, const char* caption, const char* first,
-                           const char* second, QWidget* parent) {
+                             const char* second, QWidget* parent) {
     auto* group = new ShadowRadioGroup(Q(caption), parent);
     group->setObjectName(Q(name));
     group->SetShadowPos(spRightBottom);

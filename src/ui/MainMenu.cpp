@@ -93,11 +93,11 @@ MainMenu::MainMenu(QMenu* replyMenu, QMenu* forwardMenu, QWidget* parent) : QMen
         {forward, "ForwardMessage1", "Forward Message", MessageCommand::Forward, false},
         {forward, "CopyMessage1", "Copy Message", MessageCommand::Copy, false},
         {forward, "MoveMessage1", "Move Message", MessageCommand::Move, false},
-        {replyMenu, "RSender", "&Reply to Sender                     R", MessageCommand::ReplyToSender,
-         false},
+        {replyMenu, "RSender", "&Reply to Sender                     R",
+         MessageCommand::ReplyToSender, false},
         {replyMenu, "RRecipient", "Reply to Re&cipient", MessageCommand::ReplyToRecipient, false},
-        {replyMenu, "RSenderInArea", "Reply to Se&nder in Area         N", MessageCommand::ReplyInArea,
-         true},
+        {replyMenu, "RSenderInArea", "Reply to Se&nder in Area         N",
+         MessageCommand::ReplyInArea, true},
         {replyMenu, "RRecipientInArea", "Reply to Recipien&t in Area     T",
          MessageCommand::ReplyRecipientInArea, false},
         {forwardMenu, "FForward", "&Forward Message", MessageCommand::Forward, false},
@@ -115,8 +115,10 @@ MainMenu::MainMenu(QMenu* replyMenu, QMenu* forwardMenu, QWidget* parent) : QMen
             [this] { emit CommandChosen(MessageCommand::New); });
     connect(Delete1, &QAction::triggered, this,
             [this] { emit CommandChosen(MessageCommand::Delete); });
-    connect(EditF21, &QAction::triggered, this, [this] { emit CommandChosen(MessageCommand::Edit); });
-    connect(Write1, &QAction::triggered, this, [this] { emit CommandChosen(MessageCommand::Write); });
+    connect(EditF21, &QAction::triggered, this,
+            [this] { emit CommandChosen(MessageCommand::Edit); });
+    connect(Write1, &QAction::triggered, this,
+            [this] { emit CommandChosen(MessageCommand::Write); });
 
     QMenu* options = addMenu(Q("&Options"));
     Selectuser1 = item(options, "Selectuser1", "Select user", QKeySequence(Q("Alt+U")));

@@ -322,7 +322,8 @@ void MainWindow::ConnectSignals() {
     connect(ToolbarButton971, &QToolButton::clicked, Hiddeninfo1, &QAction::trigger);
     connect(BackMSG, &QToolButton::clicked, this, &MainWindow::BackMSGClick);
     connect(NextMSG, &QToolButton::clicked, this, &MainWindow::NextMSGClick);
-    connect(NewMSG, &QToolButton::clicked, this, [this] { RunMessageCommand(MessageCommand::New); });
+    connect(NewMSG, &QToolButton::clicked, this,
+            [this] { RunMessageCommand(MessageCommand::New); });
     connect(DelMSG, &QToolButton::clicked, this,
             [this] { RunMessageCommand(MessageCommand::Delete); });
     connect(WriteMSG, &QToolButton::clicked, this,
@@ -618,8 +619,8 @@ void MainWindow::SetAreaCaption(const AreaNode* node) {
         return;
     }
     const Area& echo = *node->Echo;
-    setWindowTitle(AnsiToQString(
-        JoinShort({"Runel 0.15b    Name: ", echo.Name, " - ", " Area: ", echo.Tag})));
+    setWindowTitle(
+        AnsiToQString(JoinShort({"Runel 0.15b    Name: ", echo.Name, " - ", " Area: ", echo.Tag})));
     StatusArea->setText(AnsiToQString(echo.Name));
 }
 
@@ -1335,8 +1336,8 @@ namespace {
 // What a prepared message's text was expanded from, for the composer to expand it again when
 // the recipient changes. Null when no template is used.
 std::unique_ptr<Composer::TemplateChoice> TextTemplateOf(const Area& area, const Template* tpl,
-                                                      const Message* source, bool hiddenInfo,
-                                                      Message& prepared, bool viaGateway) {
+                                                         const Message* source, bool hiddenInfo,
+                                                         Message& prepared, bool viaGateway) {
     if (!tpl || (area.AreaFlags & kFlagUseTemplate) == 0)
         return nullptr;
     auto text = std::make_unique<Composer::TemplateChoice>();
@@ -1360,7 +1361,8 @@ std::unique_ptr<Composer::TemplateChoice> TextTemplateOf(const Area& area, const
 } // namespace
 
 void MainWindow::ShowComposer(std::unique_ptr<Message> message, const std::string& captionPrefix,
-                             bool editMode, std::unique_ptr<Composer::TemplateChoice> textTemplate) {
+                              bool editMode,
+                              std::unique_ptr<Composer::TemplateChoice> textTemplate) {
     // Owned by the application, not by this window: it has a taskbar button of its own and
     // destroys itself when it closes.
     auto* composer = new Composer;

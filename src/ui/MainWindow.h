@@ -218,7 +218,8 @@ private:
     void CopyOrMoveMessage(bool move);
     void WriteReply(ReplyKind kind);
     void ShowComposer(std::unique_ptr<Message> message, const std::string& captionPrefix,
-                      bool editMode, std::unique_ptr<Composer::TemplateChoice> textTemplate = nullptr);
+                      bool editMode,
+                      std::unique_ptr<Composer::TemplateChoice> textTemplate = nullptr);
     void CloseOpenArea();
     void OpenAreaNode(AreaNode* node);
     void ZoomLayout(int mode);

@@ -14,7 +14,7 @@ NodeInfoWindow* NPInfo = nullptr;
 namespace {
 
 ShadowLabel* MakeLabel(QWidget* parent, const QString& name, const QColor& color, bool bold,
-                        bool italic, bool underline, int pointSizeDelta, bool fixedPitch) {
+                       bool italic, bool underline, int pointSizeDelta, bool fixedPitch) {
     auto* label = new ShadowLabel(QString(), parent);
     label->setObjectName(name);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);

@@ -34,9 +34,10 @@ namespace {
 
 // The colour members in the order of ProfileEditor::Colors.
 constexpr BgrColor Profile::*kColorMembers[11] = {
-    &Profile::BackColor,       &Profile::TextColor,    &Profile::AddressColor, &Profile::Quote1Color,
-    &Profile::Quote2Color,     &Profile::Quote3Color,  &Profile::Quote4Color,  &Profile::HiddenColor,
-    &Profile::TearOriginColor, &Profile::SelTextColor, &Profile::SelBackColor,
+    &Profile::BackColor,    &Profile::TextColor,    &Profile::AddressColor,
+    &Profile::Quote1Color,  &Profile::Quote2Color,  &Profile::Quote3Color,
+    &Profile::Quote4Color,  &Profile::HiddenColor,  &Profile::TearOriginColor,
+    &Profile::SelTextColor, &Profile::SelBackColor,
 };
 constexpr const char* kColorNames[11] = {"ColorBG", "ColorPT", "ColorADR", "ColorQ1",
                                          "ColorQ2", "ColorQ3", "ColorQ4",  "ColorHT",
@@ -204,8 +205,8 @@ QWidget* ProfileEditor::BuildColorsPage() {
     grid->addWidget(Colors[0], 0, 1);
     const char* letters[3] = {"B", "I", "U"};
     for (int row = 0; row < 8; ++row) {
-        grid->addWidget(MakeShadowLabel(QString::fromLatin1(kStyledColorCaptions[row]), panel), row + 1,
-                        0);
+        grid->addWidget(MakeShadowLabel(QString::fromLatin1(kStyledColorCaptions[row]), panel),
+                        row + 1, 0);
         grid->addWidget(Colors[row + 1], row + 1, 1);
         for (int b = 0; b < 3; ++b) {
             auto* button = new QToolButton(panel);

@@ -94,7 +94,7 @@ int SubjectListDelegate::RowHeight(const QFontMetrics& metrics) {
 }
 
 void SubjectListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                              const QModelIndex& index) const {
+                                const QModelIndex& index) const {
     const bool selected = option.state & QStyle::State_Selected;
     const QPalette::ColorGroup group =
         (option.state & QStyle::State_Active) ? QPalette::Active : QPalette::Inactive;
@@ -182,7 +182,7 @@ void SubjectList::keyPressEvent(QKeyEvent* event) {
 void SubjectList::keyboardSearch(const QString&) {}
 
 QItemSelectionModel::SelectionFlags SubjectList::selectionCommand(const QModelIndex& index,
-                                                                const QEvent* event) const {
+                                                                  const QEvent* event) const {
     QItemSelectionModel::SelectionFlags flags = QListView::selectionCommand(index, event);
     if (index.isValid() && (flags & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle)))
         flags = QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;

@@ -15,8 +15,8 @@
 namespace {
 
 std::unique_ptr<Contact> Rec(const std::string& first, const std::string& last = {},
-                              const std::string& nik = {}, FtnAddr addr = MakeAddr(0, 0, 0, 0),
-                              StringList emails = {}) {
+                             const std::string& nik = {}, FtnAddr addr = MakeAddr(0, 0, 0, 0),
+                             StringList emails = {}) {
     auto r = std::make_unique<Contact>();
     r->FirstName = first;
     r->LastName = last;

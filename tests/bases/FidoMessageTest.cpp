@@ -30,7 +30,7 @@ public:
     int64_t Seek(int64_t offset, SeekOrigin origin) override {
         int64_t base = origin == SeekOrigin::Beginning ? 0
                        : origin == SeekOrigin::Current ? int64_t(Pos)
-                                                        : int64_t(Data.size());
+                                                       : int64_t(Data.size());
         Pos = size_t(base + offset);
         return int64_t(Pos);
     }
@@ -180,7 +180,7 @@ TEST(FidoMsgText, ByteRules) {
 TEST(FidoMsgText, TextIsDecodedForAddresses) {
     FidoMessage m;
     MemoryStream s("\x01INTL 2:5020/10 2:5030/20\r\x01"
-                 "FMPT 3\r\x01TOPT 7\rHi\r");
+                   "FMPT 3\r\x01TOPT 7\rHi\r");
     m.ReadText(s);
     EXPECT_EQ(m.FromAddr, MakeAddr(2, 5030, 20, 3));
     EXPECT_EQ(m.ToAddr, MakeAddr(2, 5020, 10, 7));

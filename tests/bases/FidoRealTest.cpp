@@ -179,10 +179,10 @@ TEST_F(FidoRealTest, TextOfAGoldedNetmailLineByLine) {
     ASSERT_EQ(base->Files[1].Name, "2.msg");
     m->Load(2);
     EXPECT_EQ(m->Kludges, (StringList{"\x01INTL 777:1998/1 777:1998/1",
-                                       "\x01MSGID: 777:1998/1@UltraNet 35b57e65",
-                                       "\x01PID: GEDW32 3.0.b4 6168OS4",
-                                       "\x01"
-                                       "CHRS: IBMPC 2"}));
+                                      "\x01MSGID: 777:1998/1@UltraNet 35b57e65",
+                                      "\x01PID: GEDW32 3.0.b4 6168OS4",
+                                      "\x01"
+                                      "CHRS: IBMPC 2"}));
     ASSERT_EQ(m->Body.size(), 10u);
     // CP866 in the file, CP1251 in memory.
     EXPECT_EQ(m->Body[0], std::string(27, ' ') +
@@ -201,8 +201,8 @@ TEST_F(FidoRealTest, ControlLinesAfterTheTextGoToTheTail) {
     Message* forwarded = base->GetMessage(2); // 3.msg, no final NUL
     forwarded->Load(2);
     EXPECT_EQ(forwarded->Tail, StringList{"\x01"
-                                           "Forwarded by T-Mail 2606.NT 777:1998/1@UltraNet, "
-                                           "10 Nov 98  22:34:23"});
+                                          "Forwarded by T-Mail 2606.NT 777:1998/1@UltraNet, "
+                                          "10 Nov 98  22:34:23"});
     Message* fmail = base->GetMessage(12); // 13.msg
     ASSERT_EQ(base->Files[12].Name, "13.msg");
     fmail->Load(2);

@@ -41,8 +41,8 @@ int CurrentUtcOffsetMinutes() {
 }
 
 std::unique_ptr<SquishMessage> MakeMessage(SquishBase& base, const std::string& to,
-                                    const std::string& subject, StringList body,
-                                    StringList kludges = {}) {
+                                           const std::string& subject, StringList body,
+                                           StringList kludges = {}) {
     std::unique_ptr<Message> m = base.NewMessage();
     auto* sq = static_cast<SquishMessage*>(m.release());
     std::unique_ptr<SquishMessage> msg(sq);
@@ -157,10 +157,10 @@ TEST_F(SquishRealBase, FirstMessageMatchesItsBytes) {
     EXPECT_EQ(m->Attr, 0);
     EXPECT_EQ(m->XmsgHeader.Attr, 0x00020000u);
     const StringList kludges = {"\x01REPLY: 2:4625/46 4f8dc814",
-                                 "\x01MSGID: 2:5030/830.57@fidonet 4f903477",
-                                 "\x01"
-                                 "CHRS: CP866 2",
-                                 "\x01TID: hpt/w32-mvcdll 1.4.0-sta 16-02-06"};
+                                "\x01MSGID: 2:5030/830.57@fidonet 4f903477",
+                                "\x01"
+                                "CHRS: CP866 2",
+                                "\x01TID: hpt/w32-mvcdll 1.4.0-sta 16-02-06"};
     EXPECT_EQ(m->Kludges, kludges);
     ASSERT_EQ(m->Body.size(), 13u);
     EXPECT_EQ(m->Body[0], "Hi, Kostya!");
@@ -760,7 +760,7 @@ TEST(SquishText, ControlLengthSeparatesKludgesWithoutNul) {
     SquishMessage* m = f.Load();
     ASSERT_EQ(m->LoadLevel, 2);
     EXPECT_EQ(m->Kludges, StringList({"\x01MSGID: 2:5020/1 11111111", "\x01"
-                                                                       "CHRS: CP866 2"}));
+                                                                      "CHRS: CP866 2"}));
     EXPECT_EQ(m->Body, StringList({"Hello", "World"}));
 }
 
@@ -775,9 +775,9 @@ TEST(SquishText, ByteRulesInsideEachRegion) {
     OneFrameBase f(kl + text, static_cast<uint32_t>(kl.size()));
     SquishMessage* m = f.Load();
     EXPECT_EQ(m->Kludges, StringList({"\x01"
-                                       "A: 1",
-                                       "\x01"
-                                       "B: 2"}));
+                                      "A: 1",
+                                      "\x01"
+                                      "B: 2"}));
     EXPECT_EQ(m->Body, StringList({"x\x01y", "\xcd"}));
     EXPECT_EQ(m->Tail, StringList({"SEEN-BY: 1/2", "\x01PATH: 1/2"}));
 }

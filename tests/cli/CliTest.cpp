@@ -208,7 +208,7 @@ TEST(Cli, PostStoresANewMessageAsTheComposerDoes) {
         static_cast<int>(SplitLines(RunCli({"--home", home, "list", "DEMO.TALK"}).Out).size());
 
     CliResult r = RunCli({"--home", home, "post", "DEMO.TALK", "--subject", "Тема"},
-                          "First line\nЕщё одна\n");
+                         "First line\nЕщё одна\n");
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Out, std::to_string(before + 1) + "\n");
 
@@ -261,8 +261,8 @@ TEST(Cli, PostIntoAPlainDirectoryAndItsRefusals) {
     EXPECT_EQ(SnapshotTree(dir.Path()), before) << "refused posts change nothing";
 
     CliResult r = RunCli({"--home", home, "post", area, "--subject", "Note", "--from", "Me",
-                           "--from-addr", "2:5020/1.2", "--to", "You", "--to-addr", "2:5020/3"},
-                          "Body\n");
+                          "--from-addr", "2:5020/1.2", "--to", "You", "--to-addr", "2:5020/3"},
+                         "Body\n");
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Out, "1\n");
     EXPECT_TRUE(fs::exists(dir / "area/2.msg")) << "an empty area starts at 2.msg";
@@ -405,8 +405,8 @@ TEST(Cli, ImportCreatesAreasAndSavesTheConfiguration) {
 
 TEST(Cli, ImportWarnsOfAPathThatCannotExistHereNamingTheLine) {
     TempDir dir;
-    WriteFile(dir / "squish.cfg", "EchoArea GOOD " + (dir / "good") +
-                                      "\r\nEchoArea DOS.AREA C:\\MAIL\\DOS -$\r\n");
+    WriteFile(dir / "squish.cfg",
+              "EchoArea GOOD " + (dir / "good") + "\r\nEchoArea DOS.AREA C:\\MAIL\\DOS -$\r\n");
     CliResult r = RunCli({"--home", dir / "home", "import", "squish", dir / "squish.cfg"});
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_NE(r.Out.find("created\tDOS.AREA"), std::string::npos) << r.Out;
@@ -579,7 +579,7 @@ TEST(Cli, PostDropsAByteOrderMark) {
     const std::string area = "msg:" + (dir / "area");
     WriteFile(dir / "text.txt", "\xEF\xBB\xBFТекст\r\nSecond\r\n");
     CliResult r = RunCli({"--home", dir / "home", "post", area, "--subject", "s", "--from-addr",
-                           "2:5020/1", "--text", dir / "text.txt"});
+                          "2:5020/1", "--text", dir / "text.txt"});
     ASSERT_EQ(r.Status, 0) << r.Err;
     CliResult shown = RunCli({"--home", dir / "home", "show", area, "1"});
     EXPECT_NE(shown.Out.find("\n\nТекст\nSecond\n\n--- Runel v0.15b/Win33\n"), std::string::npos)
@@ -610,8 +610,8 @@ TEST(Cli, PostRefusesATextFileThatCannotBeRead) {
     const std::string area = "msg:" + (dir / "area");
     auto before = SnapshotTree(dir.Path());
     for (const std::string& text : {dir / "area", dir / "missing.txt"}) {
-        CliResult r = RunCli({"--home", dir / "home", "post", area, "--subject", "s",
-                               "--from-addr", "2:5020/1", "--text", text});
+        CliResult r = RunCli({"--home", dir / "home", "post", area, "--subject", "s", "--from-addr",
+                              "2:5020/1", "--text", text});
         EXPECT_EQ(r.Status, 2) << text;
         EXPECT_NE(r.Err.find(text + ": cannot "), std::string::npos) << r.Err;
     }

@@ -509,8 +509,8 @@ TEST(MsgRules, NamesAreNoShortAddresses) {
 
 TEST(Blocks, ReadBlockConvertsDefusesAndFrames) {
     EXPECT_EQ(ReadBlockLines({" * Origin: x", "--- y", "\x01MSGID: 1", "---x", " *x", "\x80\xE0"}),
-              (StringList{"[==== Cut from here ====]", " + Origin: x", "-+- y", "@MSGID: 1",
-                           "---x", " *x", "\xC0\xF0", "[===== Cut to here =====]"}));
+              (StringList{"[==== Cut from here ====]", " + Origin: x", "-+- y", "@MSGID: 1", "---x",
+                          " *x", "\xC0\xF0", "[===== Cut to here =====]"}));
     EXPECT_EQ(ReadBlockLines({}),
               (StringList{"[==== Cut from here ====]", "[===== Cut to here =====]"}));
 }

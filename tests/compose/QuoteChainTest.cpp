@@ -109,7 +109,7 @@ protected:
     /// Writes a message of `author`, a reply to `source` when there is one, and returns its
     /// Body as read back from the area.
     StringList Write(const Author& author, const StringList* sourceBody,
-                      const std::string& sourceFrom) {
+                     const std::string& sourceFrom) {
         Area area;
         SetUpArea(area);
         area.Origin = author.Origin;
@@ -175,16 +175,16 @@ TEST_F(QuoteChainTest, ThreeRepliesKeepTheFirstTextWholeAndWithinTheWidth) {
          "Notes are at http://example.org/fido/point-setup/moving.html for whoever needs them.",
          "Regards, Anna"}};
     const Author boris{"Boris Belov",
-                        "2:5020/100",
-                        "Boris at home, the long way round the ring road",
-                        {"Thanks for the notes, Anna. I did the same move in the winter and "
-                         "the clock bit me as well: the tosser refused to toss anything dated "
-                         "in the future, so half of my outbound mail sat there for a day."}};
+                       "2:5020/100",
+                       "Boris at home, the long way round the ring road",
+                       {"Thanks for the notes, Anna. I did the same move in the winter and "
+                        "the clock bit me as well: the tosser refused to toss anything dated "
+                        "in the future, so half of my outbound mail sat there for a day."}};
     const Author clara{"Clara Chernova",
-                        "2:5030/200.1",
-                        "Clara's corner of the net, always open, rarely tidy",
-                        {"Same here. A battery on the board is cheaper than a day of lost "
-                         "mail, and a time server is cheaper still. Set it once and forget it."}};
+                       "2:5030/200.1",
+                       "Clara's corner of the net, always open, rarely tidy",
+                       {"Same here. A battery on the board is cheaper than a day of lost "
+                        "mail, and a time server is cheaper still. Set it once and forget it."}};
     const Author denis{"Denis Dolgov", "2:5040/5", "Denis", {"Agreed on all counts."}};
 
     const StringList a = Write(anna, nullptr, "");

@@ -215,8 +215,8 @@ TEST_F(PrepareTest, HeaderHookRunsBeforeTheTemplate) {
     EXPECT_EQ(fresh.Message->Body, StringList{"new Ivan Petrov"});
 
     ReplyTpl.Lines = {"%TONAME %SUBJ %QSUBJ"};
-    PreparedMessage reply = PrepareReply(ReplyKind::ToRecipient, Source, Current, &User, false,
-                                          RandomSource(), header);
+    PreparedMessage reply =
+        PrepareReply(ReplyKind::ToRecipient, Source, Current, &User, false, RandomSource(), header);
     EXPECT_EQ(reply.Message->Subject, "Given");
     EXPECT_EQ(reply.Message->Body, StringList{"Ivan Given Question"});
 }
@@ -248,7 +248,7 @@ TEST_F(PrepareTest, ReplyKludgeCopiesTheOriginalsMsgidOnlyInAReply) {
     };
     Source.Kludges = {"\x01PID: other", "\x01MSGID: 2:5020/2 6a1b0002", "\x01REPLY: 1:1/1 1"};
     for (const ReplyKind kind : {ReplyKind::ToSender, ReplyKind::ToRecipient,
-                                  ReplyKind::ToSenderInArea, ReplyKind::ToRecipientInArea}) {
+                                 ReplyKind::ToSenderInArea, ReplyKind::ToRecipientInArea}) {
         PreparedMessage p = PrepareReply(kind, Source, Current, &User, false);
         EXPECT_EQ(p.Message->ReplyMsgId, "2:5020/2 6a1b0002");
         EXPECT_EQ(replyLine(*p.Message), "\x01REPLY: 2:5020/2 6a1b0002") << int(kind);

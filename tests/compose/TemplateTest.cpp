@@ -36,7 +36,7 @@ protected:
     }
 
     StringList Expand(const StringList& lines, bool withSource = true, bool hidden = false,
-                       const RandomSource& random = RandomSource()) {
+                      const RandomSource& random = RandomSource()) {
         Tpl.Lines = lines;
         ExpandTemplate(Area, withSource ? &Source : nullptr, Msg, &Tpl, hidden, random);
         return Msg.Body;
@@ -268,8 +268,8 @@ protected:
         Source.Tail = {"SEEN-BY: 5020/1", "\x01PATH: 5020/1"};
     }
     const StringList Quoted = {" IP> Hello",          " AB>> old",
-                                "AB>>> older",         " IP> ",
-                                " IP> -+- tosser 1.0", " IP>  + Origin: home (2:5020/1)"};
+                               "AB>>> older",         " IP> ",
+                               " IP> -+- tosser 1.0", " IP>  + Origin: home (2:5020/1)"};
 };
 
 TEST_F(QuoteTest, QuoteAloneGivesBlockThenEmptyLine) {
@@ -298,8 +298,8 @@ TEST_F(QuoteTest, HiddenLinesAreQuotedNeutralised) {
 TEST_F(QuoteTest, MsgBodyCopiesNeutralisedWithoutMarker) {
     EXPECT_EQ(Expand({"%MSGBODY"}, true, true),
               (StringList{"@MSGID: 2:5020/1 1a2b3c4d", "Hello", " AB> old", "AB>> older", "",
-                           "-+- tosser 1.0", " + Origin: home (2:5020/1)", "SEEN+BY: 5020/1",
-                           "@PATH: 5020/1", ""}));
+                          "-+- tosser 1.0", " + Origin: home (2:5020/1)", "SEEN+BY: 5020/1",
+                          "@PATH: 5020/1", ""}));
 }
 
 TEST_F(QuoteTest, SourceIsNotChanged) {

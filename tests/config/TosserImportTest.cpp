@@ -19,7 +19,7 @@ protected:
     TempDir Dir;
 
     ImportResult ImportText(uint8_t type, const std::string& text,
-                             const std::string& name = "tosser.cfg") {
+                            const std::string& name = "tosser.cfg") {
         WriteBytes(Dir.File(name), text);
         return ImportTosserAreas(type, Dir.File(name));
     }
@@ -33,8 +33,8 @@ protected:
     }
 };
 
-void ExpectNewArea(const Area* e, const std::string& tag, const std::string& path,
-                   uint8_t areaType, uint8_t baseType) {
+void ExpectNewArea(const Area* e, const std::string& tag, const std::string& path, uint8_t areaType,
+                   uint8_t baseType) {
     ASSERT_NE(e, nullptr) << tag;
     EXPECT_EQ(e->Name, tag);
     EXPECT_EQ(e->Tag, tag);
@@ -330,14 +330,14 @@ TEST_F(TosserImport, FidoconfigAreaLineTable) {
 
 TEST_F(TosserImport, FidoconfigSkipsPassThroughJamAndUnknownBases) {
     ImportResult r = ImportText(kTosserFidoconfig,
-                                 "EchoArea P1 Passthrough\n"
-                                 "EchoArea P2 /m/p2 -PASS\n"
-                                 "EchoAreaDefaults -pass\nEchoArea P3 /m/p3\nEchoAreaDefaults off\n"
-                                 "EchoArea J /m/j -b Jam\n"
-                                 "EchoArea U /m/u -b Hudson\n"
-                                 "EchoArea T#1 /m/t\n"
-                                 "EchoArea\n"
-                                 "#EchoArea C /m/c\n");
+                                "EchoArea P1 Passthrough\n"
+                                "EchoArea P2 /m/p2 -PASS\n"
+                                "EchoAreaDefaults -pass\nEchoArea P3 /m/p3\nEchoAreaDefaults off\n"
+                                "EchoArea J /m/j -b Jam\n"
+                                "EchoArea U /m/u -b Hudson\n"
+                                "EchoArea T#1 /m/t\n"
+                                "EchoArea\n"
+                                "#EchoArea C /m/c\n");
     ASSERT_EQ(r.Created.size(), 1u);
     EXPECT_EQ(r.Created[0]->Name, "T#1");
     for (const char* tag : {"P1", "P2", "P3", "J", "U", ""})
@@ -348,8 +348,8 @@ TEST_F(TosserImport, FidoconfigSkipsPassThroughJamAndUnknownBases) {
 TEST_F(TosserImport, FidoconfigAkaOption) {
     Akas.push_back(std::make_unique<FtnAddr>(MakeAddr(2, 5020, 9999, 99)));
     ImportResult r = ImportText(kTosserFidoconfig, "EchoArea A /m/a -a 2:5020/9999.99\n"
-                                                    "EchoArea B /m/b -a 2:5020/9999\n"
-                                                    "EchoArea C /m/c -a bogus\n");
+                                                   "EchoArea B /m/b -a 2:5020/9999\n"
+                                                   "EchoArea C /m/c -a bogus\n");
     ASSERT_EQ(r.Created.size(), 3u);
     EXPECT_EQ(r.Created[0]->Aka, Akas[0].get());
     ASSERT_EQ(Akas.size(), 2u);
@@ -377,10 +377,10 @@ TEST_F(TosserImport, FidoconfigVariablesAndIncludes) {
                "set BASE=/srv/[NAME]\nEchoArea FROM.AREAS [BASE]/areas\ninclude sub/more\n");
     ::setenv("RUNEL_IMPORT_TEST_NAME", "fido", 1);
     ImportResult r = ImportText(kTosserFidoconfig,
-                                 "set NAME=[RUNEL_IMPORT_TEST_NAME]\n"
-                                 "include etc/areas\n"
-                                 "EchoArea UNKNOWN [NO_SUCH_VARIABLE_HERE]/x\n",
-                                 "config");
+                                "set NAME=[RUNEL_IMPORT_TEST_NAME]\n"
+                                "include etc/areas\n"
+                                "EchoArea UNKNOWN [NO_SUCH_VARIABLE_HERE]/x\n",
+                                "config");
     ::unsetenv("RUNEL_IMPORT_TEST_NAME");
     ASSERT_EQ(r.Created.size(), 3u);
     EXPECT_EQ(r.Created[0]->Path, "/srv/fido/areas.sqd");
@@ -487,10 +487,10 @@ TEST_F(TosserImport, SquishFollowsIncludeLines) {
     WriteBytes(Dir.File("etc/sub/more.cfg"), "EchoArea FROM.SUB /m/sub\n");
     AddArea("OLD");
     ImportResult r = ImportText(kTosserSquish, "NetArea NETMAIL /m/net\n"
-                                                "Include etc/echoes.cfg\n"
-                                                " Include etc/not-a-keyword-when-indented\n"
-                                                "Includes etc/nor-this\n"
-                                                "EchoArea LAST /m/last\n");
+                                               "Include etc/echoes.cfg\n"
+                                               " Include etc/not-a-keyword-when-indented\n"
+                                               "Includes etc/nor-this\n"
+                                               "EchoArea LAST /m/last\n");
     ASSERT_EQ(r.Created.size(), 4u);
     EXPECT_EQ(r.Created[1]->Name, "FROM.INCLUDE");
     EXPECT_EQ(r.Created[1]->BaseType, kBaseSquish);

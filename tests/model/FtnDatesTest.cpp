@@ -31,7 +31,7 @@ TEST(DateTime, SerialZeroIs18991230) {
 
 TEST(DateTime, DecodeInvertsEncode) {
     for (DateTime v : {At(1999, 3, 5, 7, 4, 9), At(2000, 2, 29, 23, 59, 59),
-                        At(1899, 12, 29, 6, 0, 0), At(2099, 12, 31, 0, 0, 1)}) {
+                       At(1899, 12, 29, 6, 0, 0), At(2099, 12, 31, 0, 0, 1)}) {
         const DateParts p = DecodeDateTime(v);
         EXPECT_EQ(EncodeDateTime(p.Year, p.Month, p.Day, p.Hour, p.Minute, p.Second, p.MSec), v);
     }

@@ -337,7 +337,7 @@ TEST(WriteLines, ReadingBackGivesTheSameLists) {
     ASSERT_EQ(in.LoadLevel, 2);
     EXPECT_EQ(in.Kludges, out.Kludges);
     EXPECT_EQ(in.Body, (StringList{"\xCF\xF0\xE8\xE2\xE5\xF2", "", "--- x", " * Origin: o (2:1/1)",
-                                    "stray"}));
+                                   "stray"}));
     EXPECT_EQ(in.Tail, (StringList{"SEEN-BY: 1/1", K("PATH: 1/1")}));
     EXPECT_EQ(AddrToStr(in.FromAddr), "2:1/1.0");
 }

@@ -38,7 +38,7 @@ public:
     int64_t Seek(int64_t offset, SeekOrigin origin) override {
         const int64_t base = origin == SeekOrigin::Beginning ? 0
                              : origin == SeekOrigin::Current ? static_cast<int64_t>(Pos_)
-                                                              : static_cast<int64_t>(Data.size());
+                                                             : static_cast<int64_t>(Data.size());
         Pos_ = static_cast<size_t>(base + offset);
         return static_cast<int64_t>(Pos_);
     }

@@ -132,8 +132,8 @@ TEST(NodeIndexLookup, LastBeforeHonoursTheLimit) {
 
 TEST_F(NodeIndexGlobal, RegionIsTheLastRegionEntrySeenBeforeTheNode) {
     LoadedNodeIndex.Assign({Entry(2, 50, 0, 0, 0, 10), Entry(2, 50, 0, 0, 0, 20),
-                      Entry(2, 5020, 41, 0, 0, 30), Entry(2, 50, 0, 0, 0, 40),
-                      Entry(3, 50, 0, 0, 0, 50)});
+                            Entry(2, 5020, 41, 0, 0, 30), Entry(2, 50, 0, 0, 0, 40),
+                            Entry(3, 50, 0, 0, 0, 50)});
     NodeRegionMatch m = FindNodeAndRegion(MakeAddr(2, 5020, 41, 0), 50);
     ASSERT_NE(nullptr, m.Node);
     EXPECT_EQ(30u, m.Node->lineOffset);
@@ -278,9 +278,9 @@ TEST_F(NodeLineRead, LineEndsAtLoneLineFeedToo) {
 TEST_F(NodeIndexGlobal, ComposerFindsSysopByTypedName) {
     // "Ivan_Petrov" is stored as the hash of "Ivan Petrov"; the hash folds A to Z only.
     LoadedNodeIndex.Assign({Entry(2, 5020, 100, 0, SquishHash("Ivan Petrov")),
-                      Entry(2, 5020, 7, 0, SquishHash("Oleg")),
-                      Entry(2, 5030, 1, 2, SquishHash("ivan petrov")),
-                      Entry(2, 5020, 9, 0, SquishHash("\x88\xA2\xA0\xAD"))});
+                            Entry(2, 5020, 7, 0, SquishHash("Oleg")),
+                            Entry(2, 5030, 1, 2, SquishHash("ivan petrov")),
+                            Entry(2, 5020, 9, 0, SquishHash("\x88\xA2\xA0\xAD"))});
     const std::vector<FtnAddr> expected = {MakeAddr(2, 5020, 100, 0), MakeAddr(2, 5030, 1, 2)};
     EXPECT_EQ(expected, FindNodesByName("Ivan Petrov"));
     EXPECT_EQ(expected, FindNodesByName("ivan petrov"));

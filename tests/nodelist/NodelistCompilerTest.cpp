@@ -180,7 +180,7 @@ TEST_F(NodelistCompile, BossPointsBecomePointsOfTheBoss) {
 
 TEST_F(NodelistCompile, BossFormatPointsWithoutPointKeyword) {
     const NodeIndex index = CompileText("Boss,2:5020/100\r\n,1,P,L,S,1\r\nPvt,2,P,L,S,1\r\n"
-                                         "Boss,2:5020/7\r\n,3,P,L,S,1\r\n");
+                                        "Boss,2:5020/7\r\n,3,P,L,S,1\r\n");
     EXPECT_EQ((std::vector<Addr4>{{2, 5020, 100, 1}, {2, 5020, 100, 2}, {2, 5020, 7, 3}}),
               Addresses(index));
 }
@@ -551,8 +551,7 @@ TEST_F(RealNodelists, EntryCountsMatchTheKeywordCounts) {
     for (const auto& c : cases) {
         TempDir dir;
         std::filesystem::create_directory_symlink(RealNodelistDir(), dir.File("real"));
-        const NodelistCompileResult r =
-            CompileNodelist(dir.Dir(), {std::string("real/") + c.file});
+        const NodelistCompileResult r = CompileNodelist(dir.Dir(), {std::string("real/") + c.file});
         EXPECT_EQ(1u, r.Files) << c.file;
         EXPECT_EQ(c.entries, r.Entries) << c.file;
         EXPECT_TRUE(r.Skipped.empty()) << c.file << ": " << r.Skipped.front().Reason;
@@ -575,7 +574,7 @@ TEST_F(RealNodelists, LargeNodelistLookups) {
     const std::vector<size_t> byName = index.FindByNameHash(NodeNameHash("farid vagapov"));
     ASSERT_EQ(2u, byName.size());
     EXPECT_EQ((Addr4{2, 5020, 0, 0}), (Addr4{index[byName[0]].zone, index[byName[0]].net,
-                                               index[byName[0]].node, index[byName[0]].point}));
+                                             index[byName[0]].node, index[byName[0]].point}));
     EXPECT_EQ(5020u, index[byName[1]].net);
     EXPECT_EQ(1u, index[byName[1]].node);
     // By a part of the name: the same two, read from the nodelist itself.

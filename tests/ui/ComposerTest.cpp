@@ -112,11 +112,11 @@ protected:
         Templates.push_back(std::move(tpl));
         Akas.push_back(std::make_unique<FtnAddr>(MakeAddr(2, 5020, 100, 5)));
         Area* fido = Home.AddArea(kBaseFido, "Fido Area", "FIDO",
-                                   {{"First", "Ann Sender", "Point Operator", {"Hello."}, {kMsgId}},
-                                    {"Second", "Bob", "All", {"Bye."}, {kMsgId}}});
+                                  {{"First", "Ann Sender", "Point Operator", {"Hello."}, {kMsgId}},
+                                   {"Second", "Bob", "All", {"Bye."}, {kMsgId}}});
         fido->AreaType = kAreaLocal;
         Area* squish = Home.AddArea(kBaseSquish, "Squish Area", "SQUISH",
-                                     {{"Sq", "Ann Sender", "All", {"Hello."}, {kMsgId}}});
+                                    {{"Sq", "Ann Sender", "All", {"Hello."}, {kMsgId}}});
         for (Area* e : {fido, squish}) {
             e->AreaFlags = 3;
             e->Aka = Akas.back().get();
@@ -185,7 +185,8 @@ TEST_F(ComposerTest, NewMessageInEachBaseKindIsStoredWithItsControlLines) {
         QPointer<Composer> w = Run(c.AreaIndex, MessageCommand::New);
         ASSERT_TRUE(w);
         EXPECT_FALSE(w->EditMode);
-        EXPECT_EQ(w->windowTitle(), QString::fromStdString(ComposerCaption("", *AreaAt(c.AreaIndex))));
+        EXPECT_EQ(w->windowTitle(),
+                  QString::fromStdString(ComposerCaption("", *AreaAt(c.AreaIndex))));
         EXPECT_EQ(w->FromNameCombo->currentText(), QStringLiteral("Point Operator"));
         EXPECT_EQ(w->FromAddrCombo->currentText(), QStringLiteral("2:5020/100.5"));
         EXPECT_EQ(w->WhomName->text(), QString::fromLatin1(c.ToName));

@@ -43,7 +43,7 @@ const char* const kNodelist = "Zone,2,Zone_2,Europe,Z,1\r\n"
                               ",100,Moscow_Station,Moscow,Ivan_Petrov,7-095-000-0000,9600,CM\r\n";
 
 Contact* AddEntry(const std::string& first, const std::string& last, const std::string& nik,
-                   const FtnAddr& addr, StringList emails = {}) {
+                  const FtnAddr& addr, StringList emails = {}) {
     auto r = std::make_unique<Contact>();
     r->FirstName = first;
     r->LastName = last;
@@ -113,7 +113,7 @@ void Click(QWidget* dialog, const char* button) {
 
 // An action that checks a message box and answers it with `answer`.
 ModalAnswerer::ActionCase AnswerBox(QString* text, QMessageBox::StandardButton answer,
-                                  QMessageBox::Icon icon) {
+                                    QMessageBox::Icon icon) {
     return [=](QWidget* w) {
         auto* box = qobject_cast<QMessageBox*>(w);
         ASSERT_NE(box, nullptr);
@@ -571,11 +571,11 @@ TEST_F(AddrBookTest, HeaderButtonsTakeTheShownMessagesSenderOrRecipient) {
     TestHome home;
     Profile* user = home.AddUser("Point Operator", 1);
     Area* echo = home.AddArea(kBaseFido, "Local Area", "LOCAL",
-                               {{"One",
-                                 "Ann Sender",
-                                 "All",
-                                 {"Hello."},
-                                 {"\x01INTL 2:5020/2 2:5020/1", "\x01MSGID: 2:5020/1 0000000a"}}});
+                              {{"One",
+                                "Ann Sender",
+                                "All",
+                                {"Hello."},
+                                {"\x01INTL 2:5020/2 2:5020/1", "\x01MSGID: 2:5020/1 0000000a"}}});
     user->AreaTree.push_back(AreaEntry(echo));
     TestHome::Save();
     MainWindow form(Args({"-U1"}));

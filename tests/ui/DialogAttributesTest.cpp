@@ -71,7 +71,8 @@ protected:
 TEST_F(MsgAttrTest, CaptionsAndEachAttributeBoxCarriesItsBit) {
     EXPECT_EQ(Dialog->windowTitle(), QStringLiteral("Message Attributes"));
     EXPECT_EQ(Find<ShadowGroupBox>(Dialog, "AttrGroup")->title(), QStringLiteral(" Atttibutes: "));
-    EXPECT_EQ(Find<ShadowGroupBox>(Dialog, "FlagGroup")->title(), QStringLiteral(" Kludge flags: "));
+    EXPECT_EQ(Find<ShadowGroupBox>(Dialog, "FlagGroup")->title(),
+              QStringLiteral(" Kludge flags: "));
     for (const char* b : {"OKBtn", "CancelBtn", "ResetBB", "DefaultBB"})
         Find<QPushButton>(Dialog, b);
     EXPECT_EQ(Find<QPushButton>(Dialog, "ResetBB")->text(), QStringLiteral("Reset"));

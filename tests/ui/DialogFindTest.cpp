@@ -27,7 +27,7 @@ protected:
     /// ExecuteFind on Memo with `initial`; `inside` runs while the dialog is shown, then
     /// the button `close` is clicked (none: `inside` closes the dialog).
     FindOutcome Run(const QString& initial, const std::function<void(QWidget*)>& inside,
-                     const char* close = "OKBtn") {
+                    const char* close = "OKBtn") {
         ModalAnswerer answerer;
         answerer.Then([&](QWidget* w) {
             EXPECT_NE(qobject_cast<FindDialog*>(w), nullptr);

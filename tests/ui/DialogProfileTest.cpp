@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(Names, ProfileNameTest,
                                            NameCase{"\x01\x02 \x1F", false, ""},
                                            NameCase{" \x01x\x01 ", true, " \x01x\x01 "},
                                            NameCase{"\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD ", true,
-                                                     "\xC8\xE2\xE0\xED "}));
+                                                    "\xC8\xE2\xE0\xED "}));
 
 TEST_F(ProfileEditorTest, DuplicateNumberIsRefusedAndSpinGetsAFreeNumber) {
     AddUser("two", 2);
@@ -220,7 +220,7 @@ TEST_F(ProfileEditorTest, EditingWithoutChangingTheNumberPasses) {
 TEST_F(ProfileEditorTest, ControlsShowTheProfileAndOkWritesEveryPageBack) {
     Template* t1 = AddTemplate("Standard");
     Template* t2 = AddTemplate("\xCF\xF0\xE8\xE2\xE5\xF2"); // "Привет" in CP1251
-    Profile* u = AddUser("\xC8\xE2\xE0\xED", 3);               // "Иван"
+    Profile* u = AddUser("\xC8\xE2\xE0\xED", 3);            // "Иван"
     u->RealName = "Ivan";
     u->ReplyTemplate = t2;
     u->ForwardTemplate = t1;

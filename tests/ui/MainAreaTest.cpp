@@ -253,9 +253,9 @@ TEST_F(MainArea, KeysOfTheListAndTheView) {
     Key(Form->MsgView, Qt::Key_Insert);
     Key(Form->MsgView, Qt::Key_F2);
     Key(Form->MsgView, Qt::Key_F2);
-    EXPECT_EQ(Commands,
-              (std::vector<MessageCommand>{MessageCommand::New, MessageCommand::Delete, MessageCommand::Edit,
-                                        MessageCommand::New, MessageCommand::Edit, MessageCommand::Edit}));
+    EXPECT_EQ(Commands, (std::vector<MessageCommand>{MessageCommand::New, MessageCommand::Delete,
+                                                     MessageCommand::Edit, MessageCommand::New,
+                                                     MessageCommand::Edit, MessageCommand::Edit}));
     EXPECT_EQ(Form->F2Count, 2);
 
     // Enter shows the message again only in the list zoom.

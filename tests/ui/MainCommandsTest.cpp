@@ -78,7 +78,7 @@ struct World {
     }
 
     Area* LocalArea(uint8_t baseType, const std::string& name, const std::string& tag,
-                     const std::vector<AreaTestMessage>& msgs) {
+                    const std::vector<AreaTestMessage>& msgs) {
         Area* echo = Home.AddArea(baseType, name, tag, {});
         echo->AreaType = kAreaLocal;
         for (const AreaTestMessage& m : msgs)
@@ -207,8 +207,8 @@ TEST(MainCommands, DeleteAsksAsTheProfileAndTheSentBitRequire) {
         w.Form->DelMSG->click();
         EXPECT_EQ(answerer.Pending(), 0u);
         EXPECT_EQ(asked, c.Questions);
-        const SubjectTexts left =
-            c.Deleted ? SubjectTexts{"Fido 1", "Fido 3"} : SubjectTexts{"Fido 1", "Fido 2", "Fido 3"};
+        const SubjectTexts left = c.Deleted ? SubjectTexts{"Fido 1", "Fido 3"}
+                                            : SubjectTexts{"Fido 1", "Fido 2", "Fido 3"};
         EXPECT_EQ(w.ListSubjects(), left);
         EXPECT_EQ(StoredAreaCopy(*w.FidoNode()->Echo).Subjects(), left);
         // The row keeps its place: the next message moves up into it, or it stays itself.
@@ -251,8 +251,8 @@ TEST(MainCommands, DeleteKeysWalkTheSelectionDownToAnEmptyList) {
 
 TEST(MainCommands, CommandsWithoutTheirSelectionDoNothing) {
     World w(Numbered("Fido", 2), {});
-    const MessageCommand commands[] = {MessageCommand::Delete, MessageCommand::Copy, MessageCommand::Move,
-                                    MessageCommand::Write};
+    const MessageCommand commands[] = {MessageCommand::Delete, MessageCommand::Copy,
+                                       MessageCommand::Move, MessageCommand::Write};
     // A folder: the buttons are off and the commands ask nothing.
     w.Form->EchoTree->SelectNode(w.EmptyFolder());
     EXPECT_FALSE(w.Form->DelMSG->isEnabled());

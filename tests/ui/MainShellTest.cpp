@@ -248,13 +248,13 @@ INSTANTIATE_TEST_SUITE_P(
         CaptionCase{"Local Area", "LOCAL", "Runel 0.15b    Name: Local Area -  Area: LOCAL"},
         CaptionCase{"", "", "Runel 0.15b    Name:  -  Area: "},
         CaptionCase{"\xD0\xF3\xF1\xF1\xEA\xE0\xFF", "RU.FIDO",
-                     "Runel 0.15b    Name: \xD0\xF3\xF1\xF1\xEA\xE0\xFF -  Area: RU.FIDO"},
+                    "Runel 0.15b    Name: \xD0\xF3\xF1\xF1\xEA\xE0\xFF -  Area: RU.FIDO"},
         // 21 + 226 + 3 = 250 characters up to the dash: " Area: " is cut after "Area" and
         // the tag no longer fits.
         CaptionCase{std::string(226, 'n'), "TAG",
-                     "Runel 0.15b    Name: " + std::string(226, 'n') + " -  Area"},
+                    "Runel 0.15b    Name: " + std::string(226, 'n') + " -  Area"},
         CaptionCase{std::string(255, 'n'), "TAG",
-                     ("Runel 0.15b    Name: " + std::string(255, 'n')).substr(0, 255)}));
+                    ("Runel 0.15b    Name: " + std::string(255, 'n')).substr(0, 255)}));
 
 TEST_F(MainShell, BackFromTheTrayInTheStateItWasLeftIn) {
     Form->show();

@@ -29,7 +29,7 @@
 /// One message to write into a test area (CP1251 texts).
 struct AreaTestMessage {
     AreaTestMessage(std::string subject = std::string(), std::string from = "Ann Sender",
-                 std::string to = "All", StringList body = {"Hello."}, StringList kludges = {})
+                    std::string to = "All", StringList body = {"Hello."}, StringList kludges = {})
         : Subject(std::move(subject)), From(std::move(from)), To(std::move(to)),
           Body(std::move(body)), Kludges(std::move(kludges)) {}
     std::string Subject;
@@ -79,7 +79,7 @@ public:
 
     /// A new area of `baseType` (kBaseFido or kBaseSquish) holding `msgs`, in Areas.
     Area* AddArea(uint8_t baseType, const std::string& name, const std::string& tag,
-                   const std::vector<AreaTestMessage>& msgs) {
+                  const std::vector<AreaTestMessage>& msgs) {
         auto echo = std::make_unique<Area>();
         echo->Name = name;
         echo->Tag = tag;
