@@ -1,4 +1,4 @@
-// Internal to the Squish base: the helpers that its reading half (SquishMsg.cpp) and its
+// Internal to the Squish base: the helpers that its reading half (SquishBase.cpp) and its
 // writing half (SquishWrite.cpp) share. Nothing outside src/bases includes this header.
 #pragma once
 

@@ -3,12 +3,13 @@
 //
 // Files of this folder:
 //   Template     the engine (ExpandTemplate), the quoting style, the program's random choice
-//   MsgRules     what the composer adds and reads: send kludges, tearline and origin, the
-//                recipient completion, the Read block / Write block conversions, StoreFields
-//   MsgIdSerial  the MSGID serials, unique across runs and programs writing at once
+//   ComposerRules  what the composer adds and reads: send kludges, tearline and origin, the
+//                  recipient completion, the Read block / Write block conversions, StoreFields
+//   KludgeFlags  the FLAGS kludge and the attribute dialog's flag words
+//   MsgIdSerials the MSGID serials, unique across runs and programs writing at once
 //   Reply        the message commands' rules: the reply table, ApplyReplyTo, Copy and Move,
 //                the Write text
-//   FTNParser    the line styling of message text and the attribute abbreviations
+//   LineStyle    the line styling of message text and the attribute abbreviations
 #pragma once
 
 #include <cstdint>

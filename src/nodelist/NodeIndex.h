@@ -4,7 +4,7 @@
 // Files of this folder:
 //   NodeIndex.{h,cpp}  the 18-byte entry, the two index files, the in-memory index, its
 //                      look-ups and the nodelist line reader
-//   NLC.{h,cpp}        the nodelist compiler that writes the two index files
+//   NodelistCompiler.{h,cpp}  the nodelist compiler that writes the two index files
 #pragma once
 
 #include <cstddef>

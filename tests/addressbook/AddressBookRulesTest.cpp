@@ -69,7 +69,7 @@ const char* const kNodelist = "Zone,2,Zone_2,Europe,Z,1\r\n"
 
 } // namespace
 
-TEST(AddrBookRules, SplitMailNameAtFirstAndLastSpace) {
+TEST(AddressBookRules, SplitMailNameAtFirstAndLastSpace) {
     struct Case {
         const char* name;
         const char* first;
@@ -93,14 +93,14 @@ TEST(AddrBookRules, SplitMailNameAtFirstAndLastSpace) {
     }
 }
 
-TEST(AddrBookRules, NetRegionIsTheLeadingTwoDigits) {
+TEST(AddressBookRules, NetRegionIsTheLeadingTwoDigits) {
     const std::pair<uint16_t, uint16_t> cases[] = {{5020, 50}, {463, 46},   {7, 7}, {99, 99},
                                                    {100, 10},  {65535, 65}, {0, 0}, {1000, 10}};
     for (const auto& [net, region] : cases)
         EXPECT_EQ(NetRegion(net), region) << net;
 }
 
-TEST(AddrBookRules, TextsCompareWithoutCaseInDictionaryOrder) {
+TEST(AddressBookRules, TextsCompareWithoutCaseInDictionaryOrder) {
     struct Case {
         const char* a;
         const char* b;
@@ -129,7 +129,7 @@ TEST(AddrBookRules, TextsCompareWithoutCaseInDictionaryOrder) {
     }
 }
 
-TEST(AddrBookRules, SortByEveryColumn) {
+TEST(AddressBookRules, SortByEveryColumn) {
     std::vector<std::unique_ptr<Contact>> book;
     book.push_back(Rec("c", "Alpha", "zed", MakeAddr(2, 5020, 1, 1), {"b@x", "a@x"}));
     book.push_back(Rec("B", "gamma", "Ann", MakeAddr(2, 5020, 1, 0), {}));
@@ -149,7 +149,7 @@ TEST(AddrBookRules, SortByEveryColumn) {
     }
 }
 
-TEST(AddrBookRules, AddressOrderIsNumericPerPartThenDomain) {
+TEST(AddressBookRules, AddressOrderIsNumericPerPartThenDomain) {
     const std::vector<FtnAddr> ascending = {
         MakeAddr(1, 100, 1, 0),           MakeAddr(2, 463, 7, 0),  MakeAddr(2, 5020, 1, 0),
         MakeAddr(2, 5020, 1, 1),          MakeAddr(2, 5020, 1, 2), MakeAddr(2, 5020, 1, 10),
@@ -222,7 +222,7 @@ TEST_F(CompiledNodelist, EmptyIndexGivesNamesAndAddressOnly) {
     EXPECT_TRUE(e->Country.empty() && e->City.empty() && e->DataPhone.empty());
 }
 
-TEST(AddrBookRules, FirstEMailIsTheFirstLineOrEmpty) {
+TEST(AddressBookRules, FirstEMailIsTheFirstLineOrEmpty) {
     EXPECT_EQ(FirstEMail(*Rec("a", "", "", MakeAddr(0, 0, 0, 0), {})), "");
     EXPECT_EQ(FirstEMail(*Rec("a", "", "", MakeAddr(0, 0, 0, 0), {"x@y", "z@w"})), "x@y");
 }

@@ -2,7 +2,7 @@
 
 #include "addressbook/Contact.h"
 
-TEST(AddrRec, NewEntryIsEmptyWithAllZeroAddress) {
+TEST(Contact, NewEntryIsEmptyWithAllZeroAddress) {
     Contact r;
     EXPECT_EQ(r.FidoAddr, MakeAddr(0, 0, 0, 0));
     EXPECT_EQ(r.BirthDay, 0.0);

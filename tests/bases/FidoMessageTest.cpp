@@ -94,7 +94,7 @@ TEST(FidoAttr, EachStoredBitMapsToItsAttrBitAndBack) {
     EXPECT_EQ(fido::AttrToStored(0xFFFF), 0xFFFF & ~0x0400);
 }
 
-TEST(FidoMsgHeader, ReadsFieldsNamesAndStamps) {
+TEST(FidoMessageHeader, ReadsFieldsNamesAndStamps) {
     std::string name36(36, 'N');
     std::string h = Header(name36, "Sysop", "Hi \x8f\xe0\xa8", "22 Jul 98  05:53:09");
     Put16(h, 166, 1);          // destination node
@@ -118,7 +118,7 @@ TEST(FidoMsgHeader, ReadsFieldsNamesAndStamps) {
     EXPECT_EQ(s.Pos, kFidoHeaderSize);
 }
 
-TEST(FidoMsgHeader, ZeroStampsFallBackToDateTextAndArrivalNow) {
+TEST(FidoMessageHeader, ZeroStampsFallBackToDateTextAndArrivalNow) {
     MemoryStream s(Header("a", "b", "c", "05 Mar 99  07:04:09"));
     FidoMessage m;
     DateTime before = Now();
@@ -128,7 +128,7 @@ TEST(FidoMsgHeader, ZeroStampsFallBackToDateTextAndArrivalNow) {
     EXPECT_LE(m.DateArrived, Now() + 1.0 / 86400);
 }
 
-TEST(FidoMsgHeader, ZoneWordsInTheStampPlaceGiveWayToTheDateText) {
+TEST(FidoMessageHeader, ZoneWordsInTheStampPlaceGiveWayToTheDateText) {
     // Zone 777 twice where the stamp would be reads as a valid 1981 date.
     std::string h = Header("a", "b", "c", "10 Nov 98  22:33:58");
     Put16(h, 176, 777);
@@ -142,7 +142,7 @@ TEST(FidoMsgHeader, ZoneWordsInTheStampPlaceGiveWayToTheDateText) {
     EXPECT_GE(m.DateArrived, before - 1.0 / 86400);
 }
 
-TEST(FidoMsgHeader, ShortHeaderAndUnreadableDateAreErrors) {
+TEST(FidoMessageHeader, ShortHeaderAndUnreadableDateAreErrors) {
     FidoMessage m;
     MemoryStream shortOne(std::string(189, 'x'));
     EXPECT_THROW(m.ReadHeader(shortOne), EReadError);
@@ -150,7 +150,7 @@ TEST(FidoMsgHeader, ShortHeaderAndUnreadableDateAreErrors) {
     EXPECT_THROW(m.ReadHeader(badDate), EConvertError);
 }
 
-TEST(FidoMsgText, ByteRules) {
+TEST(FidoMessageText, ByteRules) {
     struct Case {
         std::string text;
         StringList kludges, body, tail;
@@ -177,7 +177,7 @@ TEST(FidoMsgText, ByteRules) {
     }
 }
 
-TEST(FidoMsgText, TextIsDecodedForAddresses) {
+TEST(FidoMessageText, TextIsDecodedForAddresses) {
     FidoMessage m;
     MemoryStream s("\x01INTL 2:5020/10 2:5030/20\r\x01"
                    "FMPT 3\r\x01TOPT 7\rHi\r");
@@ -186,7 +186,7 @@ TEST(FidoMsgText, TextIsDecodedForAddresses) {
     EXPECT_EQ(m.ToAddr, MakeAddr(2, 5020, 10, 7));
 }
 
-TEST(FidoMsgWrite, WritesHeaderLinesAndNulKeepingUninterpretedFields) {
+TEST(FidoMessageWrite, WritesHeaderLinesAndNulKeepingUninterpretedFields) {
     FidoMessage m;
     // Fields the program does not interpret come from the stored header and stay.
     std::string keep(kFidoHeaderSize, '\0');
@@ -236,7 +236,7 @@ TEST(FidoMsgWrite, WritesHeaderLinesAndNulKeepingUninterpretedFields) {
     EXPECT_EQ(m.Body, StringList{"Hello"}); // trailing blank lines were deleted
 }
 
-TEST(FidoMsgWrite, RoundTripGivesTheSameMessage) {
+TEST(FidoMessageWrite, RoundTripGivesTheSameMessage) {
     FidoMessage m;
     m.FromName = "Ivan Petrov";
     m.ToName = "All";
@@ -272,7 +272,7 @@ TEST(FidoMsgWrite, RoundTripGivesTheSameMessage) {
     EXPECT_EQ(std::memcmp(r.FidoMsgHeader.data(), m.FidoMsgHeader.data(), kFidoHeaderSize), 0);
 }
 
-TEST(FidoMsgText, CyrillicCapitalEnIsKeptAsText) {
+TEST(FidoMessageText, CyrillicCapitalEnIsKeptAsText) {
     // "Нижний Новгород, НИИ." in code page 866: every capital EN is the byte 0x8D.
     const std::string oem = "\x8d\xa8\xa6\xad\xa8\xa9 \x8d\xae\xa2\xa3\xae\xe0\xae\xa4, "
                             "\x8d\x88\x88.";

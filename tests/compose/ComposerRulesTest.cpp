@@ -194,13 +194,13 @@ TEST_P(TearOriginTest, AppendsEmptyLineTearlineAndOrigin) {
 
 INSTANTIATE_TEST_SUITE_P(MsgRules, TearOriginTest, ::testing::ValuesIn(kOriginCases));
 
-TEST(MsgRules, OriginLineAddressHasNoZeroPointAndNoDomain) {
+TEST(ComposerRules, OriginLineAddressHasNoZeroPointAndNoDomain) {
     EXPECT_EQ(OriginLine("Home", MakeAddr(2, 5098, 7, 0, "fidonet")), " * Origin: Home (2:5098/7)");
     EXPECT_EQ(OriginLine("Home", MakeAddr(2, 5098, 7, 7)), " * Origin: Home (2:5098/7.7)");
     EXPECT_EQ(OriginLine("Home", FtnAddr()), " * Origin: Home ()");
 }
 
-TEST(MsgRules, RandomOriginUsesProgramGeneratorByDefault) {
+TEST(ComposerRules, RandomOriginUsesProgramGeneratorByDefault) {
     Area area;
     area.AreaFlags = kFlagAddOrigin | kFlagRandomOrigin;
     const StringList origins = {"A", "B", "C"};
@@ -418,7 +418,7 @@ TEST_F(ComposerMessageTest, EditModeAddsNoKludges) {
     EXPECT_TRUE(Msg.Kludges.empty());
 }
 
-TEST(MsgRules, FocusGoesToFirstEmptyFieldSkippingAddressOfAll) {
+TEST(ComposerRules, FocusGoesToFirstEmptyFieldSkippingAddressOfAll) {
     auto fields = [](const char* fn, const char* fa, const char* tn, const char* ta,
                      const char* subj) { return ComposerFields{fn, fa, tn, ta, subj, {}}; };
     EXPECT_EQ(FirstEmptyField(fields("", "", "", "", "")), ComposerField::FromName);
@@ -501,7 +501,7 @@ TEST_P(ShortAddressTest, CompletesRelativeToSender) {
 
 INSTANTIATE_TEST_SUITE_P(MsgRules, ShortAddressTest, ::testing::ValuesIn(kShortCases));
 
-TEST(MsgRules, NamesAreNoShortAddresses) {
+TEST(ComposerRules, NamesAreNoShortAddresses) {
     EXPECT_FALSE(IsShortAddress(""));
     EXPECT_FALSE(IsShortAddress("Ivan"));
     EXPECT_FALSE(IsShortAddress(" 150"));

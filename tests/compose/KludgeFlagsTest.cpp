@@ -14,7 +14,7 @@ std::string K(const std::string& s) {
 
 } // namespace
 
-TEST(MsgFlags, FlagsLineIsRecognisedByItsFirstSixCharacters) {
+TEST(KludgeFlags, FlagsLineIsRecognisedByItsFirstSixCharacters) {
     struct Case {
         std::string Line;
         bool Flags;
@@ -34,7 +34,7 @@ TEST(MsgFlags, FlagsLineIsRecognisedByItsFirstSixCharacters) {
         EXPECT_EQ(IsFlagsKludge(c.Line), c.Flags) << c.Line.substr(1);
 }
 
-TEST(MsgFlags, WordsAreReadFromTheFirstFlagsLineInTestingOrder) {
+TEST(KludgeFlags, WordsAreReadFromTheFirstFlagsLineInTestingOrder) {
     struct Case {
         StringList Kludges;
         std::vector<KludgeFlag> Flags;
@@ -59,7 +59,7 @@ TEST(MsgFlags, WordsAreReadFromTheFirstFlagsLineInTestingOrder) {
     }
 }
 
-TEST(MsgFlags, TextListsTheWordsInWritingOrder) {
+TEST(KludgeFlags, TextListsTheWordsInWritingOrder) {
     EXPECT_EQ(KludgeFlagsText(0), "");
     EXPECT_EQ(KludgeFlagsText(kFlagKFS | kFlagDIR), " DIR KFS");
     EXPECT_EQ(KludgeFlagsText(0x3FF), " LOK DIR IMM ZON HUB KFS TFS CFM RRQ A/S");
@@ -67,7 +67,7 @@ TEST(MsgFlags, TextListsTheWordsInWritingOrder) {
     EXPECT_EQ(KludgeFlagsText(0x400 | kFlagAS), " A/S");
 }
 
-TEST(MsgFlags, WritingReplacesOnlyTheFirstFlagsLineAndPutsItFirst) {
+TEST(KludgeFlags, WritingReplacesOnlyTheFirstFlagsLineAndPutsItFirst) {
     struct Case {
         const char* Name;
         StringList Before;
@@ -102,7 +102,7 @@ TEST(MsgFlags, WritingReplacesOnlyTheFirstFlagsLineAndPutsItFirst) {
     }
 }
 
-TEST(MsgFlags, WrittenLineReadsBackTheSameFlags) {
+TEST(KludgeFlags, WrittenLineReadsBackTheSameFlags) {
     for (unsigned flags : {0u, 1u, 0x155u, 0x2AAu, 0x3FFu}) {
         StringList kludges{K("MSGID: 2:5020/1 1")};
         WriteKludgeFlags(kludges, flags);

@@ -48,7 +48,7 @@ TEST_P(StyleLineTest, WholeLineGetsOneStyle) {
 
 INSTANTIATE_TEST_SUITE_P(FTNParser, StyleLineTest, ::testing::ValuesIn(kStyleCases));
 
-TEST(FTNParser, EmptyLineGivesEmptyStyling) {
+TEST(LineStyle, EmptyLineGivesEmptyStyling) {
     EXPECT_EQ(StyleLine(""), "");
     EXPECT_EQ(LineStyle(""), kTextPlain);
 }

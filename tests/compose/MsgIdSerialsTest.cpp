@@ -29,16 +29,16 @@ std::string ReadAll(const fs::path& p) {
 }
 
 /// A temporary Runel home for the test; the home before it comes back afterwards.
-class MsgIdSerialTest : public ::testing::Test {
+class MsgIdSerialsTest : public ::testing::Test {
 protected:
-    MsgIdSerialTest() : SavedHome(RunelHome()) {
+    MsgIdSerialsTest() : SavedHome(RunelHome()) {
         Home = fs::temp_directory_path() /
                ("runel-msgid-" +
                 std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
         fs::create_directories(Home);
         SetRunelHome(Home.string());
     }
-    ~MsgIdSerialTest() override {
+    ~MsgIdSerialsTest() override {
         SetRunelHome(SavedHome);
         std::error_code ec;
         fs::remove_all(Home, ec);
@@ -50,7 +50,7 @@ protected:
     fs::path Home;
 };
 
-TEST_F(MsgIdSerialTest, SerialsInARowAreDistinctAndNeverBelowTheTime) {
+TEST_F(MsgIdSerialsTest, SerialsInARowAreDistinctAndNeverBelowTheTime) {
     const DateTime written = EncodeDateTime(2024, 3, 5, 7, 4, 9);
     const uint32_t timeBased = DateTimeToUnix(written);
     std::set<uint32_t> seen;
@@ -68,7 +68,7 @@ TEST_F(MsgIdSerialTest, SerialsInARowAreDistinctAndNeverBelowTheTime) {
     EXPECT_EQ(ReadAll(StateFile()), expected);
 }
 
-TEST_F(MsgIdSerialTest, LaterTimeWinsAndAClockSetBackContinuesTheCount) {
+TEST_F(MsgIdSerialsTest, LaterTimeWinsAndAClockSetBackContinuesTheCount) {
     MsgIdSerials serials(StateFile().string());
     EXPECT_EQ(serials.Next(1000), 1000u);
     EXPECT_EQ(serials.Next(5000), 5000u);
@@ -76,7 +76,7 @@ TEST_F(MsgIdSerialTest, LaterTimeWinsAndAClockSetBackContinuesTheCount) {
     EXPECT_EQ(serials.Next(5001), 5002u);
 }
 
-TEST_F(MsgIdSerialTest, StateSurvivesARestart) {
+TEST_F(MsgIdSerialsTest, StateSurvivesARestart) {
     {
         MsgIdSerials first(StateFile().string());
         EXPECT_EQ(first.Next(7000), 7000u);
@@ -89,7 +89,7 @@ TEST_F(MsgIdSerialTest, StateSurvivesARestart) {
     EXPECT_EQ(third.Next(1), 7003u);
 }
 
-TEST_F(MsgIdSerialTest, DamagedStateFileIsReplaced) {
+TEST_F(MsgIdSerialsTest, DamagedStateFileIsReplaced) {
     std::ofstream(StateFile(), std::ios::binary) << "not a serial";
     MsgIdSerials serials(StateFile().string());
     EXPECT_EQ(serials.Next(300), 300u);
@@ -98,7 +98,7 @@ TEST_F(MsgIdSerialTest, DamagedStateFileIsReplaced) {
     EXPECT_EQ(MsgIdSerials(StateFile().string()).Next(20), 20u);
 }
 
-TEST_F(MsgIdSerialTest, UnusableStateFileStillGivesDistinctSerials) {
+TEST_F(MsgIdSerialsTest, UnusableStateFileStillGivesDistinctSerials) {
     // A directory where the file belongs: it cannot be opened for writing, not even by root.
     fs::create_directories(StateFile());
     MsgIdSerials serials(StateFile().string());
@@ -115,20 +115,20 @@ TEST_F(MsgIdSerialTest, UnusableStateFileStillGivesDistinctSerials) {
     EXPECT_GE(*seen.begin(), DateTimeToUnix(written));
 }
 
-TEST_F(MsgIdSerialTest, NoFileKeepsSerialsInTheObject) {
+TEST_F(MsgIdSerialsTest, NoFileKeepsSerialsInTheObject) {
     MsgIdSerials serials{std::string()};
     EXPECT_EQ(serials.Next(8), 8u);
     EXPECT_EQ(serials.Next(8), 9u);
     EXPECT_FALSE(fs::exists(StateFile()));
 }
 
-TEST_F(MsgIdSerialTest, CountPastTheTopStartsAgainFromTheTime) {
+TEST_F(MsgIdSerialsTest, CountPastTheTopStartsAgainFromTheTime) {
     MsgIdSerials serials(StateFile().string());
     EXPECT_EQ(serials.Next(0xFFFFFFFF), 0xFFFFFFFFu);
     EXPECT_EQ(serials.Next(77), 77u);
 }
 
-TEST_F(MsgIdSerialTest, TwoProcessesAtOnceNeverHandOutTheSameSerial) {
+TEST_F(MsgIdSerialsTest, TwoProcessesAtOnceNeverHandOutTheSameSerial) {
     constexpr int kPerProcess = 400;
     const DateTime written = EncodeDateTime(2024, 3, 5, 7, 4, 9);
     int go[2];

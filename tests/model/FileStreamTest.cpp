@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class StreamTest : public ::testing::Test {
+class FileStreamTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::random_device rd;
@@ -47,7 +47,7 @@ std::vector<std::string> AllLines(BufferedStream& s) {
 
 } // namespace
 
-TEST_F(StreamTest, OpenMissingFileNamesTheFile) {
+TEST_F(FileStreamTest, OpenMissingFileNamesTheFile) {
     try {
         FileStream s(Path("missing.bin"), fmOpenRead);
         FAIL() << "opened a missing file";
@@ -58,11 +58,11 @@ TEST_F(StreamTest, OpenMissingFileNamesTheFile) {
     EXPECT_THROW(FileStream(Path("missing.bin"), fmOpenReadWrite), EFOpenError);
 }
 
-TEST_F(StreamTest, CreateInMissingDirectoryIsACreateError) {
+TEST_F(FileStreamTest, CreateInMissingDirectoryIsACreateError) {
     EXPECT_THROW(FileStream(Path("no/such/dir/x"), fmCreate), EFCreateError);
 }
 
-TEST_F(StreamTest, CreateNewRefusesAnExistingFileAndLeavesItAlone) {
+TEST_F(FileStreamTest, CreateNewRefusesAnExistingFileAndLeavesItAlone) {
     std::string p = MakeFile("taken.msg", "original");
     EXPECT_THROW(FileStream(p, fmCreateNew), EFileExists);
     EXPECT_EQ(Slurp(p), "original");
@@ -73,7 +73,7 @@ TEST_F(StreamTest, CreateNewRefusesAnExistingFileAndLeavesItAlone) {
     EXPECT_EQ(Slurp(Path("new.msg")), "x");
 }
 
-TEST_F(StreamTest, CreateTruncatesAndReadWriteKeeps) {
+TEST_F(FileStreamTest, CreateTruncatesAndReadWriteKeeps) {
     std::string p = MakeFile("f", "0123456789");
     {
         FileStream s(p, fmOpenReadWrite);
@@ -89,24 +89,24 @@ TEST_F(StreamTest, CreateTruncatesAndReadWriteKeeps) {
     EXPECT_EQ(Slurp(p), "");
 }
 
-TEST_F(StreamTest, ReadOnlyStreamRejectsWrites) {
+TEST_F(FileStreamTest, ReadOnlyStreamRejectsWrites) {
     FileStream s(MakeFile("f", "abc"), fmOpenRead);
     EXPECT_THROW(s.WriteString("x"), EWriteError);
 }
 
-TEST_F(StreamTest, ReadingADirectoryIsAReadError) {
+TEST_F(FileStreamTest, ReadingADirectoryIsAReadError) {
     BufferedStream s(dir_.string(), 16, fmOpenRead);
     char c;
     EXPECT_THROW(s.Read(&c, 1), EReadError);
 }
 
-TEST_F(StreamTest, SeekBeforeTheStartIsAnError) {
+TEST_F(FileStreamTest, SeekBeforeTheStartIsAnError) {
     BufferedStream s(MakeFile("f", "abc"), 16, fmOpenRead);
     EXPECT_THROW(s.Seek(-1, SeekOrigin::Beginning), EFileError);
     EXPECT_EQ(s.Seek(0, SeekOrigin::End), 3);
 }
 
-TEST_F(StreamTest, BufferedReadOfTenBytesThroughFourByteBuffer) {
+TEST_F(FileStreamTest, BufferedReadOfTenBytesThroughFourByteBuffer) {
     BufferedStream s(MakeFile("f", "0123456789"), 4, fmOpenRead);
     char buf[100];
     EXPECT_EQ(s.Read(buf, sizeof buf), 10u);
@@ -114,7 +114,7 @@ TEST_F(StreamTest, BufferedReadOfTenBytesThroughFourByteBuffer) {
     EXPECT_TRUE(s.AtEof);
 }
 
-TEST_F(StreamTest, AtEofStaysAfterSeekBackUntilTheNextRefill) {
+TEST_F(FileStreamTest, AtEofStaysAfterSeekBackUntilTheNextRefill) {
     BufferedStream s(MakeFile("f", "abcdef"), 4, fmOpenRead);
     char buf[8];
     s.Read(buf, 8);
@@ -126,7 +126,7 @@ TEST_F(StreamTest, AtEofStaysAfterSeekBackUntilTheNextRefill) {
     EXPECT_FALSE(s.AtEof); // that read had to refill from offset 0
 }
 
-TEST_F(StreamTest, SeekRelativeThenReadGivesBytesFromThere) {
+TEST_F(FileStreamTest, SeekRelativeThenReadGivesBytesFromThere) {
     std::string data(400, '\0');
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<char>(i * 7);
@@ -144,7 +144,7 @@ TEST_F(StreamTest, SeekRelativeThenReadGivesBytesFromThere) {
     EXPECT_EQ(std::string(buf, 5), data.substr(395));
 }
 
-TEST_F(StreamTest, ReadLnCases) {
+TEST_F(FileStreamTest, ReadLnCases) {
     struct Case {
         std::string bytes;
         std::vector<std::string> lines;
@@ -164,7 +164,7 @@ TEST_F(StreamTest, ReadLnCases) {
     }
 }
 
-TEST_F(StreamTest, ReadLnReturnsLongLinesWhole) {
+TEST_F(FileStreamTest, ReadLnReturnsLongLinesWhole) {
     std::string line600(600, 'q');
     std::string line255(255, 'w');
     BufferedStream s(MakeFile("f", line600 + "\r\n" + line255 + "\r" + "end"), 64, fmOpenRead);
@@ -174,14 +174,14 @@ TEST_F(StreamTest, ReadLnReturnsLongLinesWhole) {
     EXPECT_TRUE(s.AtEof);
 }
 
-TEST_F(StreamTest, ReadLnSkipsLfThatStartsTheNextBuffer) {
+TEST_F(FileStreamTest, ReadLnSkipsLfThatStartsTheNextBuffer) {
     // The CR is the last byte of the first buffer fill; its LF comes with the second.
     BufferedStream s(MakeFile("f", "abc\r\ndef"), 4, fmOpenRead);
     EXPECT_EQ(s.ReadLn(), "abc");
     EXPECT_EQ(s.ReadLn(), "def");
 }
 
-TEST_F(StreamTest, WritingMoreThanTheBufferKeepsEveryByte) {
+TEST_F(FileStreamTest, WritingMoreThanTheBufferKeepsEveryByte) {
     std::string data(70000, '\0');
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<char>(i % 251);
@@ -193,7 +193,7 @@ TEST_F(StreamTest, WritingMoreThanTheBufferKeepsEveryByte) {
     EXPECT_EQ(Slurp(Path("out")), data);
 }
 
-TEST_F(StreamTest, FlushWritesPendingBytesAndSizeSeesThemOnlyThen) {
+TEST_F(FileStreamTest, FlushWritesPendingBytesAndSizeSeesThemOnlyThen) {
     BufferedStream s(Path("out"), 16, fmCreate);
     s.WriteString("hello");
     EXPECT_EQ(s.Size(), 0); // still in the buffer
@@ -202,7 +202,7 @@ TEST_F(StreamTest, FlushWritesPendingBytesAndSizeSeesThemOnlyThen) {
     EXPECT_EQ(Slurp(Path("out")), "hello");
 }
 
-TEST_F(StreamTest, ReadBackAfterWriteInTheSameBuffer) {
+TEST_F(FileStreamTest, ReadBackAfterWriteInTheSameBuffer) {
     BufferedStream s(Path("out"), 64, fmCreate);
     s.WriteString("0123456789");
     s.Seek(3, SeekOrigin::Beginning);
@@ -211,7 +211,7 @@ TEST_F(StreamTest, ReadBackAfterWriteInTheSameBuffer) {
     EXPECT_EQ(std::string(buf, 4), "3456");
 }
 
-TEST_F(StreamTest, LimitedBufferStillReadsTheWholeFile) {
+TEST_F(FileStreamTest, LimitedBufferStillReadsTheWholeFile) {
     std::string data(1000, 'z');
     BufferedStream s(MakeFile("f", data), 65536, fmOpenRead);
     s.LimitBufSize(190);

@@ -75,7 +75,7 @@ TEST(LoadAll, UnreadableMessageStaysAtLevelZero) {
     EXPECT_EQ(base.GetMessage(2)->LoadLevel, 2);
 }
 
-TEST(MsgBase, IndexOfFindsListedMessagesOnly) {
+TEST(MessageBase, IndexOfFindsListedMessagesOnly) {
     TestBase base;
     base.Disk = {Stored("a\r"), Stored("b\r")};
     base.Rescan();

@@ -30,7 +30,7 @@ bool LockedByAnotherThread(Message& msg) {
     return !got;
 }
 
-TEST(NetMsg, NewMessageHasUnknownAddressesAndAreaDefaultAttr) {
+TEST(Message, NewMessageHasUnknownAddressesAndAreaDefaultAttr) {
     Area echo;
     echo.DefaultAttr = kAttrPrivate | kAttrLocal;
     TestBase base(&echo);
@@ -46,7 +46,7 @@ TEST(NetMsg, NewMessageHasUnknownAddressesAndAreaDefaultAttr) {
     EXPECT_EQ(TestMessage().Attr, 0);
 }
 
-TEST(NetMsg, SettersCutTextsTo255) {
+TEST(Message, SettersCutTextsTo255) {
     TestMessage msg;
     msg.SetSubject(std::string(300, 's'));
     msg.SetToName(std::string(256, 't'));
@@ -61,7 +61,7 @@ struct KludgeCase {
     const char* expected;
 };
 
-TEST(NetMsg, GetKludgeMatchesPrefixIgnoringCaseAndTrims) {
+TEST(Message, GetKludgeMatchesPrefixIgnoringCaseAndTrims) {
     TestMessage msg;
     msg.Kludges = {K("MSGID: 2:5020/1 1234abcd  "),
                    K("msgid: second"),
@@ -216,7 +216,7 @@ TEST(DecodeAddresses, FailureKeepsStoredFieldsAndOnlyClearsZone) {
     EXPECT_EQ(msg.ToAddr, MakeAddr(UnknownZone, 6, 7, 8));
 }
 
-TEST(NetMsg, AssignCopiesContentNotStoredHeaderOrState) {
+TEST(Message, AssignCopiesContentNotStoredHeaderOrState) {
     TestBase baseA, baseB;
     OtherMessage src(&baseA);
     src.FromName = "From";
@@ -436,7 +436,7 @@ TEST_F(LoadTest, LockIsReentrantForTheSameThread) {
     EXPECT_FALSE(LockedByAnotherThread(msg));
 }
 
-TEST(NetMsg, SaveHandsTheMessageToItsBase) {
+TEST(Message, SaveHandsTheMessageToItsBase) {
     TestBase base;
     auto msg = std::make_unique<TestMessage>(&base);
     TestMessage* raw = msg.release();
@@ -445,7 +445,7 @@ TEST(NetMsg, SaveHandsTheMessageToItsBase) {
     EXPECT_EQ(base.List[0].get(), raw);
 }
 
-TEST(NetMsg, SaveWithoutBaseFails) {
+TEST(Message, SaveWithoutBaseFails) {
     TestMessage msg;
     EXPECT_THROW(msg.Save(), EWriteError);
 }
