@@ -108,28 +108,28 @@ int main(int argc, char** argv) {
         }
     }
 
-    auto* form = new MainWindow(arguments);
-    SetBaseWarningHandler([form](const std::string& text) {
-        QMessageBox::warning(form, Q("Warning"), AnsiToQString(text), QMessageBox::Ok);
+    auto* window = new MainWindow(arguments);
+    SetBaseWarningHandler([window](const std::string& text) {
+        QMessageBox::warning(window, Q("Warning"), AnsiToQString(text), QMessageBox::Ok);
     });
-    EditUserForm = new ProfileEditor(form);
-    AboutForm = new AboutDialog(form);
-    MessageAttr = new AttributesDialog(form);
-    UserSelectForm = new ProfileSelector(form);
-    NPInfo = new NodeInfoWindow(form);
+    SharedProfileEditor = new ProfileEditor(window);
+    SharedAboutDialog = new AboutDialog(window);
+    SharedAttributesDialog = new AttributesDialog(window);
+    SharedProfileSelector = new ProfileSelector(window);
+    SharedNodeInfoWindow = new NodeInfoWindow(window);
     // Logout and shutdown end the program as closing the window does.
-    SessionEnd sessionEnd(form);
+    SessionEnd sessionEnd(window);
     QObject::connect(&sessionEnd, &SessionEnd::Ended, &app, [] { QCoreApplication::exit(0); });
-    form->show();
+    window->show();
     const int status = app.exec();
 
     SetBaseWarningHandler(nullptr);
-    EditUserForm = nullptr;
-    AboutForm = nullptr;
-    MessageAttr = nullptr;
-    UserSelectForm = nullptr;
-    NPInfo = nullptr;
-    delete form;
+    SharedProfileEditor = nullptr;
+    SharedAboutDialog = nullptr;
+    SharedAttributesDialog = nullptr;
+    SharedProfileSelector = nullptr;
+    SharedNodeInfoWindow = nullptr;
+    delete window;
     SetDateFormatter(nullptr);
     return status;
 }

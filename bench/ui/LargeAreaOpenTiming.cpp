@@ -79,21 +79,21 @@ void WriteHome(const std::string& path) {
     FreeConfig();
 }
 
-double TimeWindow(MainWindow& form) {
+double TimeWindow(MainWindow& mainWindow) {
     AreaNode* node = CurrentUser->AreaTree.front().get();
-    form.EchoTree->SelectNode(nullptr);
+    mainWindow.areaTree->SelectNode(nullptr);
     QApplication::processEvents();
     // From a base that has read nothing yet, as on the first visit of the area.
     CreateBase(*node->Echo);
     const auto start = Clock::now();
-    form.EchoTree->SelectNode(node);
-    form.SubjList->repaint();
-    form.repaint();
+    mainWindow.areaTree->SelectNode(node);
+    mainWindow.subjectList->repaint();
+    mainWindow.repaint();
     QApplication::processEvents();
     const double ms = MsSince(start);
-    if (form.SubjList->SelectedRow() != form.SubjList->Count() / 2)
-        std::fprintf(stderr, "warning: row %d selected of %d\n", form.SubjList->SelectedRow(),
-                     form.SubjList->Count());
+    if (mainWindow.subjectList->SelectedRow() != mainWindow.subjectList->Count() / 2)
+        std::fprintf(stderr, "warning: row %d selected of %d\n",
+                     mainWindow.subjectList->SelectedRow(), mainWindow.subjectList->Count());
     return ms;
 }
 
@@ -120,14 +120,14 @@ int main(int argc, char** argv) {
     for (int i = 0; i < rounds; ++i)
         core.push_back(TimeCore(path));
     {
-        MainWindow form({QStringLiteral("runel"), QStringLiteral("-U1")});
-        form.resize(1000, 700);
-        form.show();
+        MainWindow mainWindow({QStringLiteral("runel"), QStringLiteral("-U1")});
+        mainWindow.resize(1000, 700);
+        mainWindow.show();
         QApplication::processEvents();
-        TimeWindow(form);
+        TimeWindow(mainWindow);
         for (int i = 0; i < rounds; ++i)
-            window.push_back(TimeWindow(form));
-        std::printf("messages listed: %d\n", form.SubjList->Count());
+            window.push_back(TimeWindow(mainWindow));
+        std::printf("messages listed: %d\n", mainWindow.subjectList->Count());
     }
     const double c = Median(core), w = Median(window);
     std::printf("core Rescan+LoadAll(1): %.1f ms\nwindow open+list+show:  %.1f ms\nratio: %.2f\n",

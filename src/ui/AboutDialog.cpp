@@ -19,7 +19,7 @@
 
 #include "ui/SmallWidgets.h"
 
-AboutDialog* AboutForm = nullptr;
+AboutDialog* SharedAboutDialog = nullptr;
 
 namespace {
 
@@ -83,7 +83,7 @@ int MemoryLoad(const MemoryStatus& status) {
     return static_cast<int>(used * 100 / status.TotalKB);
 }
 
-QString FormatPhysMem(const MemoryStatus& status) {
+QString FormatPhysicalMemory(const MemoryStatus& status) {
     if (!status.Valid)
         return QString();
     QLocale locale;
@@ -100,7 +100,7 @@ QString FormatMemoryLoad(const MemoryStatus& status) {
 // ---------------------------------------------------------------------------------------------
 
 AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("AboutForm"));
+    setObjectName(QStringLiteral("AboutDialog"));
     setWindowTitle(QStringLiteral("About Runel"));
     resize(280, 179);
 
@@ -108,7 +108,7 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
 
     auto* top = new QHBoxLayout;
     auto* icon = new QLabel(this);
-    icon->setObjectName(QStringLiteral("ProgramIcon"));
+    icon->setObjectName(QStringLiteral("programIcon"));
     QIcon programIcon = windowIcon();
     if (programIcon.isNull())
         programIcon = style()->standardIcon(QStyle::SP_MessageBoxInformation);
@@ -116,21 +116,21 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     top->addWidget(icon, 0, Qt::AlignTop);
 
     auto* logo = new ShadowLabel(QStringLiteral("Runel"), this);
-    logo->setObjectName(QStringLiteral("Logo"));
+    logo->setObjectName(QStringLiteral("logoLabel"));
     QFont logoFont = logo->font();
     logoFont.setPointSizeF(logoFont.pointSizeF() * 2);
     logoFont.setBold(true);
     logoFont.setItalic(true);
     logo->setFont(logoFont);
-    logo->SetShadowPos(spRightBottom);
+    logo->SetShadowPos(ShadowPosition::RightBottom);
     logo->SetShadowColor(QColor(0x80, 0x80, 0x80));
     top->addWidget(logo, 1);
 
     auto* version = new QHBoxLayout;
     version->addWidget(new QLabel(QStringLiteral("Version :"), this));
-    VerNum = new QLabel(this);
-    VerNum->setObjectName(QStringLiteral("VerNum"));
-    version->addWidget(VerNum);
+    versionLabel = new QLabel(this);
+    versionLabel->setObjectName(QStringLiteral("versionLabel"));
+    version->addWidget(versionLabel);
     version->addStretch();
     auto* versionBox = new QVBoxLayout;
     versionBox->addLayout(version);
@@ -145,102 +145,101 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("Physical Memory Available to Windows:"), this), 0,
                     0);
-    PhysMem = new QLabel(this);
-    PhysMem->setObjectName(QStringLiteral("PhysMem"));
-    grid->addWidget(PhysMem, 0, 1);
+    physicalMemoryLabel = new QLabel(this);
+    physicalMemoryLabel->setObjectName(QStringLiteral("physicalMemoryLabel"));
+    grid->addWidget(physicalMemoryLabel, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Memory in Use:"), this), 1, 0);
-    FreeRes = new QLabel(this);
-    FreeRes->setObjectName(QStringLiteral("FreeRes"));
-    grid->addWidget(FreeRes, 1, 1);
+    memoryLoadLabel = new QLabel(this);
+    memoryLoadLabel->setObjectName(QStringLiteral("memoryLoadLabel"));
+    grid->addWidget(memoryLoadLabel, 1, 1);
     outer->addLayout(grid);
 
     auto* bottom = new QHBoxLayout;
-    ScrolPanel = new ScrollPanel(this);
-    ScrolPanel->setObjectName(QStringLiteral("ScrolPanel"));
+    creditsPanel = new ScrollPanel(this);
+    creditsPanel->setObjectName(QStringLiteral("creditsPanel"));
     QFont creditsFont(QStringLiteral("Arial"));
     creditsFont.setPixelSize(9);
-    ScrolPanel->setFont(creditsFont);
-    ScrolPanel->setMinimumSize(130, 60);
+    creditsPanel->setFont(creditsFont);
+    creditsPanel->setMinimumSize(130, 60);
     const QString empty;
-    ScrolPanel->SetLines({QStringLiteral("..."), empty, empty, empty,
-                          QStringLiteral("Design and Programming"), empty,
-                          QStringLiteral("The Runel developers"), empty, empty, empty,
-                          QStringLiteral("...")});
-    bottom->addWidget(ScrolPanel, 1);
+    creditsPanel->SetLines({QStringLiteral("..."), empty, empty, empty,
+                            QStringLiteral("Design and Programming"), empty,
+                            QStringLiteral("The Runel developers"), empty, empty, empty,
+                            QStringLiteral("...")});
+    bottom->addWidget(creditsPanel, 1);
 
     auto* side = new QVBoxLayout;
     auto* web = new QHBoxLayout;
     web->addWidget(new QLabel(QStringLiteral("The latest version of "), this));
-    gotoWWW = new QToolButton(this);
-    gotoWWW->setObjectName(QStringLiteral("gotoWWW"));
-    gotoWWW->setText(QStringLiteral("Runel"));
-    gotoWWW->setAutoRaise(true);
-    gotoWWW->setToolTip(QString::fromLatin1(kHomePage));
-    gotoWWW->setCursor(Qt::PointingHandCursor);
-    QFont linkFont = gotoWWW->font();
+    homePageButton = new QToolButton(this);
+    homePageButton->setObjectName(QStringLiteral("homePageButton"));
+    homePageButton->setText(QStringLiteral("Runel"));
+    homePageButton->setAutoRaise(true);
+    homePageButton->setToolTip(QString::fromLatin1(kHomePage));
+    homePageButton->setCursor(Qt::PointingHandCursor);
+    QFont linkFont = homePageButton->font();
     linkFont.setUnderline(true);
-    gotoWWW->setFont(linkFont);
-    QPalette linkPalette = gotoWWW->palette();
+    homePageButton->setFont(linkFont);
+    QPalette linkPalette = homePageButton->palette();
     linkPalette.setColor(QPalette::ButtonText, linkPalette.color(QPalette::Link));
-    gotoWWW->setPalette(linkPalette);
-    web->addWidget(gotoWWW);
+    homePageButton->setPalette(linkPalette);
+    web->addWidget(homePageButton);
     web->addStretch();
     side->addLayout(web);
     side->addStretch();
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("OKBtn"));
+    ok->setObjectName(QStringLiteral("okButton"));
     ok->setDefault(true);
     side->addWidget(ok, 0, Qt::AlignRight);
     bottom->addLayout(side);
     outer->addLayout(bottom);
 
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(gotoWWW, &QToolButton::clicked, this, &AboutDialog::gotoWWWClick);
+    connect(homePageButton, &QToolButton::clicked, this, &AboutDialog::HomePageClick);
 
-    FormCreate();
+    FillFigures();
 }
 
 AboutDialog::~AboutDialog() {
-    if (AboutForm == this)
-        AboutForm = nullptr;
+    if (SharedAboutDialog == this)
+        SharedAboutDialog = nullptr;
 }
 
-void AboutDialog::FormCreate() {
+void AboutDialog::FillFigures() {
     SetMemoryStatus(ReadMemoryStatus());
-    VerNum->setText(QString::fromLatin1(kVersionText));
+    versionLabel->setText(QString::fromLatin1(kVersionText));
 }
 
 void AboutDialog::SetMemoryStatus(const MemoryStatus& status) {
-    PhysMem->setText(FormatPhysMem(status));
-    FreeRes->setText(FormatMemoryLoad(status));
+    physicalMemoryLabel->setText(FormatPhysicalMemory(status));
+    memoryLoadLabel->setText(FormatMemoryLoad(status));
 }
 
-void AboutDialog::FormActivate() {
-    ScrolPanel->SetActive(true);
+void AboutDialog::StartCredits() {
+    creditsPanel->SetActive(true);
 }
 
-bool AboutDialog::FormCloseQuery() {
-    ScrolPanel->SetActive(false);
-    return true;
+void AboutDialog::StopCredits() {
+    creditsPanel->SetActive(false);
 }
 
-void AboutDialog::gotoWWWClick() {
+void AboutDialog::HomePageClick() {
     QDesktopServices::openUrl(QUrl(QString::fromLatin1(kHomePage)));
 }
 
 void AboutDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    FormActivate();
+    StartCredits();
 }
 
 void AboutDialog::done(int result) {
-    if (FormCloseQuery())
-        QDialog::done(result);
+    StopCredits();
+    QDialog::done(result);
 }
 
 void ShowAboutBox(QWidget* parent) {
-    if (AboutForm) {
-        AboutForm->exec();
+    if (SharedAboutDialog) {
+        SharedAboutDialog->exec();
         return;
     }
     AboutDialog dialog(parent);

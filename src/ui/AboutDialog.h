@@ -24,7 +24,7 @@ MemoryStatus ReadMemoryStatus(const std::string& path = "/proc/meminfo");
 /// Per cent of physical memory in use, 0 to 100.
 int MemoryLoad(const MemoryStatus& status);
 /// "65,536 KB": total KB with the locale's digit grouping; empty when invalid.
-QString FormatPhysMem(const MemoryStatus& status);
+QString FormatPhysicalMemory(const MemoryStatus& status);
 /// "37 %"; empty when invalid.
 QString FormatMemoryLoad(const MemoryStatus& status);
 
@@ -35,11 +35,12 @@ public:
     explicit AboutDialog(QWidget* parent = nullptr);
     ~AboutDialog() override;
 
-    /// Fills the memory labels from `status` (FormCreate uses the system's figures).
+    /// Fills the memory labels from `status` (FillFigures uses the system's figures).
     void SetMemoryStatus(const MemoryStatus& status);
-    void FormActivate();
-    bool FormCloseQuery();
-    void gotoWWWClick();
+    /// The credits scroll while the dialog is shown.
+    void StartCredits();
+    void StopCredits();
+    void HomePageClick();
 
     void done(int result) override;
 
@@ -47,17 +48,17 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void FormCreate();
+    void FillFigures();
 
-    QLabel* VerNum = nullptr;
-    QLabel* PhysMem = nullptr;
-    QLabel* FreeRes = nullptr;
-    QToolButton* gotoWWW = nullptr;
-    ScrollPanel* ScrolPanel = nullptr;
+    QLabel* versionLabel = nullptr;
+    QLabel* physicalMemoryLabel = nullptr;
+    QLabel* memoryLoadLabel = nullptr;
+    QToolButton* homePageButton = nullptr;
+    ScrollPanel* creditsPanel = nullptr;
 };
 
 /// The program's one About dialog, created by the program entry; null until then.
-extern AboutDialog* AboutForm;
+extern AboutDialog* SharedAboutDialog;
 
-/// Shows the About dialog modally (AboutForm, or a temporary one when it does not exist).
+/// Shows the About dialog modally (SharedAboutDialog, or a temporary one when it does not exist).
 void ShowAboutBox(QWidget* parent);

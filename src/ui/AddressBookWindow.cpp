@@ -25,7 +25,7 @@ namespace {
 
 constexpr int kEntryRole = Qt::UserRole + 1;
 
-// The column captions and widths of AddrList, in ContactColumn order.
+// The column captions and widths of contactList, in ContactColumn order.
 struct Column {
     const char* Caption;
     int Width;
@@ -76,81 +76,81 @@ QIcon BookGlyph(BookGlyphKind kind) {
 } // namespace
 
 AddressBookWindow::AddressBookWindow(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("AddrBookForm"));
+    setObjectName(QStringLiteral("AddressBookWindow"));
     setWindowTitle(QStringLiteral("Address book"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
 
     auto* layout = new QVBoxLayout(this);
-    BookNavigator = new QToolBar(QStringLiteral("Book navigator"), this);
-    BookNavigator->setObjectName(QStringLiteral("BookNavigator"));
-    BookNavigator->setIconSize(QSize(16, 16));
+    bookToolbar = new QToolBar(QStringLiteral("Book navigator"), this);
+    bookToolbar->setObjectName(QStringLiteral("bookToolbar"));
+    bookToolbar->setIconSize(QSize(16, 16));
     auto action = [this](const char* name, const char* hint, BookGlyphKind glyph) {
-        QAction* a = BookNavigator->addAction(BookGlyph(glyph), QString::fromLatin1(hint));
+        QAction* a = bookToolbar->addAction(BookGlyph(glyph), QString::fromLatin1(hint));
         a->setObjectName(QString::fromLatin1(name));
         a->setToolTip(QString::fromLatin1(hint));
         return a;
     };
-    AddItem = action("AddItem", "Add new contact...", BookGlyphKind::Add);
-    DelItem = action("DelItem", "Delete contact", BookGlyphKind::Delete);
-    EditItem = action("EditItem", "Edit Properties", BookGlyphKind::Edit);
-    layout->addWidget(BookNavigator);
+    addContactAction = action("addContactAction", "Add new contact...", BookGlyphKind::Add);
+    deleteContactAction = action("deleteContactAction", "Delete contact", BookGlyphKind::Delete);
+    editContactAction = action("editContactAction", "Edit Properties", BookGlyphKind::Edit);
+    layout->addWidget(bookToolbar);
 
-    AddrList = new QTreeWidget(this);
-    AddrList->setObjectName(QStringLiteral("AddrList"));
-    AddrList->setRootIsDecorated(false);
-    AddrList->setItemsExpandable(false);
-    AddrList->setUniformRowHeights(true);
-    AddrList->setSelectionMode(QAbstractItemView::SingleSelection);
-    AddrList->setSelectionBehavior(QAbstractItemView::SelectRows);
-    AddrList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    AddrList->setSortingEnabled(false);
-    AddrList->setAllColumnsShowFocus(true);
+    contactList = new QTreeWidget(this);
+    contactList->setObjectName(QStringLiteral("contactList"));
+    contactList->setRootIsDecorated(false);
+    contactList->setItemsExpandable(false);
+    contactList->setUniformRowHeights(true);
+    contactList->setSelectionMode(QAbstractItemView::SingleSelection);
+    contactList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    contactList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    contactList->setSortingEnabled(false);
+    contactList->setAllColumnsShowFocus(true);
     QStringList captions;
     for (const Column& c : kColumns)
         captions << QString::fromLatin1(c.Caption);
-    AddrList->setHeaderLabels(captions);
+    contactList->setHeaderLabels(captions);
     int width = 0;
     for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i) {
-        AddrList->setColumnWidth(i, kColumns[i].Width);
+        contactList->setColumnWidth(i, kColumns[i].Width);
         width += kColumns[i].Width;
     }
-    AddrList->header()->setSectionsClickable(true);
-    AddrList->header()->setSortIndicatorShown(false);
-    AddrList->header()->setStretchLastSection(false);
-    AddrList->setMinimumWidth(width + 24);
-    layout->addWidget(AddrList, 1);
+    contactList->header()->setSectionsClickable(true);
+    contactList->header()->setSortIndicatorShown(false);
+    contactList->header()->setStretchLastSection(false);
+    contactList->setMinimumWidth(width + 24);
+    layout->addWidget(contactList, 1);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    OKBtn = new QPushButton(QStringLiteral("OK"), this);
-    OKBtn->setObjectName(QStringLiteral("OKBtn"));
-    OKBtn->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    buttons->addWidget(OKBtn);
-    buttons->addWidget(CancelBtn);
+    okButton = new QPushButton(QStringLiteral("OK"), this);
+    okButton->setObjectName(QStringLiteral("okButton"));
+    okButton->setDefault(true);
+    cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
     layout->addLayout(buttons);
     resize(width + 40, 300);
 
-    connect(AddItem, &QAction::triggered, this, &AddressBookWindow::AddItemClick);
-    connect(DelItem, &QAction::triggered, this, &AddressBookWindow::DelItemClick);
-    connect(EditItem, &QAction::triggered, this, &AddressBookWindow::EditItemClick);
-    connect(AddrList, &QTreeWidget::itemDoubleClicked, this, [this] { EditItemClick(); });
-    connect(AddrList->header(), &QHeaderView::sectionClicked, this,
-            &AddressBookWindow::AddrListColumnClick);
-    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(addContactAction, &QAction::triggered, this, &AddressBookWindow::AddContactClick);
+    connect(deleteContactAction, &QAction::triggered, this, &AddressBookWindow::DeleteContactClick);
+    connect(editContactAction, &QAction::triggered, this, &AddressBookWindow::EditContactClick);
+    connect(contactList, &QTreeWidget::itemDoubleClicked, this, [this] { EditContactClick(); });
+    connect(contactList->header(), &QHeaderView::sectionClicked, this,
+            &AddressBookWindow::ColumnHeaderClick);
+    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 Contact* AddressBookWindow::SelectedEntry() const {
-    const QList<QTreeWidgetItem*> rows = AddrList->selectedItems();
+    const QList<QTreeWidgetItem*> rows = contactList->selectedItems();
     if (rows.isEmpty())
         return nullptr;
     return static_cast<Contact*>(rows.front()->data(0, kEntryRole).value<void*>());
 }
 
-void AddressBookWindow::FillItem(Contact* entry, QTreeWidgetItem* row) {
+void AddressBookWindow::FillRow(Contact* entry, QTreeWidgetItem* row) {
     row->setText(0, AnsiToQString(entry->FirstName));
     row->setText(1, AnsiToQString(entry->LastName));
     row->setText(2, AnsiToQString(entry->NikName));
@@ -159,13 +159,13 @@ void AddressBookWindow::FillItem(Contact* entry, QTreeWidgetItem* row) {
     row->setData(0, kEntryRole, QVariant::fromValue(static_cast<void*>(entry)));
 }
 
-void AddressBookWindow::FormActivate() {
-    AddrList->setUpdatesEnabled(false);
-    AddrList->clear();
+void AddressBookWindow::FillList() {
+    contactList->setUpdatesEnabled(false);
+    contactList->clear();
     for (const auto& entry : AddressBook)
-        FillItem(entry.get(), new QTreeWidgetItem(AddrList));
-    AddrList->setUpdatesEnabled(true);
-    CancelBtn->setEnabled(SelectMode);
+        FillRow(entry.get(), new QTreeWidgetItem(contactList));
+    contactList->setUpdatesEnabled(true);
+    cancelButton->setEnabled(SelectMode);
 }
 
 void AddressBookWindow::showEvent(QShowEvent* event) {
@@ -175,7 +175,7 @@ void AddressBookWindow::showEvent(QShowEvent* event) {
         if (QScreen* desktop = screen())
             move(desktop->availableGeometry().center() - QPoint(width() / 2, height() / 2));
     }
-    FormActivate();
+    FillList();
     QDialog::showEvent(event);
     if (!FActivated) {
         FActivated = true;
@@ -195,12 +195,12 @@ bool AddressBookWindow::EditEntry(Contact* entry, const QString& caption) {
 void AddressBookWindow::AppendEntry(std::unique_ptr<Contact> entry) {
     Contact* added = entry.get();
     AddressBook.push_back(std::move(entry));
-    auto* row = new QTreeWidgetItem(AddrList);
-    FillItem(added, row);
-    AddrList->setCurrentItem(row);
+    auto* row = new QTreeWidgetItem(contactList);
+    FillRow(added, row);
+    contactList->setCurrentItem(row);
 }
 
-void AddressBookWindow::AddItemClick() {
+void AddressBookWindow::AddContactClick() {
     auto entry = std::make_unique<Contact>();
     if (EditEntry(entry.get(), QStringLiteral("Add new contact...")))
         AppendEntry(std::move(entry));
@@ -218,8 +218,8 @@ void AddressBookWindow::AddFromMail() {
         AppendEntry(std::move(entry));
 }
 
-void AddressBookWindow::DelItemClick() {
-    if (AddrList->topLevelItemCount() == 0)
+void AddressBookWindow::DeleteContactClick() {
+    if (contactList->topLevelItemCount() == 0)
         return;
     Contact* entry = SelectedEntry();
     if (!entry)
@@ -227,27 +227,27 @@ void AddressBookWindow::DelItemClick() {
     if (QMessageBox::question(this, QStringLiteral("Confirm"), QStringLiteral("Are you sure ?"),
                               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
-    delete AddrList->selectedItems().front();
+    delete contactList->selectedItems().front();
     auto it = std::find_if(AddressBook.begin(), AddressBook.end(),
                            [entry](const std::unique_ptr<Contact>& r) { return r.get() == entry; });
     if (it != AddressBook.end())
         AddressBook.erase(it);
 }
 
-void AddressBookWindow::EditItemClick() {
+void AddressBookWindow::EditContactClick() {
     Contact* entry = SelectedEntry();
     if (!entry)
         return;
-    QTreeWidgetItem* row = AddrList->selectedItems().front();
+    QTreeWidgetItem* row = contactList->selectedItems().front();
     if (EditEntry(entry, QStringLiteral("Edit Address entry")))
-        FillItem(entry, row);
+        FillRow(entry, row);
 }
 
-void AddressBookWindow::AddrListColumnClick(int column) {
+void AddressBookWindow::ColumnHeaderClick(int column) {
     if (column < 0 || column >= static_cast<int>(std::size(kColumns)))
         return;
     SortAddressBook(AddressBook, static_cast<ContactColumn>(column));
-    FormActivate();
+    FillList();
 }
 
 void AddressBookWindow::done(int result) {

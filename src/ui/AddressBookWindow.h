@@ -34,28 +34,28 @@ public:
     Contact* SelectedEntry() const;
 
     /// Refills the list from AddressBook and enables Cancel in SelectMode only.
-    void FormActivate();
+    void FillList();
     /// Shows `entry` in `row`; the row refers to the entry.
-    void FillItem(Contact* entry, QTreeWidgetItem* row);
+    void FillRow(Contact* entry, QTreeWidgetItem* row);
     /// Offers a new entry made from MailName and MailAddr, completed from the node index;
     /// appended on OK. A nodelist line that cannot be read is reported and adds nothing.
     void AddFromMail();
     /// The toolbar commands.
-    void AddItemClick();
-    void DelItemClick();
-    void EditItemClick();
+    void AddContactClick();
+    void DeleteContactClick();
+    void EditContactClick();
     /// A click on the header of `column`: sorts AddressBook by it and rebuilds the rows.
-    void AddrListColumnClick(int column);
+    void ColumnHeaderClick(int column);
 
     void done(int result) override;
 
-    QTreeWidget* AddrList = nullptr;
-    QToolBar* BookNavigator = nullptr;
-    QAction* AddItem = nullptr;
-    QAction* DelItem = nullptr;
-    QAction* EditItem = nullptr;
-    QPushButton* OKBtn = nullptr;
-    QPushButton* CancelBtn = nullptr;
+    QTreeWidget* contactList = nullptr;
+    QToolBar* bookToolbar = nullptr;
+    QAction* addContactAction = nullptr;
+    QAction* deleteContactAction = nullptr;
+    QAction* editContactAction = nullptr;
+    QPushButton* okButton = nullptr;
+    QPushButton* cancelButton = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;

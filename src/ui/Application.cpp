@@ -50,7 +50,7 @@ void SetUpApplication() {
     QApplication::setWindowIcon(ProgramIcon());
 }
 
-SessionEnd::SessionEnd(MainWindow* form, QObject* parent) : QObject(parent), Form_(form) {
+SessionEnd::SessionEnd(MainWindow* window, QObject* parent) : QObject(parent), Window_(window) {
     if (gSignalPipe[0] < 0 && MakePipe()) {
         Notifier_ = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read, this);
         connect(Notifier_, &QSocketNotifier::activated, this, &SessionEnd::ReadSignalPipe);
@@ -96,16 +96,16 @@ void SessionEnd::ReadSignalPipe() {
 }
 
 void SessionEnd::SignalArrived() {
-    if (Form_->IsClosed() || Form_->close())
+    if (Window_->IsClosed() || Window_->close())
         emit Ended();
 }
 
 bool SessionEnd::CommitData(bool mayInteract) {
     if (!mayInteract) {
-        Form_->SaveSessionState();
+        Window_->SaveSessionState();
         return true;
     }
-    if (Form_->IsClosed() || Form_->close()) {
+    if (Window_->IsClosed() || Window_->close()) {
         emit Ended();
         return true;
     }
@@ -113,5 +113,5 @@ bool SessionEnd::CommitData(bool mayInteract) {
 }
 
 void SessionEnd::AboutToQuit() {
-    Form_->CloseForQuit();
+    Window_->CloseForQuit();
 }

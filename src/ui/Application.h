@@ -21,8 +21,8 @@ void SetUpApplication();
 class SessionEnd : public QObject {
     Q_OBJECT
 public:
-    /// `form` must outlive this object.
-    explicit SessionEnd(MainWindow* form, QObject* parent = nullptr);
+    /// `window` must outlive this object.
+    explicit SessionEnd(MainWindow* window, QObject* parent = nullptr);
     ~SessionEnd() override;
     SessionEnd(const SessionEnd&) = delete;
     SessionEnd& operator=(const SessionEnd&) = delete;
@@ -47,6 +47,6 @@ signals:
 private:
     void ReadSignalPipe();
 
-    MainWindow* Form_;
+    MainWindow* Window_;
     QSocketNotifier* Notifier_ = nullptr;
 };

@@ -23,62 +23,61 @@ const QColor kSilver(0xC0, 0xC0, 0xC0);
 } // namespace
 
 AreaPickerDialog::AreaPickerDialog(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("TViewAreas"));
+    setObjectName(QStringLiteral("AreaPickerDialog"));
     setWindowTitle(QStringLiteral(">> Answer In Area:"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    TAreasView = new QTreeWidget;
-    TAreasView->setObjectName(QStringLiteral("TAreasView"));
-    TAreasView->setHeaderHidden(true);
-    TAreasView->setColumnCount(1);
-    TAreasView->setSelectionMode(QAbstractItemView::SingleSelection);
-    TAreasView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    TAreasView->setDragEnabled(false);
-    TAreasView->setIconSize(QSize(16, 16));
-    QPalette p = TAreasView->palette();
+    areaTree = new QTreeWidget;
+    areaTree->setObjectName(QStringLiteral("areaTree"));
+    areaTree->setHeaderHidden(true);
+    areaTree->setColumnCount(1);
+    areaTree->setSelectionMode(QAbstractItemView::SingleSelection);
+    areaTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    areaTree->setDragEnabled(false);
+    areaTree->setIconSize(QSize(16, 16));
+    QPalette p = areaTree->palette();
     p.setColor(QPalette::Base, kSilver);
-    TAreasView->setPalette(p);
+    areaTree->setPalette(p);
 
-    BBOK = new QPushButton(QStringLiteral("OK"));
-    BBOK->setObjectName(QStringLiteral("BBOK"));
-    BBOK->setDefault(true);
-    BBCancel = new QPushButton(QStringLiteral("Cancel"));
-    BBCancel->setObjectName(QStringLiteral("BBCancel"));
-    connect(BBOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
+    okButton = new QPushButton(QStringLiteral("OK"));
+    okButton->setObjectName(QStringLiteral("okButton"));
+    okButton->setDefault(true);
+    cancelButton = new QPushButton(QStringLiteral("Cancel"));
+    cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(BBOK);
-    buttons->addWidget(BBCancel);
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(TAreasView, 1);
+    layout->addWidget(areaTree, 1);
     layout->addLayout(buttons);
 
-    connect(TAreasView, &QTreeWidget::itemSelectionChanged, this,
-            &AreaPickerDialog::TAreasViewChange);
-    connect(TAreasView, &QTreeWidget::itemExpanded, this,
+    connect(areaTree, &QTreeWidget::itemSelectionChanged, this, &AreaPickerDialog::SelectionChange);
+    connect(areaTree, &QTreeWidget::itemExpanded, this,
             [this](QTreeWidgetItem* item) { UpdateImage(item); });
-    connect(TAreasView, &QTreeWidget::itemCollapsed, this,
+    connect(areaTree, &QTreeWidget::itemCollapsed, this,
             [this](QTreeWidgetItem* item) { UpdateImage(item); });
 
-    FormCreate();
+    FillTree();
     resize(kClientWidth, kClientHeight);
     CenterOnScreen(this, parent ? parent->screen() : QGuiApplication::primaryScreen());
 }
 
-void AreaPickerDialog::FormCreate() {
-    TAreasView->setUpdatesEnabled(false);
-    TAreasView->clear();
+void AreaPickerDialog::FillTree() {
+    areaTree->setUpdatesEnabled(false);
+    areaTree->clear();
     if (CurrentUser)
         AddNodes(CurrentUser->AreaTree, nullptr);
-    TAreasView->setUpdatesEnabled(true);
-    TAreasViewChange();
+    areaTree->setUpdatesEnabled(true);
+    SelectionChange();
 }
 
 void AreaPickerDialog::AddNodes(const AreaNodeList& list, QTreeWidgetItem* parent) {
     for (const auto& node : list) {
-        auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(TAreasView);
+        auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(areaTree);
         item->setData(0, kNodeRole, QVariant::fromValue(static_cast<void*>(node.get())));
         if (node->IsFolder) {
             item->setText(0, AnsiToQString(node->FolderName));
@@ -98,7 +97,7 @@ AreaNode* AreaPickerDialog::NodeOf(const QTreeWidgetItem* item) {
     return static_cast<AreaNode*>(item->data(0, kNodeRole).value<void*>());
 }
 
-int AreaPickerDialog::TAreasViewGetImageIndex(const QTreeWidgetItem* item) const {
+int AreaPickerDialog::ImageIndexOf(const QTreeWidgetItem* item) const {
     const AreaNode* node = NodeOf(item);
     if (node && node->IsFolder)
         return item->isExpanded() ? kImgFolderOpen : kImgFolderClosed;
@@ -106,22 +105,22 @@ int AreaPickerDialog::TAreasViewGetImageIndex(const QTreeWidgetItem* item) const
 }
 
 void AreaPickerDialog::UpdateImage(QTreeWidgetItem* item) const {
-    item->setIcon(0, QIcon(ListImage(TAreasViewGetImageIndex(item))));
+    item->setIcon(0, QIcon(ListImage(ImageIndexOf(item))));
 }
 
-void AreaPickerDialog::TAreasViewChange() {
-    QTreeWidgetItem* item = TAreasView->selectedItems().value(0);
+void AreaPickerDialog::SelectionChange() {
+    QTreeWidgetItem* item = areaTree->selectedItems().value(0);
     // The tree opens the folder the user walks into.
     if (item && item->childCount() > 0 && !item->isExpanded())
         item->setExpanded(true);
-    BBOK->setEnabled(SelectedEcho() != nullptr);
+    okButton->setEnabled(SelectedArea() != nullptr);
 }
 
 AreaNode* AreaPickerDialog::SelectedNode() const {
-    return NodeOf(TAreasView->selectedItems().value(0));
+    return NodeOf(areaTree->selectedItems().value(0));
 }
 
-Area* AreaPickerDialog::SelectedEcho() const {
+Area* AreaPickerDialog::SelectedArea() const {
     const AreaNode* node = SelectedNode();
     return node && !node->IsFolder ? node->Echo : nullptr;
 }
@@ -129,7 +128,7 @@ Area* AreaPickerDialog::SelectedEcho() const {
 QTreeWidgetItem* AreaPickerDialog::ItemOf(const AreaNode* node) const {
     if (!node)
         return nullptr;
-    for (QTreeWidgetItemIterator it(TAreasView); *it; ++it)
+    for (QTreeWidgetItemIterator it(areaTree); *it; ++it)
         if (NodeOf(*it) == node)
             return *it;
     return nullptr;
@@ -138,16 +137,16 @@ QTreeWidgetItem* AreaPickerDialog::ItemOf(const AreaNode* node) const {
 void AreaPickerDialog::SelectNode(const AreaNode* node) {
     QTreeWidgetItem* item = ItemOf(node);
     if (!item) {
-        TAreasView->clearSelection();
+        areaTree->clearSelection();
         return;
     }
-    TAreasView->setCurrentItem(item);
+    areaTree->setCurrentItem(item);
     item->setSelected(true);
 }
 
 void AreaPickerDialog::done(int result) {
     // OK is only ever pressed on an area; a default-button Enter on a folder stays here too.
-    if (result == QDialog::Accepted && !SelectedEcho())
+    if (result == QDialog::Accepted && !SelectedArea())
         return;
     QDialog::done(result);
 }
@@ -156,5 +155,5 @@ Area* PickAreaFromTree(QWidget* parent) {
     AreaPickerDialog dialog(parent);
     if (dialog.exec() != QDialog::Accepted)
         return nullptr;
-    return dialog.SelectedEcho();
+    return dialog.SelectedArea();
 }

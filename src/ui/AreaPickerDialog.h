@@ -21,26 +21,26 @@ public:
     /// Builds the tree from CurrentUser's AreaTree (empty without an active profile): a
     /// folder captioned with its FolderName holding its children in order, an area entry
     /// captioned with the area's tag.
-    void FormCreate();
+    void FillTree();
     /// The image of an item: a folder 1 expanded and 0 collapsed, an area 2.
-    int TAreasViewGetImageIndex(const QTreeWidgetItem* item) const;
+    int ImageIndexOf(const QTreeWidgetItem* item) const;
     /// The selection changed: OK follows whether an area is selected.
-    void TAreasViewChange();
+    void SelectionChange();
 
     /// The node of an item; null for none.
     static AreaNode* NodeOf(const QTreeWidgetItem* item);
     /// The node of the selected item; null when nothing is selected.
     AreaNode* SelectedNode() const;
     /// The area of the selected item; null when nothing or a folder is selected.
-    Area* SelectedEcho() const;
+    Area* SelectedArea() const;
     /// The item showing `node`; null when the tree does not show it.
     QTreeWidgetItem* ItemOf(const AreaNode* node) const;
     /// Selects the item of `node` (null: nothing) and makes it current.
     void SelectNode(const AreaNode* node);
 
-    QTreeWidget* TAreasView = nullptr;
-    QPushButton* BBOK = nullptr;
-    QPushButton* BBCancel = nullptr;
+    QTreeWidget* areaTree = nullptr;
+    QPushButton* okButton = nullptr;
+    QPushButton* cancelButton = nullptr;
 
     void done(int result) override;
 

@@ -295,10 +295,10 @@ AreaTreeDelegate::AreaTreeDelegate(AreaTreeView* tree) : QStyledItemDelegate(tre
 void AreaTreeDelegate::initStyleOption(QStyleOptionViewItem* option,
                                        const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);
-    option->icon = QIcon(ListImage(Tree_->EchoTreeGetImageIndex(index)));
+    option->icon = QIcon(ListImage(Tree_->NodeImageIndex(index)));
     option->features |= QStyleOptionViewItem::HasDecoration;
     option->decorationSize = QSize(16, 16);
-    Tree_->EchoTreeCustomDrawItem(*option, index);
+    Tree_->StyleNode(*option, index);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -327,7 +327,7 @@ AreaTreeView::AreaTreeView(QWidget* parent)
     p.setColor(QPalette::Text, QColor(0x00, 0x00, 0x80));
     setPalette(p);
     ScrollTimer_->setInterval(kScrollInterval);
-    connect(ScrollTimer_, &QTimer::timeout, this, &AreaTreeView::ScrollTimerTimer);
+    connect(ScrollTimer_, &QTimer::timeout, this, &AreaTreeView::ScrollTick);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             &AreaTreeView::CurrentChanged);
 }
@@ -358,11 +358,11 @@ void AreaTreeView::SelectNode(const AreaNode* node) {
 void AreaTreeView::CurrentChanged(const QModelIndex& current, const QModelIndex& previous) {
     if (Moving_)
         return;
-    emit EchoTreeChanging(Model_->Node(previous));
-    emit EchoTreeChange(Model_->Node(current));
+    emit CurrentNodeLeaving(Model_->Node(previous));
+    emit CurrentNodeChanged(Model_->Node(current));
 }
 
-int AreaTreeView::EchoTreeGetImageIndex(const QModelIndex& index) const {
+int AreaTreeView::NodeImageIndex(const QModelIndex& index) const {
     const AreaNode* node = Model_->Node(index);
     if (!node)
         return kImgAreaRead;
@@ -371,8 +371,7 @@ int AreaTreeView::EchoTreeGetImageIndex(const QModelIndex& index) const {
     return AreaImageIndex(node->Echo);
 }
 
-void AreaTreeView::EchoTreeCustomDrawItem(QStyleOptionViewItem& option,
-                                          const QModelIndex& index) const {
+void AreaTreeView::StyleNode(QStyleOptionViewItem& option, const QModelIndex& index) const {
     const AreaNode* node = Model_->Node(index);
     if (!node)
         return;
@@ -430,7 +429,7 @@ DropMode AreaTreeView::DropModeAt(const QPoint& p, AreaNode** target) const {
     return mode;
 }
 
-void AreaTreeView::EchoTreeDragDrop(const QPoint& p) {
+void AreaTreeView::DropSelectedNode(const QPoint& p) {
     AreaNode* dragged = SelectedNode();
     if (!dragged)
         return;
@@ -446,7 +445,7 @@ void AreaTreeView::ScrollByNode(int direction) {
     bar->setValue(bar->value() + (direction < 0 ? -1 : 1));
 }
 
-void AreaTreeView::ScrollTimerTimer() {
+void AreaTreeView::ScrollTick() {
     const QPoint pos = viewport()->mapFromGlobal(QCursor::pos());
     if (pos.y() < 0)
         ScrollByNode(-1);
@@ -480,14 +479,14 @@ void AreaTreeView::keyPressEvent(QKeyEvent* event) {
     QTreeView::keyPressEvent(event);
 }
 
-void AreaTreeView::EchoTreeDragOver(DragState state) {
+void AreaTreeView::DragOver(DragState state) {
     if (state == DragState::Leave)
         ScrollTimer_->start();
     else
         ScrollTimer_->stop();
 }
 
-void AreaTreeView::EchoTreeEndDrag() {
+void AreaTreeView::EndDrag() {
     ScrollTimer_->stop();
 }
 
@@ -499,14 +498,14 @@ void AreaTreeView::startDrag(Qt::DropActions) {
     auto* mime = new QMimeData;
     mime->setData(QString::fromLatin1(kNodeMimeType), QByteArray());
     drag->setMimeData(mime);
-    drag->setPixmap(ListImage(EchoTreeGetImageIndex(index)));
+    drag->setPixmap(ListImage(NodeImageIndex(index)));
     // The drop moves the node itself; what exec reports is of no further use.
     drag->exec(Qt::MoveAction);
-    EchoTreeEndDrag();
+    EndDrag();
 }
 
 void AreaTreeView::dragEnterEvent(QDragEnterEvent* event) {
-    EchoTreeDragOver(DragState::Enter);
+    DragOver(DragState::Enter);
     if (event->source() == this)
         event->acceptProposedAction();
     else
@@ -514,7 +513,7 @@ void AreaTreeView::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void AreaTreeView::dragMoveEvent(QDragMoveEvent* event) {
-    EchoTreeDragOver(DragState::Move);
+    DragOver(DragState::Move);
     if (event->source() == this)
         event->acceptProposedAction();
     else
@@ -522,17 +521,17 @@ void AreaTreeView::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void AreaTreeView::dragLeaveEvent(QDragLeaveEvent* event) {
-    EchoTreeDragOver(DragState::Leave);
+    DragOver(DragState::Leave);
     event->accept();
 }
 
 void AreaTreeView::dropEvent(QDropEvent* event) {
-    EchoTreeEndDrag();
+    EndDrag();
     if (event->source() != this) {
         event->ignore();
         return;
     }
-    EchoTreeDragDrop(event->position().toPoint());
+    DropSelectedNode(event->position().toPoint());
     event->setDropAction(Qt::MoveAction);
     event->accept();
 }

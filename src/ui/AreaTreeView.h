@@ -110,21 +110,21 @@ public:
     /// The image of a node: a folder 1 expanded, 0 collapsed; an area 5 when its base holds
     /// messages and its last one is not the last-read one, else 2. An area is scanned here
     /// when its base holds no messages or is not scanned yet (never while it is open).
-    int EchoTreeGetImageIndex(const QModelIndex& index) const;
+    int NodeImageIndex(const QModelIndex& index) const;
     /// The font and colour the drawing rules give a node.
-    void EchoTreeCustomDrawItem(QStyleOptionViewItem& option, const QModelIndex& index) const;
+    void StyleNode(QStyleOptionViewItem& option, const QModelIndex& index) const;
 
     /// The drop rule at viewport point `p`: the mode and (through `target`) the node under p.
     DropMode DropModeAt(const QPoint& p, AreaNode** target) const;
     /// A drag entered, moved over or left the tree: the scroll timer runs exactly after it left.
-    void EchoTreeDragOver(DragState state);
+    void DragOver(DragState state);
     /// Every drag ends here, dropped or not: the scroll timer stops.
-    void EchoTreeEndDrag();
+    void EndDrag();
     /// Drops the selected node at viewport point `p`: what the drop handler runs.
-    void EchoTreeDragDrop(const QPoint& p);
+    void DropSelectedNode(const QPoint& p);
     /// One tick of the scroll timer: scrolls by one node when the mouse is above or below
     /// the tree.
-    void ScrollTimerTimer();
+    void ScrollTick();
     /// Scrolls one node up (negative) or down (positive).
     void ScrollByNode(int direction);
     QTimer* ScrollTimer() const { return ScrollTimer_; }
@@ -140,9 +140,9 @@ public:
 
 signals:
     /// The selection is about to leave `node` (may be null).
-    void EchoTreeChanging(AreaNode* node);
+    void CurrentNodeLeaving(AreaNode* node);
     /// The selection moved to `node` (may be null).
-    void EchoTreeChange(AreaNode* node);
+    void CurrentNodeChanged(AreaNode* node);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -164,5 +164,5 @@ private:
     bool Moving_ = false;
 };
 
-/// The image index of an area entry (the area part of EchoTreeGetImageIndex).
+/// The image index of an area entry (the area part of NodeImageIndex).
 int AreaImageIndex(Area* echo);

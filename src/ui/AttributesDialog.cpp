@@ -14,7 +14,7 @@
 #include "model/Message.h"
 #include "ui/ShadowGroupBox.h"
 
-AttributesDialog* MessageAttr = nullptr;
+AttributesDialog* SharedAttributesDialog = nullptr;
 
 namespace {
 
@@ -26,22 +26,22 @@ struct AttrBoxDef {
 
 // Indexed by AttributesDialog::AttrBox.
 constexpr AttrBoxDef kAttrBoxes[AttributesDialog::AttrBoxCount] = {
-    {"CBCrash", "Crash", kAttrCrash},
-    {"CBHold", "Hold", kAttrHold},
-    {"CBFAttach", "File attach", kAttrFileAttached},
-    {"CBRetR", "Return receipt", kAttrReceiptReq},
-    {"CBPrivate", "Private", kAttrPrivate},
-    {"CBKS", "Kill sent", kAttrKillSent},
-    {"CBReqF", "Request File", kAttrFileRequest},
-    {"CBUptF", "Update file", kAttrFileUpdateReq},
-    {"CBRec", "Received", kAttrReceived},
-    {"CBSent", "Sent", kAttrSent},
-    {"CBLocal", "Local", kAttrLocal},
-    {"CBScanned", "Scanned", kAttrScanned},
-    {"CBOrphan", "Orphan", kAttrOrphan},
-    {"CBTransit", "Transit", kAttrInTransit},
-    {"CBAudR", "Audit request", kAttrAuditReq},
-    {"CBConfR", "Conf. receipt", kAttrIsReceipt},
+    {"crashBox", "Crash", kAttrCrash},
+    {"holdBox", "Hold", kAttrHold},
+    {"fileAttachBox", "File attach", kAttrFileAttached},
+    {"returnReceiptBox", "Return receipt", kAttrReceiptReq},
+    {"privateBox", "Private", kAttrPrivate},
+    {"killSentBox", "Kill sent", kAttrKillSent},
+    {"fileRequestBox", "Request File", kAttrFileRequest},
+    {"updateFileBox", "Update file", kAttrFileUpdateReq},
+    {"receivedBox", "Received", kAttrReceived},
+    {"sentBox", "Sent", kAttrSent},
+    {"localBox", "Local", kAttrLocal},
+    {"scannedBox", "Scanned", kAttrScanned},
+    {"orphanBox", "Orphan", kAttrOrphan},
+    {"transitBox", "Transit", kAttrInTransit},
+    {"auditRequestBox", "Audit request", kAttrAuditReq},
+    {"confirmReceiptBox", "Conf. receipt", kAttrIsReceipt},
 };
 
 struct FlagBoxDef {
@@ -52,16 +52,16 @@ struct FlagBoxDef {
 
 // Indexed by AttributesDialog::FlagBox.
 constexpr FlagBoxDef kFlagBoxes[AttributesDialog::FlagBoxCount] = {
-    {"CBLOC", "LOC: Locked message", kFlagLOK},
-    {"CBDIR", "DIR: Direct to destination", kFlagDIR},
-    {"CBIMM", "IMM: Immediate delivery", kFlagIMM},
-    {"CBZON", "ZON: Route through zonegate", kFlagZON},
-    {"CBHUB", "HUB: Route through hub/host", kFlagHUB},
-    {"CBKFS", "KFS: Kill sent file", kFlagKFS},
-    {"CBTFS", "TFS: Truncate sent file", kFlagTFS},
-    {"CBCFM", "CFM: Return read receipt", kFlagCFM},
-    {"CBRRQ", "RRQ: Return unpack receipt", kFlagRRQ},
-    {"CBAS", "A/S: Archive when sent", kFlagAS},
+    {"lockedBox", "LOC: Locked message", kFlagLOK},
+    {"directBox", "DIR: Direct to destination", kFlagDIR},
+    {"immediateBox", "IMM: Immediate delivery", kFlagIMM},
+    {"zonegateBox", "ZON: Route through zonegate", kFlagZON},
+    {"hubRouteBox", "HUB: Route through hub/host", kFlagHUB},
+    {"killFileBox", "KFS: Kill sent file", kFlagKFS},
+    {"truncateFileBox", "TFS: Truncate sent file", kFlagTFS},
+    {"readReceiptBox", "CFM: Return read receipt", kFlagCFM},
+    {"unpackReceiptBox", "RRQ: Return unpack receipt", kFlagRRQ},
+    {"archiveSentBox", "A/S: Archive when sent", kFlagAS},
 };
 
 QString Q(const char* text) {
@@ -71,7 +71,7 @@ QString Q(const char* text) {
 } // namespace
 
 AttributesDialog::AttributesDialog(QWidget* parent) : QDialog(parent) {
-    setObjectName(Q("MessageAttr"));
+    setObjectName(Q("AttributesDialog"));
     setWindowTitle(Q("Message Attributes"));
     // Dialog frame without title-bar buttons other than close.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -81,28 +81,28 @@ AttributesDialog::AttributesDialog(QWidget* parent) : QDialog(parent) {
     auto* groups = new QVBoxLayout;
 
     auto* attrGroup = new ShadowGroupBox(Q(" Atttibutes: "), this);
-    attrGroup->setObjectName(Q("AttrGroup"));
-    attrGroup->SetShadowPos(spRightBottom);
+    attrGroup->setObjectName(Q("attributesGroup"));
+    attrGroup->SetShadowPos(ShadowPosition::RightBottom);
     auto* attrGrid = new QGridLayout(attrGroup);
     for (int i = 0; i < AttrBoxCount; ++i) {
         auto* box = new QCheckBox(Q(kAttrBoxes[i].Caption), attrGroup);
         box->setObjectName(Q(kAttrBoxes[i].Name));
         attrGrid->addWidget(box, i % 8, i / 8);
-        FAttrBoxes[static_cast<size_t>(i)] = box;
+        attrBoxes[static_cast<size_t>(i)] = box;
         connect(box, &QCheckBox::toggled, this,
                 [this, i](bool checked) { AttrBoxChanged(static_cast<AttrBoxId>(i), checked); });
     }
     groups->addWidget(attrGroup);
 
     auto* flagGroup = new ShadowGroupBox(Q(" Kludge flags: "), this);
-    flagGroup->setObjectName(Q("FlagGroup"));
-    flagGroup->SetShadowPos(spRightBottom);
+    flagGroup->setObjectName(Q("kludgeFlagsGroup"));
+    flagGroup->SetShadowPos(ShadowPosition::RightBottom);
     auto* flagGrid = new QGridLayout(flagGroup);
     for (int i = 0; i < FlagBoxCount; ++i) {
         auto* box = new QCheckBox(Q(kFlagBoxes[i].Caption), flagGroup);
         box->setObjectName(Q(kFlagBoxes[i].Name));
         flagGrid->addWidget(box, i % 5, i / 5);
-        FFlagBoxes[static_cast<size_t>(i)] = box;
+        flagBoxes[static_cast<size_t>(i)] = box;
         connect(box, &QCheckBox::toggled, this,
                 [this, i](bool checked) { FlagBoxChanged(static_cast<FlagBoxId>(i), checked); });
     }
@@ -111,30 +111,30 @@ AttributesDialog::AttributesDialog(QWidget* parent) : QDialog(parent) {
 
     auto* buttons = new QVBoxLayout;
     auto* ok = new QPushButton(Q("OK"), this);
-    ok->setObjectName(Q("OKBtn"));
+    ok->setObjectName(Q("okButton"));
     ok->setDefault(true);
     auto* cancel = new QPushButton(Q("Cancel"), this);
-    cancel->setObjectName(Q("CancelBtn"));
-    ResetBB = new QPushButton(Q("Reset"), this);
-    ResetBB->setObjectName(Q("ResetBB"));
-    ResetBB->setAutoDefault(false);
-    DefaultBB = new QPushButton(Q("Default"), this);
-    DefaultBB->setObjectName(Q("DefaultBB"));
-    DefaultBB->setAutoDefault(false);
-    for (QPushButton* b : {ok, cancel, ResetBB, DefaultBB})
+    cancel->setObjectName(Q("cancelButton"));
+    resetButton = new QPushButton(Q("Reset"), this);
+    resetButton->setObjectName(Q("resetButton"));
+    resetButton->setAutoDefault(false);
+    defaultButton = new QPushButton(Q("Default"), this);
+    defaultButton->setObjectName(Q("defaultButton"));
+    defaultButton->setAutoDefault(false);
+    for (QPushButton* b : {ok, cancel, resetButton, defaultButton})
         buttons->addWidget(b);
     buttons->addStretch();
     outer->addLayout(buttons);
 
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ResetBB, &QPushButton::clicked, this, &AttributesDialog::ResetBBClick);
-    connect(DefaultBB, &QPushButton::clicked, this, &AttributesDialog::DefaultBBClick);
+    connect(resetButton, &QPushButton::clicked, this, &AttributesDialog::ResetClick);
+    connect(defaultButton, &QPushButton::clicked, this, &AttributesDialog::DefaultClick);
 }
 
 AttributesDialog::~AttributesDialog() {
-    if (MessageAttr == this)
-        MessageAttr = nullptr;
+    if (SharedAttributesDialog == this)
+        SharedAttributesDialog = nullptr;
 }
 
 // A file-kill or file-truncate flag implies a file attach, a file attach a local message;
@@ -142,20 +142,20 @@ AttributesDialog::~AttributesDialog() {
 // box set to the state it already has starts nothing.
 void AttributesDialog::AttrBoxChanged(AttrBoxId box, bool checked) {
     switch (box) {
-    case CBFAttach:
+    case FileAttachBox:
         if (checked) {
-            FAttrBoxes[CBLocal]->setChecked(true);
+            attrBoxes[LocalBox]->setChecked(true);
         } else {
-            FFlagBoxes[CBKFS]->setChecked(false);
-            FFlagBoxes[CBTFS]->setChecked(false);
+            flagBoxes[KillFileBox]->setChecked(false);
+            flagBoxes[TruncateFileBox]->setChecked(false);
         }
         break;
-    case CBLocal:
+    case LocalBox:
         if (!checked)
-            FAttrBoxes[CBFAttach]->setChecked(false);
+            attrBoxes[FileAttachBox]->setChecked(false);
         break;
-    case CBSent:
-        FAttrBoxes[CBScanned]->setChecked(checked);
+    case SentBox:
+        attrBoxes[ScannedBox]->setChecked(checked);
         break;
     default:
         break;
@@ -163,23 +163,23 @@ void AttributesDialog::AttrBoxChanged(AttrBoxId box, bool checked) {
 }
 
 void AttributesDialog::FlagBoxChanged(FlagBoxId box, bool checked) {
-    if (!checked || (box != CBKFS && box != CBTFS))
+    if (!checked || (box != KillFileBox && box != TruncateFileBox))
         return;
-    FFlagBoxes[box == CBKFS ? CBTFS : CBKFS]->setChecked(false);
-    FAttrBoxes[CBFAttach]->setChecked(true);
+    flagBoxes[box == KillFileBox ? TruncateFileBox : KillFileBox]->setChecked(false);
+    attrBoxes[FileAttachBox]->setChecked(true);
 }
 
 void AttributesDialog::SetAttrBoxes(unsigned attr) {
     for (int i = 0; i < AttrBoxCount; ++i)
-        FAttrBoxes[static_cast<size_t>(i)]->setChecked((attr & kAttrBoxes[i].Bit) != 0);
+        attrBoxes[static_cast<size_t>(i)]->setChecked((attr & kAttrBoxes[i].Bit) != 0);
 }
 
 void AttributesDialog::UncheckFlagBoxes() {
-    for (QCheckBox* box : FFlagBoxes)
+    for (QCheckBox* box : flagBoxes)
         box->setChecked(false);
 }
 
-void AttributesDialog::FormActivate() {
+void AttributesDialog::LoadFromMessage() {
     if (!Message)
         return;
     SetAttrBoxes(Message->Attr);
@@ -187,31 +187,31 @@ void AttributesDialog::FormActivate() {
     for (KludgeFlag flag : ReadKludgeFlags(Message->Kludges))
         for (int i = 0; i < FlagBoxCount; ++i)
             if (kFlagBoxes[i].Flag == flag)
-                FFlagBoxes[static_cast<size_t>(i)]->setChecked(true);
+                flagBoxes[static_cast<size_t>(i)]->setChecked(true);
 }
 
-void AttributesDialog::OKClick() {
+void AttributesDialog::StoreIntoMessage() {
     if (!Message)
         return;
     uint16_t attr = 0;
     for (int i = 0; i < AttrBoxCount; ++i)
-        if (FAttrBoxes[static_cast<size_t>(i)]->isChecked())
+        if (attrBoxes[static_cast<size_t>(i)]->isChecked())
             attr |= kAttrBoxes[i].Bit;
     unsigned flags = 0;
     for (int i = 0; i < FlagBoxCount; ++i)
-        if (FFlagBoxes[static_cast<size_t>(i)]->isChecked())
+        if (flagBoxes[static_cast<size_t>(i)]->isChecked())
             flags |= kFlagBoxes[i].Flag;
     Message->Attr = attr;
     WriteKludgeFlags(Message->Kludges, flags);
 }
 
-void AttributesDialog::ResetBBClick() {
-    for (QCheckBox* box : FAttrBoxes)
+void AttributesDialog::ResetClick() {
+    for (QCheckBox* box : attrBoxes)
         box->setChecked(false);
     UncheckFlagBoxes();
 }
 
-void AttributesDialog::DefaultBBClick() {
+void AttributesDialog::DefaultClick() {
     // A message outside any area has the defaults of a message made without one: none.
     unsigned attr = 0;
     if (Message && Message->Base && Message->Base->Echo)
@@ -225,20 +225,20 @@ void AttributesDialog::showEvent(QShowEvent* event) {
     if (event->spontaneous())
         return;
     CenterOnScreen(this);
-    FormActivate();
+    LoadFromMessage();
 }
 
 void AttributesDialog::done(int result) {
     if (result == QDialog::Accepted)
-        OKClick();
+        StoreIntoMessage();
     QDialog::done(result);
 }
 
 bool EditMessageAttributes(QWidget* parent, Message& msg) {
-    if (MessageAttr) {
-        MessageAttr->Message = &msg;
-        const bool ok = MessageAttr->exec() == QDialog::Accepted;
-        MessageAttr->Message = nullptr;
+    if (SharedAttributesDialog) {
+        SharedAttributesDialog->Message = &msg;
+        const bool ok = SharedAttributesDialog->exec() == QDialog::Accepted;
+        SharedAttributesDialog->Message = nullptr;
         return ok;
     }
     AttributesDialog dialog(parent);

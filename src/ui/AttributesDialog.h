@@ -18,36 +18,36 @@ class AttributesDialog : public QDialog {
 public:
     /// The boxes of the " Atttibutes: " group, in the order the dialog sets them.
     enum AttrBoxId {
-        CBCrash,
-        CBHold,
-        CBFAttach,
-        CBRetR,
-        CBPrivate,
-        CBKS,
-        CBReqF,
-        CBUptF,
-        CBRec,
-        CBSent,
-        CBLocal,
-        CBScanned,
-        CBOrphan,
-        CBTransit,
-        CBAudR,
-        CBConfR,
+        CrashBox,
+        HoldBox,
+        FileAttachBox,
+        ReturnReceiptBox,
+        PrivateBox,
+        KillSentBox,
+        FileRequestBox,
+        UpdateFileBox,
+        ReceivedBox,
+        SentBox,
+        LocalBox,
+        ScannedBox,
+        OrphanBox,
+        TransitBox,
+        AuditRequestBox,
+        ConfirmReceiptBox,
         AttrBoxCount
     };
     /// The boxes of the " Kludge flags: " group, in the order the dialog unchecks them.
     enum FlagBoxId {
-        CBLOC,
-        CBDIR,
-        CBIMM,
-        CBZON,
-        CBHUB,
-        CBKFS,
-        CBTFS,
-        CBCFM,
-        CBRRQ,
-        CBAS,
+        LockedBox,
+        DirectBox,
+        ImmediateBox,
+        ZonegateBox,
+        HubRouteBox,
+        KillFileBox,
+        TruncateFileBox,
+        ReadReceiptBox,
+        UnpackReceiptBox,
+        ArchiveSentBox,
         FlagBoxCount
     };
 
@@ -58,16 +58,16 @@ public:
     ::Message* Message = nullptr;
 
     /// Sets the boxes from Message: its Attr, then its first FLAGS line.
-    void FormActivate();
+    void LoadFromMessage();
     /// Writes the checked boxes into Message: Attr and the FLAGS line.
-    void OKClick();
+    void StoreIntoMessage();
     /// Unchecks all 26 boxes.
-    void ResetBBClick();
+    void ResetClick();
     /// The attribute boxes from the DefaultAttr of Message's area, the flag boxes unchecked.
-    void DefaultBBClick();
+    void DefaultClick();
 
-    QCheckBox* AttrBox(AttrBoxId box) const { return FAttrBoxes[box]; }
-    QCheckBox* FlagBox(FlagBoxId box) const { return FFlagBoxes[box]; }
+    QCheckBox* AttrBox(AttrBoxId box) const { return attrBoxes[box]; }
+    QCheckBox* FlagBox(FlagBoxId box) const { return flagBoxes[box]; }
 
     /// Closing with Accepted writes into Message first.
     void done(int result) override;
@@ -81,15 +81,15 @@ private:
     void AttrBoxChanged(AttrBoxId box, bool checked);
     void FlagBoxChanged(FlagBoxId box, bool checked);
 
-    std::array<QCheckBox*, AttrBoxCount> FAttrBoxes{};
-    std::array<QCheckBox*, FlagBoxCount> FFlagBoxes{};
-    QPushButton* ResetBB = nullptr;
-    QPushButton* DefaultBB = nullptr;
+    std::array<QCheckBox*, AttrBoxCount> attrBoxes{};
+    std::array<QCheckBox*, FlagBoxCount> flagBoxes{};
+    QPushButton* resetButton = nullptr;
+    QPushButton* defaultButton = nullptr;
 };
 
 /// The program's one instance, created by the program entry; null until then.
-extern AttributesDialog* MessageAttr;
+extern AttributesDialog* SharedAttributesDialog;
 
-/// Shows the dialog modally for `msg` (MessageAttr, or a temporary dialog when it does not
-/// exist). True when it was closed with OK.
+/// Shows the dialog modally for `msg` (SharedAttributesDialog, or a temporary dialog when it does
+/// not exist). True when it was closed with OK.
 bool EditMessageAttributes(QWidget* parent, Message& msg);

@@ -135,7 +135,7 @@ int WrappedPosition(const QString& line, int col, const QStringList& pieces, int
 } // namespace
 
 Composer::Composer(QWidget* parent) : QMainWindow(parent) {
-    setObjectName(Q("Write"));
+    setObjectName(Q("Composer"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(ProgramIcon());
     setWindowTitle(Q("Write"));
@@ -145,38 +145,38 @@ Composer::Composer(QWidget* parent) : QMainWindow(parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto* panel = new QWidget(client);
-    panel->setObjectName(Q("HeaderPanel"));
+    panel->setObjectName(Q("headerPanel"));
     BuildHeader(panel);
     layout->addWidget(panel);
 
-    TextMemo = new MessageEditor(client);
-    TextMemo->setObjectName(Q("TextMemo"));
-    TextMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    TextMemo->SetParser(new MessageLineStyler);
-    QFont font = TextMemo->font();
+    textEditor = new MessageEditor(client);
+    textEditor->setObjectName(Q("textEditor"));
+    textEditor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    textEditor->SetStyler(new MessageLineStyler);
+    QFont font = textEditor->font();
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
-    TextMemo->setFont(font);
-    TextMemo->OnKeyDown = [this](QKeyEvent* e) { return EditorKeyDown(e); };
-    connect(TextMemo, &QPlainTextEdit::cursorPositionChanged, this, &Composer::UpdateCaretPanel);
+    textEditor->setFont(font);
+    textEditor->OnKeyDown = [this](QKeyEvent* e) { return EditorKeyDown(e); };
+    connect(textEditor, &QPlainTextEdit::cursorPositionChanged, this, &Composer::UpdateCaretPanel);
     // A quoted line that grows past the width is wrapped once the edit is done.
-    connect(TextMemo->document(), &QTextDocument::contentsChange, this, [this] {
+    connect(textEditor->document(), &QTextDocument::contentsChange, this, [this] {
         if (Wrapping_ || WrapPending_)
             return;
         WrapPending_ = true;
         QMetaObject::invokeMethod(this, &Composer::WrapLongQuotes, Qt::QueuedConnection);
     });
-    layout->addWidget(TextMemo, 1);
+    layout->addWidget(textEditor, 1);
     setCentralWidget(client);
 
     BuildMenus();
     BuildToolbars();
     BuildStatusBar();
-    connect(qApp, &QApplication::focusChanged, this, [this] { EditMenuPopup(); });
-    connect(TextMemo, &QPlainTextEdit::selectionChanged, this, [this] { EditMenuPopup(); });
+    connect(qApp, &QApplication::focusChanged, this, [this] { UpdateEditActions(); });
+    connect(textEditor, &QPlainTextEdit::selectionChanged, this, [this] { UpdateEditActions(); });
     // The toolbar's Undo and Redo follow the editor as it changes, not only when the menu opens.
-    connect(TextMemo, &QPlainTextEdit::undoAvailable, this, [this] { EditMenuPopup(); });
-    connect(TextMemo, &QPlainTextEdit::redoAvailable, this, [this] { EditMenuPopup(); });
+    connect(textEditor, &QPlainTextEdit::undoAvailable, this, [this] { UpdateEditActions(); });
+    connect(textEditor, &QPlainTextEdit::redoAvailable, this, [this] { UpdateEditActions(); });
     resize(640, 480);
     RestorePlacement();
 }
@@ -184,8 +184,8 @@ Composer::Composer(QWidget* parent) : QMainWindow(parent) {
 Composer::~Composer() {
     // The children go before this object: nothing may reach them on the way.
     disconnect(qApp, nullptr, this, nullptr);
-    TextMemo->disconnect(this);
-    WhomName->removeEventFilter(this);
+    textEditor->disconnect(this);
+    recipientNameEdit->removeEventFilter(this);
 }
 
 void Composer::BuildHeader(QWidget* panel) {
@@ -203,44 +203,45 @@ void Composer::BuildHeader(QWidget* panel) {
         c->setInsertPolicy(QComboBox::NoInsert);
         return c;
     };
-    FromNameCombo = combo("FromNameCombo");
-    FromAddrCombo = combo("FromAddrCombo");
-    WhomName = new QLineEdit(panel);
-    WhomName->setObjectName(Q("WhomName"));
-    WhomNameButton = WhomName->addAction(GlyphIcon(Glyph::NewMsg), QLineEdit::TrailingPosition);
-    WhomNameButton->setObjectName(Q("WhomNameButton"));
-    WhomAddr = combo("WhomAddr");
-    SubjEdit = new QLineEdit(panel);
-    SubjEdit->setObjectName(Q("SubjEdit"));
-    TimeFrom = new QLabel(panel);
-    TimeFrom->setObjectName(Q("TimeFrom"));
-    TimeTo = new QLabel(panel);
-    TimeTo->setObjectName(Q("TimeTo"));
-    MessAtr = new QPushButton(Q("Attributes"), panel);
-    MessAtr->setObjectName(Q("MessAtr"));
+    senderNameCombo = combo("senderNameCombo");
+    senderAddressCombo = combo("senderAddressCombo");
+    recipientNameEdit = new QLineEdit(panel);
+    recipientNameEdit->setObjectName(Q("recipientNameEdit"));
+    addressBookAction =
+        recipientNameEdit->addAction(GlyphIcon(Glyph::NewMsg), QLineEdit::TrailingPosition);
+    addressBookAction->setObjectName(Q("addressBookAction"));
+    recipientAddressCombo = combo("recipientAddressCombo");
+    subjectEdit = new QLineEdit(panel);
+    subjectEdit->setObjectName(Q("subjectEdit"));
+    dateWrittenLabel = new QLabel(panel);
+    dateWrittenLabel->setObjectName(Q("dateWrittenLabel"));
+    dateArrivedLabel = new QLabel(panel);
+    dateArrivedLabel->setObjectName(Q("dateArrivedLabel"));
+    attributesButton = new QPushButton(Q("Attributes"), panel);
+    attributesButton->setObjectName(Q("attributesButton"));
 
-    grid->addWidget(label("&From:", FromNameCombo), 0, 0);
-    grid->addWidget(FromNameCombo, 0, 1);
-    grid->addWidget(label("at:", FromAddrCombo), 0, 2);
-    grid->addWidget(FromAddrCombo, 0, 3);
-    grid->addWidget(TimeFrom, 0, 4);
-    grid->addWidget(label("&To:", WhomName), 1, 0);
-    grid->addWidget(WhomName, 1, 1);
-    grid->addWidget(label("at:", WhomAddr), 1, 2);
-    grid->addWidget(WhomAddr, 1, 3);
-    grid->addWidget(TimeTo, 1, 4);
-    grid->addWidget(label("&Subj:", SubjEdit), 2, 0);
-    grid->addWidget(SubjEdit, 2, 1, 1, 3);
-    grid->addWidget(MessAtr, 2, 4);
+    grid->addWidget(label("&From:", senderNameCombo), 0, 0);
+    grid->addWidget(senderNameCombo, 0, 1);
+    grid->addWidget(label("at:", senderAddressCombo), 0, 2);
+    grid->addWidget(senderAddressCombo, 0, 3);
+    grid->addWidget(dateWrittenLabel, 0, 4);
+    grid->addWidget(label("&To:", recipientNameEdit), 1, 0);
+    grid->addWidget(recipientNameEdit, 1, 1);
+    grid->addWidget(label("at:", recipientAddressCombo), 1, 2);
+    grid->addWidget(recipientAddressCombo, 1, 3);
+    grid->addWidget(dateArrivedLabel, 1, 4);
+    grid->addWidget(label("&Subj:", subjectEdit), 2, 0);
+    grid->addWidget(subjectEdit, 2, 1, 1, 3);
+    grid->addWidget(attributesButton, 2, 4);
     grid->setColumnStretch(1, 3);
     grid->setColumnStretch(3, 2);
 
-    connect(WhomName, &QLineEdit::textChanged, this, &Composer::WhomNameChange);
-    connect(WhomName, &QLineEdit::textChanged, this, &Composer::RecipientChange);
-    connect(WhomAddr, &QComboBox::editTextChanged, this, &Composer::RecipientChange);
-    connect(WhomNameButton, &QAction::triggered, this, &Composer::WhomNameButtonClick);
-    connect(MessAtr, &QPushButton::clicked, this, &Composer::MessAtrClick);
-    WhomName->installEventFilter(this);
+    connect(recipientNameEdit, &QLineEdit::textChanged, this, &Composer::RecipientNameChange);
+    connect(recipientNameEdit, &QLineEdit::textChanged, this, &Composer::RecipientChange);
+    connect(recipientAddressCombo, &QComboBox::editTextChanged, this, &Composer::RecipientChange);
+    connect(addressBookAction, &QAction::triggered, this, &Composer::AddressBookClick);
+    connect(attributesButton, &QPushButton::clicked, this, &Composer::AttributesClick);
+    recipientNameEdit->installEventFilter(this);
 }
 
 void Composer::BuildMenus() {
@@ -253,83 +254,83 @@ void Composer::BuildMenus() {
         return a;
     };
     QMenu* message = menuBar()->addMenu(Q("&Message"));
-    Send1 = item(message, "Send1", "&Send", "F2");
-    Cancel1 = item(message, "Cancel1", "Cancel", "Esc");
-    connect(Send1, &QAction::triggered, this, &Composer::SendMSGClick);
-    connect(Cancel1, &QAction::triggered, this, &Composer::CancelClick);
+    sendAction = item(message, "sendAction", "&Send", "F2");
+    cancelAction = item(message, "cancelAction", "Cancel", "Esc");
+    connect(sendAction, &QAction::triggered, this, &Composer::SendClick);
+    connect(cancelAction, &QAction::triggered, this, &Composer::CancelClick);
 
-    EditMenu = menuBar()->addMenu(Q("&Edit"));
-    Undo1 = item(EditMenu, "Undo1", "&Undo", "Alt+Backspace");
-    Redo1 = item(EditMenu, "Redo1", "&Redo", "Shift+Alt+Backspace");
-    EditMenu->addSeparator();
-    Cut1 = item(EditMenu, "Cut1", "&Cut", "Shift+Del");
-    Copy1 = item(EditMenu, "Copy1", "Cop&y", "Ctrl+Ins");
-    Paste1 = item(EditMenu, "Paste1", "&Paste", "Shift+Ins");
-    Delete1 = item(EditMenu, "Delete1", "&Delete", "Ctrl+Del");
-    SelectAll1 = item(EditMenu, "SelectAll1", "Select &all", "Ctrl+A");
-    EditMenu->addSeparator();
-    InsertDate1 = item(EditMenu, "InsertDate1", "&Insert Date ");
-    InsertTime1 = item(EditMenu, "InsertTime1", "Insert &Time");
-    EditMenu->addSeparator();
-    ReadBlock1 = item(EditMenu, "ReadBlock1", "Read block...", "Ctrl+R");
-    ReadBlock1->setToolTip(Q("Load block from file"));
-    WriteBlock1 = item(EditMenu, "WriteBlock1", "Write block", "Ctrl+W");
-    WriteBlock1->setToolTip(Q("Write block to file"));
-    connect(EditMenu, &QMenu::aboutToShow, this, &Composer::EditMenuPopup);
-    connect(Undo1, &QAction::triggered, TextMemo, &QPlainTextEdit::undo);
-    connect(Redo1, &QAction::triggered, TextMemo, &QPlainTextEdit::redo);
-    connect(Cut1, &QAction::triggered, this, &Composer::CutClick);
-    connect(Copy1, &QAction::triggered, this, &Composer::CopyClick);
-    connect(Paste1, &QAction::triggered, this, &Composer::PasteClick);
-    connect(Delete1, &QAction::triggered, this, &Composer::DeleteClick);
-    connect(SelectAll1, &QAction::triggered, this, &Composer::SelectAllClick);
-    connect(InsertDate1, &QAction::triggered, TextMemo, &MessageEditor::InsertDate);
-    connect(InsertTime1, &QAction::triggered, TextMemo, &MessageEditor::InsertTime);
-    connect(ReadBlock1, &QAction::triggered, this, &Composer::ReadBlockClick);
-    connect(WriteBlock1, &QAction::triggered, this, &Composer::WriteBlockClick);
+    editMenu = menuBar()->addMenu(Q("&Edit"));
+    undoAction = item(editMenu, "undoAction", "&Undo", "Alt+Backspace");
+    redoAction = item(editMenu, "redoAction", "&Redo", "Shift+Alt+Backspace");
+    editMenu->addSeparator();
+    cutAction = item(editMenu, "cutAction", "&Cut", "Shift+Del");
+    copyAction = item(editMenu, "copyAction", "Cop&y", "Ctrl+Ins");
+    pasteAction = item(editMenu, "pasteAction", "&Paste", "Shift+Ins");
+    deleteAction = item(editMenu, "deleteAction", "&Delete", "Ctrl+Del");
+    selectAllAction = item(editMenu, "selectAllAction", "Select &all", "Ctrl+A");
+    editMenu->addSeparator();
+    insertDateAction = item(editMenu, "insertDateAction", "&Insert Date ");
+    insertTimeAction = item(editMenu, "insertTimeAction", "Insert &Time");
+    editMenu->addSeparator();
+    readBlockAction = item(editMenu, "readBlockAction", "Read block...", "Ctrl+R");
+    readBlockAction->setToolTip(Q("Load block from file"));
+    writeBlockAction = item(editMenu, "writeBlockAction", "Write block", "Ctrl+W");
+    writeBlockAction->setToolTip(Q("Write block to file"));
+    connect(editMenu, &QMenu::aboutToShow, this, &Composer::UpdateEditActions);
+    connect(undoAction, &QAction::triggered, textEditor, &QPlainTextEdit::undo);
+    connect(redoAction, &QAction::triggered, textEditor, &QPlainTextEdit::redo);
+    connect(cutAction, &QAction::triggered, this, &Composer::CutClick);
+    connect(copyAction, &QAction::triggered, this, &Composer::CopyClick);
+    connect(pasteAction, &QAction::triggered, this, &Composer::PasteClick);
+    connect(deleteAction, &QAction::triggered, this, &Composer::DeleteClick);
+    connect(selectAllAction, &QAction::triggered, this, &Composer::SelectAllClick);
+    connect(insertDateAction, &QAction::triggered, textEditor, &MessageEditor::InsertDate);
+    connect(insertTimeAction, &QAction::triggered, textEditor, &MessageEditor::InsertTime);
+    connect(readBlockAction, &QAction::triggered, this, &Composer::ReadBlockClick);
+    connect(writeBlockAction, &QAction::triggered, this, &Composer::WriteBlockClick);
 
     QMenu* search = menuBar()->addMenu(Q("&Search"));
-    Find1 = item(search, "Find1", "&Find");
-    SearchAgain1 = item(search, "SearchAgain1", "&Search again", "Ctrl+L");
-    SearchAgain1->setEnabled(false);
-    connect(Find1, &QAction::triggered, this, &Composer::FindClick);
-    connect(SearchAgain1, &QAction::triggered, this, &Composer::SearchAgainClick);
+    findAction = item(search, "findAction", "&Find");
+    searchAgainAction = item(search, "searchAgainAction", "&Search again", "Ctrl+L");
+    searchAgainAction->setEnabled(false);
+    connect(findAction, &QAction::triggered, this, &Composer::FindClick);
+    connect(searchAgainAction, &QAction::triggered, this, &Composer::SearchAgainClick);
 
     menuBar()->addMenu(Q("&Help"));
 }
 
 void Composer::BuildToolbars() {
     QToolBar* write = addToolBar(Q("Write toolbar"));
-    write->setObjectName(Q("WriteToolbar"));
-    SendMSG = write->addAction(GlyphIcon(Glyph::NewMsg), Q("Send"));
-    SendMSG->setObjectName(Q("SendMSG"));
-    SendMSG->setToolTip(Q("Send message..."));
-    AdrMSG = write->addAction(GlyphIcon(Glyph::Reply), Q("Address"));
-    AdrMSG->setObjectName(Q("AdrMSG"));
-    AdrMSG->setToolTip(Q("Address this message"));
-    SaveFMSG = write->addAction(GlyphIcon(Glyph::WriteFile), Q("Save"));
-    SaveFMSG->setObjectName(Q("SaveFMSG"));
-    SaveFMSG->setToolTip(Q("Save this message to file"));
-    connect(SendMSG, &QAction::triggered, this, &Composer::SendMSGClick);
+    write->setObjectName(Q("writeToolbar"));
+    sendToolbarAction = write->addAction(GlyphIcon(Glyph::NewMsg), Q("Send"));
+    sendToolbarAction->setObjectName(Q("sendToolbarAction"));
+    sendToolbarAction->setToolTip(Q("Send message..."));
+    addressToolbarAction = write->addAction(GlyphIcon(Glyph::Reply), Q("Address"));
+    addressToolbarAction->setObjectName(Q("addressToolbarAction"));
+    addressToolbarAction->setToolTip(Q("Address this message"));
+    saveToFileToolbarAction = write->addAction(GlyphIcon(Glyph::WriteFile), Q("Save"));
+    saveToFileToolbarAction->setObjectName(Q("saveToFileToolbarAction"));
+    saveToFileToolbarAction->setToolTip(Q("Save this message to file"));
+    connect(sendToolbarAction, &QAction::triggered, this, &Composer::SendClick);
 
     QToolBar* edit = addToolBar(Q("Edit toolbar"));
-    edit->setObjectName(Q("EditToolbar"));
+    edit->setObjectName(Q("editToolbar"));
     struct ButtonCase {
         QAction* Item;
         const char* Caption;
         const char* Hint;
     };
     const ButtonCase buttons[] = {
-        {Undo1, "Undo", "Undo     (Alt+BkSp)"},
-        {Redo1, "Redo", "Redo     (Shift+Alt+BkSp)"},
-        {Cut1, "Cut", "Cut     (Shift+Del)"},
-        {Copy1, "Copy", "Copy     (Ctrl+Ins)"},
-        {Paste1, "Paste", "Paste     (Shift+Ins)"},
-        {Delete1, "Delete", "Delete     (Ctrl+Del)"},
-        {InsertDate1, "Date", "Insert date..."},
-        {InsertTime1, "Time", "Insert time..."},
-        {Find1, "Find", "Find..."},
-        {SearchAgain1, "Next", "Find next     (Ctrl+L)"},
+        {undoAction, "Undo", "Undo     (Alt+BkSp)"},
+        {redoAction, "Redo", "Redo     (Shift+Alt+BkSp)"},
+        {cutAction, "Cut", "Cut     (Shift+Del)"},
+        {copyAction, "Copy", "Copy     (Ctrl+Ins)"},
+        {pasteAction, "Paste", "Paste     (Shift+Ins)"},
+        {deleteAction, "Delete", "Delete     (Ctrl+Del)"},
+        {insertDateAction, "Date", "Insert date..."},
+        {insertTimeAction, "Time", "Insert time..."},
+        {findAction, "Find", "Find..."},
+        {searchAgainAction, "Next", "Find next     (Ctrl+L)"},
     };
     for (const ButtonCase& b : buttons) {
         QAction* a = edit->addAction(Q(b.Caption));
@@ -342,16 +343,16 @@ void Composer::BuildToolbars() {
 }
 
 void Composer::BuildStatusBar() {
-    statusBar()->setObjectName(Q("WriteStatusBar"));
+    statusBar()->setObjectName(Q("composerStatusBar"));
     const int widths[3] = {50, 54, 50};
     for (int i = 0; i < 3; ++i) {
         auto* l = new QLabel(this);
         l->setMinimumWidth(widths[i]);
         l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         statusBar()->addWidget(l);
-        StatusPanels[i] = l;
+        statusPanels[i] = l;
     }
-    StatusPanels[1]->setText(Q("Insert"));
+    statusPanels[1]->setText(Q("Insert"));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -359,7 +360,7 @@ void Composer::BuildStatusBar() {
 
 bool Composer::event(QEvent* e) {
     if (e->type() == QEvent::WindowActivate)
-        FormActivate();
+        HandleActivation();
     else if (e->type() == QEvent::WindowDeactivate && Initialized)
         SavedOverwrite = !MessageEditor::InsertMode();
     return QMainWindow::event(e);
@@ -369,10 +370,10 @@ void Composer::showEvent(QShowEvent* e) {
     QMainWindow::showEvent(e);
     // The first showing is the first activation, also where the desktop activates nothing.
     if (!Initialized)
-        FormActivate();
+        HandleActivation();
 }
 
-void Composer::FormActivate() {
+void Composer::HandleActivation() {
     if (Initialized) {
         MessageEditor::SetInsertMode(!SavedOverwrite);
         return;
@@ -393,67 +394,67 @@ void Composer::FormActivate() {
     InitComposerMessage(msg, CurrentUser);
     Area* area = AreaOf(&msg);
 
-    FromNameCombo->clear();
+    senderNameCombo->clear();
     for (const auto& user : Users)
-        FromNameCombo->addItem(AnsiToQString(user->UserName));
-    FromAddrCombo->clear();
+        senderNameCombo->addItem(AnsiToQString(user->UserName));
+    senderAddressCombo->clear();
     for (const auto& aka : Akas)
-        FromAddrCombo->addItem(AnsiToQString(AddrToStr(*aka)));
-    WhomAddr->clear();
+        senderAddressCombo->addItem(AnsiToQString(AddrToStr(*aka)));
+    recipientAddressCombo->clear();
 
-    FromNameCombo->setEditText(AnsiToQString(msg.FromName));
-    FromAddrCombo->setEditText(AnsiToQString(AddrToStr(msg.FromAddr)));
-    WhomName->setText(AnsiToQString(msg.ToName));
-    WhomAddr->setEditText(AnsiToQString(AddrToStr(msg.ToAddr)));
-    SubjEdit->setText(AnsiToQString(msg.Subject));
-    TimeFrom->setText(DateTimeToQString(msg.DateWritten));
-    TimeTo->setText(DateTimeToQString(msg.DateArrived));
+    senderNameCombo->setEditText(AnsiToQString(msg.FromName));
+    senderAddressCombo->setEditText(AnsiToQString(AddrToStr(msg.FromAddr)));
+    recipientNameEdit->setText(AnsiToQString(msg.ToName));
+    recipientAddressCombo->setEditText(AnsiToQString(AddrToStr(msg.ToAddr)));
+    subjectEdit->setText(AnsiToQString(msg.Subject));
+    dateWrittenLabel->setText(DateTimeToQString(msg.DateWritten));
+    dateArrivedLabel->setText(DateTimeToQString(msg.DateArrived));
 
-    TextMemo->BeginUpdate();
+    textEditor->BeginUpdate();
     if (CurrentUser)
-        ApplyMemoSettings(*TextMemo, *CurrentUser);
+        ApplyEditorSettings(*textEditor, *CurrentUser);
     StringList lines = WrapQuotedLines(msg.Body);
     const auto bodyLines = static_cast<std::ptrdiff_t>(lines.size());
     if (!EditMode && area) {
         AppendTearAndOrigin(lines, *area, msg.FromAddr, Origins);
         TearLines_.assign(lines.begin() + bodyLines, lines.end());
     }
-    TextMemo->SetLines(ToQLines(lines));
-    TextMemo->EndUpdate();
-    ExpandedText_ = TextMemo->Lines();
+    textEditor->SetLines(ToQLines(lines));
+    textEditor->EndUpdate();
+    ExpandedText_ = textEditor->Lines();
 
     if (area)
         setWindowTitle(AnsiToQString(ComposerCaption(CaptionPrefix, *area)));
     UpdateCaretPanel();
 
     ComposerFields fields;
-    fields.FromName = QStringToAnsi(FromNameCombo->currentText());
-    fields.FromAddr = QStringToAnsi(FromAddrCombo->currentText());
-    fields.ToName = QStringToAnsi(WhomName->text());
-    fields.ToAddr = QStringToAnsi(WhomAddr->currentText());
-    fields.Subject = QStringToAnsi(SubjEdit->text());
-    QWidget* focus = TextMemo;
+    fields.FromName = QStringToAnsi(senderNameCombo->currentText());
+    fields.FromAddr = QStringToAnsi(senderAddressCombo->currentText());
+    fields.ToName = QStringToAnsi(recipientNameEdit->text());
+    fields.ToAddr = QStringToAnsi(recipientAddressCombo->currentText());
+    fields.Subject = QStringToAnsi(subjectEdit->text());
+    QWidget* focus = textEditor;
     switch (FirstEmptyField(fields)) {
     case ComposerField::FromName:
-        focus = FromNameCombo;
+        focus = senderNameCombo;
         break;
     case ComposerField::FromAddr:
-        focus = FromAddrCombo;
+        focus = senderAddressCombo;
         break;
     case ComposerField::WhomName:
-        focus = WhomName;
+        focus = recipientNameEdit;
         break;
     case ComposerField::WhomAddr:
-        focus = WhomAddr;
+        focus = recipientAddressCombo;
         break;
     case ComposerField::Subject:
-        focus = SubjEdit;
+        focus = subjectEdit;
         break;
     case ComposerField::Editor:
         break;
     }
     focus->setFocus();
-    EditMenuPopup();
+    UpdateEditActions();
     // The window may have set a recipient of its own ("All" for a forward to an echo area).
     Filled_ = true;
     RecipientChange();
@@ -463,17 +464,18 @@ void Composer::RecipientChange() {
     if (!Filled_ || !Message || !TextTemplate || EditMode)
         return;
     Area* area = AreaOf(Message.get());
-    const QString recipient = WhomName->text() + u'\n' + WhomAddr->currentText();
+    const QString recipient =
+        recipientNameEdit->text() + u'\n' + recipientAddressCombo->currentText();
     if (!area || recipient == ExpandedFor_)
         return;
     // Once the user has changed the text, it is theirs.
-    if (TextMemo->Lines() != ExpandedText_)
+    if (textEditor->Lines() != ExpandedText_)
         return;
     // The macros read the header as the fields show it now; Send copies the fields again.
     ::Message& msg = *Message;
-    msg.SetFromName(QStringToAnsi(FromNameCombo->currentText()));
-    msg.SetToName(QStringToAnsi(WhomName->text()));
-    msg.SetSubject(QStringToAnsi(SubjEdit->text()));
+    msg.SetFromName(QStringToAnsi(senderNameCombo->currentText()));
+    msg.SetToName(QStringToAnsi(recipientNameEdit->text()));
+    msg.SetSubject(QStringToAnsi(subjectEdit->text()));
     auto readAddr = [](const QString& text, FtnAddr& addr) {
         try {
             addr = StrToAddr(QStringToAnsi(text));
@@ -481,8 +483,8 @@ void Composer::RecipientChange() {
             addr = FtnAddr();
         }
     };
-    readAddr(FromAddrCombo->currentText(), msg.FromAddr);
-    readAddr(WhomAddr->currentText(), msg.ToAddr);
+    readAddr(senderAddressCombo->currentText(), msg.FromAddr);
+    readAddr(recipientAddressCombo->currentText(), msg.ToAddr);
     msg.Body = TextTemplate->Prefix;
     size_t next = 0;
     const RandomSource random = [this, &next](int count) {
@@ -494,47 +496,47 @@ void Composer::RecipientChange() {
                    TextTemplate->IncludeHidden, random);
     StringList lines = WrapQuotedLines(msg.Body);
     lines.insert(lines.end(), TearLines_.begin(), TearLines_.end());
-    TextMemo->SetLines(ToQLines(lines));
-    ExpandedText_ = TextMemo->Lines();
+    textEditor->SetLines(ToQLines(lines));
+    ExpandedText_ = textEditor->Lines();
     ExpandedFor_ = recipient;
 }
 
-void Composer::WhomNameChange() {
+void Composer::RecipientNameChange() {
     StringList addrs;
-    if (!RecipientAddressList(QStringToAnsi(WhomName->text()), LoadedNodeIndex, addrs))
+    if (!RecipientAddressList(QStringToAnsi(recipientNameEdit->text()), LoadedNodeIndex, addrs))
         return;
-    WhomAddr->clear();
-    WhomAddr->clearEditText();
+    recipientAddressCombo->clear();
+    recipientAddressCombo->clearEditText();
     for (const std::string& a : addrs)
-        WhomAddr->addItem(AnsiToQString(a));
-    WhomAddr->setCurrentIndex(WhomAddr->count() - 1);
+        recipientAddressCombo->addItem(AnsiToQString(a));
+    recipientAddressCombo->setCurrentIndex(recipientAddressCombo->count() - 1);
 }
 
-void Composer::WhomNameExit() {
+void Composer::RecipientNameFocusOut() {
     Recipient r;
-    if (!CompleteRecipient(QStringToAnsi(WhomName->text()),
-                           QStringToAnsi(FromAddrCombo->currentText()), r))
+    if (!CompleteRecipient(QStringToAnsi(recipientNameEdit->text()),
+                           QStringToAnsi(senderAddressCombo->currentText()), r))
         return;
-    WhomName->setText(AnsiToQString(r.Name));
-    WhomAddr->setEditText(AnsiToQString(r.Addr));
+    recipientNameEdit->setText(AnsiToQString(r.Name));
+    recipientAddressCombo->setEditText(AnsiToQString(r.Addr));
 }
 
-void Composer::WhomNameButtonClick() {
+void Composer::AddressBookClick() {
     Contact* entry = PickAddressBookEntry(this);
     if (!entry)
         return;
-    WhomAddr->setFocus();
-    WhomName->setText(AnsiToQString(entry->FirstName + " " + entry->LastName));
-    WhomAddr->setEditText(AnsiToQString(AddrToStr(entry->FidoAddr)));
+    recipientAddressCombo->setFocus();
+    recipientNameEdit->setText(AnsiToQString(entry->FirstName + " " + entry->LastName));
+    recipientAddressCombo->setEditText(AnsiToQString(AddrToStr(entry->FidoAddr)));
 }
 
 bool Composer::eventFilter(QObject* watched, QEvent* e) {
-    if (watched == WhomName && e->type() == QEvent::FocusOut)
-        WhomNameExit();
+    if (watched == recipientNameEdit && e->type() == QEvent::FocusOut)
+        RecipientNameFocusOut();
     return QMainWindow::eventFilter(watched, e);
 }
 
-void Composer::MessAtrClick() {
+void Composer::AttributesClick() {
     if (Message)
         EditMessageAttributes(this, *Message);
 }
@@ -546,17 +548,17 @@ void Composer::StoreFields() {
     if (!Message)
         return;
     ComposerFields fields;
-    fields.FromName = QStringToAnsi(FromNameCombo->currentText());
-    fields.FromAddr = QStringToAnsi(FromAddrCombo->currentText());
-    fields.ToName = QStringToAnsi(WhomName->text());
-    fields.ToAddr = QStringToAnsi(WhomAddr->currentText());
-    fields.Subject = QStringToAnsi(SubjEdit->text());
-    fields.Lines = ToAnsiLines(TextMemo->Lines());
+    fields.FromName = QStringToAnsi(senderNameCombo->currentText());
+    fields.FromAddr = QStringToAnsi(senderAddressCombo->currentText());
+    fields.ToName = QStringToAnsi(recipientNameEdit->text());
+    fields.ToAddr = QStringToAnsi(recipientAddressCombo->currentText());
+    fields.Subject = QStringToAnsi(subjectEdit->text());
+    fields.Lines = ToAnsiLines(textEditor->Lines());
     const bool kludges = !EditMode && !KludgesAdded_;
     try {
         ::StoreFields(*Message, fields, kludges);
     } catch (const EConvertError&) {
-        FromAddrCombo->setFocus();
+        senderAddressCombo->setFocus();
         ErrorBox(this, AnsiToQString(kInvalidAddressText));
         throw;
     }
@@ -584,7 +586,7 @@ bool Composer::StoreMessage() {
     return true;
 }
 
-void Composer::SendMSGClick() {
+void Composer::SendClick() {
     if (!Message)
         return;
     try {
@@ -660,12 +662,12 @@ bool Composer::EditorKeyDown(QKeyEvent* e) {
         return true;
     }
     if (key == Qt::Key_Insert && mods == Qt::NoModifier) {
-        StatusPanels[1]->setText(MessageEditor::InsertMode() ? Q("Overwrite") : Q("Insert"));
+        statusPanels[1]->setText(MessageEditor::InsertMode() ? Q("Overwrite") : Q("Insert"));
         return false;
     }
     if (key >= Qt::Key_F5 && key <= Qt::Key_F12) {
         if (CurrentUser)
-            TextMemo->InsertText(
+            textEditor->InsertText(
                 AnsiToQString(CurrentUser->HotKeys[static_cast<size_t>(key - Qt::Key_F5)]));
         return true;
     }
@@ -674,7 +676,7 @@ bool Composer::EditorKeyDown(QKeyEvent* e) {
 
 void Composer::WrapLongQuotes() {
     WrapPending_ = false;
-    QTextDocument* doc = TextMemo->document();
+    QTextDocument* doc = textEditor->document();
     int newCaret = -1;
     QTextCursor edit(doc);
     bool editing = false;
@@ -693,7 +695,7 @@ void Composer::WrapLongQuotes() {
         const QStringList pieces = ToQLines(wrapped);
         const int start = b.position();
         // The caret as the lines wrapped before this one have moved it.
-        const int caret = TextMemo->textCursor().position();
+        const int caret = textEditor->textCursor().position();
         if (caret >= start && caret <= start + text.size())
             newCaret = start + WrappedPosition(text, caret - start, pieces,
                                                static_cast<int>(QuotePrefixLength(line)));
@@ -711,15 +713,15 @@ void Composer::WrapLongQuotes() {
         edit.endEditBlock();
     Wrapping_ = false;
     if (newCaret >= 0) {
-        QTextCursor c = TextMemo->textCursor();
+        QTextCursor c = textEditor->textCursor();
         c.setPosition(newCaret);
-        TextMemo->setTextCursor(c);
+        textEditor->setTextCursor(c);
     }
 }
 
 void Composer::UpdateCaretPanel() {
-    StatusPanels[0]->setText(
-        Q("  %1: %2").arg(TextMemo->CaretLine() + 1).arg(TextMemo->CaretCol() + 1));
+    statusPanels[0]->setText(
+        Q("  %1: %2").arg(textEditor->CaretLine() + 1).arg(textEditor->CaretCol() + 1));
 }
 
 QLineEdit* Composer::FocusedEdit() const {
@@ -733,49 +735,49 @@ QLineEdit* Composer::FocusedEdit() const {
     return nullptr;
 }
 
-void Composer::EditMenuPopup() {
-    const bool editor = TextMemo->hasFocus();
-    Undo1->setEnabled(editor && TextMemo->CanUndo());
-    Redo1->setEnabled(editor && TextMemo->CanRedo());
+void Composer::UpdateEditActions() {
+    const bool editor = textEditor->hasFocus();
+    undoAction->setEnabled(editor && textEditor->CanUndo());
+    redoAction->setEnabled(editor && textEditor->CanRedo());
     bool cut = false;
     if (editor)
-        cut = TextMemo->HasSelection();
+        cut = textEditor->HasSelection();
     else if (QLineEdit* edit = FocusedEdit())
         cut = edit->hasSelectedText();
-    Cut1->setEnabled(cut);
-    Copy1->setEnabled(cut);
-    Delete1->setEnabled(cut);
-    Paste1->setEnabled(TextMemo->CanPaste());
-    WriteBlock1->setEnabled(editor && TextMemo->HasSelection());
-    ReadBlock1->setEnabled(editor);
-    InsertDate1->setEnabled(editor);
-    InsertTime1->setEnabled(editor);
+    cutAction->setEnabled(cut);
+    copyAction->setEnabled(cut);
+    deleteAction->setEnabled(cut);
+    pasteAction->setEnabled(textEditor->CanPaste());
+    writeBlockAction->setEnabled(editor && textEditor->HasSelection());
+    readBlockAction->setEnabled(editor);
+    insertDateAction->setEnabled(editor);
+    insertTimeAction->setEnabled(editor);
 }
 
 void Composer::CutClick() {
-    if (TextMemo->hasFocus())
-        TextMemo->CutBlock();
+    if (textEditor->hasFocus())
+        textEditor->CutBlock();
     else if (QLineEdit* edit = FocusedEdit())
         edit->cut();
 }
 
 void Composer::CopyClick() {
-    if (TextMemo->hasFocus())
-        TextMemo->CopyBlock();
+    if (textEditor->hasFocus())
+        textEditor->CopyBlock();
     else if (QLineEdit* edit = FocusedEdit())
         edit->copy();
 }
 
 void Composer::PasteClick() {
-    if (TextMemo->hasFocus())
-        TextMemo->PasteBlock();
+    if (textEditor->hasFocus())
+        textEditor->PasteBlock();
     else if (QLineEdit* edit = FocusedEdit())
         edit->paste();
 }
 
 void Composer::DeleteClick() {
-    if (TextMemo->hasFocus())
-        TextMemo->DeleteBlock();
+    if (textEditor->hasFocus())
+        textEditor->DeleteBlock();
     else if (QLineEdit* edit = FocusedEdit())
         edit->del();
 }
@@ -784,7 +786,7 @@ void Composer::SelectAllClick() {
     if (QLineEdit* edit = FocusedEdit())
         edit->selectAll();
     else
-        TextMemo->SelectAllText();
+        textEditor->SelectAllText();
 }
 
 void Composer::ReadBlockFrom(const QString& path) {
@@ -793,13 +795,13 @@ void Composer::ReadBlockFrom(const QString& path) {
     // The block goes before the caret's line: its last line ends with a line break of its
     // own instead of running into that line.
     lines << QString();
-    TextMemo->SetCaret(TextMemo->CaretLine(), 0);
-    TextMemo->InsertBlock(lines);
+    textEditor->SetCaret(textEditor->CaretLine(), 0);
+    textEditor->InsertBlock(lines);
 }
 
 void Composer::WriteBlockTo(const QString& path) {
     WriteTextFileLines(QFile::encodeName(path).toStdString(),
-                       WriteBlockLines(ToAnsiLines(TextMemo->SelectedLines())));
+                       WriteBlockLines(ToAnsiLines(textEditor->SelectedLines())));
 }
 
 void Composer::ReadBlockClick() {
@@ -829,11 +831,11 @@ void Composer::WriteBlockClick() {
 }
 
 void Composer::FindClick() {
-    const FindOutcome outcome = ExecuteFind(this, TextMemo, TextMemo->WordAtCaret());
+    const FindOutcome outcome = ExecuteFind(this, textEditor, textEditor->WordAtCaret());
     if (outcome != FindOutcome::Cancelled)
-        SearchAgain1->setEnabled(outcome == FindOutcome::Found);
+        searchAgainAction->setEnabled(outcome == FindOutcome::Found);
 }
 
 void Composer::SearchAgainClick() {
-    SearchAgain1->setEnabled(TextMemo->FindNext());
+    searchAgainAction->setEnabled(textEditor->FindNext());
 }

@@ -63,21 +63,21 @@ public:
 
     /// The activation: the first one fills the window from Message, every later one restores
     /// the editor's overwrite mode.
-    void FormActivate();
+    void HandleActivation();
     /// Copies the controls into Message. Raises EConvertError, after showing the error box
     /// and focusing the sender address, when the sender address cannot be read.
     void StoreFields();
     /// StoreFields, then the store of Message into its area; closes on success.
-    void SendMSGClick();
+    void SendClick();
     /// Closes without sending (asks first).
     void CancelClick();
-    void WhomNameChange();
-    void WhomNameExit();
+    void RecipientNameChange();
+    void RecipientNameFocusOut();
     /// The recipient changed: the template is expanded again for it, unless the text was
     /// edited or there is no template.
     void RecipientChange();
-    void WhomNameButtonClick();
-    void MessAtrClick();
+    void AddressBookClick();
+    void AttributesClick();
     void FindClick();
     void SearchAgainClick();
     void ReadBlockClick();
@@ -88,39 +88,39 @@ public:
     /// Writes the selected block to `path`. Raises the file's errors.
     void WriteBlockTo(const QString& path);
     /// Computes the state of the "&Edit" items.
-    void EditMenuPopup();
+    void UpdateEditActions();
 
-    // Controls (names as the form's components).
-    QComboBox* FromNameCombo = nullptr;
-    QComboBox* FromAddrCombo = nullptr;
-    QLineEdit* WhomName = nullptr;
-    QAction* WhomNameButton = nullptr;
-    QComboBox* WhomAddr = nullptr;
-    QLineEdit* SubjEdit = nullptr;
-    QLabel* TimeFrom = nullptr;
-    QLabel* TimeTo = nullptr;
-    QPushButton* MessAtr = nullptr;
-    MessageEditor* TextMemo = nullptr;
-    QLabel* StatusPanels[3] = {nullptr, nullptr, nullptr};
-    QAction* SendMSG = nullptr;
-    QAction* AdrMSG = nullptr;
-    QAction* SaveFMSG = nullptr;
-    QMenu* EditMenu = nullptr;
-    QAction* Send1 = nullptr;
-    QAction* Cancel1 = nullptr;
-    QAction* Undo1 = nullptr;
-    QAction* Redo1 = nullptr;
-    QAction* Cut1 = nullptr;
-    QAction* Copy1 = nullptr;
-    QAction* Paste1 = nullptr;
-    QAction* Delete1 = nullptr;
-    QAction* SelectAll1 = nullptr;
-    QAction* InsertDate1 = nullptr;
-    QAction* InsertTime1 = nullptr;
-    QAction* ReadBlock1 = nullptr;
-    QAction* WriteBlock1 = nullptr;
-    QAction* Find1 = nullptr;
-    QAction* SearchAgain1 = nullptr;
+    // Widgets and actions.
+    QComboBox* senderNameCombo = nullptr;
+    QComboBox* senderAddressCombo = nullptr;
+    QLineEdit* recipientNameEdit = nullptr;
+    QAction* addressBookAction = nullptr;
+    QComboBox* recipientAddressCombo = nullptr;
+    QLineEdit* subjectEdit = nullptr;
+    QLabel* dateWrittenLabel = nullptr;
+    QLabel* dateArrivedLabel = nullptr;
+    QPushButton* attributesButton = nullptr;
+    MessageEditor* textEditor = nullptr;
+    QLabel* statusPanels[3] = {nullptr, nullptr, nullptr};
+    QAction* sendToolbarAction = nullptr;
+    QAction* addressToolbarAction = nullptr;
+    QAction* saveToFileToolbarAction = nullptr;
+    QMenu* editMenu = nullptr;
+    QAction* sendAction = nullptr;
+    QAction* cancelAction = nullptr;
+    QAction* undoAction = nullptr;
+    QAction* redoAction = nullptr;
+    QAction* cutAction = nullptr;
+    QAction* copyAction = nullptr;
+    QAction* pasteAction = nullptr;
+    QAction* deleteAction = nullptr;
+    QAction* selectAllAction = nullptr;
+    QAction* insertDateAction = nullptr;
+    QAction* insertTimeAction = nullptr;
+    QAction* readBlockAction = nullptr;
+    QAction* writeBlockAction = nullptr;
+    QAction* findAction = nullptr;
+    QAction* searchAgainAction = nullptr;
 
 signals:
     /// The message was stored into its area (Send, or an edited message put back).

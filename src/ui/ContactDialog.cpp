@@ -25,61 +25,72 @@
 
 namespace {
 
-// The single-line members with the names of their edits, in the order of ContactDialog::Texts.
+// The single-line members with the names of their edits, in the order of ContactDialog::textEdits.
 struct TextMember {
     const char* Name;
     std::string Contact::*Member;
 };
 constexpr TextMember kTextMembers[ContactDialog::kTextCount] = {
-    {"FirstName", &Contact::FirstName},   {"MiddleName", &Contact::MiddleName},
-    {"LastName", &Contact::LastName},     {"NikName", &Contact::NikName},
-    {"VoicePhone", &Contact::VoicePhone}, {"FaxPhone", &Contact::FaxPhone},
-    {"DataPhone", &Contact::DataPhone},   {"BBSName", &Contact::BBSName},
-    {"WebPage", &Contact::WebPage},       {"City", &Contact::City},
-    {"State", &Contact::State},           {"ZIP", &Contact::ZIP},
-    {"Country", &Contact::Country},       {"CompName", &Contact::CompName},
-    {"JobTitle", &Contact::JobTitle},     {"Dep", &Contact::Dep},
-    {"CompVoice", &Contact::CompVoice},   {"CompFax", &Contact::CompFax},
-    {"CompCity", &Contact::CompCity},     {"CompState", &Contact::CompState},
-    {"CompZIP", &Contact::CompZIP},       {"CompCountry", &Contact::CompCountry},
-    {"CompWeb", &Contact::CompWeb},
+    {"firstNameEdit", &Contact::FirstName},
+    {"middleNameEdit", &Contact::MiddleName},
+    {"lastNameEdit", &Contact::LastName},
+    {"nicknameEdit", &Contact::NikName},
+    {"voicePhoneEdit", &Contact::VoicePhone},
+    {"faxPhoneEdit", &Contact::FaxPhone},
+    {"dataPhoneEdit", &Contact::DataPhone},
+    {"bbsNameEdit", &Contact::BBSName},
+    {"webPageEdit", &Contact::WebPage},
+    {"cityEdit", &Contact::City},
+    {"stateEdit", &Contact::State},
+    {"zipEdit", &Contact::ZIP},
+    {"countryEdit", &Contact::Country},
+    {"companyNameEdit", &Contact::CompName},
+    {"jobTitleEdit", &Contact::JobTitle},
+    {"departmentEdit", &Contact::Dep},
+    {"companyVoiceEdit", &Contact::CompVoice},
+    {"companyFaxEdit", &Contact::CompFax},
+    {"companyCityEdit", &Contact::CompCity},
+    {"companyStateEdit", &Contact::CompState},
+    {"companyZipEdit", &Contact::CompZIP},
+    {"companyCountryEdit", &Contact::CompCountry},
+    {"companyWebEdit", &Contact::CompWeb},
 };
 enum TextField {
-    tFirstName,
-    tMiddleName,
-    tLastName,
-    tNikName,
-    tVoicePhone,
-    tFaxPhone,
-    tDataPhone,
-    tBBSName,
-    tWebPage,
-    tCity,
-    tState,
-    tZIP,
-    tCountry,
-    tCompName,
-    tJobTitle,
-    tDep,
-    tCompVoice,
-    tCompFax,
-    tCompCity,
-    tCompState,
-    tCompZIP,
-    tCompCountry,
-    tCompWeb
+    FirstNameField,
+    MiddleNameField,
+    LastNameField,
+    NikNameField,
+    VoicePhoneField,
+    FaxPhoneField,
+    DataPhoneField,
+    BBSNameField,
+    WebPageField,
+    CityField,
+    StateField,
+    ZIPField,
+    CountryField,
+    CompNameField,
+    JobTitleField,
+    DepField,
+    CompVoiceField,
+    CompFaxField,
+    CompCityField,
+    CompStateField,
+    CompZIPField,
+    CompCountryField,
+    CompWebField
 };
 
-struct EditorMember {
+struct ListMember {
     const char* Name;
     StringList Contact::*Member;
 };
-constexpr EditorMember kMemoMembers[ContactDialog::kMemoCount] = {
-    {"EMailMemo", &Contact::EMails},
-    {"StreetAddr", &Contact::StreetAddr},
-    {"CompStrAddr", &Contact::CompStrAddr},
+constexpr ListMember kListMembers[ContactDialog::kListCount] = {
+    {"emailsEdit", &Contact::EMails},
+    {"streetAddressEdit", &Contact::StreetAddr},
+    {"companyStreetAddressEdit", &Contact::CompStrAddr},
 };
-enum MemoCase { mEMails, mStreetAddr, mCompStrAddr };
+enum ListField { EMailsList, StreetAddrList, CompStrAddrList };
 
 // Day 0 of the date-time values; shown as an empty date.
 const QDate kZeroDay(1899, 12, 30);
@@ -90,15 +101,15 @@ QDate DateOf(DateTime value) {
     return kZeroDay.addDays(static_cast<qint64>(std::trunc(value)));
 }
 
-QString MemoText(const StringList& lines) {
+QString ListText(const StringList& lines) {
     QStringList q;
     for (const std::string& line : lines)
         q << AnsiToQString(line);
     return q.join(QLatin1Char('\n'));
 }
 
-// The lines of a memo: a line break at the very end starts no further line.
-StringList MemoLines(const QString& text) {
+// The lines of a multi-line edit: a line break at the very end starts no further line.
+StringList ListLines(const QString& text) {
     StringList lines;
     if (text.isEmpty())
         return lines;
@@ -112,14 +123,14 @@ StringList MemoLines(const QString& text) {
 
 ShadowLabel* Label(const char* text, QWidget* parent) {
     auto* label = new ShadowLabel(QString::fromLatin1(text), parent);
-    label->SetShadowPos(spRightBottom);
+    label->SetShadowPos(ShadowPosition::RightBottom);
     return label;
 }
 
 ShadowGroupBox* Group(const char* caption, const char* name, QWidget* parent) {
     auto* box = new ShadowGroupBox(QString::fromLatin1(caption), parent);
     box->setObjectName(QString::fromLatin1(name));
-    box->SetShadowPos(spRightBottom);
+    box->SetShadowPos(ShadowPosition::RightBottom);
     return box;
 }
 
@@ -134,66 +145,66 @@ QPushButton* IdleButton(const char* caption, const char* name, QWidget* parent) 
 } // namespace
 
 ContactDialog::ContactDialog(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("AddrEntry"));
+    setObjectName(QStringLiteral("ContactDialog"));
     setWindowTitle(QStringLiteral("Edit Address entry"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
 
     auto* layout = new QVBoxLayout(this);
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    PageControl1->addTab(BuildGeneralPage(), QStringLiteral("&General"));
-    PageControl1->addTab(BuildPersonalPage(), QStringLiteral("&Personal"));
-    PageControl1->addTab(BuildBusinessPage(), QStringLiteral("&Business"));
-    layout->addWidget(PageControl1);
+    pages = new QTabWidget(this);
+    pages->setObjectName(QStringLiteral("pages"));
+    pages->addTab(BuildGeneralPage(), QStringLiteral("&General"));
+    pages->addTab(BuildPersonalPage(), QStringLiteral("&Personal"));
+    pages->addTab(BuildBusinessPage(), QStringLiteral("&Business"));
+    layout->addWidget(pages);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("OKBtn"));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("CancelBtn"));
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("okButton"));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("cancelButton"));
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
-QLineEdit* ContactDialog::Edit(int member, QWidget* parent) {
+QLineEdit* ContactDialog::TextEdit(int member, QWidget* parent) {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QString::fromLatin1(kTextMembers[member].Name));
-    Texts[member] = edit;
+    textEdits[member] = edit;
     return edit;
 }
 
-QPlainTextEdit* ContactDialog::Memo(int member, QWidget* parent) {
-    auto* memo = new QPlainTextEdit(parent);
-    memo->setObjectName(QString::fromLatin1(kMemoMembers[member].Name));
-    memo->setLineWrapMode(QPlainTextEdit::NoWrap);
-    memo->setTabChangesFocus(true);
-    memo->setFixedHeight(memo->fontMetrics().lineSpacing() * 3 + 12);
-    Memos[member] = memo;
-    return memo;
+QPlainTextEdit* ContactDialog::ListEdit(int member, QWidget* parent) {
+    auto* edit = new QPlainTextEdit(parent);
+    edit->setObjectName(QString::fromLatin1(kListMembers[member].Name));
+    edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    edit->setTabChangesFocus(true);
+    edit->setFixedHeight(edit->fontMetrics().lineSpacing() * 3 + 12);
+    listEdits[member] = edit;
+    return edit;
 }
 
 QWidget* ContactDialog::BuildGeneralPage() {
     auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("GeneralSheet"));
+    page->setObjectName(QStringLiteral("generalPage"));
     auto* box = new QVBoxLayout(page);
     auto* form = new QFormLayout;
-    FIDOaddr = new QLineEdit(page);
-    FIDOaddr->setObjectName(QStringLiteral("FIDOaddr"));
-    form->addRow(Label("FIDO Addr:", page), FIDOaddr);
-    form->addRow(Label("First Name:", page), Edit(tFirstName, page));
-    form->addRow(Label("Middle Name:", page), Edit(tMiddleName, page));
-    form->addRow(Label("Last Name:", page), Edit(tLastName, page));
-    form->addRow(Label("Nik Name (Handle):", page), Edit(tNikName, page));
+    fidoAddressEdit = new QLineEdit(page);
+    fidoAddressEdit->setObjectName(QStringLiteral("fidoAddressEdit"));
+    form->addRow(Label("FIDO Addr:", page), fidoAddressEdit);
+    form->addRow(Label("First Name:", page), TextEdit(FirstNameField, page));
+    form->addRow(Label("Middle Name:", page), TextEdit(MiddleNameField, page));
+    form->addRow(Label("Last Name:", page), TextEdit(LastNameField, page));
+    form->addRow(Label("Nik Name (Handle):", page), TextEdit(NikNameField, page));
     box->addLayout(form);
 
     auto* row = new QHBoxLayout;
-    ShadowGroupBox* mails = Group("E-Mail address(es):", "EMailGroup", page);
-    (new QVBoxLayout(mails))->addWidget(Memo(mEMails, mails));
+    ShadowGroupBox* mails = Group("E-Mail address(es):", "emailGroup", page);
+    (new QVBoxLayout(mails))->addWidget(ListEdit(EMailsList, mails));
     row->addWidget(mails, 1);
-    ShadowGroupBox* photo = Group(" Photo: ", "PhotoGroup", page);
+    ShadowGroupBox* photo = Group(" Photo: ", "photoGroup", page);
     auto* photoBox = new QVBoxLayout(photo);
     photoBox->addStretch();
-    photoBox->addWidget(IdleButton("Change...", "ChangePhoto", photo));
+    photoBox->addWidget(IdleButton("Change...", "changePhotoButton", photo));
     row->addWidget(photo);
     box->addLayout(row);
     box->addStretch();
@@ -202,45 +213,45 @@ QWidget* ContactDialog::BuildGeneralPage() {
 
 QWidget* ContactDialog::BuildPersonalPage() {
     auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("PersonalSheet"));
+    page->setObjectName(QStringLiteral("personalPage"));
     auto* box = new QVBoxLayout(page);
 
     auto* top = new QFormLayout;
-    BirthDay = new QDateEdit(page);
-    BirthDay->setObjectName(QStringLiteral("BirthDay"));
-    BirthDay->setCalendarPopup(true);
-    BirthDay->calendarWidget()->setWindowTitle(QStringLiteral("Select date"));
-    BirthDay->setDateRange(kZeroDay, QDate(9999, 12, 31));
+    birthdayEdit = new QDateEdit(page);
+    birthdayEdit->setObjectName(QStringLiteral("birthdayEdit"));
+    birthdayEdit->setCalendarPopup(true);
+    birthdayEdit->calendarWidget()->setWindowTitle(QStringLiteral("Select date"));
+    birthdayEdit->setDateRange(kZeroDay, QDate(9999, 12, 31));
     // The first day of the range stands for "no date" and shows empty.
-    BirthDay->setSpecialValueText(QStringLiteral(" "));
+    birthdayEdit->setSpecialValueText(QStringLiteral(" "));
     QString format = QLocale().dateFormat(QLocale::ShortFormat);
     if (!format.contains(QLatin1String("yyyy")))
         format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    BirthDay->setDisplayFormat(format);
-    top->addRow(Label("Birthday:", page), BirthDay);
+    birthdayEdit->setDisplayFormat(format);
+    top->addRow(Label("Birthday:", page), birthdayEdit);
     box->addLayout(top);
 
-    ShadowGroupBox* phones = Group(" Phones: ", "PhonesGroup", page);
+    ShadowGroupBox* phones = Group(" Phones: ", "phonesGroup", page);
     auto* pform = new QFormLayout(phones);
-    pform->addRow(Label("Voice:", phones), Edit(tVoicePhone, phones));
-    pform->addRow(Label("Fax:", phones), Edit(tFaxPhone, phones));
-    pform->addRow(Label("Data:", phones), Edit(tDataPhone, phones));
-    pform->addRow(Label("BBS name:", phones), Edit(tBBSName, phones));
+    pform->addRow(Label("Voice:", phones), TextEdit(VoicePhoneField, phones));
+    pform->addRow(Label("Fax:", phones), TextEdit(FaxPhoneField, phones));
+    pform->addRow(Label("Data:", phones), TextEdit(DataPhoneField, phones));
+    pform->addRow(Label("BBS name:", phones), TextEdit(BBSNameField, phones));
     box->addWidget(phones);
 
-    ShadowGroupBox* home = Group(" Home Location: ", "HomeGroup", page);
+    ShadowGroupBox* home = Group(" Home Location: ", "homeGroup", page);
     auto* hform = new QFormLayout(home);
-    hform->addRow(Label("Street address:", home), Memo(mStreetAddr, home));
-    hform->addRow(Label("City:", home), Edit(tCity, home));
-    hform->addRow(Label("State:", home), Edit(tState, home));
-    hform->addRow(Label("ZIP/Post:", home), Edit(tZIP, home));
-    hform->addRow(Label("Country:", home), Edit(tCountry, home));
+    hform->addRow(Label("Street address:", home), ListEdit(StreetAddrList, home));
+    hform->addRow(Label("City:", home), TextEdit(CityField, home));
+    hform->addRow(Label("State:", home), TextEdit(StateField, home));
+    hform->addRow(Label("ZIP/Post:", home), TextEdit(ZIPField, home));
+    hform->addRow(Label("Country:", home), TextEdit(CountryField, home));
     box->addWidget(home);
 
     box->addWidget(Label("Personal Web homepage:", page));
     auto* web = new QHBoxLayout;
-    web->addWidget(Edit(tWebPage, page), 1);
-    web->addWidget(IdleButton("GO!", "GoWebPage", page));
+    web->addWidget(TextEdit(WebPageField, page), 1);
+    web->addWidget(IdleButton("GO!", "goWebPageButton", page));
     box->addLayout(web);
     box->addStretch();
     return page;
@@ -248,77 +259,77 @@ QWidget* ContactDialog::BuildPersonalPage() {
 
 QWidget* ContactDialog::BuildBusinessPage() {
     auto* page = new QWidget;
-    page->setObjectName(QStringLiteral("BusinessSheet"));
+    page->setObjectName(QStringLiteral("businessPage"));
     auto* box = new QVBoxLayout(page);
 
-    ShadowGroupBox* company = Group(" Company information: ", "CompanyGroup", page);
+    ShadowGroupBox* company = Group(" Company information: ", "companyGroup", page);
     auto* cform = new QFormLayout(company);
-    cform->addRow(Label("Company Name:", company), Edit(tCompName, company));
-    cform->addRow(Label("Job title:", company), Edit(tJobTitle, company));
-    cform->addRow(Label("Department:", company), Edit(tDep, company));
-    cform->addRow(Label("Voice:", company), Edit(tCompVoice, company));
-    cform->addRow(Label("Fax:", company), Edit(tCompFax, company));
+    cform->addRow(Label("Company Name:", company), TextEdit(CompNameField, company));
+    cform->addRow(Label("Job title:", company), TextEdit(JobTitleField, company));
+    cform->addRow(Label("Department:", company), TextEdit(DepField, company));
+    cform->addRow(Label("Voice:", company), TextEdit(CompVoiceField, company));
+    cform->addRow(Label("Fax:", company), TextEdit(CompFaxField, company));
     box->addWidget(company);
 
-    ShadowGroupBox* location = Group(" Company Location: ", "CompLocationGroup", page);
+    ShadowGroupBox* location = Group(" Company Location: ", "companyLocationGroup", page);
     auto* lform = new QFormLayout(location);
-    lform->addRow(Label("Street address:", location), Memo(mCompStrAddr, location));
-    lform->addRow(Label("City:", location), Edit(tCompCity, location));
-    lform->addRow(Label("State:", location), Edit(tCompState, location));
-    lform->addRow(Label("ZIP/Post:", location), Edit(tCompZIP, location));
-    lform->addRow(Label("Country:", location), Edit(tCompCountry, location));
+    lform->addRow(Label("Street address:", location), ListEdit(CompStrAddrList, location));
+    lform->addRow(Label("City:", location), TextEdit(CompCityField, location));
+    lform->addRow(Label("State:", location), TextEdit(CompStateField, location));
+    lform->addRow(Label("ZIP/Post:", location), TextEdit(CompZIPField, location));
+    lform->addRow(Label("Country:", location), TextEdit(CompCountryField, location));
     box->addWidget(location);
 
     box->addWidget(Label("Company Web homepage:", page));
     auto* web = new QHBoxLayout;
-    web->addWidget(Edit(tCompWeb, page), 1);
-    web->addWidget(IdleButton("GO!", "GoCompWeb", page));
+    web->addWidget(TextEdit(CompWebField, page), 1);
+    web->addWidget(IdleButton("GO!", "goCompanyWebButton", page));
     box->addLayout(web);
     box->addStretch();
     return page;
 }
 
-void ContactDialog::FormActivate() {
+void ContactDialog::LoadContact() {
     if (!Entry)
         return;
     const Contact& e = *Entry;
-    FIDOaddr->setText(AnsiToQString(AddrToStr(e.FidoAddr)));
+    fidoAddressEdit->setText(AnsiToQString(AddrToStr(e.FidoAddr)));
     for (int i = 0; i < kTextCount; ++i)
-        Texts[i]->setText(AnsiToQString(e.*kTextMembers[i].Member));
-    for (int i = 0; i < kMemoCount; ++i)
-        Memos[i]->setPlainText(MemoText(e.*kMemoMembers[i].Member));
+        textEdits[i]->setText(AnsiToQString(e.*kTextMembers[i].Member));
+    for (int i = 0; i < kListCount; ++i)
+        listEdits[i]->setPlainText(ListText(e.*kListMembers[i].Member));
     FLoadedDate = DateOf(e.BirthDay);
-    BirthDay->setDate(FLoadedDate);
+    birthdayEdit->setDate(FLoadedDate);
 }
 
-bool ContactDialog::FormCloseQuery() {
+bool ContactDialog::StoreContact() {
     if (!Entry)
         return true;
     FtnAddr addr;
     try {
-        StrToAddr(QStringToAnsi(FIDOaddr->text()), addr);
+        StrToAddr(QStringToAnsi(fidoAddressEdit->text()), addr);
     } catch (const EConvertError& e) {
         QMessageBox::critical(this, QStringLiteral("Error"), AnsiToQString(e.what()));
-        PageControl1->setCurrentIndex(0);
-        FIDOaddr->setFocus();
+        pages->setCurrentIndex(0);
+        fidoAddressEdit->setFocus();
         return false;
     }
     Contact& r = *Entry;
     r.FidoAddr = addr;
     for (int i = 0; i < kTextCount; ++i)
-        r.*kTextMembers[i].Member = QStringToAnsi(Texts[i]->text());
-    for (int i = 0; i < kMemoCount; ++i)
-        r.*kMemoMembers[i].Member = MemoLines(Memos[i]->toPlainText());
+        r.*kTextMembers[i].Member = QStringToAnsi(textEdits[i]->text());
+    for (int i = 0; i < kListCount; ++i)
+        r.*kListMembers[i].Member = ListLines(listEdits[i]->toPlainText());
     // A date the edit cannot show (a time of day, a day before its range) stays as it was
     // unless the user picked another day.
-    const QDate shown = BirthDay->date();
+    const QDate shown = birthdayEdit->date();
     if (shown != FLoadedDate)
         r.BirthDay = static_cast<DateTime>(kZeroDay.daysTo(shown));
     return true;
 }
 
 void ContactDialog::done(int result) {
-    if (result == Accepted && !FormCloseQuery())
+    if (result == Accepted && !StoreContact())
         return;
     QDialog::done(result);
 }
@@ -330,6 +341,6 @@ void ContactDialog::showEvent(QShowEvent* event) {
         if (QScreen* desktop = screen())
             move(desktop->availableGeometry().center() - QPoint(width() / 2, height() / 2));
     }
-    FormActivate();
+    LoadContact();
     QDialog::showEvent(event);
 }

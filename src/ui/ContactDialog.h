@@ -27,16 +27,16 @@ public:
     Contact* Entry = nullptr;
 
     /// Fills every control from Entry.
-    void FormActivate();
-    /// The OK path: false (stay open) when FIDOaddr cannot be read; otherwise stores.
-    bool FormCloseQuery();
+    void LoadContact();
+    /// The OK path: false (stay open) when fidoAddressEdit cannot be read; otherwise stores.
+    bool StoreContact();
 
     void done(int result) override;
 
     /// Number of the single-line text members (all but the address, the lists and the date).
     static constexpr int kTextCount = 23;
-    /// Number of the list members edited in memos.
-    static constexpr int kMemoCount = 3;
+    /// Number of the list members, each edited as lines of text.
+    static constexpr int kListCount = 3;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -45,14 +45,14 @@ private:
     QWidget* BuildGeneralPage();
     QWidget* BuildPersonalPage();
     QWidget* BuildBusinessPage();
-    QLineEdit* Edit(int member, QWidget* parent);
-    QPlainTextEdit* Memo(int member, QWidget* parent);
+    QLineEdit* TextEdit(int member, QWidget* parent);
+    QPlainTextEdit* ListEdit(int member, QWidget* parent);
 
-    QTabWidget* PageControl1 = nullptr;
-    QLineEdit* FIDOaddr = nullptr;
-    QDateEdit* BirthDay = nullptr;
-    std::array<QLineEdit*, kTextCount> Texts{};
-    std::array<QPlainTextEdit*, kMemoCount> Memos{};
+    QTabWidget* pages = nullptr;
+    QLineEdit* fidoAddressEdit = nullptr;
+    QDateEdit* birthdayEdit = nullptr;
+    std::array<QLineEdit*, kTextCount> textEdits{};
+    std::array<QPlainTextEdit*, kListCount> listEdits{};
     QDate FLoadedDate; ///< the date shown for Entry's BirthDay at activation
     bool FCentred = false;
 };

@@ -28,7 +28,7 @@ ShadowRadioGroup* RadioGroup(const char* name, const char* caption, const char* 
                              const char* second, QWidget* parent) {
     auto* group = new ShadowRadioGroup(Q(caption), parent);
     group->setObjectName(Q(name));
-    group->SetShadowPos(spRightBottom);
+    group->SetShadowPos(ShadowPosition::RightBottom);
     group->SetItems({Q(first), Q(second)});
     group->SetItemIndex(0);
     return group;
@@ -37,74 +37,74 @@ ShadowRadioGroup* RadioGroup(const char* name, const char* caption, const char* 
 } // namespace
 
 FindDialog::FindDialog(QWidget* parent) : QDialog(parent) {
-    setObjectName(Q("FindForm"));
+    setObjectName(Q("FindDialog"));
     setWindowTitle(Q("Find text"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     resize(349, 261);
 
     auto* outer = new QVBoxLayout(this);
-    PageControl = new QTabWidget(this);
-    PageControl->setObjectName(Q("PageControl"));
-    auto* page = new QWidget(PageControl);
-    page->setObjectName(Q("FindPage"));
-    PageControl->addTab(page, Q("&Find"));
-    outer->addWidget(PageControl);
+    pages = new QTabWidget(this);
+    pages->setObjectName(Q("pages"));
+    auto* page = new QWidget(pages);
+    page->setObjectName(Q("findPage"));
+    pages->addTab(page, Q("&Find"));
+    outer->addWidget(pages);
 
     auto* grid = new QGridLayout(page);
     auto* label = new QLabel(Q("&Text to find:"), page);
-    TextToFind = new QComboBox(page);
-    TextToFind->setObjectName(Q("TextToFind"));
-    TextToFind->setEditable(true);
+    searchTextCombo = new QComboBox(page);
+    searchTextCombo->setObjectName(Q("searchTextCombo"));
+    searchTextCombo->setEditable(true);
     // The list is FindHistory: nothing is added by the box itself, and a typed text equal to
     // an entry stays typed (neither Return nor a completion picks the entry).
-    TextToFind->setInsertPolicy(QComboBox::NoInsert);
-    TextToFind->setDuplicatesEnabled(true);
-    TextToFind->setCompleter(nullptr);
-    TextToFind->lineEdit()->installEventFilter(this);
-    TextToFind->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    label->setBuddy(TextToFind);
+    searchTextCombo->setInsertPolicy(QComboBox::NoInsert);
+    searchTextCombo->setDuplicatesEnabled(true);
+    searchTextCombo->setCompleter(nullptr);
+    searchTextCombo->lineEdit()->installEventFilter(this);
+    searchTextCombo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    label->setBuddy(searchTextCombo);
     grid->addWidget(label, 0, 0);
-    grid->addWidget(TextToFind, 0, 1, 1, 2);
+    grid->addWidget(searchTextCombo, 0, 1, 1, 2);
 
     auto* options = new ShadowGroupBox(Q(" Options "), page);
-    options->setObjectName(Q("Options"));
-    options->SetShadowPos(spRightBottom);
+    options->setObjectName(Q("optionsGroup"));
+    options->SetShadowPos(ShadowPosition::RightBottom);
     auto* optionsBox = new QVBoxLayout(options);
-    CB_CS = new QCheckBox(Q("&Case sensitive"), options);
-    CB_CS->setObjectName(Q("CB_CS"));
-    CB_WW = new QCheckBox(Q("&Whole words only"), options);
-    CB_WW->setObjectName(Q("CB_WW"));
-    CB_RE = new QCheckBox(Q("&Regular expression"), options);
-    CB_RE->setObjectName(Q("CB_RE"));
-    for (QCheckBox* box : {CB_CS, CB_WW, CB_RE})
+    caseSensitiveBox = new QCheckBox(Q("&Case sensitive"), options);
+    caseSensitiveBox->setObjectName(Q("caseSensitiveBox"));
+    wholeWordsBox = new QCheckBox(Q("&Whole words only"), options);
+    wholeWordsBox->setObjectName(Q("wholeWordsBox"));
+    regularExpressionBox = new QCheckBox(Q("&Regular expression"), options);
+    regularExpressionBox->setObjectName(Q("regularExpressionBox"));
+    for (QCheckBox* box : {caseSensitiveBox, wholeWordsBox, regularExpressionBox})
         optionsBox->addWidget(box);
     grid->addWidget(options, 1, 0, 1, 2);
 
-    Scope = RadioGroup("Scope", " Scope ", "&Global", "&Selected text", page);
-    grid->addWidget(Scope, 1, 2);
-    Direction = RadioGroup("Direction", " Direction ", "Forwar&d", "&Backward", page);
-    grid->addWidget(Direction, 2, 0, 1, 2);
-    Origin = RadioGroup("Origin", " Origin ", "&From cursor", "&Entire scope", page);
-    grid->addWidget(Origin, 2, 2);
-    for (ShadowRadioGroup* g : {Scope, Direction, Origin})
+    scopeGroup = RadioGroup("scopeGroup", " Scope ", "&Global", "&Selected text", page);
+    grid->addWidget(scopeGroup, 1, 2);
+    directionGroup = RadioGroup("directionGroup", " Direction ", "Forwar&d", "&Backward", page);
+    grid->addWidget(directionGroup, 2, 0, 1, 2);
+    originGroup = RadioGroup("originGroup", " Origin ", "&From cursor", "&Entire scope", page);
+    grid->addWidget(originGroup, 2, 2);
+    for (ShadowRadioGroup* g : {scopeGroup, directionGroup, originGroup})
         g->setMinimumHeight(g->sizeHint().height());
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     auto* ok = new QPushButton(Q("OK"), this);
-    ok->setObjectName(Q("OKBtn"));
+    ok->setObjectName(Q("okButton"));
     ok->setDefault(true);
     auto* cancel = new QPushButton(Q("Cancel"), this);
-    cancel->setObjectName(Q("CancelBtn"));
+    cancel->setObjectName(Q("cancelButton"));
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     outer->addLayout(buttons);
 
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(TextToFind->lineEdit(), &QLineEdit::textEdited, this, [this] { FEdited = true; });
-    connect(TextToFind, &QComboBox::activated, this, [this] { FEdited = false; });
+    connect(searchTextCombo->lineEdit(), &QLineEdit::textEdited, this, [this] { FEdited = true; });
+    connect(searchTextCombo, &QComboBox::activated, this, [this] { FEdited = false; });
 }
 
 FindDialog::~FindDialog() = default;
@@ -112,7 +112,7 @@ FindDialog::~FindDialog() = default;
 bool FindDialog::eventFilter(QObject* watched, QEvent* event) {
     // Return in the text box closes with OK at once: the box itself would first pick the
     // entry that equals the typed text, and a typed text must stay typed.
-    if (watched == TextToFind->lineEdit() && event->type() == QEvent::KeyPress) {
+    if (watched == searchTextCombo->lineEdit() && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             accept();
@@ -123,40 +123,40 @@ bool FindDialog::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void FindDialog::SetFindText(const QString& text) {
-    TextToFind->setCurrentIndex(-1);
-    TextToFind->setEditText(text);
+    searchTextCombo->setCurrentIndex(-1);
+    searchTextCombo->setEditText(text);
     FEdited = false;
 }
 
 QString FindDialog::FindText() const {
-    return TextToFind->currentText();
+    return searchTextCombo->currentText();
 }
 
-void FindDialog::FormActivate() {
-    const QString text = TextToFind->currentText();
-    TextToFind->clear();
-    TextToFind->addItems(FindHistory);
+void FindDialog::FillFromHistory() {
+    const QString text = searchTextCombo->currentText();
+    searchTextCombo->clear();
+    searchTextCombo->addItems(FindHistory);
     SetFindText(text);
-    TextToFind->setFocus();
+    searchTextCombo->setFocus();
 }
 
-void FindDialog::FormCloseQuery() {
-    const QString text = TextToFind->currentText();
+void FindDialog::StoreSearch() {
+    const QString text = searchTextCombo->currentText();
     // An entry counts as picked only while its text stands unchanged in the box.
-    const bool picked = !FEdited && TextToFind->currentIndex() >= 0 &&
-                        TextToFind->itemText(TextToFind->currentIndex()) == text;
+    const bool picked = !FEdited && searchTextCombo->currentIndex() >= 0 &&
+                        searchTextCombo->itemText(searchTextCombo->currentIndex()) == text;
     if (!picked)
         FindHistory.prepend(text);
     if (!FTextSource)
         return;
     SearchOptions options;
     options.Text = text;
-    options.CaseSensitive = CB_CS->isChecked();
-    options.WholeWords = CB_WW->isChecked();
-    options.RegularExpression = CB_RE->isChecked();
-    options.SelectedOnly = Scope->ItemIndex() == 1;
-    options.Backward = Direction->ItemIndex() == 1;
-    options.EntireScope = Origin->ItemIndex() == 1;
+    options.CaseSensitive = caseSensitiveBox->isChecked();
+    options.WholeWords = wholeWordsBox->isChecked();
+    options.RegularExpression = regularExpressionBox->isChecked();
+    options.SelectedOnly = scopeGroup->ItemIndex() == 1;
+    options.Backward = directionGroup->ItemIndex() == 1;
+    options.EntireScope = originGroup->ItemIndex() == 1;
     FTextSource->SetSearchOptions(options);
 }
 
@@ -165,23 +165,23 @@ void FindDialog::showEvent(QShowEvent* event) {
     if (event->spontaneous())
         return;
     CenterOnScreen(this);
-    FormActivate();
+    FillFromHistory();
 }
 
 void FindDialog::done(int result) {
     // Only a close of the shown dialog counts: a second accept stores nothing again.
     if (result == QDialog::Accepted && isVisible())
-        FormCloseQuery();
+        StoreSearch();
     QDialog::done(result);
 }
 
-FindOutcome ExecuteFind(QWidget* parent, MessageEditor* memo, const QString& initialText) {
+FindOutcome ExecuteFind(QWidget* parent, MessageEditor* editor, const QString& initialText) {
     FindDialog dialog(parent);
-    dialog.SetTextSource(memo);
+    dialog.SetTextSource(editor);
     dialog.SetFindText(initialText);
     if (dialog.exec() != QDialog::Accepted)
         return FindOutcome::Cancelled;
-    if (!memo)
+    if (!editor)
         return FindOutcome::NotFound;
-    return memo->Find() ? FindOutcome::Found : FindOutcome::NotFound;
+    return editor->Find() ? FindOutcome::Found : FindOutcome::NotFound;
 }

@@ -27,18 +27,18 @@ public:
     ~FindDialog() override;
 
     /// The editor whose search options OK writes; not owned, may be null.
-    void SetTextSource(MessageEditor* memo) { FTextSource = memo; }
+    void SetTextSource(MessageEditor* editor) { FTextSource = editor; }
     MessageEditor* TextSource() const { return FTextSource; }
-    /// The text TextToFind shows when the dialog opens (the composer gives the word at its
+    /// The text searchTextCombo shows when the dialog opens (the composer gives the word at its
     /// caret).
     void SetFindText(const QString& text);
     QString FindText() const;
 
-    /// Fills the drop-down list from FindHistory and focuses TextToFind.
-    void FormActivate();
+    /// Fills the drop-down list from FindHistory and focuses searchTextCombo.
+    void FillFromHistory();
     /// The OK path: a typed (not picked) text goes to the top of FindHistory, then the
     /// options are written into the text source.
-    void FormCloseQuery();
+    void StoreSearch();
 
     void done(int result) override;
 
@@ -50,19 +50,19 @@ private:
     QPointer<MessageEditor> FTextSource;
     /// The text was typed or changed since the dialog opened or an entry was picked.
     bool FEdited = false;
-    QTabWidget* PageControl = nullptr;
-    QComboBox* TextToFind = nullptr;
-    QCheckBox* CB_CS = nullptr;
-    QCheckBox* CB_WW = nullptr;
-    QCheckBox* CB_RE = nullptr;
-    ShadowRadioGroup* Scope = nullptr;
-    ShadowRadioGroup* Direction = nullptr;
-    ShadowRadioGroup* Origin = nullptr;
+    QTabWidget* pages = nullptr;
+    QComboBox* searchTextCombo = nullptr;
+    QCheckBox* caseSensitiveBox = nullptr;
+    QCheckBox* wholeWordsBox = nullptr;
+    QCheckBox* regularExpressionBox = nullptr;
+    ShadowRadioGroup* scopeGroup = nullptr;
+    ShadowRadioGroup* directionGroup = nullptr;
+    ShadowRadioGroup* originGroup = nullptr;
 };
 
 /// What became of a Find.
 enum class FindOutcome { Cancelled, NotFound, Found };
 
-/// The composer's Find: a FindDialog for `memo` with `initialText`, shown modally and
-/// released; on OK the memo's search runs with the options written.
-FindOutcome ExecuteFind(QWidget* parent, MessageEditor* memo, const QString& initialText);
+/// The composer's Find: a FindDialog for `editor` with `initialText`, shown modally and
+/// released; on OK the editor's search runs with the options written.
+FindOutcome ExecuteFind(QWidget* parent, MessageEditor* editor, const QString& initialText);

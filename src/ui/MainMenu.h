@@ -33,27 +33,27 @@ public:
     /// `forwardMenu`, the drop-down menus of the toolbar.
     MainMenu(QMenu* replyMenu, QMenu* forwardMenu, QWidget* parent = nullptr);
 
-    QAction* Attachfile1;
-    QAction* MenuExit;
-    QAction* MMNavigation;
-    QAction* MMInformation;
-    QAction* Hiddeninfo1;
-    QAction* TreeView1;
-    QAction* SubjList1;
-    QAction* ExpandTree;
-    QAction* FullScreen;
-    QMenu* Messages1;
-    QAction* NewMessage1;
-    QAction* Delete1;
-    QAction* EditF21;
-    QAction* Write1;
-    QAction* Printthismessage1;
-    QAction* Selectuser1;
-    QAction* Rescanbases1;
-    QAction* ResetScaned1;
-    QAction* General1;
-    QAction* AddressBook1;
-    QAction* About1;
+    QAction* attachFileAction;
+    QAction* exitAction;
+    QAction* navigationToolbarAction;
+    QAction* informationToolbarAction;
+    QAction* hiddenInfoAction;
+    QAction* treeZoomAction;
+    QAction* listZoomAction;
+    QAction* expandTreeAction;
+    QAction* fullScreenAction;
+    QMenu* messagesMenu;
+    QAction* newMessageAction;
+    QAction* deleteMessageAction;
+    QAction* editMessageAction;
+    QAction* writeToFileAction;
+    QAction* printMessageAction;
+    QAction* selectUserAction;
+    QAction* rescanBasesAction;
+    QAction* resetScannedAction;
+    QAction* generalSetupAction;
+    QAction* addressBookAction;
+    QAction* aboutAction;
 
 signals:
     /// A message command was chosen from a menu.

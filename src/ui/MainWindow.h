@@ -1,6 +1,9 @@
 // The main window and the program's start-up: the frame holding the area tree, the subject
 // list, the message header and view, the menus, toolbars and status bar; the layout modes;
 // the tray; start-up (configuration, "-U", the first profile) and shut-down.
+// MainWindow.cpp builds the window and holds start-up, layout and shut-down;
+// MainWindowPanes.cpp the handlers of the tree, the subject list and the message view;
+// MainWindowCommands.cpp the message commands and the other menu commands.
 #pragma once
 
 #include <memory>
@@ -34,20 +37,20 @@ inline constexpr const char* kIdleCaption = "Runel v0.15b forever";
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    /// Creates the window and runs FormCreate with the program's arguments (the first one,
+    /// Creates the window and runs StartUp with the program's arguments (the first one,
     /// the program name, is skipped like any argument that does not begin with "-").
     explicit MainWindow(const QStringList& arguments = QStringList(), QWidget* parent = nullptr);
-    /// FormDestroy: closes the open area, saves the configuration (SaveConfigAtExit) and
+    /// Closes the open area, saves the configuration (SaveConfigAtExit) and
     /// releases it.
     ~MainWindow() override;
 
     // Start-up and shut-down.
-    void FormCreate(const QStringList& arguments);
+    void StartUp(const QStringList& arguments);
     /// "-U" followed by a profile number (case ignored) makes that profile active and loads
     /// its tree; anything else is ignored.
     void ParseUserOption(const QString& argument);
     /// With no active profile: SelectUser, then LoadUserTree.
-    void FormActivate();
+    void AskForProfile();
     /// The application quits although the window was not closed (it was hidden in the tray,
     /// or the quit came from elsewhere): the steps of a close that ask nothing run now, the
     /// open area is closed (its last-read mark written) and the placement saved.
@@ -55,7 +58,7 @@ public:
     /// Writes what a close keeps, without closing: the open area's last-read mark and the
     /// window placement.
     void SaveSessionState();
-    /// The window was closed (FormClose accepted).
+    /// The window was closed (the close was accepted).
     bool IsClosed() const { return Closed_; }
     /// The save at exit, under the home's lock: written when the file on disk is still the
     /// one read (or last written); left as it is when another program changed it and this
@@ -72,123 +75,123 @@ public:
     void ResetScannedAll(AreaNodeList& list);
 
     // Handlers.
-    void EchoTreeChanging(AreaNode* node);
-    void EchoTreeChange(AreaNode* node);
-    void SubjListClick();
-    void SubjListDblClick();
-    void BackMSGClick();
-    void NextMSGClick();
-    void TreeView1Click();
+    void TreeNodeLeaving(AreaNode* node);
+    void TreeNodeChanged(AreaNode* node);
+    void ShowSelectedMessage();
+    void ListZoomClick();
+    void PreviousMessageClick();
+    void NextMessageClick();
+    void TreeZoomClick();
     void FullScreenClick();
-    void Hiddeninfo1Click();
-    void MMNavigationClick();
-    void TBNavigationClose();
-    void MMInformationClick();
+    void HiddenInfoClick();
+    void NavigationToolbarClick();
+    void NavigationToolbarClose();
+    void InformationToolbarClick();
     void ExpandTreeClick();
-    void Addfolder1Click();
-    void Deletefolder1Click();
+    void AddFolderClick();
+    void DeleteFolderClick();
     /// The pop-up's "Delete folder" is enabled exactly for a selected folder while it is
     /// shown; its keys work whatever is selected.
-    void TreePopupPopup();
-    void TreePopupHide();
-    void Rescanbases1Click();
-    void ResetScaned1Click();
-    void Selectuser1Click();
-    void About1Click();
-    void AddressBook1Click();
+    void TreeMenuAboutToShow();
+    void TreeMenuHidden();
+    void RescanBasesClick();
+    void ResetScannedClick();
+    void SelectUserClick();
+    void AboutClick();
+    void AddressBookClick();
     /// The header's "Copy to address book" buttons: the selected message's sender
     /// (recipient) offered as a new address-book entry.
-    void LBFAddrButtonClick();
-    void LBTAddrButton1Click();
-    void MenuExitClick();
-    void ClockTimer();
-    void LBFNameDblClick();
-    bool SubjListKeyDown(QKeyEvent* event);
-    bool MsgViewKeyDown(QKeyEvent* event);
-    bool EchoTreeKeyDown(QKeyEvent* event);
+    void CopySenderClick();
+    void CopyRecipientClick();
+    void ExitClick();
+    void UpdateClock();
+    void ShowSenderNodeInfo();
+    bool SubjectListKeyDown(QKeyEvent* event);
+    bool MessageViewKeyDown(QKeyEvent* event);
+    bool AreaTreeKeyDown(QKeyEvent* event);
     /// The command letters, compared as CP1251 bytes; true when `ch` is one.
-    bool MsgViewKeyPress(QChar ch);
+    bool CommandLetterPress(QChar ch);
     /// Runs a message command (see MessageCommand).
     void RunMessageCommand(MessageCommand command);
     /// Delete: asks as the profile and the message's sent bit require, removes the message
     /// from its base and the list, and shows the row that takes its place.
-    void DelMSGClick();
+    void DeleteMessageClick();
     /// Copy and Move: the selected message stored in an area picked from the tree (Move then
     /// deletes the original); the open area is refreshed. Errors are shown.
-    void CopyMsgClick();
-    void MoveMsgClick();
+    void CopyMessageClick();
+    void MoveMessageClick();
     /// Write: the selected message as a framed text file (replaced or appended to).
-    void Write1Click();
+    void WriteToFileClick();
     /// The writing commands: each prepares a message and opens a composer window for it.
     /// Edit takes the selected message out of its area for the composer, which stores it
     /// again when it is sent or closed.
-    void NewMSGClick();
-    void ReplyToSender1Click();
-    void ReplyToRe1Click();
-    void ReplytoSenderinArea1Click();
-    void ReplytoRecipientArea1Click();
-    void FrwdMsgClick();
-    void EditF21Click();
+    void NewMessageClick();
+    void ReplyToSenderClick();
+    void ReplyToRecipientClick();
+    void ReplyToSenderInAreaClick();
+    void ReplyToRecipientInAreaClick();
+    void ForwardMessageClick();
+    void EditMessageClick();
 
     /// The area whose base is open, or null.
-    Area* OpenedArea() const { return OpenEcho_; }
+    Area* OpenedArea() const { return OpenedArea_; }
 
-    // Panes and controls (names as the form's components).
-    QWidget* Panel1;
-    QWidget* Panel2;
-    QSplitter* DCSplitter1;
-    QSplitter* DCSplitter2;
-    AreaTreeView* EchoTree;
-    QWidget* NavigationDock;
-    QToolBar* TBNavigation;
-    QToolBar* TBHiddenInfo;
-    SubjectList* SubjList;
-    QToolBar* TBInformation;
-    MessageHeaderView* Header;
-    MessageEditor* MsgView;
-    QLabel* StatusClock;
-    QLabel* StatusUser;
-    QLabel* StatusArea;
-    QTimer* Clock;
-    QSystemTrayIcon* FTNTray;
+    // Panes and controls.
+    QWidget* upperPane;
+    QWidget* listPane;
+    QSplitter* messageSplitter;
+    QSplitter* treeSplitter;
+    AreaTreeView* areaTree;
+    QWidget* navigationDock;
+    QToolBar* navigationToolbar;
+    QToolBar* hiddenInfoToolbar;
+    SubjectList* subjectList;
+    QToolBar* informationToolbar;
+    MessageHeaderView* messageHeader;
+    MessageEditor* messageView;
+    QLabel* statusClock;
+    QLabel* statusUser;
+    QLabel* statusArea;
+    QTimer* clockTimer;
+    QSystemTrayIcon* trayIcon;
 
-    QToolButton* NewMSG;
-    QToolButton* ReplyMSG;
-    QToolButton* ForwardMSG;
-    QToolButton* WriteMSG;
-    QToolButton* AttachFile;
-    QToolButton* PrintMSG;
-    QToolButton* DelMSG;
-    QToolButton* BackMSG;
-    QToolButton* NextMSG;
-    QToolButton* ToolbarButton971;
+    QToolButton* newMessageButton;
+    QToolButton* replyButton;
+    QToolButton* forwardButton;
+    QToolButton* writeToFileButton;
+    QToolButton* attachFileButton;
+    QToolButton* printButton;
+    QToolButton* deleteMessageButton;
+    QToolButton* previousMessageButton;
+    QToolButton* nextMessageButton;
+    QToolButton* hiddenInfoButton;
 
-    QMenu* Messages1;
-    QMenu* ReplyMenu;
-    QMenu* ForwardMenu;
-    QMenu* TreePopup;
-    QAction* Attachfile1;
-    QAction* MenuExit;
-    QAction* MMNavigation;
-    QAction* MMInformation;
-    QAction* Hiddeninfo1;
-    QAction* TreeView1;
-    QAction* SubjList1;
-    QAction* ExpandTree;
-    QAction* FullScreen;
-    QAction* NewMessage1;
-    QAction* Delete1;
-    QAction* EditF21;
-    QAction* Write1;
-    QAction* Printthismessage1;
-    QAction* Selectuser1;
-    QAction* Rescanbases1;
-    QAction* ResetScaned1;
-    QAction* General1;
-    QAction* AddressBook1;
-    QAction* About1;
-    QAction* Addfolder1;
-    QAction* Deletefolder1;
+    QMenu* messagesMenu;
+    QMenu* replyMenu;
+    QMenu* forwardMenu;
+    QMenu* treeMenu;
+    QAction* attachFileAction;
+    QAction* exitAction;
+    QAction* navigationToolbarAction;
+    QAction* informationToolbarAction;
+    QAction* hiddenInfoAction;
+    QAction* treeZoomAction;
+    QAction* listZoomAction;
+    QAction* expandTreeAction;
+    QAction* fullScreenAction;
+    QAction* newMessageAction;
+    QAction* deleteMessageAction;
+    QAction* editMessageAction;
+    QAction* writeToFileAction;
+    QAction* printMessageAction;
+    QAction* selectUserAction;
+    QAction* rescanBasesAction;
+    QAction* resetScannedAction;
+    QAction* generalSetupAction;
+    QAction* addressBookAction;
+    QAction* aboutAction;
+    QAction* addFolderAction;
+    QAction* deleteFolderAction;
 
     QString ClockText;
     int F2Count = 0;
@@ -236,7 +239,7 @@ private:
     /// The end of an accepted close: the open area closed, the placement saved.
     void FinishClose();
 
-    Area* OpenEcho_ = nullptr;
+    Area* OpenedArea_ = nullptr;
     bool Opening_ = false;
     bool Activating_ = false;
     bool PlacementRestored_ = false;

@@ -25,9 +25,9 @@ const char* const kStyleNames[MessageEditor::kStyleCount] = {
 constexpr int kDefaultTabWidth = 8;
 
 // Every live control, for the program-wide typing mode.
-std::vector<MessageEditor*>& AllMemos() {
-    static std::vector<MessageEditor*> memos;
-    return memos;
+std::vector<MessageEditor*>& AllEditors() {
+    static std::vector<MessageEditor*> editors;
+    return editors;
 }
 
 bool gInsertMode = true;
@@ -52,7 +52,7 @@ QString LeadingBlanks(const QString& text) {
 LineStyler::LineStyler(QObject* parent) : QSyntaxHighlighter(parent) {}
 
 void LineStyler::highlightBlock(const QString& text) {
-    if (!Memo_ || text.isEmpty())
+    if (!Editor_ || text.isEmpty())
         return;
     std::string ansi = QStringToAnsi(text);
     // A control line shown with a mark in place of its 0x01 is still styled as the line it is.
@@ -73,7 +73,7 @@ void LineStyler::highlightBlock(const QString& text) {
             end += (text[end].isHighSurrogate() && end + 1 < text.size()) ? 2 : 1;
             ++j;
         }
-        setFormat(pos, end - pos, Memo_->StyleFormat(index));
+        setFormat(pos, end - pos, Editor_->StyleFormat(index));
         pos = end;
         i = j;
     }
@@ -89,7 +89,7 @@ MessageEditor::MessageEditor(QWidget* parent) : QPlainTextEdit(parent) {
     }
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setOverwriteMode(!gInsertMode);
-    AllMemos().push_back(this);
+    AllEditors().push_back(this);
     connect(this, &QPlainTextEdit::undoAvailable, this, [this](bool on) { CanUndo_ = on; });
     connect(this, &QPlainTextEdit::redoAvailable, this, [this](bool on) { CanRedo_ = on; });
     connect(document(), &QTextDocument::contentsChanged, this, [this] {
@@ -99,8 +99,8 @@ MessageEditor::MessageEditor(QWidget* parent) : QPlainTextEdit(parent) {
 }
 
 MessageEditor::~MessageEditor() {
-    auto& memos = AllMemos();
-    memos.erase(std::remove(memos.begin(), memos.end(), this), memos.end());
+    auto& editors = AllEditors();
+    editors.erase(std::remove(editors.begin(), editors.end(), this), editors.end());
 }
 
 void MessageEditor::SetLines(const QStringList& lines) {
@@ -120,8 +120,8 @@ void MessageEditor::SetLines(const QStringList& lines) {
         for (const int i : marked) {
             QTextBlock block = document()->findBlockByNumber(i);
             block.setUserData(new ControlLineData);
-            if (Parser_)
-                Parser_->rehighlightBlock(block);
+            if (Styler_)
+                Styler_->rehighlightBlock(block);
         }
     }
     OneEmptyLine_ = lines.size() == 1 && lines[0].isEmpty();
@@ -242,21 +242,21 @@ void MessageEditor::SetSelectionColors(const QColor& text, const QColor& back) {
     setPalette(p);
 }
 
-void MessageEditor::SetParser(LineStyler* parser) {
-    if (Parser_ == parser)
+void MessageEditor::SetStyler(LineStyler* styler) {
+    if (Styler_ == styler)
         return;
-    delete Parser_;
-    Parser_ = parser;
-    if (Parser_) {
-        Parser_->setParent(this);
-        Parser_->SetMemo(this);
-        Parser_->setDocument(document());
+    delete Styler_;
+    Styler_ = styler;
+    if (Styler_) {
+        Styler_->setParent(this);
+        Styler_->SetEditor(this);
+        Styler_->setDocument(document());
     }
 }
 
 void MessageEditor::Rehighlight() {
-    if (Parser_)
-        Parser_->rehighlight();
+    if (Styler_)
+        Styler_->rehighlight();
 }
 
 int MessageEditor::CaretLine() const {
@@ -338,7 +338,7 @@ bool MessageEditor::HasSelection() const {
 }
 
 void MessageEditor::SelectCaretLineIfForced() {
-    if (HasSelection() || !HasOption(moForceCutCopy))
+    if (HasSelection() || !HasOption(kEditorForceCutCopy))
         return;
     QTextCursor c = textCursor();
     c.movePosition(QTextCursor::StartOfBlock);
@@ -450,9 +450,9 @@ bool MessageEditor::InsertMode() {
 
 void MessageEditor::SetInsertMode(bool insert) {
     gInsertMode = insert;
-    for (MessageEditor* memo : AllMemos()) {
-        memo->setOverwriteMode(!insert);
-        emit memo->InsertModeChanged(insert);
+    for (MessageEditor* editor : AllEditors()) {
+        editor->setOverwriteMode(!insert);
+        emit editor->InsertModeChanged(insert);
     }
 }
 
@@ -539,7 +539,7 @@ bool MessageEditor::HandleEditingKey(QKeyEvent* e) {
     switch (e->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (!HasOption(moAutoIndent))
+        if (!HasOption(kEditorAutoIndent))
             return false;
         c.insertText(QStringLiteral("\n") + LeadingBlanks(c.block().text()));
         setTextCursor(c);
@@ -547,7 +547,7 @@ bool MessageEditor::HandleEditingKey(QKeyEvent* e) {
     case Qt::Key_Tab: {
         const int col = c.positionInBlock();
         int target = -1;
-        if (HasOption(moSmartTab)) {
+        if (HasOption(kEditorSmartTab)) {
             // Smart tab: line up with the next word of the nearest non-empty line above.
             for (QTextBlock b = c.block().previous(); b.isValid(); b = b.previous()) {
                 const QString above = b.text();
@@ -570,7 +570,7 @@ bool MessageEditor::HandleEditingKey(QKeyEvent* e) {
         return true;
     }
     case Qt::Key_Backspace: {
-        if (!HasOption(moBackspaceUnindents) || c.hasSelection())
+        if (!HasOption(kEditorBackspaceUnindents) || c.hasSelection())
             return false;
         const int col = c.positionInBlock();
         const QString text = c.block().text();
@@ -597,14 +597,14 @@ bool MessageEditor::HandleEditingKey(QKeyEvent* e) {
     }
     // Typing over a selection replaces it only with "overwrite blocks"; otherwise the text
     // goes in at the caret and the block stays.
-    if (c.hasSelection() && !HasOption(moOverwriteBlocks) && !e->text().isEmpty() &&
+    if (c.hasSelection() && !HasOption(kEditorOverwriteBlocks) && !e->text().isEmpty() &&
         e->text()[0].isPrint()) {
         const int anchor = c.anchor();
         const int position = c.position();
         QTextCursor ins = c;
         ins.setPosition(position);
         ins.insertText(e->text());
-        if (HasOption(moPersistentBlock)) {
+        if (HasOption(kEditorPersistentBlock)) {
             const int shift = static_cast<int>(e->text().size());
             QTextCursor sel(document());
             sel.setPosition(anchor < position ? anchor : anchor + shift);
@@ -650,8 +650,8 @@ void MessageEditor::mouseDoubleClickEvent(QMouseEvent* e) {
 void MessageEditor::focusInEvent(QFocusEvent* e) {
     QPlainTextEdit::focusInEvent(e);
     ApplyCaretWidth();
-    if (OnEnter)
-        OnEnter();
+    if (OnFocusIn)
+        OnFocusIn();
 }
 
 void MessageEditor::changeEvent(QEvent* e) {

@@ -1,6 +1,6 @@
 // The multi-line text editor control shared by the message view, the composer, the template
 // editor and the origin list: lines in and out, eight named text styles coloured by a
-// pluggable line parser, caret operations, the editing options, block commands, the
+// pluggable line styler, caret operations, the editing options, block commands, the
 // program-wide insert/overwrite mode and search.
 #pragma once
 
@@ -15,7 +15,7 @@
 
 class MessageEditor;
 
-/// Base of the line parsers. The control calls StyleLine for every line it has to colour and
+/// Base of the line stylers. The control calls StyleLine for every line it has to colour and
 /// applies the style indexes it returns.
 class LineStyler : public QSyntaxHighlighter {
     Q_OBJECT
@@ -26,15 +26,15 @@ public:
     /// character, as many bytes as the line has. Returns 0.
     virtual int StyleLine(const std::string& line, std::string& result) = 0;
 
-    /// The control whose styles this parser applies; set by MessageEditor::SetParser.
-    void SetMemo(MessageEditor* memo) { Memo_ = memo; }
-    MessageEditor* Memo() const { return Memo_; }
+    /// The control whose styles this styler applies; set by MessageEditor::SetStyler.
+    void SetEditor(MessageEditor* editor) { Editor_ = editor; }
+    MessageEditor* Editor() const { return Editor_; }
 
 protected:
     void highlightBlock(const QString& text) override;
 
 private:
-    MessageEditor* Memo_ = nullptr;
+    MessageEditor* Editor_ = nullptr;
 };
 
 /// One named text style: colour and font style, drawn on the control's background.
@@ -48,16 +48,16 @@ struct EditorStyle {
 
 /// Editing options of the control, each on or off.
 enum EditorOption : unsigned {
-    moBackspaceUnindents = 0x001,
-    moGroupUndo = 0x002,
-    moForceCutCopy = 0x004,
-    moAutoIndent = 0x008,
-    moSmartTab = 0x010,
-    moFindTextAtCursor = 0x020,
-    moPersistentBlock = 0x040,
-    moOverwriteBlocks = 0x080,
-    moBeyondEol = 0x100,
-    moBackupFiles = 0x200,
+    kEditorBackspaceUnindents = 0x001,
+    kEditorGroupUndo = 0x002,
+    kEditorForceCutCopy = 0x004,
+    kEditorAutoIndent = 0x008,
+    kEditorSmartTab = 0x010,
+    kEditorFindTextAtCursor = 0x020,
+    kEditorPersistentBlock = 0x040,
+    kEditorOverwriteBlocks = 0x080,
+    kEditorBeyondEol = 0x100,
+    kEditorBackupFiles = 0x200,
 };
 
 /// What a search looks for and where.
@@ -82,7 +82,7 @@ public:
     // Lines.
     /// Replaces the whole text; the lines are those of `lines`. With a control mark set, a
     /// line that begins with the control character 0x01 shows the mark in its place (the
-    /// parser still styles it as a control line).
+    /// styler still styles it as a control line).
     void SetLines(const QStringList& lines);
     /// The character shown for the leading 0x01 of control lines by SetLines; null (the
     /// default) shows the lines unchanged.
@@ -112,9 +112,9 @@ public:
     QColor BackColor() const;
     void SetBackColor(const QColor& color);
     void SetSelectionColors(const QColor& text, const QColor& back);
-    /// Attaches a parser (the control takes ownership); null detaches and deletes it.
-    void SetParser(LineStyler* parser);
-    LineStyler* Parser() const { return Parser_; }
+    /// Attaches a styler (the control takes ownership); null detaches and deletes it.
+    void SetStyler(LineStyler* styler);
+    LineStyler* Styler() const { return Styler_; }
     /// Colours every line again (after a style change).
     void Rehighlight();
 
@@ -191,7 +191,7 @@ public:
     std::function<bool(QChar)> OnKeyPress;
     std::function<bool(QMouseEvent*)> OnMouseDown;
     /// Called whenever the control has received the focus.
-    std::function<void()> OnEnter;
+    std::function<void()> OnFocusIn;
 
 signals:
     void InsertModeChanged(bool insert);
@@ -213,7 +213,7 @@ private:
     bool SearchFrom(const SearchOptions& options, int position);
 
     EditorStyle Styles_[kStyleCount];
-    LineStyler* Parser_ = nullptr;
+    LineStyler* Styler_ = nullptr;
     QChar ControlMark_;
     int UpdateDepth_ = 0;
     bool OneEmptyLine_ = false;

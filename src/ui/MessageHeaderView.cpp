@@ -56,92 +56,95 @@ QToolButton* NewCopyButton(QWidget* parent, const char* name) {
 } // namespace
 
 MessageHeaderView::MessageHeaderView(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("MsgHeader"));
-    LBFName = NewField(this, "LBFName", 12, true);
-    LBFAddr = NewField(this, "LBFAddr", 11, false);
-    LBTName = NewField(this, "LBTName", 12, true);
-    LBTAddr = NewField(this, "LBTAddr", 11, false);
-    LBSubj = NewField(this, "LBSubj", 12, true);
-    CopyFromAddr = NewCopyButton(this, "CopyFromAddr");
-    CopyToAddr = NewCopyButton(this, "CopyToAddr");
+    setObjectName(QStringLiteral("messageHeader"));
+    fromNameField = NewField(this, "fromNameField", 12, true);
+    fromAddressField = NewField(this, "fromAddressField", 11, false);
+    toNameField = NewField(this, "toNameField", 12, true);
+    toAddressField = NewField(this, "toAddressField", 11, false);
+    subjectField = NewField(this, "subjectField", 12, true);
+    copySenderButton = NewCopyButton(this, "copySenderButton");
+    copyRecipientButton = NewCopyButton(this, "copyRecipientButton");
 
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     fixed.setPixelSize(12);
-    TimeFrom = NewLabel(this, QString(), "TimeFrom");
-    TimeFrom->setFont(fixed);
-    TimeTo = NewLabel(this, QString(), "TimeTo");
-    TimeTo->setFont(fixed);
+    writtenLabel = NewLabel(this, QString(), "writtenLabel");
+    writtenLabel->setFont(fixed);
+    arrivedLabel = NewLabel(this, QString(), "arrivedLabel");
+    arrivedLabel->setFont(fixed);
     auto* numberSign = NewLabel(this, QStringLiteral("\u2116"));
-    UMsgID = NewLabel(this, QString(), "UMsgID");
-    for (QLabel* l : {numberSign, UMsgID}) {
+    positionLabel = NewLabel(this, QString(), "positionLabel");
+    for (QLabel* l : {numberSign, positionLabel}) {
         QPalette p = l->palette();
         p.setColor(QPalette::WindowText, kMaroon);
         l->setPalette(p);
     }
-    MsgFlags = NewLabel(this, QString(), "MsgFlags");
-    QFont small = MsgFlags->font();
+    attributesLabel = NewLabel(this, QString(), "attributesLabel");
+    QFont small = attributesLabel->font();
     small.setPixelSize(10);
-    MsgFlags->setFont(small);
-    QPalette fp = MsgFlags->palette();
+    attributesLabel->setFont(small);
+    QPalette fp = attributesLabel->palette();
     fp.setColor(QPalette::WindowText, kNavy);
-    MsgFlags->setPalette(fp);
+    attributesLabel->setPalette(fp);
 
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(4, 2, 4, 2);
     grid->setHorizontalSpacing(4);
     grid->setVerticalSpacing(2);
     grid->addWidget(NewLabel(this, QStringLiteral("From:")), 0, 0);
-    grid->addWidget(LBFName, 0, 1);
+    grid->addWidget(fromNameField, 0, 1);
     grid->addWidget(NewLabel(this, QStringLiteral("at:")), 0, 2);
-    grid->addWidget(LBFAddr, 0, 3);
-    grid->addWidget(CopyFromAddr, 0, 4);
+    grid->addWidget(fromAddressField, 0, 3);
+    grid->addWidget(copySenderButton, 0, 4);
     grid->addWidget(NewLabel(this, QStringLiteral("To:")), 1, 0);
-    grid->addWidget(LBTName, 1, 1);
+    grid->addWidget(toNameField, 1, 1);
     grid->addWidget(NewLabel(this, QStringLiteral("at:")), 1, 2);
-    grid->addWidget(LBTAddr, 1, 3);
-    grid->addWidget(CopyToAddr, 1, 4);
+    grid->addWidget(toAddressField, 1, 3);
+    grid->addWidget(copyRecipientButton, 1, 4);
     grid->addWidget(NewLabel(this, QStringLiteral("Subj:")), 2, 0);
-    grid->addWidget(LBSubj, 2, 1, 1, 4);
+    grid->addWidget(subjectField, 2, 1, 1, 4);
     auto* number = new QHBoxLayout;
     number->setSpacing(4);
-    number->addWidget(TimeFrom);
+    number->addWidget(writtenLabel);
     number->addStretch(1);
     number->addWidget(numberSign);
-    number->addWidget(UMsgID);
+    number->addWidget(positionLabel);
     grid->addLayout(number, 0, 5);
-    grid->addWidget(TimeTo, 1, 5);
-    grid->addWidget(MsgFlags, 2, 5);
+    grid->addWidget(arrivedLabel, 1, 5);
+    grid->addWidget(attributesLabel, 2, 5);
     grid->setColumnStretch(1, 3);
     grid->setColumnStretch(3, 2);
     grid->setColumnStretch(5, 2);
     grid->setColumnMinimumWidth(5, 190);
 
-    connect(LBFName, &QLineEdit::textChanged, this, &MessageHeaderView::LBFNameChange);
-    connect(LBTName, &QLineEdit::textChanged, this, &MessageHeaderView::LBTNameChange);
-    for (QLineEdit* e : {LBFName, LBTName, LBSubj, LBFAddr, LBTAddr})
+    connect(fromNameField, &QLineEdit::textChanged, this, &MessageHeaderView::UpdateFromLineColor);
+    connect(toNameField, &QLineEdit::textChanged, this, &MessageHeaderView::UpdateToLineColor);
+    for (QLineEdit* e :
+         {fromNameField, toNameField, subjectField, fromAddressField, toAddressField})
         e->installEventFilter(this);
-    MarkLine(LBFName, LBFAddr, false);
-    MarkLine(LBTName, LBTAddr, false);
+    MarkLine(fromNameField, fromAddressField, false);
+    MarkLine(toNameField, toAddressField, false);
 }
 
 void MessageHeaderView::ShowMessage(const Message& msg, int position, int count) {
-    LBFName->setText(AnsiToQString(msg.FromName));
-    LBTName->setText(AnsiToQString(msg.ToName));
-    LBFAddr->setText(AnsiToQString(AddrToStr(msg.FromAddr)));
-    LBTAddr->setText(AnsiToQString(AddrToStr(msg.ToAddr)));
-    LBSubj->setText(AnsiToQString(msg.Subject));
-    for (QLineEdit* e : {LBFName, LBTName, LBFAddr, LBTAddr, LBSubj})
+    fromNameField->setText(AnsiToQString(msg.FromName));
+    toNameField->setText(AnsiToQString(msg.ToName));
+    fromAddressField->setText(AnsiToQString(AddrToStr(msg.FromAddr)));
+    toAddressField->setText(AnsiToQString(AddrToStr(msg.ToAddr)));
+    subjectField->setText(AnsiToQString(msg.Subject));
+    for (QLineEdit* e :
+         {fromNameField, toNameField, fromAddressField, toAddressField, subjectField})
         e->setCursorPosition(0);
-    MsgFlags->setText(AnsiToQString(AttrText(msg)));
-    TimeFrom->setText(DateTimeToQString(msg.DateWritten));
-    TimeTo->setText(DateTimeToQString(msg.DateArrived));
-    UMsgID->setText(QStringLiteral("%1 / %2").arg(position).arg(count));
+    attributesLabel->setText(AnsiToQString(AttrText(msg)));
+    writtenLabel->setText(DateTimeToQString(msg.DateWritten));
+    arrivedLabel->setText(DateTimeToQString(msg.DateArrived));
+    positionLabel->setText(QStringLiteral("%1 / %2").arg(position).arg(count));
 }
 
 void MessageHeaderView::ClearFields() {
-    for (QLineEdit* e : {LBFName, LBFAddr, LBTName, LBTAddr, LBSubj})
+    for (QLineEdit* e :
+         {fromNameField, fromAddressField, toNameField, toAddressField, subjectField})
         e->clear();
-    for (QLabel* l : {TimeFrom, TimeTo, UMsgID, MsgFlags})
+    for (QLabel* l : {writtenLabel, arrivedLabel, positionLabel, attributesLabel})
         l->clear();
 }
 
@@ -158,20 +161,20 @@ static bool IsPersonal(const QString& name) {
            name.compare(AnsiToQString(CurrentUser->UserName), Qt::CaseInsensitive) == 0;
 }
 
-void MessageHeaderView::LBFNameChange() {
-    MarkLine(LBFName, LBFAddr, IsPersonal(LBFName->text()));
+void MessageHeaderView::UpdateFromLineColor() {
+    MarkLine(fromNameField, fromAddressField, IsPersonal(fromNameField->text()));
 }
 
-void MessageHeaderView::LBTNameChange() {
-    MarkLine(LBTName, LBTAddr, IsPersonal(LBTName->text()));
+void MessageHeaderView::UpdateToLineColor() {
+    MarkLine(toNameField, toAddressField, IsPersonal(toNameField->text()));
 }
 
 QColor MessageHeaderView::FromLineColor() const {
-    return LBFName->palette().color(QPalette::Text);
+    return fromNameField->palette().color(QPalette::Text);
 }
 
 QColor MessageHeaderView::ToLineColor() const {
-    return LBTName->palette().color(QPalette::Text);
+    return toNameField->palette().color(QPalette::Text);
 }
 
 bool MessageHeaderView::eventFilter(QObject* watched, QEvent* event) {
@@ -180,7 +183,8 @@ bool MessageHeaderView::eventFilter(QObject* watched, QEvent* event) {
         if (!text.isEmpty() && OnKeyPress(text[0]))
             return true;
     } else if (event->type() == QEvent::MouseButtonDblClick && OnNodeInfo &&
-               (watched == LBFName || watched == LBFAddr || watched == LBTAddr)) {
+               (watched == fromNameField || watched == fromAddressField ||
+                watched == toAddressField)) {
         OnNodeInfo();
         return true;
     }

@@ -23,23 +23,23 @@ public:
 
     /// Personal marks: a name field equal to the active profile's UserName (case ignored)
     /// draws itself and its address field purple, otherwise navy.
-    void LBFNameChange();
-    void LBTNameChange();
+    void UpdateFromLineColor();
+    void UpdateToLineColor();
     /// The colour a name field and its address field have now.
     QColor FromLineColor() const;
     QColor ToLineColor() const;
 
-    QLineEdit* LBFName;
-    QLineEdit* LBFAddr;
-    QLineEdit* LBTName;
-    QLineEdit* LBTAddr;
-    QLineEdit* LBSubj;
-    QLabel* TimeFrom;
-    QLabel* UMsgID;
-    QLabel* TimeTo;
-    QLabel* MsgFlags;
-    QToolButton* CopyFromAddr;
-    QToolButton* CopyToAddr;
+    QLineEdit* fromNameField;
+    QLineEdit* fromAddressField;
+    QLineEdit* toNameField;
+    QLineEdit* toAddressField;
+    QLineEdit* subjectField;
+    QLabel* writtenLabel;
+    QLabel* positionLabel;
+    QLabel* arrivedLabel;
+    QLabel* attributesLabel;
+    QToolButton* copySenderButton;
+    QToolButton* copyRecipientButton;
 
     /// Characters typed in a field (the command letters); true consumes.
     std::function<bool(QChar)> OnKeyPress;

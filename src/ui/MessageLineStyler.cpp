@@ -9,41 +9,41 @@ int MessageLineStyler::StyleLine(const std::string& line, std::string& result) {
     return 0;
 }
 
-void ApplyMemoSettings(MessageEditor& memo, const Profile& user) {
-    memo.SetSelectionColors(TColorToQColor(user.SelTextColor), TColorToQColor(user.SelBackColor));
-    memo.SetBackColor(TColorToQColor(user.BackColor));
+void ApplyEditorSettings(MessageEditor& editor, const Profile& user) {
+    editor.SetSelectionColors(BgrToQColor(user.SelTextColor), BgrToQColor(user.SelBackColor));
+    editor.SetBackColor(BgrToQColor(user.BackColor));
     for (int i = 0; i < MessageEditor::kStyleCount; ++i) {
-        memo.SetStyleColor(i, TColorToQColor(user.KindColor(i)));
-        memo.SetStyleFontStyle(i, user.TextStyles[static_cast<size_t>(i)]);
+        editor.SetStyleColor(i, BgrToQColor(user.KindColor(i)));
+        editor.SetStyleFontStyle(i, user.TextStyles[static_cast<size_t>(i)]);
     }
-    QFont font = memo.font();
+    QFont font = editor.font();
     font.setFamily(AnsiToQString(user.FontName));
     // A face the desktop lacks falls back to a fixed-pitch one, as message text expects.
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
     if (user.FontSize > 0)
         font.setPointSize(user.FontSize);
-    memo.setFont(font);
-    memo.SetSpacesInTab(user.SpacesInTab);
-    memo.SetBlockIndent(user.BlockIndent);
-    memo.SetTabStops(QString::number(user.SpacesInTab));
+    editor.setFont(font);
+    editor.SetSpacesInTab(user.SpacesInTab);
+    editor.SetBlockIndent(user.BlockIndent);
+    editor.SetTabStops(QString::number(user.SpacesInTab));
     unsigned options = 0;
     if (user.BackspaceUnindents)
-        options |= moBackspaceUnindents;
+        options |= kEditorBackspaceUnindents;
     if (user.GroupUndo)
-        options |= moGroupUndo;
+        options |= kEditorGroupUndo;
     if (user.ForceCutCopy)
-        options |= moForceCutCopy;
+        options |= kEditorForceCutCopy;
     if (user.AutoIndent)
-        options |= moAutoIndent;
+        options |= kEditorAutoIndent;
     if (user.SmartTab)
-        options |= moSmartTab;
+        options |= kEditorSmartTab;
     if (user.FindTextAtCursor)
-        options |= moFindTextAtCursor;
+        options |= kEditorFindTextAtCursor;
     if (user.PersistentBlock)
-        options |= moPersistentBlock;
+        options |= kEditorPersistentBlock;
     if (user.OverwriteBlocks)
-        options |= moOverwriteBlocks;
-    memo.SetOptions(options);
-    memo.Rehighlight();
+        options |= kEditorOverwriteBlocks;
+    editor.SetOptions(options);
+    editor.Rehighlight();
 }

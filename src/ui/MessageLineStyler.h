@@ -1,4 +1,4 @@
-// The line parser of message text (the colouring of quotes, control lines, tearline and
+// The line styler of message text (the colouring of quotes, control lines, tearline and
 // origin) and the application of a profile's view and editor settings to an editor control.
 // Shared by the message view and the composer's editor.
 #pragma once
@@ -17,5 +17,5 @@ public:
     int StyleLine(const std::string& line, std::string& result) override;
 };
 
-/// Applies `user`'s colours, text styles, font, tab and editing settings to `memo`.
-void ApplyMemoSettings(MessageEditor& memo, const Profile& user);
+/// Applies `user`'s colours, text styles, font, tab and editing settings to `editor`.
+void ApplyEditorSettings(MessageEditor& editor, const Profile& user);

@@ -13,21 +13,21 @@ class NavigationDock : public QWidget {
 public:
     explicit NavigationDock(QWidget* parent = nullptr);
 
-    QToolBar* TBNavigation;
-    QToolBar* TBHiddenInfo;
-    QToolButton* NewMSG;
-    QToolButton* ReplyMSG;
-    QToolButton* ForwardMSG;
-    QToolButton* WriteMSG;
-    QToolButton* AttachFile;
-    QToolButton* PrintMSG;
-    QToolButton* DelMSG;
-    QToolButton* BackMSG;
-    QToolButton* NextMSG;
-    QToolButton* ToolbarButton971;
-    /// Dropped down by ReplyMSG and ForwardMSG; their items are added by the window.
-    QMenu* ReplyMenu;
-    QMenu* ForwardMenu;
+    QToolBar* navigationToolbar;
+    QToolBar* hiddenInfoToolbar;
+    QToolButton* newMessageButton;
+    QToolButton* replyButton;
+    QToolButton* forwardButton;
+    QToolButton* writeToFileButton;
+    QToolButton* attachFileButton;
+    QToolButton* printButton;
+    QToolButton* deleteMessageButton;
+    QToolButton* previousMessageButton;
+    QToolButton* nextMessageButton;
+    QToolButton* hiddenInfoButton;
+    /// Dropped down by replyButton and forwardButton; their items are added by the window.
+    QMenu* replyMenu;
+    QMenu* forwardMenu;
 
 signals:
     /// The navigation toolbar's own close button was clicked.

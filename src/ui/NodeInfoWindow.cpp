@@ -9,7 +9,7 @@
 
 #include "ui/SmallWidgets.h"
 
-NodeInfoWindow* NPInfo = nullptr;
+NodeInfoWindow* SharedNodeInfoWindow = nullptr;
 
 namespace {
 
@@ -18,7 +18,7 @@ ShadowLabel* MakeLabel(QWidget* parent, const QString& name, const QColor& color
     auto* label = new ShadowLabel(QString(), parent);
     label->setObjectName(name);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    label->SetShadowPos(spRightBottom);
+    label->SetShadowPos(ShadowPosition::RightBottom);
     QFont font = fixedPitch ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : label->font();
     if (pointSizeDelta != 0)
         font.setPointSizeF(font.pointSizeF() + pointSizeDelta);
@@ -45,45 +45,49 @@ QFrame* MakeRule(QWidget* parent) {
 } // namespace
 
 NodeInfoWindow::NodeInfoWindow(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("NPInfo"));
+    setObjectName(QStringLiteral("NodeInfoWindow"));
     setWindowTitle(QStringLiteral("Node & Point information"));
     // Dialog frame without title-bar buttons.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 
     auto* outer = new QVBoxLayout(this);
     auto* panel = new QFrame(this);
-    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setObjectName(QStringLiteral("infoPanel"));
     panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     auto* box = new QVBoxLayout(panel);
 
     const QColor maroon(0x80, 0, 0);
     const QColor navy(0, 0, 0x80);
-    Addr = MakeLabel(panel, QStringLiteral("Addr"), QColor(), true, false, true, 8, true);
-    BBSName = MakeLabel(panel, QStringLiteral("BBSName"), maroon, true, true, true, 6, false);
-    SysOpName = MakeLabel(panel, QStringLiteral("SysOpName"), navy, true, false, false, 0, false);
-    Location = MakeLabel(panel, QStringLiteral("Location"), navy, true, false, false, 0, false);
-    Phone = MakeLabel(panel, QStringLiteral("Phone"), navy, true, false, false, 0, false);
-    Flags = MakeLabel(panel, QStringLiteral("Flags"), navy, true, false, false, 0, false);
+    addressLabel =
+        MakeLabel(panel, QStringLiteral("addressLabel"), QColor(), true, false, true, 8, true);
+    bbsNameLabel =
+        MakeLabel(panel, QStringLiteral("bbsNameLabel"), maroon, true, true, true, 6, false);
+    sysopNameLabel =
+        MakeLabel(panel, QStringLiteral("sysopNameLabel"), navy, true, false, false, 0, false);
+    locationLabel =
+        MakeLabel(panel, QStringLiteral("locationLabel"), navy, true, false, false, 0, false);
+    phoneLabel = MakeLabel(panel, QStringLiteral("phoneLabel"), navy, true, false, false, 0, false);
+    flagsLabel = MakeLabel(panel, QStringLiteral("flagsLabel"), navy, true, false, false, 0, false);
 
-    box->addWidget(Addr);
-    box->addWidget(BBSName);
+    box->addWidget(addressLabel);
+    box->addWidget(bbsNameLabel);
     box->addWidget(MakeRule(panel));
-    box->addWidget(SysOpName);
-    box->addWidget(Location);
-    box->addWidget(Phone);
-    box->addWidget(Flags);
+    box->addWidget(sysopNameLabel);
+    box->addWidget(locationLabel);
+    box->addWidget(phoneLabel);
+    box->addWidget(flagsLabel);
     outer->addWidget(panel);
     outer->addWidget(MakeRule(this));
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("OKBtn"));
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("okButton"));
     outer->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
 }
 
 NodeInfoWindow::~NodeInfoWindow() {
-    if (NPInfo == this)
-        NPInfo = nullptr;
+    if (SharedNodeInfoWindow == this)
+        SharedNodeInfoWindow = nullptr;
 }
 
 void NodeInfoWindow::SetSender(const QString& senderAddr, const QString& senderName) {
@@ -91,24 +95,24 @@ void NodeInfoWindow::SetSender(const QString& senderAddr, const QString& senderN
     FSenderName = senderName;
 }
 
-void NodeInfoWindow::FormActivate() {
-    Addr->setText(FSenderAddr);
-    BBSName->clear();
-    SysOpName->setText(FSenderName);
-    Location->clear();
-    Phone->clear();
-    Flags->clear();
+void NodeInfoWindow::FillLabels() {
+    addressLabel->setText(FSenderAddr);
+    bbsNameLabel->clear();
+    sysopNameLabel->setText(FSenderName);
+    locationLabel->clear();
+    phoneLabel->clear();
+    flagsLabel->clear();
 }
 
 void NodeInfoWindow::showEvent(QShowEvent* event) {
-    FormActivate();
+    FillLabels();
     QDialog::showEvent(event);
 }
 
 void ShowNodeInfo(QWidget* parent, const QString& senderAddr, const QString& senderName) {
-    if (NPInfo) {
-        NPInfo->SetSender(senderAddr, senderName);
-        NPInfo->exec();
+    if (SharedNodeInfoWindow) {
+        SharedNodeInfoWindow->SetSender(senderAddr, senderName);
+        SharedNodeInfoWindow->exec();
         return;
     }
     NodeInfoWindow dialog(parent);

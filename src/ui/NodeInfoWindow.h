@@ -13,12 +13,12 @@ public:
     explicit NodeInfoWindow(QWidget* parent = nullptr);
     ~NodeInfoWindow() override;
 
-    /// The texts FormActivate shows: the main window's sender address and sender name
+    /// The texts FillLabels shows: the main window's sender address and sender name
     /// fields as they read at the moment (the sender's even when the recipient address field
     /// was double-clicked).
     void SetSender(const QString& senderAddr, const QString& senderName);
     /// Fills the labels.
-    void FormActivate();
+    void FillLabels();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -26,17 +26,17 @@ protected:
 private:
     QString FSenderAddr;
     QString FSenderName;
-    ShadowLabel* Addr = nullptr;
-    ShadowLabel* BBSName = nullptr;
-    ShadowLabel* SysOpName = nullptr;
-    ShadowLabel* Location = nullptr;
-    ShadowLabel* Phone = nullptr;
-    ShadowLabel* Flags = nullptr;
+    ShadowLabel* addressLabel = nullptr;
+    ShadowLabel* bbsNameLabel = nullptr;
+    ShadowLabel* sysopNameLabel = nullptr;
+    ShadowLabel* locationLabel = nullptr;
+    ShadowLabel* phoneLabel = nullptr;
+    ShadowLabel* flagsLabel = nullptr;
 };
 
 /// The program's one instance, created by the program entry; null until then.
-extern NodeInfoWindow* NPInfo;
+extern NodeInfoWindow* SharedNodeInfoWindow;
 
-/// Shows the window modally for the given sender texts (NPInfo, or a temporary window). The
-/// caller does nothing when the sender name field is empty.
+/// Shows the window modally for the given sender texts (SharedNodeInfoWindow, or a temporary
+/// window). The caller does nothing when the sender name field is empty.
 void ShowNodeInfo(QWidget* parent, const QString& senderAddr, const QString& senderName);

@@ -19,10 +19,10 @@ class QTabWidget;
 class QToolButton;
 class ColorCombo;
 
-/// The modal dialog that edits one profile. Set EditedUser, set the window title ("Add New
+/// The modal dialog that edits one profile. Set EditedProfile, set the window title ("Add New
 /// User" or "Edit User"), then exec(). Accepted means the profile passed the checks and was
 /// written; any other result leaves it untouched. The controls are reloaded from
-/// EditedUser every time the dialog is shown.
+/// EditedProfile every time the dialog is shown.
 class ProfileEditor : public QDialog {
     Q_OBJECT
 public:
@@ -30,15 +30,15 @@ public:
     ~ProfileEditor() override;
 
     /// The profile being edited; not owned. For an add, a profile not yet in Users.
-    Profile* EditedUser = nullptr;
+    Profile* EditedProfile = nullptr;
 
-    /// Loads every control from EditedUser and starts the face animation.
-    void FormActivate();
-    /// The OK path: checks the name and the number, and stores into EditedUser. Returns
+    /// Loads every control from EditedProfile and starts the face animation.
+    void LoadProfile();
+    /// The OK path: checks the name and the number, and stores into EditedProfile. Returns
     /// whether the dialog may close.
-    bool FormCloseQuery();
+    bool StoreProfile();
     /// One animation tick: shows the face of the current phase, then advances the phase.
-    void FaceTimerTimer();
+    void FaceTick();
     int FacePhase() const { return FFacePhase; }
     bool FaceRunning() const { return FFaceTimer.isActive(); }
 
@@ -46,7 +46,7 @@ public:
     /// show (false when a modal loop ended for another reason, e.g. the application quit).
     bool Answered() const { return FAnswered; }
 
-    /// The close request: with Accepted only after FormCloseQuery passed.
+    /// The close request: with Accepted only after StoreProfile passed.
     void done(int result) override;
 
 protected:
@@ -61,23 +61,25 @@ private:
     QWidget* BuildEditorPage();
     void FillTemplateCombo(QComboBox* combo, const Template* selected);
 
-    QTabWidget* UserTC = nullptr;
-    QLineEdit* UserFld = nullptr;
-    QLineEdit* RealFld = nullptr;
-    QSpinBox* UserIDSpin = nullptr;
-    QComboBox* TplNew = nullptr;
-    QComboBox* TplReply = nullptr;
-    QComboBox* TplReplyIn = nullptr;
-    QComboBox* TplForward = nullptr;
-    QFontComboBox* TextFont = nullptr;
-    QSpinBox* FontSize = nullptr;
-    std::array<ColorCombo*, 11> Colors{}; ///< BG, PT, ADR, Q1..Q4, HT, TO, ST, SB
-    std::array<std::array<QToolButton*, 3>, 8> StyleButtons{}; ///< row n-1: B, I, U
-    std::array<QLineEdit*, 8> HotKeyEdits{};                   ///< F5edit .. F12edit
-    QLabel* Face = nullptr;
-    std::array<QCheckBox*, 11> Flags{}; ///< CB_CMD, CB_App, CB_RAK, CB_BU .. CB_OB
-    QSpinBox* SP_ST = nullptr;
-    QSpinBox* SP_BI = nullptr;
+    QTabWidget* pages = nullptr;
+    QLineEdit* userNameEdit = nullptr;
+    QLineEdit* realNameEdit = nullptr;
+    QSpinBox* userIdSpin = nullptr;
+    QComboBox* newTemplateCombo = nullptr;
+    QComboBox* replyTemplateCombo = nullptr;
+    QComboBox* replyInAreaTemplateCombo = nullptr;
+    QComboBox* forwardTemplateCombo = nullptr;
+    QFontComboBox* fontCombo = nullptr;
+    QSpinBox* fontSizeSpin = nullptr;
+    /// Background, the eight text styles, selection text and selection background.
+    std::array<ColorCombo*, 11> colorCombos{};
+    std::array<std::array<QToolButton*, 3>, 8> styleButtons{}; ///< row n-1: B, I, U
+    std::array<QLineEdit*, 8> hotKeyEdits{};                   ///< F5 .. F12
+    QLabel* faceLabel = nullptr;
+    /// The three confirmations, then the eight editor options.
+    std::array<QCheckBox*, 11> optionBoxes{};
+    QSpinBox* spacesInTabSpin = nullptr;
+    QSpinBox* blockIndentSpin = nullptr;
 
     QTimer FFaceTimer;
     int FFacePhase = 0;
@@ -88,7 +90,7 @@ private:
 
 /// The program's one editor instance, created by the program entry; null until then. When
 /// it is null, AddUserProfile uses a dialog of its own for the call.
-extern ProfileEditor* EditUserForm;
+extern ProfileEditor* SharedProfileEditor;
 
 /// Creates a profile with the defaults and a proposed UserId, edits it under the caption
 /// "Add New User" and, on OK, appends it to Users and returns it (owned by Users). Returns

@@ -12,7 +12,7 @@
 #include "ui/ProfileEditor.h"
 #include "ui/QtText.h"
 
-ProfileSelector* UserSelectForm = nullptr;
+ProfileSelector* SharedProfileSelector = nullptr;
 
 namespace {
 
@@ -21,51 +21,51 @@ constexpr int kUserRole = Qt::UserRole + 1;
 } // namespace
 
 ProfileSelector::ProfileSelector(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("UserSelectForm"));
+    setObjectName(QStringLiteral("ProfileSelector"));
     setWindowTitle(QStringLiteral("Select User"));
     // No border icons: there is no close box, only OK.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 
     auto* layout = new QVBoxLayout(this);
-    UserListSelect = new QListWidget(this);
-    UserListSelect->setObjectName(QStringLiteral("UserListSelect"));
-    UserListSelect->setSortingEnabled(false);
-    UserListSelect->setSelectionMode(QAbstractItemView::SingleSelection);
-    UserListSelect->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    UserListSelect->setUniformItemSizes(true);
-    layout->addWidget(UserListSelect);
+    profileList = new QListWidget(this);
+    profileList->setObjectName(QStringLiteral("profileList"));
+    profileList->setSortingEnabled(false);
+    profileList->setSelectionMode(QAbstractItemView::SingleSelection);
+    profileList->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    profileList->setUniformItemSizes(true);
+    layout->addWidget(profileList);
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("BitBtn1"));
+    ok->setObjectName(QStringLiteral("okButton"));
     ok->setDefault(true);
     layout->addWidget(ok);
     resize(240, 220);
 
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(UserListSelect, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
+    connect(profileList, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
 }
 
 ProfileSelector::~ProfileSelector() {
-    if (UserSelectForm == this)
-        UserSelectForm = nullptr;
+    if (SharedProfileSelector == this)
+        SharedProfileSelector = nullptr;
 }
 
-void ProfileSelector::FormActivate() {
-    UserListSelect->setUpdatesEnabled(false);
-    UserListSelect->clear();
+void ProfileSelector::FillList() {
+    profileList->setUpdatesEnabled(false);
+    profileList->clear();
     for (const auto& user : Users) {
-        auto* item = new QListWidgetItem(AnsiToQString(user->UserName), UserListSelect);
+        auto* item = new QListWidgetItem(AnsiToQString(user->UserName), profileList);
         item->setData(kUserRole, QVariant::fromValue(static_cast<void*>(user.get())));
         // A line as high as the fixed-pitch font needs, at least the classic 15 pixels.
-        item->setSizeHint(QSize(0, std::max(15, UserListSelect->fontMetrics().height() + 2)));
+        item->setSizeHint(QSize(0, std::max(15, profileList->fontMetrics().height() + 2)));
     }
-    UserListSelect->setUpdatesEnabled(true);
-    if (UserListSelect->count() > 0)
-        UserListSelect->setCurrentRow(0);
+    profileList->setUpdatesEnabled(true);
+    if (profileList->count() > 0)
+        profileList->setCurrentRow(0);
 }
 
-bool ProfileSelector::FormCloseQuery() {
-    const QListWidgetItem* item = UserListSelect->currentItem();
+bool ProfileSelector::ChooseSelected() {
+    const QListWidgetItem* item = profileList->currentItem();
     if (!item || !item->isSelected())
         return false;
     auto* user = static_cast<Profile*>(item->data(kUserRole).value<void*>());
@@ -81,13 +81,13 @@ bool ProfileSelector::FormCloseQuery() {
 void ProfileSelector::done(int result) {
     // Every way of closing (OK, Esc, a double click) chooses; without a selection the
     // dialog stays.
-    if (!FormCloseQuery())
+    if (!ChooseSelected())
         return;
     QDialog::done(result == Rejected ? Accepted : result);
 }
 
 void ProfileSelector::showEvent(QShowEvent* event) {
-    FormActivate();
+    FillList();
     QDialog::showEvent(event);
 }
 
@@ -95,9 +95,9 @@ bool SelectUser(QWidget* parent) {
     if (Users.empty()) {
         // A first start: a profile must exist before the main window can be used.
         std::unique_ptr<ProfileEditor> own;
-        if (!EditUserForm)
+        if (!SharedProfileEditor)
             own = std::make_unique<ProfileEditor>(parent);
-        ProfileEditor& editor = EditUserForm ? *EditUserForm : *own;
+        ProfileEditor& editor = SharedProfileEditor ? *SharedProfileEditor : *own;
         while (Users.empty()) {
             if (AddUserProfile(editor))
                 break;
@@ -115,8 +115,8 @@ bool SelectUser(QWidget* parent) {
         CurrentUser = Users.front().get();
         return true;
     }
-    if (UserSelectForm) {
-        UserSelectForm->exec();
+    if (SharedProfileSelector) {
+        SharedProfileSelector->exec();
     } else {
         ProfileSelector dialog(parent);
         dialog.exec();

@@ -14,10 +14,10 @@ public:
     explicit ProfileSelector(QWidget* parent = nullptr);
     ~ProfileSelector() override;
 
-    /// Refills UserListSelect from Users and selects the first line.
-    void FormActivate();
+    /// Refills profileList from Users and selects the first line.
+    void FillList();
     /// Makes the selected profile CurrentUser; false (refuse to close) when none is selected.
-    bool FormCloseQuery();
+    bool ChooseSelected();
 
     void done(int result) override;
 
@@ -25,12 +25,12 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    QListWidget* UserListSelect = nullptr;
+    QListWidget* profileList = nullptr;
 };
 
 /// The program's one selection dialog, created by the program entry; null until then (a
 /// temporary dialog is used instead).
-extern ProfileSelector* UserSelectForm;
+extern ProfileSelector* SharedProfileSelector;
 
 /// Makes a profile active. No profiles: the profile editor ("Add New User") is shown again
 /// and again until one is added, which becomes CurrentUser. One profile: it becomes

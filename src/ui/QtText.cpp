@@ -17,12 +17,12 @@ int CharToAnsiByte(QChar ch) {
     return UnicodeToAnsiByte(static_cast<char32_t>(ch.unicode()));
 }
 
-QColor TColorToQColor(BgrColor color) {
+QColor BgrToQColor(BgrColor color) {
     return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
                   static_cast<int>((color >> 16) & 0xFF));
 }
 
-BgrColor QColorToTColor(const QColor& color) {
+BgrColor QColorToBgr(const QColor& color) {
     return static_cast<BgrColor>(color.red()) | (static_cast<BgrColor>(color.green()) << 8) |
            (static_cast<BgrColor>(color.blue()) << 16);
 }

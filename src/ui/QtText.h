@@ -18,9 +18,9 @@ std::string QStringToAnsi(const QString& text);
 int CharToAnsiByte(QChar ch);
 
 /// A colour stored as 0x00BBGGRR.
-QColor TColorToQColor(BgrColor color);
+QColor BgrToQColor(BgrColor color);
 /// The stored form 0x00BBGGRR of a colour (alpha dropped).
-BgrColor QColorToTColor(const QColor& color);
+BgrColor QColorToBgr(const QColor& color);
 
 /// A date-time of the core as the desktop shows it: the short date and the long time, the
 /// time left out when it is exactly midnight.

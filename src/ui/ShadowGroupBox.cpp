@@ -55,10 +55,10 @@ void ShadowGroupBoxBase::SetShadowPos(ShadowPosition pos) {
     update();
 }
 
-void ShadowGroupBoxBase::SetCtl3D(bool on) {
-    if (on == FCtl3D)
+void ShadowGroupBoxBase::SetEtched(bool on) {
+    if (on == FEtched)
         return;
-    FCtl3D = on;
+    FEtched = on;
     update();
 }
 
@@ -77,7 +77,7 @@ void ShadowGroupBoxBase::Paint(QPainter& painter) {
     int top = h / 2 - 1;
     int right = width();
     int bottom = height();
-    if (FCtl3D) {
+    if (FEtched) {
         ++left;
         ++top;
         FrameRect(painter, left, top, right, bottom, pal.color(QPalette::Light));
@@ -105,7 +105,7 @@ void ShadowGroupBoxBase::Paint(QPainter& painter) {
     QColor textColor = pal.color(foregroundRole());
     if (!isEnabled()) {
         if (size == 0) {
-            pos = spRightBottom;
+            pos = ShadowPosition::RightBottom;
             size = 1;
         }
         textColor = pal.color(QPalette::Disabled, QPalette::WindowText);

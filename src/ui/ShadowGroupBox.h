@@ -25,15 +25,17 @@ public:
     QColor ShadowColor() const { return FShadowColor; }
     /// Shadow offset in pixels, default 1.
     int ShadowSize() const { return FShadowSize; }
-    /// Default spLeftTop; the dialogs of this program use spRightBottom.
+    /// Default ShadowPosition::LeftTop; the dialogs of this program use
+    /// ShadowPosition::RightBottom.
     ShadowPosition ShadowPos() const { return FShadowPos; }
     /// Each setter repaints only when the value changes.
     void SetShadowColor(const QColor& color);
     void SetShadowSize(int size);
     void SetShadowPos(ShadowPosition pos);
-    /// 3-D look (highlight + shadow frame, the default) or a flat window-frame line.
-    bool Ctl3D() const { return FCtl3D; }
-    void SetCtl3D(bool on);
+    /// An etched frame (a highlight line beside a shadow line, the default) or a flat
+    /// window-frame line.
+    bool Etched() const { return FEtched; }
+    void SetEtched(bool on);
 
     /// Paints the frame and caption onto `painter` (what paintEvent does).
     void Paint(QPainter& painter);
@@ -44,8 +46,8 @@ protected:
 private:
     QColor FShadowColor;
     int FShadowSize = 1;
-    ShadowPosition FShadowPos = spLeftTop;
-    bool FCtl3D = true;
+    ShadowPosition FShadowPos = ShadowPosition::LeftTop;
+    bool FEtched = true;
 };
 
 class ShadowGroupBox : public ShadowGroupBoxBase {

@@ -10,13 +10,13 @@
 
 QPoint ShadowOffset(ShadowPosition pos, int size) {
     switch (pos) {
-    case spLeftTop:
+    case ShadowPosition::LeftTop:
         return QPoint(-size, -size);
-    case spLeftBottom:
+    case ShadowPosition::LeftBottom:
         return QPoint(-size, size);
-    case spRightBottom:
+    case ShadowPosition::RightBottom:
         return QPoint(size, size);
-    case spRightTop:
+    case ShadowPosition::RightTop:
         return QPoint(size, -size);
     }
     return QPoint();
@@ -88,7 +88,7 @@ void ShadowLabel::paintEvent(QPaintEvent*) {
     int size = FShadowSize;
     if (!isEnabled()) {
         if (size == 0) {
-            pos = spRightBottom;
+            pos = ShadowPosition::RightBottom;
             size = 1;
         }
         textColor = palette().color(QPalette::Disabled, QPalette::WindowText);
@@ -119,7 +119,7 @@ constexpr int kOtherRole = Qt::UserRole + 2;
 
 QIcon SwatchIcon(BgrColor color) {
     QPixmap pixmap(16, 12);
-    pixmap.fill(TColorToQColor(color));
+    pixmap.fill(BgrToQColor(color));
     QPainter painter(&pixmap);
     painter.setPen(Qt::black);
     painter.drawRect(0, 0, 15, 11);
@@ -176,12 +176,12 @@ void ColorCombo::ItemActivated(int index) {
         return;
     }
     const QColor chosen = QColorDialog::getColor(
-        TColorToQColor(static_cast<BgrColor>(itemData(FLastIndex, kColorRole).toUInt())), this);
+        BgrToQColor(static_cast<BgrColor>(itemData(FLastIndex, kColorRole).toUInt())), this);
     if (!chosen.isValid()) {
         setCurrentIndex(FLastIndex);
         return;
     }
-    SetColor(QColorToTColor(chosen));
+    SetColor(QColorToBgr(chosen));
 }
 
 // ---------------------------------------------------------------------------------------------

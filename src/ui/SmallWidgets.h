@@ -14,7 +14,7 @@
 class QPainter;
 
 /// Direction in which a caption's shadow is drawn.
-enum ShadowPosition { spLeftTop, spLeftBottom, spRightBottom, spRightTop };
+enum class ShadowPosition { LeftTop, LeftBottom, RightBottom, RightTop };
 
 /// Offset of a shadow of `size` pixels towards `pos`.
 QPoint ShadowOffset(ShadowPosition pos, int size);
@@ -49,7 +49,7 @@ protected:
 private:
     QColor FShadowColor;
     int FShadowSize = 1;
-    ShadowPosition FShadowPos = spLeftTop;
+    ShadowPosition FShadowPos = ShadowPosition::LeftTop;
 };
 
 /// A drop-down list of named colours with a swatch each. A colour that is not in the list is

@@ -191,5 +191,5 @@ QItemSelectionModel::SelectionFlags SubjectList::selectionCommand(const QModelIn
 
 void SubjectList::mouseDoubleClickEvent(QMouseEvent* event) {
     QListView::mouseDoubleClickEvent(event);
-    emit DblClick();
+    emit DoubleClicked();
 }

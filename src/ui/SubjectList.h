@@ -80,7 +80,7 @@ signals:
     /// current and selected (a click makes it current before it selects it).
     void SelectionChanged();
     /// A double click anywhere in the list, on a row or below the last one.
-    void DblClick();
+    void DoubleClicked();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

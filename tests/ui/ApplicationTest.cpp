@@ -35,7 +35,7 @@ TEST(Application, NoDisplayNameIsAddedToTheCaptions) {
 class SessionEndTest : public ::testing::Test {
 protected:
     TestHome Home;
-    std::unique_ptr<MainWindow> Form;
+    std::unique_ptr<MainWindow> Window;
     std::unique_ptr<SessionEnd> End;
     int Ended = 0;
 
@@ -44,13 +44,13 @@ protected:
         Area* echo = Home.AddArea(kBaseFido, "Local", "LOCAL", {{"M 1"}, {"M 2"}, {"M 3"}});
         user->AreaTree.push_back(AreaEntry(echo));
         TestHome::Save();
-        Form = std::make_unique<MainWindow>(Args({"-U1"}));
-        End = std::make_unique<SessionEnd>(Form.get());
+        Window = std::make_unique<MainWindow>(Args({"-U1"}));
+        End = std::make_unique<SessionEnd>(Window.get());
         QObject::connect(End.get(), &SessionEnd::Ended, [this] { ++Ended; });
-        Form->show();
+        Window->show();
         QApplication::processEvents();
-        Form->EchoTree->SelectNode(CurrentUser->AreaTree[0].get());
-        Form->SubjList->SelectRow(2);
+        Window->areaTree->SelectNode(CurrentUser->AreaTree[0].get());
+        Window->subjectList->SelectRow(2);
     }
     void TearDown() override {
         std::vector<QPointer<QWidget>> composers;
@@ -60,7 +60,7 @@ protected:
         for (const auto& w : composers)
             delete w.data();
         End.reset();
-        Form.reset();
+        Window.reset();
     }
 
     /// The last-read mark of the area as a fresh base reads it from disk (-1: none).
@@ -81,7 +81,7 @@ protected:
     /// `seen` holds (by default: the window is gone).
     void Deliver(int signal, const std::function<bool()>& seen = {}) {
         ASSERT_EQ(std::raise(signal), 0);
-        auto done = [&] { return seen ? seen() : (Ended > 0 || !Form->isVisible()); };
+        auto done = [&] { return seen ? seen() : (Ended > 0 || !Window->isVisible()); };
         for (int i = 0; i < 200 && !done(); ++i)
             QApplication::processEvents(QEventLoop::AllEvents, 10);
         QApplication::processEvents();
@@ -95,9 +95,9 @@ TEST_P(SessionEndSignal, EndsAsAClose) {
     ASSERT_FALSE(PlacementSaved());
     Deliver(GetParam());
     EXPECT_EQ(Ended, 1);
-    EXPECT_FALSE(Form->isVisible());
-    EXPECT_TRUE(Form->IsClosed());
-    EXPECT_EQ(Form->OpenedArea(), nullptr);
+    EXPECT_FALSE(Window->isVisible());
+    EXPECT_TRUE(Window->IsClosed());
+    EXPECT_EQ(Window->OpenedArea(), nullptr);
     EXPECT_EQ(StoredMark(), 2);
     EXPECT_TRUE(PlacementSaved());
 }
@@ -108,20 +108,20 @@ INSTANTIATE_TEST_SUITE_P(Signals, SessionEndSignal, ::testing::Values(SIGTERM, S
                          });
 
 TEST_F(SessionEndTest, AComposerKeptOpenKeepsTheProgram) {
-    Form->RunMessageCommand(MessageCommand::New);
+    Window->RunMessageCommand(MessageCommand::New);
     ModalAnswerer answers;
     QStringList asked;
     answers.Then([&](QWidget* w) { asked << AnswerBox(w, QMessageBox::No); });
     answers.Then([&](QWidget* w) { asked << AnswerBox(w, QMessageBox::No); });
     Deliver(SIGTERM, [&] { return answers.Pending() < 2; });
     EXPECT_EQ(Ended, 0);
-    EXPECT_TRUE(Form->isVisible());
+    EXPECT_TRUE(Window->isVisible());
     // The session manager hears the same answer: the logout is to be cancelled.
     EXPECT_FALSE(End->CommitData(true));
     EXPECT_EQ(asked, QStringList({QStringLiteral("Close without send?"),
                                   QStringLiteral("Close without send?")}));
     EXPECT_EQ(Ended, 0);
-    EXPECT_EQ(Form->OpenedArea(), CurrentUser->AreaTree[0]->Echo);
+    EXPECT_EQ(Window->OpenedArea(), CurrentUser->AreaTree[0]->Echo);
 }
 
 TEST_F(SessionEndTest, CommitRequestsCloseOrSaveWhatACloseKeeps) {
@@ -129,21 +129,21 @@ TEST_F(SessionEndTest, CommitRequestsCloseOrSaveWhatACloseKeeps) {
     // placement are on disk all the same.
     EXPECT_TRUE(End->CommitData(false));
     EXPECT_EQ(Ended, 0);
-    EXPECT_TRUE(Form->isVisible());
-    EXPECT_EQ(Form->OpenedArea(), CurrentUser->AreaTree[0]->Echo);
+    EXPECT_TRUE(Window->isVisible());
+    EXPECT_EQ(Window->OpenedArea(), CurrentUser->AreaTree[0]->Echo);
     EXPECT_EQ(StoredMark(), 2);
     EXPECT_TRUE(PlacementSaved());
-    Form->SubjList->SelectRow(1);
+    Window->subjectList->SelectRow(1);
     EXPECT_TRUE(End->CommitData(true));
     EXPECT_EQ(Ended, 1);
-    EXPECT_TRUE(Form->IsClosed());
+    EXPECT_TRUE(Window->IsClosed());
     EXPECT_EQ(StoredMark(), 1);
 }
 
 TEST_F(SessionEndTest, AQuitWhileHiddenInTheTrayClosesTheArea) {
-    Form->hide();
+    Window->hide();
     End->AboutToQuit();
-    EXPECT_EQ(Form->OpenedArea(), nullptr);
+    EXPECT_EQ(Window->OpenedArea(), nullptr);
     EXPECT_EQ(StoredMark(), 2);
     EXPECT_TRUE(PlacementSaved());
 }

@@ -99,7 +99,7 @@ bool HasPrefix(const StringList& lines, const std::string& prefix) {
 class ComposerTest : public ::testing::Test {
 protected:
     TestHome Home;
-    std::unique_ptr<MainWindow> Form;
+    std::unique_ptr<MainWindow> Window;
 
     // Tree: FIDO (*.MSG, local, 2 messages), SQUISH (Squish, echomail, 1 message). Both use
     // templates, add an origin line and send from 2:5020/100.5.
@@ -125,7 +125,7 @@ protected:
         user->AreaTree.push_back(AreaEntry(fido));
         user->AreaTree.push_back(AreaEntry(squish));
         TestHome::Save();
-        Form = std::make_unique<MainWindow>(Args({"-U1"}));
+        Window = std::make_unique<MainWindow>(Args({"-U1"}));
     }
     void TearDown() override {
         // Deleting a composer deletes its menus, top-level windows too: collect them first.
@@ -135,7 +135,7 @@ protected:
                 composers.emplace_back(w);
         for (const auto& w : composers)
             delete w.data();
-        Form.reset();
+        Window.reset();
         LoadedNodeIndex.clear();
         NodelistDir.clear();
         AddressBook.clear();
@@ -146,10 +146,10 @@ protected:
     Area* AreaAt(int i) { return Node(i)->Echo; }
 
     Composer* Run(int area, MessageCommand command, int row = 0) {
-        Form->EchoTree->SelectNode(Node(area));
-        Form->SubjList->SelectRow(row);
+        Window->areaTree->SelectNode(Node(area));
+        Window->subjectList->SelectRow(row);
         const std::vector<Composer*> before = Composers();
-        Form->RunMessageCommand(command);
+        Window->RunMessageCommand(command);
         for (Composer* w : Composers())
             if (std::find(before.begin(), before.end(), w) == before.end())
                 return w;
@@ -187,18 +187,18 @@ TEST_F(ComposerTest, NewMessageInEachBaseKindIsStoredWithItsControlLines) {
         EXPECT_FALSE(w->EditMode);
         EXPECT_EQ(w->windowTitle(),
                   QString::fromStdString(ComposerCaption("", *AreaAt(c.AreaIndex))));
-        EXPECT_EQ(w->FromNameCombo->currentText(), QStringLiteral("Point Operator"));
-        EXPECT_EQ(w->FromAddrCombo->currentText(), QStringLiteral("2:5020/100.5"));
-        EXPECT_EQ(w->WhomName->text(), QString::fromLatin1(c.ToName));
-        EXPECT_EQ(w->TextMemo->Lines(),
+        EXPECT_EQ(w->senderNameCombo->currentText(), QStringLiteral("Point Operator"));
+        EXPECT_EQ(w->senderAddressCombo->currentText(), QStringLiteral("2:5020/100.5"));
+        EXPECT_EQ(w->recipientNameEdit->text(), QString::fromLatin1(c.ToName));
+        EXPECT_EQ(w->textEditor->Lines(),
                   (QStringList{QString(), QStringLiteral("--- Runel v0.15b/Win33"),
                                QString::fromLatin1(c.Origin)}));
         // The first empty field has the focus: the recipient, or for "All" the subject.
-        EXPECT_EQ(w->focusWidget() == w->SubjEdit, c.AreaIndex == 1);
-        w->SubjEdit->setText(QStringLiteral("Greetings"));
-        w->TextMemo->SetCaret(0, 0);
-        w->TextMemo->InsertText(QStringLiteral("Body line\n"));
-        w->SendMSG->trigger();
+        EXPECT_EQ(w->focusWidget() == w->subjectEdit, c.AreaIndex == 1);
+        w->subjectEdit->setText(QStringLiteral("Greetings"));
+        w->textEditor->SetCaret(0, 0);
+        w->textEditor->InsertText(QStringLiteral("Body line\n"));
+        w->sendToolbarAction->trigger();
         FlushDeletes();
         EXPECT_FALSE(w) << "the composer closes itself after Send";
 
@@ -237,23 +237,23 @@ TEST_F(ComposerTest, NewMessageInEachBaseKindIsStoredWithItsControlLines) {
         EXPECT_TRUE(HasLine(m->Kludges, "\x01"
                                         "PID: Runel v0.15b/Win33"));
         // The main window shows the area with the new message.
-        EXPECT_EQ(Form->SubjList->Count(), before + 1);
+        EXPECT_EQ(Window->subjectList->Count(), before + 1);
     }
 }
 
 TEST_F(ComposerTest, ReplyToSenderQuotesTheSourceAndAddressesItsAuthor) {
     QPointer<Composer> w = Run(0, MessageCommand::ReplyToSender);
     ASSERT_TRUE(w);
-    EXPECT_EQ(w->WhomName->text(), QStringLiteral("Ann Sender"));
-    EXPECT_EQ(w->WhomAddr->currentText(), QStringLiteral("2:5020/1.0"));
-    EXPECT_EQ(w->SubjEdit->text(), QStringLiteral("First"));
-    const QStringList lines = w->TextMemo->Lines();
+    EXPECT_EQ(w->recipientNameEdit->text(), QStringLiteral("Ann Sender"));
+    EXPECT_EQ(w->recipientAddressCombo->currentText(), QStringLiteral("2:5020/1.0"));
+    EXPECT_EQ(w->subjectEdit->text(), QStringLiteral("First"));
+    const QStringList lines = w->textEditor->Lines();
     ASSERT_GE(lines.size(), 2);
     EXPECT_EQ(lines[0], QStringLiteral("Hi!"));
     EXPECT_TRUE(lines.contains(QStringLiteral(" AS> Hello."))) << lines.join(u'|').toStdString();
     EXPECT_EQ(lines.last(), QStringLiteral(" * Origin: You want the Best FTN editor? - Use Runel! "
                                            "(2:5020/100.5)"));
-    w->SendMSG->trigger();
+    w->sendToolbarAction->trigger();
     FlushDeletes();
     StoredArea stored(*AreaAt(0));
     Message* m = stored.Last();
@@ -269,8 +269,8 @@ TEST_F(ComposerTest, ReplyToSenderQuotesTheSourceAndAddressesItsAuthor) {
     // Reply to Recipient answers the one the source was written to, without a readdress.
     QPointer<Composer> r = Run(0, MessageCommand::ReplyToRecipient, 1);
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->WhomName->text(), QStringLiteral("All"));
-    EXPECT_EQ(r->SubjEdit->text(), QStringLiteral("Second"));
+    EXPECT_EQ(r->recipientNameEdit->text(), QStringLiteral("All"));
+    EXPECT_EQ(r->subjectEdit->text(), QStringLiteral("Second"));
 }
 
 TEST_F(ComposerTest, SeveralComposersAreOpenAtOnceAndNotModal) {
@@ -297,10 +297,10 @@ TEST_F(ComposerTest, RecipientIsCompletedByNameShortAddressAndNickname) {
     ASSERT_TRUE(w);
 
     // Every change of the name lists the sysop's addresses and picks the last.
-    w->WhomName->setText(QStringLiteral("Ivan Petrov"));
-    ASSERT_EQ(w->WhomAddr->count(), 2);
-    EXPECT_EQ(w->WhomAddr->itemText(0), QStringLiteral("2:5020/150.0"));
-    EXPECT_EQ(w->WhomAddr->currentText(), QStringLiteral("2:5020/151.0"));
+    w->recipientNameEdit->setText(QStringLiteral("Ivan Petrov"));
+    ASSERT_EQ(w->recipientAddressCombo->count(), 2);
+    EXPECT_EQ(w->recipientAddressCombo->itemText(0), QStringLiteral("2:5020/150.0"));
+    EXPECT_EQ(w->recipientAddressCombo->currentText(), QStringLiteral("2:5020/151.0"));
 
     struct Case {
         const char* Typed;
@@ -314,11 +314,11 @@ TEST_F(ComposerTest, RecipientIsCompletedByNameShortAddressAndNickname) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Typed);
-        w->WhomName->setText(QString::fromLatin1(c.Typed));
+        w->recipientNameEdit->setText(QString::fromLatin1(c.Typed));
         QFocusEvent out(QEvent::FocusOut);
-        QApplication::sendEvent(w->WhomName, &out);
-        EXPECT_EQ(w->WhomName->text(), QString::fromLatin1(c.Name));
-        EXPECT_EQ(w->WhomAddr->currentText(), QString::fromLatin1(c.Addr));
+        QApplication::sendEvent(w->recipientNameEdit, &out);
+        EXPECT_EQ(w->recipientNameEdit->text(), QString::fromLatin1(c.Name));
+        EXPECT_EQ(w->recipientAddressCombo->currentText(), QString::fromLatin1(c.Addr));
     }
 }
 
@@ -330,7 +330,7 @@ TEST_F(ComposerTest, CancelAsksAndStoresNothing) {
     ModalAnswerer answerer;
     answerer.Then(Answer(&asked, QMessageBox::No));
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-    QApplication::sendEvent(w->TextMemo, &esc);
+    QApplication::sendEvent(w->textEditor, &esc);
     EXPECT_EQ(asked, QStringLiteral("Close without send?"));
     ASSERT_TRUE(w);
     EXPECT_TRUE(w->isVisible()) << "No keeps the window open";
@@ -345,18 +345,18 @@ TEST_F(ComposerTest, CancelAsksAndStoresNothing) {
 TEST_F(ComposerTest, UnreadableSenderAddressKeepsTheWindowAndStoresNothing) {
     QPointer<Composer> w = Run(0, MessageCommand::New);
     ASSERT_TRUE(w);
-    w->FromAddrCombo->setEditText(QStringLiteral("not an address"));
+    w->senderAddressCombo->setEditText(QStringLiteral("not an address"));
     QString error;
     ModalAnswerer answerer;
     answerer.Then(Answer(&error, QMessageBox::Ok));
-    w->SendMSG->trigger();
+    w->sendToolbarAction->trigger();
     EXPECT_EQ(error, QString::fromLatin1(kInvalidAddressText));
     ASSERT_TRUE(w);
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(StoredArea(*AreaAt(0)).Base->Count(), 2);
     // Corrected, the same window sends once, with one set of control lines.
-    w->FromAddrCombo->setEditText(QStringLiteral("2:5020/100.5"));
-    w->SendMSG->trigger();
+    w->senderAddressCombo->setEditText(QStringLiteral("2:5020/100.5"));
+    w->sendToolbarAction->trigger();
     FlushDeletes();
     EXPECT_FALSE(w);
     StoredArea stored(*AreaAt(0));
@@ -373,13 +373,13 @@ TEST_F(ComposerTest, EditRewritesTheMessageWithoutNewControlLines) {
         QPointer<Composer> w = Run(area, MessageCommand::Edit);
         ASSERT_TRUE(w);
         EXPECT_TRUE(w->EditMode);
-        EXPECT_EQ(Form->SubjList->Count(), count - 1) << "taken out of the list";
-        EXPECT_EQ(w->TextMemo->Lines().first(),
+        EXPECT_EQ(Window->subjectList->Count(), count - 1) << "taken out of the list";
+        EXPECT_EQ(w->textEditor->Lines().first(),
                   area == 0 ? QStringLiteral("Hello.") : QStringLiteral("Hello."));
-        EXPECT_FALSE(w->TextMemo->Lines().join(u'\n').contains(QStringLiteral("Runel v0.15b")));
-        w->SubjEdit->setText(QStringLiteral("Edited"));
-        w->TextMemo->SetLines({QStringLiteral("New text.")});
-        w->SendMSG->trigger();
+        EXPECT_FALSE(w->textEditor->Lines().join(u'\n').contains(QStringLiteral("Runel v0.15b")));
+        w->subjectEdit->setText(QStringLiteral("Edited"));
+        w->textEditor->SetLines({QStringLiteral("New text.")});
+        w->sendToolbarAction->trigger();
         FlushDeletes();
         EXPECT_FALSE(w);
         StoredArea stored(*AreaAt(area));
@@ -401,11 +401,11 @@ TEST_F(ComposerTest, EditRewritesTheMessageWithoutNewControlLines) {
 TEST_F(ComposerTest, EditClosedWithoutSendingKeepsTheStoredMessage) {
     QPointer<Composer> w = Run(0, MessageCommand::Edit);
     ASSERT_TRUE(w);
-    w->SubjEdit->setText(QStringLiteral("Not kept"));
+    w->subjectEdit->setText(QStringLiteral("Not kept"));
     QString asked;
     ModalAnswerer answerer;
     answerer.Then(Answer(&asked, QMessageBox::Yes));
-    w->Cancel1->trigger();
+    w->cancelAction->trigger();
     FlushDeletes();
     EXPECT_FALSE(w);
     StoredArea stored(*AreaAt(0));
@@ -415,15 +415,15 @@ TEST_F(ComposerTest, EditClosedWithoutSendingKeepsTheStoredMessage) {
         subjects.push_back(stored.Base->GetMessage(i)->Subject);
     std::sort(subjects.begin(), subjects.end());
     EXPECT_EQ(subjects, (std::vector<std::string>{"First", "Second"}));
-    EXPECT_EQ(Form->SubjList->Count(), 2);
+    EXPECT_EQ(Window->subjectList->Count(), 2);
 }
 
 // The editor of `w` focused in its active window, as when the user works in the text.
 void FocusEditor(Composer* w) {
     w->activateWindow();
     QApplication::setActiveWindow(w);
-    w->TextMemo->setFocus();
-    ASSERT_TRUE(w->TextMemo->hasFocus());
+    w->textEditor->setFocus();
+    ASSERT_TRUE(w->textEditor->hasFocus());
 }
 
 // A file dialog of `mode` answered with `path` the way its button does; cancelled when empty.
@@ -449,8 +449,8 @@ std::string Bytes(const std::string& path) {
 TEST_F(ComposerTest, ReadBlockGoesBeforeTheCaretLineAndWriteBlockSavesTheSelection) {
     QPointer<Composer> w = Run(0, MessageCommand::New);
     ASSERT_TRUE(w);
-    w->TextMemo->SetLines({QStringLiteral("Keep one"), QStringLiteral("Keep two")});
-    w->TextMemo->SetCaret(1, 3);
+    w->textEditor->SetLines({QStringLiteral("Keep one"), QStringLiteral("Keep two")});
+    w->textEditor->SetCaret(1, 3);
     FocusEditor(w);
     // OEM text with a control line, a tearline and an origin line of another message.
     const std::string in = Home.PathOf("in.txt");
@@ -458,14 +458,14 @@ TEST_F(ComposerTest, ReadBlockGoesBeforeTheCaretLineAndWriteBlockSavesTheSelecti
                                            "\x8f\xe0\xa8\xa2\xa5\xe2\tend\r\n";
     ModalAnswerer answerer;
     answerer.Then(AnswerFile(QFileDialog::AcceptOpen, QString()));
-    w->ReadBlock1->trigger();
-    EXPECT_EQ(w->TextMemo->Lines(),
+    w->readBlockAction->trigger();
+    EXPECT_EQ(w->textEditor->Lines(),
               (QStringList{QStringLiteral("Keep one"), QStringLiteral("Keep two")}))
         << "a cancelled dialog reads nothing";
 
     answerer.Then(AnswerFile(QFileDialog::AcceptOpen, QString::fromStdString(in)));
     FocusEditor(w); // the dialog took the focus
-    w->ReadBlock1->trigger();
+    w->readBlockAction->trigger();
     EXPECT_EQ(answerer.Pending(), 0u);
     const QStringList block{QStringLiteral("[==== Cut from here ====]"),
                             QStringLiteral("@MSGID: 1:2/3 1"),
@@ -474,32 +474,32 @@ TEST_F(ComposerTest, ReadBlockGoesBeforeTheCaretLineAndWriteBlockSavesTheSelecti
                             QString::fromUtf8("Привет") + QStringLiteral("  end"),
                             QStringLiteral("[===== Cut to here =====]")};
     // The caret's line stays whole below the block.
-    EXPECT_EQ(w->TextMemo->Lines(), QStringList{QStringLiteral("Keep one")} + block +
-                                        QStringList{QStringLiteral("Keep two")});
+    EXPECT_EQ(w->textEditor->Lines(), QStringList{QStringLiteral("Keep one")} + block +
+                                          QStringList{QStringLiteral("Keep two")});
 
     // The three middle lines selected, written as OEM text with the same replacements.
-    QTextCursor c(w->TextMemo->document()->findBlockByNumber(3));
-    c.setPosition(w->TextMemo->document()->findBlockByNumber(5).position() + 6,
+    QTextCursor c(w->textEditor->document()->findBlockByNumber(3));
+    c.setPosition(w->textEditor->document()->findBlockByNumber(5).position() + 6,
                   QTextCursor::KeepAnchor);
-    w->TextMemo->setTextCursor(c);
+    w->textEditor->setTextCursor(c);
     FocusEditor(w);
-    ASSERT_TRUE(w->WriteBlock1->isEnabled());
+    ASSERT_TRUE(w->writeBlockAction->isEnabled());
     const std::string out = Home.PathOf("out.txt");
     answerer.Then(AnswerFile(QFileDialog::AcceptSave, QString::fromStdString(out)));
-    w->WriteBlock1->trigger();
+    w->writeBlockAction->trigger();
     EXPECT_EQ(Bytes(out), "-+- y\r\n + Origin: x\r\n\x8f\xe0\xa8\xa2\xa5\xe2\r\n");
 
     // A file that cannot be created is reported; the text stays.
-    const QStringList before = w->TextMemo->Lines();
+    const QStringList before = w->textEditor->Lines();
     QString error;
     answerer.Then(AnswerFile(QFileDialog::AcceptSave,
                              QString::fromStdString(Home.PathOf("missing/out.txt"))));
     answerer.Then(Answer(&error, QMessageBox::Ok));
     FocusEditor(w);
-    w->WriteBlock1->trigger();
+    w->writeBlockAction->trigger();
     EXPECT_EQ(answerer.Pending(), 0u);
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(w->TextMemo->Lines(), before);
+    EXPECT_EQ(w->textEditor->Lines(), before);
 }
 
 TEST_F(ComposerTest, HotKeysInsertTheProfileTextsWithAnyModifier) {
@@ -522,12 +522,12 @@ TEST_F(ComposerTest, HotKeysInsertTheProfileTextsWithAnyModifier) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Text.toStdString() + " " + std::to_string(c.Key - Qt::Key_F1 + 1));
-        w->TextMemo->SetLines({QStringLiteral("ab")});
-        w->TextMemo->SetCaret(0, 1);
+        w->textEditor->SetLines({QStringLiteral("ab")});
+        w->textEditor->SetCaret(0, 1);
         QKeyEvent key(QEvent::KeyPress, c.Key, c.Mods);
-        QApplication::sendEvent(w->TextMemo, &key);
-        EXPECT_EQ(w->TextMemo->Lines(), QStringList{u'a' + c.Text + u'b'});
-        EXPECT_EQ(w->StatusPanels[0]->text(), QStringLiteral("  1: %1").arg(c.Text.size() + 2));
+        QApplication::sendEvent(w->textEditor, &key);
+        EXPECT_EQ(w->textEditor->Lines(), QStringList{u'a' + c.Text + u'b'});
+        EXPECT_EQ(w->statusPanels[0]->text(), QStringLiteral("  1: %1").arg(c.Text.size() + 2));
         ASSERT_TRUE(w);
         EXPECT_TRUE(w->isVisible());
     }
@@ -537,80 +537,82 @@ TEST_F(ComposerTest, FindStartsFromTheWordAtTheCaretAndSearchAgainFollowsTheMatc
     FindHistory.clear();
     QPointer<Composer> w = Run(1, MessageCommand::New);
     ASSERT_TRUE(w);
-    EXPECT_FALSE(w->SearchAgain1->isEnabled());
-    w->TextMemo->SetLines(
+    EXPECT_FALSE(w->searchAgainAction->isEnabled());
+    w->textEditor->SetLines(
         {QStringLiteral("alpha beta"), QStringLiteral("beta gamma"), QStringLiteral("beta")});
-    w->TextMemo->SetCaret(0, 2);
-    auto caret = [&] { return std::make_pair(w->TextMemo->CaretLine(), w->TextMemo->CaretCol()); };
+    w->textEditor->SetCaret(0, 2);
+    auto caret = [&] {
+        return std::make_pair(w->textEditor->CaretLine(), w->textEditor->CaretCol());
+    };
     QString preset;
     // OK with `text`, or Cancel when empty.
     auto find = [&](const QString& text) {
         ModalAnswerer answerer;
         answerer.Then([&](QWidget* m) {
             ASSERT_NE(qobject_cast<FindDialog*>(m), nullptr);
-            auto* combo = Find<QComboBox>(m, "TextToFind");
+            auto* combo = Find<QComboBox>(m, "searchTextCombo");
             preset = combo->currentText();
             if (text.isEmpty()) {
-                Find<QPushButton>(m, "CancelBtn")->click();
+                Find<QPushButton>(m, "cancelButton")->click();
                 return;
             }
             combo->setEditText(text);
-            Find<QPushButton>(m, "OKBtn")->click();
+            Find<QPushButton>(m, "okButton")->click();
         });
-        w->Find1->trigger();
+        w->findAction->trigger();
         EXPECT_EQ(answerer.Pending(), 0u);
     };
     find(QStringLiteral("beta"));
     EXPECT_EQ(preset, QStringLiteral("alpha"));
-    EXPECT_TRUE(w->SearchAgain1->isEnabled());
-    EXPECT_EQ(w->TextMemo->SelectedLines(), QStringList{QStringLiteral("beta")});
+    EXPECT_TRUE(w->searchAgainAction->isEnabled());
+    EXPECT_EQ(w->textEditor->SelectedLines(), QStringList{QStringLiteral("beta")});
     EXPECT_EQ(caret(), std::make_pair(0, 10));
-    w->SearchAgain1->trigger();
+    w->searchAgainAction->trigger();
     EXPECT_EQ(caret(), std::make_pair(1, 4));
-    w->SearchAgain1->trigger();
+    w->searchAgainAction->trigger();
     EXPECT_EQ(caret(), std::make_pair(2, 4));
-    EXPECT_TRUE(w->SearchAgain1->isEnabled());
-    w->SearchAgain1->trigger();
-    EXPECT_FALSE(w->SearchAgain1->isEnabled()) << "no further match";
+    EXPECT_TRUE(w->searchAgainAction->isEnabled());
+    w->searchAgainAction->trigger();
+    EXPECT_FALSE(w->searchAgainAction->isEnabled()) << "no further match";
 
-    w->TextMemo->SetCaret(0, 0);
+    w->textEditor->SetCaret(0, 0);
     find(QStringLiteral("gamma"));
-    EXPECT_TRUE(w->SearchAgain1->isEnabled());
+    EXPECT_TRUE(w->searchAgainAction->isEnabled());
     find(QString());
     EXPECT_EQ(preset, QStringLiteral("gamma")) << "the selected match is the preset";
-    EXPECT_TRUE(w->SearchAgain1->isEnabled()) << "Cancel keeps the state";
+    EXPECT_TRUE(w->searchAgainAction->isEnabled()) << "Cancel keeps the state";
     find(QStringLiteral("delta"));
-    EXPECT_FALSE(w->SearchAgain1->isEnabled());
-    EXPECT_EQ(w->TextMemo->Lines().size(), 3);
+    EXPECT_FALSE(w->searchAgainAction->isEnabled());
+    EXPECT_EQ(w->textEditor->Lines().size(), 3);
     FindHistory.clear();
 }
 
 TEST_F(ComposerTest, AttributesOfTheDialogAreStoredWithTheFlagsLineFirst) {
-    ASSERT_EQ(MessageAttr, nullptr);
+    ASSERT_EQ(SharedAttributesDialog, nullptr);
     QPointer<Composer> w = Run(0, MessageCommand::New);
     ASSERT_TRUE(w);
-    w->SubjEdit->setText(QStringLiteral("Flags"));
+    w->subjectEdit->setText(QStringLiteral("Flags"));
     ModalAnswerer answerer;
     answerer.Then([](QWidget* m) {
         auto* d = qobject_cast<AttributesDialog*>(m);
         ASSERT_NE(d, nullptr) << m->metaObject()->className();
-        d->AttrBox(AttributesDialog::CBCrash)->setChecked(true);
-        d->FlagBox(AttributesDialog::CBDIR)->setChecked(true);
-        Find<QPushButton>(m, "OKBtn")->click();
+        d->AttrBox(AttributesDialog::CrashBox)->setChecked(true);
+        d->FlagBox(AttributesDialog::DirectBox)->setChecked(true);
+        Find<QPushButton>(m, "okButton")->click();
     });
     // A second opening cancelled changes nothing.
     answerer.Then([](QWidget* m) {
         auto* d = qobject_cast<AttributesDialog*>(m);
         ASSERT_NE(d, nullptr);
-        EXPECT_TRUE(d->AttrBox(AttributesDialog::CBCrash)->isChecked());
-        d->AttrBox(AttributesDialog::CBCrash)->setChecked(false);
-        d->AttrBox(AttributesDialog::CBPrivate)->setChecked(true);
-        Find<QPushButton>(m, "CancelBtn")->click();
+        EXPECT_TRUE(d->AttrBox(AttributesDialog::CrashBox)->isChecked());
+        d->AttrBox(AttributesDialog::CrashBox)->setChecked(false);
+        d->AttrBox(AttributesDialog::PrivateBox)->setChecked(true);
+        Find<QPushButton>(m, "cancelButton")->click();
     });
-    w->MessAtr->click();
-    w->MessAtr->click();
+    w->attributesButton->click();
+    w->attributesButton->click();
     EXPECT_EQ(answerer.Pending(), 0u);
-    w->SendMSG->trigger();
+    w->sendToolbarAction->trigger();
     FlushDeletes();
     EXPECT_FALSE(w);
     StoredArea stored(*AreaAt(0));
@@ -647,32 +649,33 @@ TEST_F(ComposerTest, AddressBookButtonFillsTheChosenEntryOverTheIndexLookup) {
     }
     QPointer<Composer> w = Run(0, MessageCommand::New);
     ASSERT_TRUE(w);
-    w->WhomName->setText(QStringLiteral("Someone"));
-    w->WhomAddr->setEditText(QStringLiteral("1:2/3"));
+    w->recipientNameEdit->setText(QStringLiteral("Someone"));
+    w->recipientAddressCombo->setEditText(QStringLiteral("1:2/3"));
     ModalAnswerer answerer;
     answerer.Then([](QWidget* m) {
         auto* book = qobject_cast<AddressBookWindow*>(m);
         ASSERT_NE(book, nullptr) << m->metaObject()->className();
-        book->AddrList->setCurrentItem(book->AddrList->topLevelItem(0));
-        book->CancelBtn->click();
+        book->contactList->setCurrentItem(book->contactList->topLevelItem(0));
+        book->cancelButton->click();
     });
-    w->WhomNameButton->trigger();
-    EXPECT_EQ(w->WhomName->text(), QStringLiteral("Someone")) << "Cancel picks nothing";
-    EXPECT_EQ(w->WhomAddr->currentText(), QStringLiteral("1:2/3"));
+    w->addressBookAction->trigger();
+    EXPECT_EQ(w->recipientNameEdit->text(), QStringLiteral("Someone")) << "Cancel picks nothing";
+    EXPECT_EQ(w->recipientAddressCombo->currentText(), QStringLiteral("1:2/3"));
 
     answerer.Then([](QWidget* m) {
         auto* book = qobject_cast<AddressBookWindow*>(m);
         ASSERT_NE(book, nullptr);
-        book->AddrList->setCurrentItem(book->AddrList->topLevelItem(1));
-        book->OKBtn->click();
+        book->contactList->setCurrentItem(book->contactList->topLevelItem(1));
+        book->okButton->click();
     });
-    w->WhomNameButton->trigger();
+    w->addressBookAction->trigger();
     EXPECT_EQ(answerer.Pending(), 0u);
     // The name is one the node index lists elsewhere: the book's address wins.
-    EXPECT_EQ(w->WhomName->text(), QStringLiteral("Ivan Petrov"));
-    EXPECT_EQ(w->WhomAddr->currentText(), QStringLiteral("2:5020/999.0"));
-    EXPECT_TRUE(w->focusWidget() == w->WhomAddr || w->focusWidget() == w->WhomAddr->lineEdit());
-    w->SendMSG->trigger();
+    EXPECT_EQ(w->recipientNameEdit->text(), QStringLiteral("Ivan Petrov"));
+    EXPECT_EQ(w->recipientAddressCombo->currentText(), QStringLiteral("2:5020/999.0"));
+    EXPECT_TRUE(w->focusWidget() == w->recipientAddressCombo ||
+                w->focusWidget() == w->recipientAddressCombo->lineEdit());
+    w->sendToolbarAction->trigger();
     FlushDeletes();
     EXPECT_FALSE(w);
     StoredArea stored(*AreaAt(0));
@@ -700,24 +703,24 @@ TEST_F(ComposerTest, InAreaRepliesAndForwardAreWrittenInThePickedArea) {
         answerer.Then([](QWidget* m) {
             auto* picker = qobject_cast<AreaPickerDialog*>(m);
             ASSERT_NE(picker, nullptr) << m->metaObject()->className();
-            picker->BBCancel->click();
+            picker->cancelButton->click();
         });
         EXPECT_EQ(Run(0, c.Command), nullptr) << "a cancelled picker opens nothing";
         answerer.Then([this](QWidget* m) {
             auto* picker = qobject_cast<AreaPickerDialog*>(m);
             ASSERT_NE(picker, nullptr);
             picker->SelectNode(Node(1));
-            picker->BBOK->click();
+            picker->okButton->click();
         });
         QPointer<Composer> w = Run(0, c.Command);
         EXPECT_EQ(answerer.Pending(), 0u);
         ASSERT_TRUE(w);
         EXPECT_EQ(w->windowTitle(), QString::fromStdString(ComposerCaption(c.Prefix, *AreaAt(1))));
-        EXPECT_EQ(w->WhomName->text(), QString::fromLatin1(c.ToName));
-        EXPECT_EQ(w->SubjEdit->text(), QStringLiteral("First"));
-        EXPECT_EQ(w->TextMemo->Lines().last(),
+        EXPECT_EQ(w->recipientNameEdit->text(), QString::fromLatin1(c.ToName));
+        EXPECT_EQ(w->subjectEdit->text(), QStringLiteral("First"));
+        EXPECT_EQ(w->textEditor->Lines().last(),
                   QStringLiteral(" * Origin: Squish origin (2:5020/100.5)"));
-        w->SendMSG->trigger();
+        w->sendToolbarAction->trigger();
         FlushDeletes();
         EXPECT_FALSE(w);
         EXPECT_EQ(StoredArea(*AreaAt(0)).Base->Count(), fido);
@@ -732,30 +735,30 @@ TEST_F(ComposerTest, CloseQuestionFromMenuAndMainWindowKeepsTheTextOnNo) {
     const int before = StoredArea(*AreaAt(0)).Base->Count();
     QPointer<Composer> w = Run(0, MessageCommand::New);
     ASSERT_TRUE(w);
-    w->SubjEdit->setText(QStringLiteral("Kept"));
-    w->TextMemo->SetLines({QStringLiteral("Typed text.")});
+    w->subjectEdit->setText(QStringLiteral("Kept"));
+    w->textEditor->SetLines({QStringLiteral("Typed text.")});
     QStringList asked;
     ModalAnswerer answerer;
     auto answer = [&](QMessageBox::StandardButton b) {
         answerer.Then([&asked, b](QWidget* m) { asked << AnswerBox(m, b); });
     };
     answer(QMessageBox::No);
-    w->Cancel1->trigger();
+    w->cancelAction->trigger();
     ASSERT_TRUE(w);
     EXPECT_TRUE(w->isVisible());
     // The program's end asks as well; No keeps the composer and the program.
     answer(QMessageBox::No);
-    EXPECT_FALSE(Form->close());
+    EXPECT_FALSE(Window->close());
     EXPECT_EQ(answerer.Pending(), 0u);
     EXPECT_EQ(asked, (QStringList{QStringLiteral("Close without send?"),
                                   QStringLiteral("Close without send?")}));
     ASSERT_TRUE(w);
     EXPECT_TRUE(w->isVisible());
-    EXPECT_EQ(w->TextMemo->Lines(), QStringList{QStringLiteral("Typed text.")});
-    EXPECT_EQ(w->SubjEdit->text(), QStringLiteral("Kept"));
+    EXPECT_EQ(w->textEditor->Lines(), QStringList{QStringLiteral("Typed text.")});
+    EXPECT_EQ(w->subjectEdit->text(), QStringLiteral("Kept"));
 
     // A send after the refusals stores the text once and asks nothing.
-    w->SendMSG->trigger();
+    w->sendToolbarAction->trigger();
     FlushDeletes();
     EXPECT_FALSE(w);
     EXPECT_EQ(asked.size(), 2);
@@ -769,25 +772,25 @@ TEST_F(ComposerTest, CloseQuestionFromMenuAndMainWindowKeepsTheTextOnNo) {
 TEST_F(ComposerTest, EditClosedWithoutSendingStoresNoneOfTheDiscardedChanges) {
     QPointer<Composer> w = Run(0, MessageCommand::Edit);
     ASSERT_TRUE(w);
-    w->WhomName->setText(QStringLiteral("Changed Name"));
-    w->TextMemo->SetLines({QStringLiteral("Changed text.")});
+    w->recipientNameEdit->setText(QStringLiteral("Changed Name"));
+    w->textEditor->SetLines({QStringLiteral("Changed text.")});
     ModalAnswerer answerer;
     answerer.Then([](QWidget* m) {
         auto* d = qobject_cast<AttributesDialog*>(m);
         ASSERT_NE(d, nullptr);
-        d->AttrBox(AttributesDialog::CBCrash)->setChecked(true);
-        Find<QPushButton>(m, "OKBtn")->click();
+        d->AttrBox(AttributesDialog::CrashBox)->setChecked(true);
+        Find<QPushButton>(m, "okButton")->click();
     });
-    w->MessAtr->click();
+    w->attributesButton->click();
     // A send that fails on the sender address has copied part of the fields already.
-    w->FromAddrCombo->setEditText(QStringLiteral("not an address"));
+    w->senderAddressCombo->setEditText(QStringLiteral("not an address"));
     QString error;
     answerer.Then(Answer(&error, QMessageBox::Ok));
-    w->SendMSG->trigger();
+    w->sendToolbarAction->trigger();
     EXPECT_EQ(error, QString::fromLatin1(kInvalidAddressText));
     QString asked;
     answerer.Then(Answer(&asked, QMessageBox::Yes));
-    w->Cancel1->trigger();
+    w->cancelAction->trigger();
     FlushDeletes();
     EXPECT_EQ(answerer.Pending(), 0u);
     EXPECT_FALSE(w);
@@ -809,12 +812,12 @@ TEST_F(ComposerTest, EditClosedWithoutSendingStoresNoneOfTheDiscardedChanges) {
 TEST_F(ComposerTest, EditOpenAtTheProgramEndIsPutBackUnchangedOnYes) {
     QPointer<Composer> w = Run(1, MessageCommand::Edit);
     ASSERT_TRUE(w);
-    EXPECT_EQ(Form->SubjList->Count(), 0);
-    w->SubjEdit->setText(QStringLiteral("Discarded"));
+    EXPECT_EQ(Window->subjectList->Count(), 0);
+    w->subjectEdit->setText(QStringLiteral("Discarded"));
     QString asked;
     ModalAnswerer answerer;
     answerer.Then(Answer(&asked, QMessageBox::Yes));
-    EXPECT_TRUE(Form->close());
+    EXPECT_TRUE(Window->close());
     FlushDeletes();
     EXPECT_EQ(asked, QStringLiteral("Close without send?"));
     EXPECT_FALSE(w);
@@ -832,31 +835,31 @@ TEST_F(ComposerTest, TheTemplateFollowsTheRecipientUntilTheTextIsEdited) {
     Templates.push_back(std::move(tpl));
     QPointer<Composer> w = Run(0, MessageCommand::New);
     ASSERT_TRUE(w);
-    auto head = [&w] { return w->TextMemo->Lines().mid(0, 2); };
+    auto head = [&w] { return w->textEditor->Lines().mid(0, 2); };
     EXPECT_EQ(head(), QStringList({QStringLiteral("Hello, !"), QStringLiteral("To .")}));
-    const QStringList tail = w->TextMemo->Lines().mid(2);
+    const QStringList tail = w->textEditor->Lines().mid(2);
     ASSERT_FALSE(tail.isEmpty());
-    w->WhomName->setText(QStringLiteral("Ivan Petrov"));
-    w->WhomAddr->setEditText(QStringLiteral("2:5020/150"));
+    w->recipientNameEdit->setText(QStringLiteral("Ivan Petrov"));
+    w->recipientAddressCombo->setEditText(QStringLiteral("2:5020/150"));
     EXPECT_EQ(head(),
               QStringList({QStringLiteral("Hello, Ivan!"), QStringLiteral("To 2:5020/150.0.")}));
-    EXPECT_EQ(w->TextMemo->Lines().mid(2), tail) << "tearline and origin stay";
+    EXPECT_EQ(w->textEditor->Lines().mid(2), tail) << "tearline and origin stay";
     // Once the user has written in the text, it is left as it is.
-    w->TextMemo->SetCaret(0, 0);
-    w->TextMemo->InsertText(QStringLiteral("Dear friend. "));
-    w->WhomName->setText(QStringLiteral("Somebody Else"));
+    w->textEditor->SetCaret(0, 0);
+    w->textEditor->InsertText(QStringLiteral("Dear friend. "));
+    w->recipientNameEdit->setText(QStringLiteral("Somebody Else"));
     EXPECT_EQ(head().first(), QStringLiteral("Dear friend. Hello, Ivan!"));
 
     // A reply expanded again still quotes the message answered, and is stored so.
     CurrentUser->ReplyTemplate->Lines = {"Hi, %TONAME!", "%QUOTE"};
     QPointer<Composer> r = Run(0, MessageCommand::ReplyToSender);
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->TextMemo->Lines().first(), QStringLiteral("Hi, Ann!"));
-    r->WhomName->setText(QStringLiteral("Bob Other"));
-    const QStringList lines = r->TextMemo->Lines();
+    EXPECT_EQ(r->textEditor->Lines().first(), QStringLiteral("Hi, Ann!"));
+    r->recipientNameEdit->setText(QStringLiteral("Bob Other"));
+    const QStringList lines = r->textEditor->Lines();
     EXPECT_EQ(lines.first(), QStringLiteral("Hi, Bob!"));
     EXPECT_TRUE(lines.contains(QStringLiteral(" AS> Hello."))) << lines.join(u'|').toStdString();
-    r->SendMSG->trigger();
+    r->sendToolbarAction->trigger();
     FlushDeletes();
     StoredArea stored(*AreaAt(0));
     Message* m = stored.Last();
@@ -870,7 +873,7 @@ TEST_F(ComposerTest, UndoAndRedoButtonsFollowTheEditor) {
     ASSERT_TRUE(w);
     FocusEditor(w);
     auto button = [&w](const char* caption) -> QAction* {
-        for (QAction* a : Find<QToolBar>(w, "EditToolbar")->actions())
+        for (QAction* a : Find<QToolBar>(w, "editToolbar")->actions())
             if (a->text() == QLatin1String(caption))
                 return a;
         ADD_FAILURE() << caption;
@@ -880,31 +883,31 @@ TEST_F(ComposerTest, UndoAndRedoButtonsFollowTheEditor) {
     QAction* redo = button("Redo");
     ASSERT_TRUE(undo && redo);
     EXPECT_FALSE(undo->isEnabled());
-    QTest::keyClicks(w->TextMemo, QStringLiteral("ab"));
-    EXPECT_TRUE(w->TextMemo->CanUndo());
+    QTest::keyClicks(w->textEditor, QStringLiteral("ab"));
+    EXPECT_TRUE(w->textEditor->CanUndo());
     EXPECT_TRUE(undo->isEnabled());
-    EXPECT_TRUE(w->Undo1->isEnabled());
+    EXPECT_TRUE(w->undoAction->isEnabled());
     EXPECT_FALSE(redo->isEnabled());
-    for (int i = 0; i < 5 && w->TextMemo->CanUndo(); ++i)
-        QTest::keyClick(w->TextMemo, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_FALSE(w->TextMemo->CanUndo());
+    for (int i = 0; i < 5 && w->textEditor->CanUndo(); ++i)
+        QTest::keyClick(w->textEditor, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(w->textEditor->CanUndo());
     EXPECT_FALSE(undo->isEnabled());
     EXPECT_TRUE(redo->isEnabled());
 }
 
 TEST_F(ComposerTest, F6InTheComposerIsItsHotKeyNotThePaneKey) {
     CurrentUser->HotKeys[1] = "six";
-    Form->show();
+    Window->show();
     QPointer<Composer> w = Run(1, MessageCommand::New);
     ASSERT_TRUE(w);
     FocusEditor(w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-    QWidget* mainFocus = Form->focusWidget();
-    w->TextMemo->SetLines({QString()});
-    w->TextMemo->SetCaret(0, 0);
-    QTest::keyClick(w->TextMemo, Qt::Key_F6);
-    EXPECT_EQ(w->TextMemo->Lines().first(), QStringLiteral("six"));
-    EXPECT_EQ(Form->focusWidget(), mainFocus);
+    QWidget* mainFocus = Window->focusWidget();
+    w->textEditor->SetLines({QString()});
+    w->textEditor->SetCaret(0, 0);
+    QTest::keyClick(w->textEditor, Qt::Key_F6);
+    EXPECT_EQ(w->textEditor->Lines().first(), QStringLiteral("six"));
+    EXPECT_EQ(Window->focusWidget(), mainFocus);
 }
 
 TEST_F(ComposerTest, LongQuotedLinesWrapWithTheirPrefix) {
@@ -922,7 +925,7 @@ TEST_F(ComposerTest, LongQuotedLinesWrapWithTheirPrefix) {
             text += u' ' + lines[i].mid(5);
         return text.simplified();
     };
-    QStringList lines = w->TextMemo->Lines();
+    QStringList lines = w->textEditor->Lines();
     ASSERT_GE(lines.size(), 3);
     EXPECT_LE(lines[0].size(), 81);
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral(" AB> "))) << lines[1].toStdString();
@@ -934,28 +937,28 @@ TEST_F(ComposerTest, LongQuotedLinesWrapWithTheirPrefix) {
     QString line = QStringLiteral(" XY>> ");
     for (int i = 0; line.size() < 76; ++i)
         line += QStringLiteral("ab ");
-    w->TextMemo->SetLines({line, QStringLiteral("after")});
-    w->TextMemo->SetCaret(0, static_cast<int>(line.size()));
-    QTest::keyClicks(w->TextMemo, QStringLiteral("longword next"));
+    w->textEditor->SetLines({line, QStringLiteral("after")});
+    w->textEditor->SetCaret(0, static_cast<int>(line.size()));
+    QTest::keyClicks(w->textEditor, QStringLiteral("longword next"));
     QApplication::processEvents();
-    lines = w->TextMemo->Lines();
+    lines = w->textEditor->Lines();
     ASSERT_EQ(lines.size(), 3) << lines.join(u'|').toStdString();
     EXPECT_LE(lines[0].size(), 81);
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral(" XY>> "))) << lines[1].toStdString();
     EXPECT_TRUE(lines[1].endsWith(QStringLiteral("next"))) << lines[1].toStdString();
     EXPECT_EQ(lines[2], QStringLiteral("after"));
-    EXPECT_EQ(w->TextMemo->CaretLine(), 1);
-    EXPECT_EQ(w->TextMemo->CaretCol(), lines[1].size());
+    EXPECT_EQ(w->textEditor->CaretLine(), 1);
+    EXPECT_EQ(w->textEditor->CaretCol(), lines[1].size());
     // A line that is no quote is left to the editor.
     const QString plain = QString(100, u'p');
-    w->TextMemo->SetLines({plain});
+    w->textEditor->SetLines({plain});
     QApplication::processEvents();
-    EXPECT_EQ(w->TextMemo->Lines(), QStringList{plain});
+    EXPECT_EQ(w->textEditor->Lines(), QStringList{plain});
     // A quoted address or link too long for any line stays whole on a line of its own.
     const QString link = QStringLiteral(" AB> see ") + QString(90, u'u') + QStringLiteral(" end");
-    w->TextMemo->SetLines({link});
+    w->textEditor->SetLines({link});
     QApplication::processEvents();
-    EXPECT_EQ(w->TextMemo->Lines(),
+    EXPECT_EQ(w->textEditor->Lines(),
               QStringList({QStringLiteral(" AB> see"), QStringLiteral(" AB> ") + QString(90, u'u'),
                            QStringLiteral(" AB> end")}));
 }

@@ -34,7 +34,7 @@ TEST(MemInfo, DegenerateTextsAreInvalid) {
     EXPECT_FALSE(ParseMemInfo("MemTotal: 0 kB\n").Valid);
     EXPECT_FALSE(ParseMemInfo("MemTotal: lots\n").Valid);
     EXPECT_FALSE(ReadMemoryStatus("no/such/meminfo").Valid);
-    EXPECT_TRUE(FormatPhysMem(MemoryStatus()).isEmpty());
+    EXPECT_TRUE(FormatPhysicalMemory(MemoryStatus()).isEmpty());
     EXPECT_TRUE(FormatMemoryLoad(MemoryStatus()).isEmpty());
 }
 
@@ -62,28 +62,28 @@ TEST(MemInfo, FiguresAreFormattedWithTheLocaleGrouping) {
     const MemoryStatus s = ParseMemInfo(kMemInfo);
     {
         LocaleGuard guard(QLocale(QLocale::English, QLocale::UnitedStates));
-        EXPECT_EQ(FormatPhysMem(s), QStringLiteral("65,536 KB"));
+        EXPECT_EQ(FormatPhysicalMemory(s), QStringLiteral("65,536 KB"));
         EXPECT_EQ(FormatMemoryLoad(s), QStringLiteral("37 %"));
     }
     {
         LocaleGuard guard(QLocale(QLocale::German, QLocale::Germany));
-        EXPECT_EQ(FormatPhysMem(s), QStringLiteral("65.536 KB"));
+        EXPECT_EQ(FormatPhysicalMemory(s), QStringLiteral("65.536 KB"));
     }
     {
         LocaleGuard guard(QLocale::c());
-        EXPECT_EQ(FormatPhysMem(s), QStringLiteral("65,536 KB"));
+        EXPECT_EQ(FormatPhysicalMemory(s), QStringLiteral("65,536 KB"));
     }
 }
 
-TEST(AboutForm, ShowsVersionAndFiguresAndScrollsOnlyWhileShown) {
+TEST(AboutDialog, ShowsVersionAndFiguresAndScrollsOnlyWhileShown) {
     LocaleGuard guard(QLocale(QLocale::English, QLocale::UnitedStates));
-    AboutDialog form;
-    EXPECT_EQ(form.windowTitle(), QStringLiteral("About Runel"));
-    EXPECT_EQ(Find<QLabel>(&form, "VerNum")->text(), QStringLiteral("0.15b"));
-    form.SetMemoryStatus(ParseMemInfo(kMemInfo));
-    EXPECT_EQ(Find<QLabel>(&form, "PhysMem")->text(), QStringLiteral("65,536 KB"));
-    EXPECT_EQ(Find<QLabel>(&form, "FreeRes")->text(), QStringLiteral("37 %"));
-    auto* panel = Find<ScrollPanel>(&form, "ScrolPanel");
+    AboutDialog dialog;
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("About Runel"));
+    EXPECT_EQ(Find<QLabel>(&dialog, "versionLabel")->text(), QStringLiteral("0.15b"));
+    dialog.SetMemoryStatus(ParseMemInfo(kMemInfo));
+    EXPECT_EQ(Find<QLabel>(&dialog, "physicalMemoryLabel")->text(), QStringLiteral("65,536 KB"));
+    EXPECT_EQ(Find<QLabel>(&dialog, "memoryLoadLabel")->text(), QStringLiteral("37 %"));
+    auto* panel = Find<ScrollPanel>(&dialog, "creditsPanel");
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->Lines().contains(QStringLiteral("Design and Programming")));
     EXPECT_FALSE(panel->Active());
@@ -92,22 +92,23 @@ TEST(AboutForm, ShowsVersionAndFiguresAndScrollsOnlyWhileShown) {
     bool scrolling = false;
     answer.Then([&](QWidget* w) {
         scrolling = panel->Active();
-        Find<QPushButton>(w, "OKBtn")->click();
+        Find<QPushButton>(w, "okButton")->click();
     });
-    AboutForm = &form;
+    SharedAboutDialog = &dialog;
     ShowAboutBox(nullptr);
-    AboutForm = nullptr;
+    SharedAboutDialog = nullptr;
     EXPECT_TRUE(scrolling);
     EXPECT_FALSE(panel->Active());
 }
 
-TEST(AboutForm, TheSystemFiguresAreFilledAtCreation) {
-    AboutDialog form;
+TEST(AboutDialog, TheSystemFiguresAreFilledAtCreation) {
+    AboutDialog dialog;
     const MemoryStatus s = ReadMemoryStatus();
     if (!s.Valid)
         GTEST_SKIP() << "no memory figures on this system";
-    EXPECT_TRUE(Find<QLabel>(&form, "PhysMem")->text().endsWith(QStringLiteral(" KB")));
-    EXPECT_TRUE(Find<QLabel>(&form, "FreeRes")->text().endsWith(QStringLiteral(" %")));
+    EXPECT_TRUE(
+        Find<QLabel>(&dialog, "physicalMemoryLabel")->text().endsWith(QStringLiteral(" KB")));
+    EXPECT_TRUE(Find<QLabel>(&dialog, "memoryLoadLabel")->text().endsWith(QStringLiteral(" %")));
 }
 
 TEST(ScrollPanel, StepsWrapAroundAfterAFullTurn) {
@@ -124,28 +125,29 @@ TEST(ScrollPanel, StepsWrapAroundAfterAFullTurn) {
 
 // ---------------------------------------------------------------------------------------------
 
-TEST(NodeInfo, ShowsTheSenderAndLeavesTheNodeLinesEmpty) {
+TEST(NodeInfoWindow, ShowsTheSenderAndLeavesTheNodeLinesEmpty) {
     NodeInfoWindow info;
     EXPECT_EQ(info.windowTitle(), QStringLiteral("Node & Point information"));
     ModalAnswerer answer;
     std::map<std::string, QString> seen;
     auto grab = [&](QWidget* w) {
-        for (const char* name : {"Addr", "BBSName", "SysOpName", "Location", "Phone", "Flags"})
+        for (const char* name : {"addressLabel", "bbsNameLabel", "sysopNameLabel", "locationLabel",
+                                 "phoneLabel", "flagsLabel"})
             seen[name] = Find<ShadowLabel>(w, name)->text();
-        Find<QPushButton>(w, "OKBtn")->click();
+        Find<QPushButton>(w, "okButton")->click();
     };
     answer.Then(grab);
-    NPInfo = &info;
+    SharedNodeInfoWindow = &info;
     ShowNodeInfo(nullptr, QStringLiteral("2:5020/1.7"), QString::fromUtf8("Иван Петров"));
-    EXPECT_EQ(seen["Addr"], QStringLiteral("2:5020/1.7"));
-    EXPECT_EQ(seen["SysOpName"], QString::fromUtf8("Иван Петров"));
-    for (const char* name : {"BBSName", "Location", "Phone", "Flags"})
+    EXPECT_EQ(seen["addressLabel"], QStringLiteral("2:5020/1.7"));
+    EXPECT_EQ(seen["sysopNameLabel"], QString::fromUtf8("Иван Петров"));
+    for (const char* name : {"bbsNameLabel", "locationLabel", "phoneLabel", "flagsLabel"})
         EXPECT_TRUE(seen[name].isEmpty()) << name;
 
     // Reused: every showing takes the texts it is given now.
     answer.Then(grab);
     ShowNodeInfo(nullptr, QStringLiteral("2:5020/2"), QStringLiteral("Other"));
-    NPInfo = nullptr;
-    EXPECT_EQ(seen["Addr"], QStringLiteral("2:5020/2"));
-    EXPECT_EQ(seen["SysOpName"], QStringLiteral("Other"));
+    SharedNodeInfoWindow = nullptr;
+    EXPECT_EQ(seen["addressLabel"], QStringLiteral("2:5020/2"));
+    EXPECT_EQ(seen["sysopNameLabel"], QStringLiteral("Other"));
 }

@@ -76,8 +76,8 @@ std::string Snapshot(const Contact& r) {
 
 QStringList Rows(AddressBookWindow& book) {
     QStringList rows;
-    for (int i = 0; i < book.AddrList->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem* item = book.AddrList->topLevelItem(i);
+    for (int i = 0; i < book.contactList->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = book.contactList->topLevelItem(i);
         QStringList cells;
         for (int c = 0; c < 5; ++c)
             cells << item->text(c);
@@ -132,10 +132,10 @@ void RunUntilAnswered(ModalAnswerer& answerer) {
 }
 
 void SelectRow(AddressBookWindow& book, int row) {
-    book.AddrList->setCurrentItem(book.AddrList->topLevelItem(row));
+    book.contactList->setCurrentItem(book.contactList->topLevelItem(row));
 }
 
-class AddrBookTest : public ConfigFixture {
+class AddressBookWindowTest : public ConfigFixture {
 protected:
     void SetUp() override {
         ConfigFixture::SetUp();
@@ -170,7 +170,7 @@ protected:
 
 } // namespace
 
-TEST_F(AddrBookTest, WindowShowsTheBookInListOrder) {
+TEST_F(AddressBookWindowTest, WindowShowsTheBookInListOrder) {
     AddEntry("Ivan", "Petrov", "vanya", MakeAddr(2, 5020, 100, 1, "fidonet"), {"iv@x", "p@y"});
     AddEntry("Olga", "", "", StrToAddr(""));
     AddressBookWindow book;
@@ -181,18 +181,18 @@ TEST_F(AddrBookTest, WindowShowsTheBookInListOrder) {
                            QStringLiteral("Olga||||")}))
         << "an unknown address and no e-mail show as empty columns";
 
-    const QTreeWidgetItem* header = book.AddrList->headerItem();
+    const QTreeWidgetItem* header = book.contactList->headerItem();
     const char* captions[] = {"First Name", "Last Name", "Nik", "FIDO address", "E-Mail"};
     const int widths[] = {90, 130, 60, 110, 145};
     for (int c = 0; c < 5; ++c) {
         EXPECT_EQ(header->text(c), QString::fromLatin1(captions[c]));
-        EXPECT_EQ(book.AddrList->columnWidth(c), widths[c]);
+        EXPECT_EQ(book.contactList->columnWidth(c), widths[c]);
     }
-    EXPECT_EQ(book.BookNavigator->windowTitle(), QStringLiteral("Book navigator"));
-    EXPECT_EQ(book.AddItem->toolTip(), QStringLiteral("Add new contact..."));
-    EXPECT_EQ(book.DelItem->toolTip(), QStringLiteral("Delete contact"));
-    EXPECT_EQ(book.EditItem->toolTip(), QStringLiteral("Edit Properties"));
-    EXPECT_FALSE(book.CancelBtn->isEnabled());
+    EXPECT_EQ(book.bookToolbar->windowTitle(), QStringLiteral("Book navigator"));
+    EXPECT_EQ(book.addContactAction->toolTip(), QStringLiteral("Add new contact..."));
+    EXPECT_EQ(book.deleteContactAction->toolTip(), QStringLiteral("Delete contact"));
+    EXPECT_EQ(book.editContactAction->toolTip(), QStringLiteral("Edit Properties"));
+    EXPECT_FALSE(book.cancelButton->isEnabled());
     EXPECT_EQ(book.SelectedEntry(), nullptr);
 
     // Every showing rebuilds the rows from the book.
@@ -201,16 +201,16 @@ TEST_F(AddrBookTest, WindowShowsTheBookInListOrder) {
     book.SelectMode = true;
     book.show();
     EXPECT_EQ(Rows(book), QStringList{QStringLiteral("Olga||||")});
-    EXPECT_TRUE(book.CancelBtn->isEnabled());
+    EXPECT_TRUE(book.cancelButton->isEnabled());
 }
 
-TEST_F(AddrBookTest, MainMenuOpensTheBookWithCancelDisabledAndOkCloses) {
+TEST_F(AddressBookWindowTest, MainMenuOpensTheBookWithCancelDisabledAndOkCloses) {
     TestHome home;
     home.AddUser("Point Operator", 1);
     TestHome::Save();
-    MainWindow form(Args({"-U1"}));
+    MainWindow window(Args({"-U1"}));
     AddEntry("Ivan", "Petrov", "", MakeAddr(2, 5020, 100, 0));
-    ASSERT_TRUE(form.AddressBook1->isEnabled());
+    ASSERT_TRUE(window.addressBookAction->isEnabled());
     QStringList rows;
     bool cancelEnabled = true;
     ModalAnswerer answerer;
@@ -218,17 +218,17 @@ TEST_F(AddrBookTest, MainMenuOpensTheBookWithCancelDisabledAndOkCloses) {
         auto* book = qobject_cast<AddressBookWindow*>(w);
         ASSERT_NE(book, nullptr);
         rows = Rows(*book);
-        cancelEnabled = book->CancelBtn->isEnabled();
-        Click(book, "OKBtn");
+        cancelEnabled = book->cancelButton->isEnabled();
+        Click(book, "okButton");
     });
-    form.AddressBook1->trigger();
+    window.addressBookAction->trigger();
     EXPECT_EQ(answerer.Pending(), 0u);
     EXPECT_FALSE(cancelEnabled);
     EXPECT_EQ(rows, QStringList{QStringLiteral("Ivan|Petrov||2:5020/100.0|")});
     EXPECT_EQ(AddressBook.size(), 1u);
 }
 
-TEST_F(AddrBookTest, AddAppendsOnOkAndDiscardsOnCancel) {
+TEST_F(AddressBookWindowTest, AddAppendsOnOkAndDiscardsOnCancel) {
     AddEntry("Olga", "", "", MakeAddr(2, 463, 7, 0));
     AddressBookWindow book;
     book.show();
@@ -236,17 +236,17 @@ TEST_F(AddrBookTest, AddAppendsOnOkAndDiscardsOnCancel) {
     ModalAnswerer answerer;
     answerer.Then([&](QWidget* w) {
         caption = w->windowTitle();
-        EXPECT_EQ(Text(w, "FIDOaddr"), QStringLiteral("0:0/0.0"))
+        EXPECT_EQ(Text(w, "fidoAddressEdit"), QStringLiteral("0:0/0.0"))
             << "a new entry starts with the all-zero address";
-        SetText(w, "FIDOaddr", QStringLiteral("2:5020/100.1@fidonet"));
-        SetText(w, "FirstName", QStringLiteral("\u0418\u0432\u0430\u043d"));
-        SetText(w, "LastName", QStringLiteral("Petrov"));
-        SetText(w, "NikName", QStringLiteral("vanya"));
-        SetText(w, "EMailMemo", QStringLiteral("iv@x\np@y\n"));
-        SetText(w, "CompStrAddr", QStringLiteral("Line 1\n\nLine 3"));
-        Click(w, "OKBtn");
+        SetText(w, "fidoAddressEdit", QStringLiteral("2:5020/100.1@fidonet"));
+        SetText(w, "firstNameEdit", QStringLiteral("\u0418\u0432\u0430\u043d"));
+        SetText(w, "lastNameEdit", QStringLiteral("Petrov"));
+        SetText(w, "nicknameEdit", QStringLiteral("vanya"));
+        SetText(w, "emailsEdit", QStringLiteral("iv@x\np@y\n"));
+        SetText(w, "companyStreetAddressEdit", QStringLiteral("Line 1\n\nLine 3"));
+        Click(w, "okButton");
     });
-    book.AddItem->trigger();
+    book.addContactAction->trigger();
     EXPECT_EQ(caption, QStringLiteral("Add new contact..."));
     ASSERT_EQ(AddressBook.size(), 2u);
     const Contact& added = *AddressBook.back();
@@ -259,15 +259,15 @@ TEST_F(AddrBookTest, AddAppendsOnOkAndDiscardsOnCancel) {
     EXPECT_EQ(book.SelectedEntry(), &added);
 
     answerer.Then([&](QWidget* w) {
-        SetText(w, "FirstName", QStringLiteral("Discarded"));
-        Click(w, "CancelBtn");
+        SetText(w, "firstNameEdit", QStringLiteral("Discarded"));
+        Click(w, "cancelButton");
     });
-    book.AddItem->trigger();
+    book.addContactAction->trigger();
     EXPECT_EQ(AddressBook.size(), 2u);
     EXPECT_EQ(Rows(book).size(), 2);
 }
 
-TEST_F(AddrBookTest, EntryDialogShowsAndStoresEveryMember) {
+TEST_F(AddressBookWindowTest, EntryDialogShowsAndStoresEveryMember) {
     Contact entry;
     entry.FidoAddr = MakeAddr(2, 5020, 100, 0);
     entry.FirstName = "Ivan";
@@ -283,10 +283,12 @@ TEST_F(AddrBookTest, EntryDialogShowsAndStoresEveryMember) {
         &entry.City,       &entry.State,    &entry.ZIP,         &entry.Country, &entry.CompName,
         &entry.JobTitle,   &entry.Dep,      &entry.CompVoice,   &entry.CompFax, &entry.CompCity,
         &entry.CompState,  &entry.CompZIP,  &entry.CompCountry, &entry.CompWeb};
-    const char* names[] = {"VoicePhone", "FaxPhone", "DataPhone",   "BBSName", "WebPage",
-                           "City",       "State",    "ZIP",         "Country", "CompName",
-                           "JobTitle",   "Dep",      "CompVoice",   "CompFax", "CompCity",
-                           "CompState",  "CompZIP",  "CompCountry", "CompWeb"};
+    const char* names[] = {
+        "voicePhoneEdit",   "faxPhoneEdit",       "dataPhoneEdit",   "bbsNameEdit",
+        "webPageEdit",      "cityEdit",           "stateEdit",       "zipEdit",
+        "countryEdit",      "companyNameEdit",    "jobTitleEdit",    "departmentEdit",
+        "companyVoiceEdit", "companyFaxEdit",     "companyCityEdit", "companyStateEdit",
+        "companyZipEdit",   "companyCountryEdit", "companyWebEdit"};
     for (size_t i = 0; i < std::size(texts); ++i)
         *texts[i] = std::string("v") + names[i];
     const std::string before = Snapshot(entry);
@@ -296,22 +298,22 @@ TEST_F(AddrBookTest, EntryDialogShowsAndStoresEveryMember) {
     ModalAnswerer answerer;
     answerer.Then([&](QWidget* w) {
         EXPECT_EQ(w->windowTitle(), QStringLiteral("Edit Address entry"));
-        auto* tabs = Find<QTabWidget>(w, "PageControl1");
+        auto* tabs = Find<QTabWidget>(w, "pages");
         ASSERT_EQ(tabs->count(), 3);
         EXPECT_EQ(tabs->tabText(0), QStringLiteral("&General"));
         EXPECT_EQ(tabs->tabText(1), QStringLiteral("&Personal"));
         EXPECT_EQ(tabs->tabText(2), QStringLiteral("&Business"));
-        EXPECT_EQ(Text(w, "FIDOaddr"), QStringLiteral("2:5020/100.0"));
-        EXPECT_EQ(Text(w, "MiddleName"), QStringLiteral("Ivanovich"));
-        EXPECT_EQ(Text(w, "EMailMemo"), QStringLiteral("iv@x\np@y"));
-        EXPECT_EQ(Text(w, "StreetAddr"), QStringLiteral("Lenina 1\nkv. 2"));
+        EXPECT_EQ(Text(w, "fidoAddressEdit"), QStringLiteral("2:5020/100.0"));
+        EXPECT_EQ(Text(w, "middleNameEdit"), QStringLiteral("Ivanovich"));
+        EXPECT_EQ(Text(w, "emailsEdit"), QStringLiteral("iv@x\np@y"));
+        EXPECT_EQ(Text(w, "streetAddressEdit"), QStringLiteral("Lenina 1\nkv. 2"));
         for (const char* name : names)
             EXPECT_EQ(Text(w, name), QStringLiteral("v") + QString::fromLatin1(name)) << name;
-        auto* date = Find<QDateEdit>(w, "BirthDay");
+        auto* date = Find<QDateEdit>(w, "birthdayEdit");
         EXPECT_EQ(date->date(), QDate(1968, 6, 11));
         EXPECT_TRUE(date->displayFormat().contains(QStringLiteral("yyyy")));
         EXPECT_EQ(date->calendarWidget()->windowTitle(), QStringLiteral("Select date"));
-        Click(w, "OKBtn");
+        Click(w, "okButton");
     });
     EXPECT_EQ(dialog.exec(), QDialog::Accepted);
     EXPECT_EQ(Snapshot(entry), before) << "OK without a change changes nothing";
@@ -320,20 +322,20 @@ TEST_F(AddrBookTest, EntryDialogShowsAndStoresEveryMember) {
     auto change = [&](QWidget* w) {
         for (const char* name : names)
             SetText(w, name, QStringLiteral("new ") + QString::fromLatin1(name));
-        SetText(w, "FIDOaddr", QStringLiteral("1:100/1"));
-        SetText(w, "StreetAddr", QString());
-        Find<QDateEdit>(w, "BirthDay")->setDate(QDate(1970, 1, 1));
+        SetText(w, "fidoAddressEdit", QStringLiteral("1:100/1"));
+        SetText(w, "streetAddressEdit", QString());
+        Find<QDateEdit>(w, "birthdayEdit")->setDate(QDate(1970, 1, 1));
     };
     answerer.Then([&](QWidget* w) {
         change(w);
-        Click(w, "CancelBtn");
+        Click(w, "cancelButton");
     });
     EXPECT_EQ(dialog.exec(), QDialog::Rejected);
     EXPECT_EQ(Snapshot(entry), before);
 
     answerer.Then([&](QWidget* w) {
         change(w);
-        Click(w, "OKBtn");
+        Click(w, "okButton");
     });
     EXPECT_EQ(dialog.exec(), QDialog::Accepted);
     for (size_t i = 0; i < std::size(texts); ++i)
@@ -344,16 +346,16 @@ TEST_F(AddrBookTest, EntryDialogShowsAndStoresEveryMember) {
 
     // The empty date shows day 0 and gives it back.
     answerer.Then([&](QWidget* w) {
-        auto* date = Find<QDateEdit>(w, "BirthDay");
+        auto* date = Find<QDateEdit>(w, "birthdayEdit");
         date->setDate(date->minimumDate());
         EXPECT_EQ(date->text().trimmed(), QString());
-        Click(w, "OKBtn");
+        Click(w, "okButton");
     });
     dialog.exec();
     EXPECT_EQ(entry.BirthDay, 0.0);
 }
 
-TEST_F(AddrBookTest, UnreadableAddressIsReportedAndKeepsTheDialogOpen) {
+TEST_F(AddressBookWindowTest, UnreadableAddressIsReportedAndKeepsTheDialogOpen) {
     Contact entry;
     entry.FidoAddr = MakeAddr(2, 5020, 100, 0);
     entry.FirstName = "Ivan";
@@ -364,13 +366,13 @@ TEST_F(AddrBookTest, UnreadableAddressIsReportedAndKeepsTheDialogOpen) {
     std::string during;
     ModalAnswerer answerer;
     answerer.Then([&](QWidget* w) {
-        SetText(w, "FIDOaddr", QStringLiteral("2:50x0/1"));
-        SetText(w, "FirstName", QStringLiteral("Changed"));
-        Click(w, "OKBtn");
+        SetText(w, "fidoAddressEdit", QStringLiteral("2:50x0/1"));
+        SetText(w, "firstNameEdit", QStringLiteral("Changed"));
+        Click(w, "okButton");
         stillOpen = w->isVisible();
         during = entry.FirstName;
-        SetText(w, "FIDOaddr", QString());
-        Click(w, "OKBtn");
+        SetText(w, "fidoAddressEdit", QString());
+        Click(w, "okButton");
     });
     answerer.Then(AnswerBox(&error, QMessageBox::Ok, QMessageBox::Critical));
     EXPECT_EQ(dialog.exec(), QDialog::Accepted);
@@ -381,7 +383,7 @@ TEST_F(AddrBookTest, UnreadableAddressIsReportedAndKeepsTheDialogOpen) {
     EXPECT_EQ(entry.FidoAddr.zone, UnknownZone) << "an empty address field is accepted";
 }
 
-TEST_F(AddrBookTest, EditRefreshesTheRowAndNeedsASelectedRow) {
+TEST_F(AddressBookWindowTest, EditRefreshesTheRowAndNeedsASelectedRow) {
     AddEntry("Ivan", "Petrov", "", MakeAddr(2, 5020, 100, 0));
     Contact* olga = AddEntry("Olga", "", "", MakeAddr(2, 463, 7, 0), {"o@x"});
     AddressBookWindow book;
@@ -389,8 +391,8 @@ TEST_F(AddrBookTest, EditRefreshesTheRowAndNeedsASelectedRow) {
     {
         ModalAnswerer none;
         none.Then([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
-        book.EditItem->trigger();
-        book.DelItem->trigger();
+        book.editContactAction->trigger();
+        book.deleteContactAction->trigger();
         EXPECT_EQ(none.Pending(), 1u) << "no row selected: nothing opens";
     }
     SelectRow(book, 1);
@@ -398,28 +400,28 @@ TEST_F(AddrBookTest, EditRefreshesTheRowAndNeedsASelectedRow) {
     ModalAnswerer answerer;
     answerer.Then([&](QWidget* w) {
         caption = w->windowTitle();
-        EXPECT_EQ(Text(w, "FirstName"), QStringLiteral("Olga"));
-        SetText(w, "LastName", QStringLiteral("Sidorova"));
-        SetText(w, "EMailMemo", QStringLiteral("first@x\no@x"));
-        Click(w, "OKBtn");
+        EXPECT_EQ(Text(w, "firstNameEdit"), QStringLiteral("Olga"));
+        SetText(w, "lastNameEdit", QStringLiteral("Sidorova"));
+        SetText(w, "emailsEdit", QStringLiteral("first@x\no@x"));
+        Click(w, "okButton");
     });
-    book.EditItem->trigger();
+    book.editContactAction->trigger();
     EXPECT_EQ(caption, QStringLiteral("Edit Address entry"));
     EXPECT_EQ(olga->LastName, "Sidorova");
     EXPECT_EQ(Rows(book)[1], QStringLiteral("Olga|Sidorova||2:463/7.0|first@x"));
 
     // A double click edits too; Cancel leaves entry and row alone.
     answerer.Then([&](QWidget* w) {
-        SetText(w, "LastName", QStringLiteral("Not stored"));
-        Click(w, "CancelBtn");
+        SetText(w, "lastNameEdit", QStringLiteral("Not stored"));
+        Click(w, "cancelButton");
     });
-    emit book.AddrList->itemDoubleClicked(book.AddrList->topLevelItem(1), 0);
+    emit book.contactList->itemDoubleClicked(book.contactList->topLevelItem(1), 0);
     EXPECT_EQ(answerer.Pending(), 0u);
     EXPECT_EQ(olga->LastName, "Sidorova");
     EXPECT_EQ(Rows(book)[1], QStringLiteral("Olga|Sidorova||2:463/7.0|first@x"));
 }
 
-TEST_F(AddrBookTest, DeleteAsksAndRemovesOnYesOnly) {
+TEST_F(AddressBookWindowTest, DeleteAsksAndRemovesOnYesOnly) {
     AddEntry("Ivan", "", "", MakeAddr(2, 5020, 100, 0));
     AddEntry("Olga", "", "", MakeAddr(2, 463, 7, 0));
     AddEntry("Petr", "", "", MakeAddr(2, 5030, 1, 0));
@@ -429,25 +431,25 @@ TEST_F(AddrBookTest, DeleteAsksAndRemovesOnYesOnly) {
     QString question;
     ModalAnswerer answerer;
     answerer.Then(AnswerBox(&question, QMessageBox::No, QMessageBox::Question));
-    book.DelItem->trigger();
+    book.deleteContactAction->trigger();
     EXPECT_EQ(question, QStringLiteral("Are you sure ?"));
     EXPECT_EQ(BookFirstNames(), (std::vector<std::string>{"Ivan", "Olga", "Petr"}));
     EXPECT_EQ(Rows(book).size(), 3);
 
     answerer.Then(AnswerBox(&question, QMessageBox::Yes, QMessageBox::Question));
-    book.DelItem->trigger();
+    book.deleteContactAction->trigger();
     EXPECT_EQ(BookFirstNames(), (std::vector<std::string>{"Ivan", "Petr"}));
     EXPECT_EQ(Rows(book), (QStringList{QStringLiteral("Ivan|||2:5020/100.0|"),
                                        QStringLiteral("Petr|||2:5030/1.0|")}));
 }
 
-TEST_F(AddrBookTest, HeaderClickSortsTheBookItself) {
+TEST_F(AddressBookWindowTest, HeaderClickSortsTheBookItself) {
     AddEntry("c", "Alpha", "zed", MakeAddr(2, 5020, 1, 1), {"b@x"});
     AddEntry("B", "gamma", "Ann", MakeAddr(2, 5020, 1, 0));
     AddEntry("a", "Beta", "bob", MakeAddr(1, 100, 1, 0), {"C@x"});
     AddressBookWindow book;
     book.show();
-    QHeaderView* header = book.AddrList->header();
+    QHeaderView* header = book.contactList->header();
     const std::pair<int, std::vector<std::string>> cases[] = {
         {0, {"a", "B", "c"}}, {1, {"c", "a", "B"}}, {2, {"B", "a", "c"}},
         {3, {"a", "B", "c"}}, {4, {"B", "c", "a"}}, {4, {"B", "c", "a"}}, // again: ascending
@@ -458,15 +460,15 @@ TEST_F(AddrBookTest, HeaderClickSortsTheBookItself) {
             QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
         EXPECT_EQ(BookFirstNames(), order) << column;
         QStringList shown;
-        for (int i = 0; i < book.AddrList->topLevelItemCount(); ++i)
-            shown << book.AddrList->topLevelItem(i)->text(0);
+        for (int i = 0; i < book.contactList->topLevelItemCount(); ++i)
+            shown << book.contactList->topLevelItem(i)->text(0);
         EXPECT_EQ(shown.join(u','),
                   QString::fromStdString(order[0] + "," + order[1] + "," + order[2]))
             << "rows rebuilt in the new order";
     }
 }
 
-TEST_F(AddrBookTest, SelectModeReturnsTheChosenEntryAndRefusesOkWithoutOne) {
+TEST_F(AddressBookWindowTest, SelectModeReturnsTheChosenEntryAndRefusesOkWithoutOne) {
     AddEntry("Ivan", "Petrov", "", MakeAddr(2, 5020, 100, 0));
     Contact* olga = AddEntry("Olga", "Sidorova", "", MakeAddr(2, 463, 7, 0));
     QString error;
@@ -475,11 +477,11 @@ TEST_F(AddrBookTest, SelectModeReturnsTheChosenEntryAndRefusesOkWithoutOne) {
     answerer.Then([&](QWidget* w) {
         auto* book = qobject_cast<AddressBookWindow*>(w);
         ASSERT_NE(book, nullptr);
-        EXPECT_TRUE(book->CancelBtn->isEnabled());
-        Click(book, "OKBtn");
+        EXPECT_TRUE(book->cancelButton->isEnabled());
+        Click(book, "okButton");
         stayed = book->isVisible();
         SelectRow(*book, 1);
-        Click(book, "OKBtn");
+        Click(book, "okButton");
     });
     answerer.Then(AnswerBox(&error, QMessageBox::Ok, QMessageBox::Critical));
     EXPECT_EQ(PickAddressBookEntry(nullptr), olga);
@@ -489,13 +491,13 @@ TEST_F(AddrBookTest, SelectModeReturnsTheChosenEntryAndRefusesOkWithoutOne) {
     // Cancel picks nothing and leaves the book as it was.
     answerer.Then([&](QWidget* w) {
         SelectRow(*static_cast<AddressBookWindow*>(w), 0);
-        Click(w, "CancelBtn");
+        Click(w, "cancelButton");
     });
     EXPECT_EQ(PickAddressBookEntry(nullptr), nullptr);
     EXPECT_EQ(BookFirstNames(), (std::vector<std::string>{"Ivan", "Olga"}));
 }
 
-TEST_F(AddrBookTest, MessageSenderIsOfferedOnceCompletedFromTheNodeIndex) {
+TEST_F(AddressBookWindowTest, MessageSenderIsOfferedOnceCompletedFromTheNodeIndex) {
     CompileNodelistText(kNodelist);
     AddEntry("Olga", "", "", MakeAddr(2, 463, 7, 0));
     struct Case {
@@ -507,14 +509,15 @@ TEST_F(AddrBookTest, MessageSenderIsOfferedOnceCompletedFromTheNodeIndex) {
     const Case cases[] = {
         {"Ivan Ivanovich Petrov",
          MakeAddr(2, 5020, 100, 0),
-         "CancelBtn",
+         "cancelButton",
          {"Ivan", "Ivanovich", "Petrov", "Moscow", "7-095-000-0000", "Russia"}},
         {"Jan van der Berg",
          MakeAddr(2, 5020, 999, 0),
-         "OKBtn",
+         "okButton",
          {"Jan", "van der", "Berg", "", "", "Russia"}},
     };
-    const char* names[] = {"FirstName", "MiddleName", "LastName", "City", "DataPhone", "Country"};
+    const char* names[] = {"firstNameEdit", "middleNameEdit", "lastNameEdit",
+                           "cityEdit",      "dataPhoneEdit",  "countryEdit"};
     for (const Case& c : cases) {
         const size_t before = AddressBook.size();
         AddressBookWindow book;
@@ -524,7 +527,7 @@ TEST_F(AddrBookTest, MessageSenderIsOfferedOnceCompletedFromTheNodeIndex) {
         ModalAnswerer answerer;
         answerer.Then([&](QWidget* w) {
             caption = w->windowTitle();
-            EXPECT_EQ(Text(w, "FIDOaddr"), AnsiToQString(AddrToStr(c.addr)));
+            EXPECT_EQ(Text(w, "fidoAddressEdit"), AnsiToQString(AddrToStr(c.addr)));
             for (size_t i = 0; i < std::size(names); ++i)
                 EXPECT_EQ(Text(w, names[i]), QString::fromLatin1(c.fields[i])) << names[i];
             Click(w, c.button);
@@ -532,7 +535,7 @@ TEST_F(AddrBookTest, MessageSenderIsOfferedOnceCompletedFromTheNodeIndex) {
         book.show();
         RunUntilAnswered(answerer);
         EXPECT_EQ(caption, QStringLiteral("Add new contact from mail..."));
-        const bool ok = std::string(c.button) == "OKBtn";
+        const bool ok = std::string(c.button) == "okButton";
         ASSERT_EQ(AddressBook.size(), before + (ok ? 1 : 0)) << c.name;
         EXPECT_EQ(Rows(book).size(), static_cast<int>(AddressBook.size()));
         if (ok) {
@@ -551,7 +554,7 @@ TEST_F(AddrBookTest, MessageSenderIsOfferedOnceCompletedFromTheNodeIndex) {
     }
 }
 
-TEST_F(AddrBookTest, UnreadableNodelistLineIsReportedAndAddsNothing) {
+TEST_F(AddressBookWindowTest, UnreadableNodelistLineIsReportedAndAddsNothing) {
     CompileNodelistText(kNodelist);
     std::filesystem::remove(NodelistDir + "nodelist.001");
     AddressBookWindow book;
@@ -564,10 +567,10 @@ TEST_F(AddrBookTest, UnreadableNodelistLineIsReportedAndAddsNothing) {
     RunUntilAnswered(answerer);
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(AddressBook.empty());
-    EXPECT_EQ(book.AddrList->topLevelItemCount(), 0);
+    EXPECT_EQ(book.contactList->topLevelItemCount(), 0);
 }
 
-TEST_F(AddrBookTest, HeaderButtonsTakeTheShownMessagesSenderOrRecipient) {
+TEST_F(AddressBookWindowTest, HeaderButtonsTakeTheShownMessagesSenderOrRecipient) {
     TestHome home;
     Profile* user = home.AddUser("Point Operator", 1);
     Area* echo = home.AddArea(kBaseFido, "Local Area", "LOCAL",
@@ -578,12 +581,12 @@ TEST_F(AddrBookTest, HeaderButtonsTakeTheShownMessagesSenderOrRecipient) {
                                 {"\x01INTL 2:5020/2 2:5020/1", "\x01MSGID: 2:5020/1 0000000a"}}});
     user->AreaTree.push_back(AreaEntry(echo));
     TestHome::Save();
-    MainWindow form(Args({"-U1"}));
+    MainWindow window(Args({"-U1"}));
     CompileNodelistText(kNodelist);
-    form.EchoTree->SelectNode(CurrentUser->AreaTree[0].get());
-    ASSERT_EQ(form.SubjList->SelectedRow(), 0);
-    ASSERT_EQ(form.Header->LBFAddr->text(), QStringLiteral("2:5020/1.0"));
-    ASSERT_EQ(form.Header->LBTAddr->text(), QStringLiteral("2:5020/2.0"));
+    window.areaTree->SelectNode(CurrentUser->AreaTree[0].get());
+    ASSERT_EQ(window.subjectList->SelectedRow(), 0);
+    ASSERT_EQ(window.messageHeader->fromAddressField->text(), QStringLiteral("2:5020/1.0"));
+    ASSERT_EQ(window.messageHeader->toAddressField->text(), QStringLiteral("2:5020/2.0"));
 
     struct Case {
         QToolButton* button;
@@ -593,8 +596,9 @@ TEST_F(AddrBookTest, HeaderButtonsTakeTheShownMessagesSenderOrRecipient) {
         const char* city;
     };
     const Case cases[] = {
-        {form.Header->CopyFromAddr, "Ann", "Sender", MakeAddr(2, 5020, 1, 0), "Moscow"},
-        {form.Header->CopyToAddr, "All", "", MakeAddr(2, 5020, 2, 0), ""},
+        {window.messageHeader->copySenderButton, "Ann", "Sender", MakeAddr(2, 5020, 1, 0),
+         "Moscow"},
+        {window.messageHeader->copyRecipientButton, "All", "", MakeAddr(2, 5020, 2, 0), ""},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(c.button->isEnabled());
@@ -603,7 +607,7 @@ TEST_F(AddrBookTest, HeaderButtonsTakeTheShownMessagesSenderOrRecipient) {
         answerer.Then([](QWidget* w) {
             EXPECT_EQ(w->windowTitle(), QStringLiteral("Add new contact from mail..."));
             QWidget* book = w->parentWidget();
-            Click(w, "OKBtn");
+            Click(w, "okButton");
             QTimer::singleShot(0, book, [book] { static_cast<QDialog*>(book)->accept(); });
         });
         c.button->click();

@@ -11,7 +11,7 @@
 
 namespace {
 
-class ViewAreasTest : public ::testing::Test {
+class AreaPickerDialogTest : public ::testing::Test {
 protected:
     // Tree: "Mail" { FIDO, "Deep" { SQUISH } , LINUX }, LOCAL, "Empty".
     void SetUp() override {
@@ -72,10 +72,10 @@ protected:
     Area* Local = nullptr;
 };
 
-TEST_F(ViewAreasTest, ShowsTheProfileTreeCollapsedWithNothingSelected) {
+TEST_F(AreaPickerDialogTest, ShowsTheProfileTreeCollapsedWithNothingSelected) {
     AreaPickerDialog d;
     EXPECT_EQ(d.windowTitle(), QStringLiteral(">> Answer In Area:"));
-    QTreeWidget* tree = d.TAreasView;
+    QTreeWidget* tree = d.areaTree;
     ASSERT_EQ(tree->topLevelItemCount(), 3);
     QTreeWidgetItem* mail = tree->topLevelItem(0);
     EXPECT_EQ(mail->text(0), QStringLiteral("Mail"));
@@ -95,28 +95,28 @@ TEST_F(ViewAreasTest, ShowsTheProfileTreeCollapsedWithNothingSelected) {
     EXPECT_FALSE(mail->isExpanded());
     EXPECT_TRUE(tree->selectedItems().isEmpty());
     EXPECT_EQ(d.SelectedNode(), nullptr);
-    EXPECT_FALSE(d.BBOK->isEnabled());
-    EXPECT_TRUE(d.BBCancel->isEnabled());
+    EXPECT_FALSE(d.okButton->isEnabled());
+    EXPECT_TRUE(d.cancelButton->isEnabled());
 }
 
-TEST_F(ViewAreasTest, FoldersShowTheirOpenStateAndAreasImageTwo) {
+TEST_F(AreaPickerDialogTest, FoldersShowTheirOpenStateAndAreasImageTwo) {
     AreaPickerDialog d;
-    QTreeWidgetItem* mail = d.TAreasView->topLevelItem(0);
+    QTreeWidgetItem* mail = d.areaTree->topLevelItem(0);
     QTreeWidgetItem* fido = mail->child(0);
-    EXPECT_EQ(d.TAreasViewGetImageIndex(mail), kImgFolderClosed);
-    EXPECT_EQ(d.TAreasViewGetImageIndex(fido), kImgAreaRead);
+    EXPECT_EQ(d.ImageIndexOf(mail), kImgFolderClosed);
+    EXPECT_EQ(d.ImageIndexOf(fido), kImgAreaRead);
     EXPECT_EQ(ImageOf(mail), ListImageOf(kImgFolderClosed));
     EXPECT_EQ(ImageOf(fido), ListImageOf(kImgAreaRead));
     mail->setExpanded(true);
-    EXPECT_EQ(d.TAreasViewGetImageIndex(mail), kImgFolderOpen);
+    EXPECT_EQ(d.ImageIndexOf(mail), kImgFolderOpen);
     EXPECT_EQ(ImageOf(mail), ListImageOf(kImgFolderOpen));
     mail->setExpanded(false);
     EXPECT_EQ(ImageOf(mail), ListImageOf(kImgFolderClosed));
     // An empty folder is a folder all the same.
-    EXPECT_EQ(d.TAreasViewGetImageIndex(d.TAreasView->topLevelItem(2)), kImgFolderClosed);
+    EXPECT_EQ(d.ImageIndexOf(d.areaTree->topLevelItem(2)), kImgFolderClosed);
 }
 
-TEST_F(ViewAreasTest, OkIsEnabledExactlyOnAnArea) {
+TEST_F(AreaPickerDialogTest, OkIsEnabledExactlyOnAnArea) {
     AreaPickerDialog d;
     struct Case {
         AreaNode* Node;
@@ -134,15 +134,15 @@ TEST_F(ViewAreasTest, OkIsEnabledExactlyOnAnArea) {
     for (const Case& c : cases) {
         d.SelectNode(c.Node);
         EXPECT_EQ(d.SelectedNode(), c.Node);
-        EXPECT_EQ(d.BBOK->isEnabled(), c.Ok)
+        EXPECT_EQ(d.okButton->isEnabled(), c.Ok)
             << (c.Node ? d.ItemOf(c.Node)->text(0).toStdString() : "nothing");
-        EXPECT_EQ(d.SelectedEcho(), c.Ok ? c.Node->Echo : nullptr);
+        EXPECT_EQ(d.SelectedArea(), c.Ok ? c.Node->Echo : nullptr);
     }
     // Walking into a folder opens it.
     EXPECT_TRUE(d.ItemOf(InMail(1))->isExpanded());
 }
 
-TEST_F(ViewAreasTest, PickReturnsTheChosenAreaAndNeverAFolder) {
+TEST_F(AreaPickerDialogTest, PickReturnsTheChosenAreaAndNeverAFolder) {
     ModalAnswerer answerer;
     answerer.Then([&](QWidget* w) {
         auto* d = qobject_cast<AreaPickerDialog*>(w);
@@ -150,33 +150,33 @@ TEST_F(ViewAreasTest, PickReturnsTheChosenAreaAndNeverAFolder) {
         // On a folder neither Enter nor an accept closes the picker.
         d->SelectNode(Top(0));
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-        QApplication::sendEvent(d->TAreasView, &enter);
+        QApplication::sendEvent(d->areaTree, &enter);
         d->accept();
         EXPECT_TRUE(d->isVisible());
         d->SelectNode(InMail(1)->Children[0].get());
-        d->BBOK->click();
+        d->okButton->click();
     });
     EXPECT_EQ(PickAreaFromTree(nullptr), Squish);
     EXPECT_EQ(answerer.Pending(), 0u);
 }
 
-TEST_F(ViewAreasTest, CancelReturnsNothingEvenWithAnAreaSelected) {
+TEST_F(AreaPickerDialogTest, CancelReturnsNothingEvenWithAnAreaSelected) {
     ModalAnswerer answerer;
     answerer.Then([&](QWidget* w) {
         auto* d = qobject_cast<AreaPickerDialog*>(w);
         ASSERT_NE(d, nullptr);
         d->SelectNode(Top(1));
-        d->BBCancel->click();
+        d->cancelButton->click();
     });
     EXPECT_EQ(PickAreaFromTree(nullptr), nullptr);
     EXPECT_EQ(answerer.Pending(), 0u);
 }
 
-TEST_F(ViewAreasTest, WithoutAProfileTheTreeIsEmptyAndOkStaysOff) {
+TEST_F(AreaPickerDialogTest, WithoutAProfileTheTreeIsEmptyAndOkStaysOff) {
     CurrentUser = nullptr;
     AreaPickerDialog d;
-    EXPECT_EQ(d.TAreasView->topLevelItemCount(), 0);
-    EXPECT_FALSE(d.BBOK->isEnabled());
+    EXPECT_EQ(d.areaTree->topLevelItemCount(), 0);
+    EXPECT_FALSE(d.okButton->isEnabled());
 }
 
 } // namespace

@@ -19,20 +19,20 @@ std::string K(const std::string& s) {
     return "\x01" + s;
 }
 
-class MsgAttrTest : public ::testing::Test {
+class AttributesDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Dialog = new AttributesDialog;
-        MessageAttr = Dialog;
+        SharedAttributesDialog = Dialog;
     }
     void TearDown() override {
         delete Dialog;
-        EXPECT_EQ(MessageAttr, nullptr);
+        EXPECT_EQ(SharedAttributesDialog, nullptr);
     }
 
     /// Opens the dialog for `msg` the way the composer does, runs `inside` while it is shown
-    /// and closes it with the button `close` ("OKBtn" or "CancelBtn").
-    bool Edit(Message& msg, const std::function<void()>& inside, const char* close = "OKBtn") {
+    /// and closes it with the button `close` ("okButton" or "cancelButton").
+    bool Edit(Message& msg, const std::function<void()>& inside, const char* close = "okButton") {
         ModalAnswerer answerer;
         answerer.Then([&](QWidget* w) {
             EXPECT_EQ(w, Dialog);
@@ -68,15 +68,16 @@ protected:
 
 } // namespace
 
-TEST_F(MsgAttrTest, CaptionsAndEachAttributeBoxCarriesItsBit) {
+TEST_F(AttributesDialogTest, CaptionsAndEachAttributeBoxCarriesItsBit) {
     EXPECT_EQ(Dialog->windowTitle(), QStringLiteral("Message Attributes"));
-    EXPECT_EQ(Find<ShadowGroupBox>(Dialog, "AttrGroup")->title(), QStringLiteral(" Atttibutes: "));
-    EXPECT_EQ(Find<ShadowGroupBox>(Dialog, "FlagGroup")->title(),
+    EXPECT_EQ(Find<ShadowGroupBox>(Dialog, "attributesGroup")->title(),
+              QStringLiteral(" Atttibutes: "));
+    EXPECT_EQ(Find<ShadowGroupBox>(Dialog, "kludgeFlagsGroup")->title(),
               QStringLiteral(" Kludge flags: "));
-    for (const char* b : {"OKBtn", "CancelBtn", "ResetBB", "DefaultBB"})
+    for (const char* b : {"okButton", "cancelButton", "resetButton", "defaultButton"})
         Find<QPushButton>(Dialog, b);
-    EXPECT_EQ(Find<QPushButton>(Dialog, "ResetBB")->text(), QStringLiteral("Reset"));
-    EXPECT_EQ(Find<QPushButton>(Dialog, "DefaultBB")->text(), QStringLiteral("Default"));
+    EXPECT_EQ(Find<QPushButton>(Dialog, "resetButton")->text(), QStringLiteral("Reset"));
+    EXPECT_EQ(Find<QPushButton>(Dialog, "defaultButton")->text(), QStringLiteral("Default"));
 
     struct Case {
         const char* Name;
@@ -84,14 +85,22 @@ TEST_F(MsgAttrTest, CaptionsAndEachAttributeBoxCarriesItsBit) {
         uint16_t Bit;
     };
     const Case attrs[] = {
-        {"CBCrash", "Crash", 0x0004},         {"CBHold", "Hold", 0x0010},
-        {"CBFAttach", "File attach", 0x0040}, {"CBRetR", "Return receipt", 0x0008},
-        {"CBPrivate", "Private", 0x0001},     {"CBKS", "Kill sent", 0x0002},
-        {"CBReqF", "Request File", 0x0080},   {"CBUptF", "Update file", 0x0100},
-        {"CBRec", "Received", 0x0200},        {"CBSent", "Sent", 0x0400},
-        {"CBLocal", "Local", 0x0020},         {"CBScanned", "Scanned", 0x0800},
-        {"CBOrphan", "Orphan", 0x1000},       {"CBTransit", "Transit", 0x2000},
-        {"CBAudR", "Audit request", 0x4000},  {"CBConfR", "Conf. receipt", 0x8000},
+        {"crashBox", "Crash", 0x0004},
+        {"holdBox", "Hold", 0x0010},
+        {"fileAttachBox", "File attach", 0x0040},
+        {"returnReceiptBox", "Return receipt", 0x0008},
+        {"privateBox", "Private", 0x0001},
+        {"killSentBox", "Kill sent", 0x0002},
+        {"fileRequestBox", "Request File", 0x0080},
+        {"updateFileBox", "Update file", 0x0100},
+        {"receivedBox", "Received", 0x0200},
+        {"sentBox", "Sent", 0x0400},
+        {"localBox", "Local", 0x0020},
+        {"scannedBox", "Scanned", 0x0800},
+        {"orphanBox", "Orphan", 0x1000},
+        {"transitBox", "Transit", 0x2000},
+        {"auditRequestBox", "Audit request", 0x4000},
+        {"confirmReceiptBox", "Conf. receipt", 0x8000},
     };
     for (int i = 0; i < A::AttrBoxCount; ++i) {
         const Case& c = attrs[i];
@@ -109,11 +118,16 @@ TEST_F(MsgAttrTest, CaptionsAndEachAttributeBoxCarriesItsBit) {
     }
 
     const char* flags[][2] = {
-        {"CBLOC", "LOC: Locked message"},         {"CBDIR", "DIR: Direct to destination"},
-        {"CBIMM", "IMM: Immediate delivery"},     {"CBZON", "ZON: Route through zonegate"},
-        {"CBHUB", "HUB: Route through hub/host"}, {"CBKFS", "KFS: Kill sent file"},
-        {"CBTFS", "TFS: Truncate sent file"},     {"CBCFM", "CFM: Return read receipt"},
-        {"CBRRQ", "RRQ: Return unpack receipt"},  {"CBAS", "A/S: Archive when sent"},
+        {"lockedBox", "LOC: Locked message"},
+        {"directBox", "DIR: Direct to destination"},
+        {"immediateBox", "IMM: Immediate delivery"},
+        {"zonegateBox", "ZON: Route through zonegate"},
+        {"hubRouteBox", "HUB: Route through hub/host"},
+        {"killFileBox", "KFS: Kill sent file"},
+        {"truncateFileBox", "TFS: Truncate sent file"},
+        {"readReceiptBox", "CFM: Return read receipt"},
+        {"unpackReceiptBox", "RRQ: Return unpack receipt"},
+        {"archiveSentBox", "A/S: Archive when sent"},
     };
     for (int i = 0; i < A::FlagBoxCount; ++i) {
         QCheckBox* box = Find<QCheckBox>(Dialog, flags[i][0]);
@@ -122,7 +136,7 @@ TEST_F(MsgAttrTest, CaptionsAndEachAttributeBoxCarriesItsBit) {
     }
 }
 
-TEST_F(MsgAttrTest, FlagsLineIsReadAndRewrittenAtTheTop) {
+TEST_F(AttributesDialogTest, FlagsLineIsReadAndRewrittenAtTheTop) {
     struct Case {
         const char* Name;
         uint16_t Attr;
@@ -136,35 +150,36 @@ TEST_F(MsgAttrTest, FlagsLineIsReadAndRewrittenAtTheTop) {
         {"file flags force attach and local",
          0,
          {K("MSGID: 2:5020/1 12345678"), K("FLAGS KFS DIR")},
-         {A::CBFAttach, A::CBLocal},
-         {A::CBDIR, A::CBKFS},
+         {A::FileAttachBox, A::LocalBox},
+         {A::DirectBox, A::KillFileBox},
          0x0060,
          {K("FLAGS DIR KFS"), K("MSGID: 2:5020/1 12345678")}},
         {"truncate wins over kill",
          0x0001,
          {K("flags kfs tfs")},
-         {A::CBFAttach, A::CBPrivate, A::CBLocal},
-         {A::CBTFS},
+         {A::FileAttachBox, A::PrivateBox, A::LocalBox},
+         {A::TruncateFileBox},
          0x0061,
          {K("FLAGS TFS")}},
         {"only the first line counts",
          0,
          {K("FLAGS IMM"), K("PID: X"), K("FLAGS HUB")},
          {},
-         {A::CBIMM},
+         {A::ImmediateBox},
          0,
          {K("FLAGS IMM"), K("PID: X"), K("FLAGS HUB")}},
         {"every word in any case",
          0,
          {K("Flags lok dir imm zon hub cfm rrq a/s")},
          {},
-         {A::CBLOC, A::CBDIR, A::CBIMM, A::CBZON, A::CBHUB, A::CBCFM, A::CBRRQ, A::CBAS},
+         {A::LockedBox, A::DirectBox, A::ImmediateBox, A::ZonegateBox, A::HubRouteBox,
+          A::ReadReceiptBox, A::UnpackReceiptBox, A::ArchiveSentBox},
          0,
          {K("FLAGS LOK DIR IMM ZON HUB CFM RRQ A/S")}},
         // The attach bit without the local bit does not survive: unchecking "Local" takes
         // "File attach" with it.
         {"attach needs local", 0x0040, {}, {}, {}, 0, {}},
-        {"sent and scanned", 0x0400, {}, {A::CBSent}, {}, 0x0400, {}},
+        {"sent and scanned", 0x0400, {}, {A::SentBox}, {}, 0x0400, {}},
     };
     for (const Case& c : cases) {
         Msg.Attr = c.Attr;
@@ -178,79 +193,79 @@ TEST_F(MsgAttrTest, FlagsLineIsReadAndRewrittenAtTheTop) {
     }
 }
 
-TEST_F(MsgAttrTest, UncheckingEveryFlagRemovesTheLineAndOnlyTheFirst) {
+TEST_F(AttributesDialogTest, UncheckingEveryFlagRemovesTheLineAndOnlyTheFirst) {
     Msg.Kludges = {K("MSGID: 2:5020/1 1"), K("FLAGS IMM DIR"), K("FLAGS HUB")};
     Edit(Msg, [&] {
-        Dialog->FlagBox(A::CBIMM)->click();
-        Dialog->FlagBox(A::CBDIR)->click();
+        Dialog->FlagBox(A::ImmediateBox)->click();
+        Dialog->FlagBox(A::DirectBox)->click();
         EXPECT_TRUE(CheckedFlagBoxes().empty());
     });
     EXPECT_EQ(Msg.Kludges, StringList({K("MSGID: 2:5020/1 1"), K("FLAGS HUB")}));
 }
 
-TEST_F(MsgAttrTest, LinkedBoxesFollowTheUsersClicks) {
+TEST_F(AttributesDialogTest, LinkedBoxesFollowTheUsersClicks) {
     Msg.Attr = 0;
     Edit(Msg, [&] {
-        Dialog->AttrBox(A::CBSent)->click();
-        EXPECT_TRUE(Checked(A::CBScanned));
-        Dialog->AttrBox(A::CBSent)->click();
-        EXPECT_FALSE(Checked(A::CBScanned));
+        Dialog->AttrBox(A::SentBox)->click();
+        EXPECT_TRUE(Checked(A::ScannedBox));
+        Dialog->AttrBox(A::SentBox)->click();
+        EXPECT_FALSE(Checked(A::ScannedBox));
 
-        Dialog->FlagBox(A::CBKFS)->click();
-        EXPECT_TRUE(Checked(A::CBFAttach));
-        EXPECT_TRUE(Checked(A::CBLocal));
-        Dialog->FlagBox(A::CBTFS)->click();
-        EXPECT_FALSE(Checked(A::CBKFS));
-        EXPECT_TRUE(Checked(A::CBTFS));
+        Dialog->FlagBox(A::KillFileBox)->click();
+        EXPECT_TRUE(Checked(A::FileAttachBox));
+        EXPECT_TRUE(Checked(A::LocalBox));
+        Dialog->FlagBox(A::TruncateFileBox)->click();
+        EXPECT_FALSE(Checked(A::KillFileBox));
+        EXPECT_TRUE(Checked(A::TruncateFileBox));
 
-        Dialog->AttrBox(A::CBLocal)->click();
-        EXPECT_FALSE(Checked(A::CBFAttach));
-        EXPECT_FALSE(Checked(A::CBKFS));
-        EXPECT_FALSE(Checked(A::CBTFS));
+        Dialog->AttrBox(A::LocalBox)->click();
+        EXPECT_FALSE(Checked(A::FileAttachBox));
+        EXPECT_FALSE(Checked(A::KillFileBox));
+        EXPECT_FALSE(Checked(A::TruncateFileBox));
 
         // Checking the attach again brings "Local" back but not the file flags.
-        Dialog->AttrBox(A::CBFAttach)->click();
-        EXPECT_TRUE(Checked(A::CBLocal));
+        Dialog->AttrBox(A::FileAttachBox)->click();
+        EXPECT_TRUE(Checked(A::LocalBox));
         EXPECT_TRUE(CheckedFlagBoxes().empty());
         // Unchecking the attach leaves "Local" alone.
-        Dialog->AttrBox(A::CBFAttach)->click();
-        EXPECT_TRUE(Checked(A::CBLocal));
+        Dialog->AttrBox(A::FileAttachBox)->click();
+        EXPECT_TRUE(Checked(A::LocalBox));
     });
     EXPECT_EQ(Msg.Attr, kAttrLocal);
     EXPECT_TRUE(Msg.Kludges.empty());
 }
 
-TEST_F(MsgAttrTest, CancelChangesNothingAndTheBoxesKeepTheirStates) {
+TEST_F(AttributesDialogTest, CancelChangesNothingAndTheBoxesKeepTheirStates) {
     Msg.Attr = kAttrPrivate | kAttrCrash;
     Msg.Kludges = {K("PID: X"), K("FLAGS DIR")};
     const bool ok = Edit(
         Msg,
         [&] {
-            Dialog->AttrBox(A::CBPrivate)->click();
-            Dialog->AttrBox(A::CBHold)->click();
-            Dialog->FlagBox(A::CBDIR)->click();
-            Dialog->FlagBox(A::CBAS)->click();
+            Dialog->AttrBox(A::PrivateBox)->click();
+            Dialog->AttrBox(A::HoldBox)->click();
+            Dialog->FlagBox(A::DirectBox)->click();
+            Dialog->FlagBox(A::ArchiveSentBox)->click();
         },
-        "CancelBtn");
+        "cancelButton");
     EXPECT_FALSE(ok);
     EXPECT_EQ(Msg.Attr, kAttrPrivate | kAttrCrash);
     EXPECT_EQ(Msg.Kludges, StringList({K("PID: X"), K("FLAGS DIR")}));
     // The one instance was used and still shows what the user left.
-    EXPECT_EQ(CheckedAttrBoxes(), std::vector<int>({A::CBCrash, A::CBHold}));
-    EXPECT_EQ(CheckedFlagBoxes(), std::vector<int>({A::CBAS}));
+    EXPECT_EQ(CheckedAttrBoxes(), std::vector<int>({A::CrashBox, A::HoldBox}));
+    EXPECT_EQ(CheckedFlagBoxes(), std::vector<int>({A::ArchiveSentBox}));
 
     // The next showing starts from the next message, not from those states.
     TestMessage other;
     other.Attr = kAttrSent;
     EXPECT_TRUE(Edit(other, [&] {
-        EXPECT_EQ(CheckedAttrBoxes(), std::vector<int>({A::CBSent}));
+        EXPECT_EQ(CheckedAttrBoxes(), std::vector<int>({A::SentBox}));
         EXPECT_TRUE(CheckedFlagBoxes().empty());
     }));
     EXPECT_EQ(other.Attr, kAttrSent);
     EXPECT_TRUE(other.Kludges.empty());
 }
 
-TEST_F(MsgAttrTest, ResetAndDefault) {
+TEST_F(AttributesDialogTest, ResetAndDefault) {
     Area area;
     area.DefaultAttr = kAttrPrivate | kAttrLocal;
     TestBase base(&area);
@@ -259,15 +274,15 @@ TEST_F(MsgAttrTest, ResetAndDefault) {
     msg.Kludges = {K("FLAGS KFS IMM")};
 
     Edit(msg, [&] {
-        EXPECT_EQ(CheckedFlagBoxes(), std::vector<int>({A::CBIMM, A::CBKFS}));
-        Find<QPushButton>(Dialog, "DefaultBB")->click();
-        EXPECT_EQ(CheckedAttrBoxes(), std::vector<int>({A::CBPrivate, A::CBLocal}));
+        EXPECT_EQ(CheckedFlagBoxes(), std::vector<int>({A::ImmediateBox, A::KillFileBox}));
+        Find<QPushButton>(Dialog, "defaultButton")->click();
+        EXPECT_EQ(CheckedAttrBoxes(), std::vector<int>({A::PrivateBox, A::LocalBox}));
         EXPECT_TRUE(CheckedFlagBoxes().empty());
-        Dialog->FlagBox(A::CBHUB)->click();
-        Find<QPushButton>(Dialog, "ResetBB")->click();
+        Dialog->FlagBox(A::HubRouteBox)->click();
+        Find<QPushButton>(Dialog, "resetButton")->click();
         EXPECT_TRUE(CheckedAttrBoxes().empty());
         EXPECT_TRUE(CheckedFlagBoxes().empty());
-        Find<QPushButton>(Dialog, "DefaultBB")->click();
+        Find<QPushButton>(Dialog, "defaultButton")->click();
     });
     EXPECT_EQ(msg.Attr, kAttrPrivate | kAttrLocal);
     EXPECT_TRUE(msg.Kludges.empty());
@@ -275,20 +290,20 @@ TEST_F(MsgAttrTest, ResetAndDefault) {
     // A message outside any area has no defaults: "Default" clears the boxes.
     Msg.Attr = kAttrCrash;
     Msg.Kludges = {K("FLAGS DIR")};
-    Edit(Msg, [&] { Find<QPushButton>(Dialog, "DefaultBB")->click(); });
+    Edit(Msg, [&] { Find<QPushButton>(Dialog, "defaultButton")->click(); });
     EXPECT_EQ(Msg.Attr, 0);
     EXPECT_TRUE(Msg.Kludges.empty());
 }
 
-TEST(MsgAttrStandalone, WithoutTheProgramsInstanceATemporaryDialogIsUsed) {
-    ASSERT_EQ(MessageAttr, nullptr);
+TEST(AttributesDialogStandalone, WithoutTheProgramsInstanceATemporaryDialogIsUsed) {
+    ASSERT_EQ(SharedAttributesDialog, nullptr);
     TestMessage msg;
     msg.Kludges = {K("FLAGS ZON")};
     ModalAnswerer answerer;
     answerer.Then([](QWidget* w) {
         EXPECT_NE(qobject_cast<AttributesDialog*>(w), nullptr);
-        Find<QCheckBox>(w, "CBCrash")->click();
-        Find<QPushButton>(w, "OKBtn")->click();
+        Find<QCheckBox>(w, "crashBox")->click();
+        Find<QPushButton>(w, "okButton")->click();
     });
     EXPECT_TRUE(EditMessageAttributes(nullptr, msg));
     EXPECT_EQ(msg.Attr, kAttrCrash);

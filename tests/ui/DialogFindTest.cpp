@@ -15,19 +15,19 @@
 
 namespace {
 
-class FindTest : public ::testing::Test {
+class FindDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         FindHistory.clear();
-        Memo.SetLines({QStringLiteral("Alpha beta"), QStringLiteral("alphabetas"),
-                       QStringLiteral("BETA gamma"), QStringLiteral("beta")});
+        Editor.SetLines({QStringLiteral("Alpha beta"), QStringLiteral("alphabetas"),
+                         QStringLiteral("BETA gamma"), QStringLiteral("beta")});
     }
     void TearDown() override { FindHistory.clear(); }
 
-    /// ExecuteFind on Memo with `initial`; `inside` runs while the dialog is shown, then
+    /// ExecuteFind on Editor with `initial`; `inside` runs while the dialog is shown, then
     /// the button `close` is clicked (none: `inside` closes the dialog).
     FindOutcome Run(const QString& initial, const std::function<void(QWidget*)>& inside,
-                    const char* close = "OKBtn") {
+                    const char* close = "okButton") {
         ModalAnswerer answerer;
         answerer.Then([&](QWidget* w) {
             EXPECT_NE(qobject_cast<FindDialog*>(w), nullptr);
@@ -35,50 +35,50 @@ protected:
             if (close)
                 Find<QPushButton>(w, close)->click();
         });
-        const FindOutcome outcome = ExecuteFind(nullptr, &Memo, initial);
+        const FindOutcome outcome = ExecuteFind(nullptr, &Editor, initial);
         EXPECT_EQ(answerer.Pending(), 0u);
         return outcome;
     }
 
     static void Type(QWidget* w, const QString& text) {
-        QComboBox* combo = Find<QComboBox>(w, "TextToFind");
+        QComboBox* combo = Find<QComboBox>(w, "searchTextCombo");
         combo->lineEdit()->selectAll();
         QTest::keyClicks(combo->lineEdit(), text);
     }
 
     /// Line and column of the start of the selection.
     std::pair<int, int> Match() const {
-        const QTextCursor c = Memo.textCursor();
-        const QTextBlock b = Memo.document()->findBlock(c.selectionStart());
+        const QTextCursor c = Editor.textCursor();
+        const QTextBlock b = Editor.document()->findBlock(c.selectionStart());
         return {b.blockNumber(), c.selectionStart() - b.position()};
     }
 
-    MessageEditor Memo;
+    MessageEditor Editor;
 };
 
 } // namespace
 
-TEST_F(FindTest, ControlsStartClearAndOnTheirFirstItems) {
-    FindDialog form;
-    EXPECT_EQ(form.windowTitle(), QStringLiteral("Find text"));
-    QTabWidget* pages = Find<QTabWidget>(&form, "PageControl");
+TEST_F(FindDialogTest, ControlsStartClearAndOnTheirFirstItems) {
+    FindDialog dialog;
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Find text"));
+    QTabWidget* pages = Find<QTabWidget>(&dialog, "pages");
     ASSERT_EQ(pages->count(), 1);
     EXPECT_EQ(pages->tabText(0), QStringLiteral("&Find"));
-    EXPECT_TRUE(Find<QComboBox>(&form, "TextToFind")->isEditable());
-    EXPECT_EQ(Find<ShadowGroupBox>(&form, "Options")->title(), QStringLiteral(" Options "));
-    const char* boxes[][2] = {{"CB_CS", "&Case sensitive"},
-                              {"CB_WW", "&Whole words only"},
-                              {"CB_RE", "&Regular expression"}};
+    EXPECT_TRUE(Find<QComboBox>(&dialog, "searchTextCombo")->isEditable());
+    EXPECT_EQ(Find<ShadowGroupBox>(&dialog, "optionsGroup")->title(), QStringLiteral(" Options "));
+    const char* boxes[][2] = {{"caseSensitiveBox", "&Case sensitive"},
+                              {"wholeWordsBox", "&Whole words only"},
+                              {"regularExpressionBox", "&Regular expression"}};
     for (const auto& b : boxes) {
-        QCheckBox* box = Find<QCheckBox>(&form, b[0]);
+        QCheckBox* box = Find<QCheckBox>(&dialog, b[0]);
         EXPECT_EQ(box->text(), QString::fromLatin1(b[1]));
         EXPECT_FALSE(box->isChecked());
     }
-    const char* groups[][4] = {{"Scope", " Scope ", "&Global", "&Selected text"},
-                               {"Direction", " Direction ", "Forwar&d", "&Backward"},
-                               {"Origin", " Origin ", "&From cursor", "&Entire scope"}};
+    const char* groups[][4] = {{"scopeGroup", " Scope ", "&Global", "&Selected text"},
+                               {"directionGroup", " Direction ", "Forwar&d", "&Backward"},
+                               {"originGroup", " Origin ", "&From cursor", "&Entire scope"}};
     for (const auto& g : groups) {
-        ShadowRadioGroup* group = Find<ShadowRadioGroup>(&form, g[0]);
+        ShadowRadioGroup* group = Find<ShadowRadioGroup>(&dialog, g[0]);
         EXPECT_EQ(group->title(), QString::fromLatin1(g[1]));
         EXPECT_EQ(group->Items(),
                   QStringList({QString::fromLatin1(g[2]), QString::fromLatin1(g[3])}));
@@ -86,11 +86,11 @@ TEST_F(FindTest, ControlsStartClearAndOnTheirFirstItems) {
     }
 }
 
-TEST_F(FindTest, TypedTextsAreStoredEveryTimeAndPickedOnesNever) {
+TEST_F(FindDialogTest, TypedTextsAreStoredEveryTimeAndPickedOnesNever) {
     // The initial text counts as typed: it was not picked from the list.
     EXPECT_EQ(Run(QStringLiteral("gamma"),
                   [](QWidget* w) {
-                      QComboBox* combo = Find<QComboBox>(w, "TextToFind");
+                      QComboBox* combo = Find<QComboBox>(w, "searchTextCombo");
                       EXPECT_EQ(combo->currentText(), QStringLiteral("gamma"));
                       EXPECT_EQ(combo->count(), 0);
                       EXPECT_TRUE(w->focusWidget() == combo);
@@ -104,7 +104,7 @@ TEST_F(FindTest, TypedTextsAreStoredEveryTimeAndPickedOnesNever) {
         QString(),
         [](QWidget* w) {
             Type(w, QStringLiteral("beta"));
-            QTest::keyClick(Find<QComboBox>(w, "TextToFind")->lineEdit(), Qt::Key_Return);
+            QTest::keyClick(Find<QComboBox>(w, "searchTextCombo")->lineEdit(), Qt::Key_Return);
             EXPECT_FALSE(w->isVisible());
         },
         nullptr);
@@ -113,7 +113,7 @@ TEST_F(FindTest, TypedTextsAreStoredEveryTimeAndPickedOnesNever) {
 
     // Picked from the drop-down list (the list is a copy of the history, latest first).
     Run(QStringLiteral("x"), [](QWidget* w) {
-        QComboBox* combo = Find<QComboBox>(w, "TextToFind");
+        QComboBox* combo = Find<QComboBox>(w, "searchTextCombo");
         ASSERT_EQ(combo->count(), 3);
         EXPECT_EQ(combo->itemText(2), QStringLiteral("gamma"));
         for (int i = 0; i < 3; ++i)
@@ -121,12 +121,12 @@ TEST_F(FindTest, TypedTextsAreStoredEveryTimeAndPickedOnesNever) {
         EXPECT_EQ(combo->currentText(), QStringLiteral("gamma"));
     });
     EXPECT_EQ(FindHistory.size(), 3);
-    EXPECT_EQ(Memo.LastSearch().Text, QStringLiteral("gamma"));
+    EXPECT_EQ(Editor.LastSearch().Text, QStringLiteral("gamma"));
 
     // Picked, then changed: typed.
-    Memo.SetCaret(0, 0);
+    Editor.SetCaret(0, 0);
     Run(QString(), [](QWidget* w) {
-        QComboBox* combo = Find<QComboBox>(w, "TextToFind");
+        QComboBox* combo = Find<QComboBox>(w, "searchTextCombo");
         QTest::keyClick(combo, Qt::Key_Down);
         ASSERT_EQ(combo->currentText(), QStringLiteral("beta"));
         QTest::keyClick(combo->lineEdit(), Qt::Key_End);
@@ -137,55 +137,55 @@ TEST_F(FindTest, TypedTextsAreStoredEveryTimeAndPickedOnesNever) {
     EXPECT_EQ(Match(), std::make_pair(1, 5));
 }
 
-TEST_F(FindTest, CancelLeavesHistoryAndOptions) {
+TEST_F(FindDialogTest, CancelLeavesHistoryAndOptions) {
     Run(QStringLiteral("beta"), [](QWidget* w) {
-        Find<QCheckBox>(w, "CB_WW")->click();
-        Find<ShadowRadioGroup>(w, "Origin")->Button(1)->click();
+        Find<QCheckBox>(w, "wholeWordsBox")->click();
+        Find<ShadowRadioGroup>(w, "originGroup")->Button(1)->click();
     });
-    const SearchOptions before = Memo.LastSearch();
+    const SearchOptions before = Editor.LastSearch();
     ASSERT_EQ(before.Text, QStringLiteral("beta"));
     ASSERT_TRUE(before.WholeWords);
-    const int position = Memo.textCursor().position();
+    const int position = Editor.textCursor().position();
 
     // A new dialog starts from its own defaults, whatever the editor holds.
     EXPECT_EQ(Run(
                   QStringLiteral("alpha"),
                   [](QWidget* w) {
-                      EXPECT_FALSE(Find<QCheckBox>(w, "CB_WW")->isChecked());
-                      EXPECT_EQ(Find<ShadowRadioGroup>(w, "Origin")->ItemIndex(), 0);
-                      Find<QCheckBox>(w, "CB_CS")->click();
-                      Find<ShadowRadioGroup>(w, "Direction")->Button(1)->click();
+                      EXPECT_FALSE(Find<QCheckBox>(w, "wholeWordsBox")->isChecked());
+                      EXPECT_EQ(Find<ShadowRadioGroup>(w, "originGroup")->ItemIndex(), 0);
+                      Find<QCheckBox>(w, "caseSensitiveBox")->click();
+                      Find<ShadowRadioGroup>(w, "directionGroup")->Button(1)->click();
                       Type(w, QStringLiteral("gamma"));
                   },
-                  "CancelBtn"),
+                  "cancelButton"),
               FindOutcome::Cancelled);
     EXPECT_EQ(FindHistory, QStringList({QStringLiteral("beta")}));
-    const SearchOptions& after = Memo.LastSearch();
+    const SearchOptions& after = Editor.LastSearch();
     EXPECT_EQ(after.Text, before.Text);
     EXPECT_EQ(after.CaseSensitive, before.CaseSensitive);
     EXPECT_EQ(after.WholeWords, before.WholeWords);
     EXPECT_EQ(after.Backward, before.Backward);
     EXPECT_EQ(after.EntireScope, before.EntireScope);
-    EXPECT_EQ(Memo.textCursor().position(), position);
+    EXPECT_EQ(Editor.textCursor().position(), position);
     // "Search again" goes on with the options in force: whole words, so not "alphabetas".
-    ASSERT_TRUE(Memo.FindNext());
+    ASSERT_TRUE(Editor.FindNext());
     EXPECT_EQ(Match(), std::make_pair(2, 0));
 }
 
-TEST_F(FindTest, EveryOptionIsWrittenIntoTheTextSource) {
-    FindDialog form;
-    form.SetTextSource(&Memo);
-    form.SetFindText(QStringLiteral("b.ta"));
+TEST_F(FindDialogTest, EveryOptionIsWrittenIntoTheTextSource) {
+    FindDialog dialog;
+    dialog.SetTextSource(&Editor);
+    dialog.SetFindText(QStringLiteral("b.ta"));
     ModalAnswerer answerer;
     answerer.Then([](QWidget* w) {
-        for (const char* b : {"CB_CS", "CB_WW", "CB_RE"})
+        for (const char* b : {"caseSensitiveBox", "wholeWordsBox", "regularExpressionBox"})
             Find<QCheckBox>(w, b)->click();
-        for (const char* g : {"Scope", "Direction", "Origin"})
+        for (const char* g : {"scopeGroup", "directionGroup", "originGroup"})
             Find<ShadowRadioGroup>(w, g)->Button(1)->click();
-        Find<QPushButton>(w, "OKBtn")->click();
+        Find<QPushButton>(w, "okButton")->click();
     });
-    ASSERT_EQ(form.exec(), QDialog::Accepted);
-    const SearchOptions& o = Memo.LastSearch();
+    ASSERT_EQ(dialog.exec(), QDialog::Accepted);
+    const SearchOptions& o = Editor.LastSearch();
     EXPECT_EQ(o.Text, QStringLiteral("b.ta"));
     EXPECT_TRUE(o.CaseSensitive);
     EXPECT_TRUE(o.WholeWords);
@@ -194,25 +194,25 @@ TEST_F(FindTest, EveryOptionIsWrittenIntoTheTextSource) {
     EXPECT_TRUE(o.Backward);
     EXPECT_TRUE(o.EntireScope);
     // The search is the caller's: the dialog moved nothing.
-    EXPECT_FALSE(Memo.textCursor().hasSelection());
+    EXPECT_FALSE(Editor.textCursor().hasSelection());
     EXPECT_EQ(FindHistory, QStringList({QStringLiteral("b.ta")}));
     // An accept of the closed dialog stores nothing more.
-    form.accept();
+    dialog.accept();
     EXPECT_EQ(FindHistory.size(), 1);
     // Back on the first items, each option is off again.
     answerer.Then([](QWidget* w) {
-        for (const char* b : {"CB_CS", "CB_WW", "CB_RE"})
+        for (const char* b : {"caseSensitiveBox", "wholeWordsBox", "regularExpressionBox"})
             Find<QCheckBox>(w, b)->click();
-        for (const char* g : {"Scope", "Direction", "Origin"})
+        for (const char* g : {"scopeGroup", "directionGroup", "originGroup"})
             Find<ShadowRadioGroup>(w, g)->Button(0)->click();
-        Find<QPushButton>(w, "OKBtn")->click();
+        Find<QPushButton>(w, "okButton")->click();
     });
-    ASSERT_EQ(form.exec(), QDialog::Accepted);
+    ASSERT_EQ(dialog.exec(), QDialog::Accepted);
     EXPECT_FALSE(o.CaseSensitive || o.WholeWords || o.RegularExpression || o.SelectedOnly ||
                  o.Backward || o.EntireScope);
 }
 
-TEST_F(FindTest, TheOptionsFindTheRightPlace) {
+TEST_F(FindDialogTest, TheOptionsFindTheRightPlace) {
     // Lines: "Alpha beta", "alphabetas", "BETA gamma", "beta".
     struct Case {
         const char* Text;
@@ -242,28 +242,28 @@ TEST_F(FindTest, TheOptionsFindTheRightPlace) {
     };
     for (const Case& c : cases) {
         const std::string name = std::string(c.Text) + " /" + c.Boxes + "/" + c.Radios;
-        Memo.SetCaret(c.CaretLine, c.CaretCol);
+        Editor.SetCaret(c.CaretLine, c.CaretCol);
         if (c.SelectLine >= 0) {
-            Memo.SetCaret(c.SelectLine, 0);
-            QTextCursor cur = Memo.textCursor();
+            Editor.SetCaret(c.SelectLine, 0);
+            QTextCursor cur = Editor.textCursor();
             cur.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-            Memo.setTextCursor(cur);
+            Editor.setTextCursor(cur);
         }
         const FindOutcome outcome = Run(QString::fromLatin1(c.Text), [&](QWidget* w) {
             const std::string boxes = c.Boxes;
             const std::string radios = c.Radios;
             if (boxes.find('C') != std::string::npos)
-                Find<QCheckBox>(w, "CB_CS")->click();
+                Find<QCheckBox>(w, "caseSensitiveBox")->click();
             if (boxes.find('W') != std::string::npos)
-                Find<QCheckBox>(w, "CB_WW")->click();
+                Find<QCheckBox>(w, "wholeWordsBox")->click();
             if (boxes.find('R') != std::string::npos)
-                Find<QCheckBox>(w, "CB_RE")->click();
+                Find<QCheckBox>(w, "regularExpressionBox")->click();
             if (radios.find('S') != std::string::npos)
-                Find<ShadowRadioGroup>(w, "Scope")->Button(1)->click();
+                Find<ShadowRadioGroup>(w, "scopeGroup")->Button(1)->click();
             if (radios.find('B') != std::string::npos)
-                Find<ShadowRadioGroup>(w, "Direction")->Button(1)->click();
+                Find<ShadowRadioGroup>(w, "directionGroup")->Button(1)->click();
             if (radios.find('E') != std::string::npos)
-                Find<ShadowRadioGroup>(w, "Origin")->Button(1)->click();
+                Find<ShadowRadioGroup>(w, "originGroup")->Button(1)->click();
         });
         EXPECT_EQ(outcome, c.Outcome) << name;
         if (c.Outcome == O::Found && outcome == O::Found) {
@@ -272,10 +272,10 @@ TEST_F(FindTest, TheOptionsFindTheRightPlace) {
     }
 }
 
-TEST(FindStandalone, WithoutATextSourceOnlyTheHistoryChanges) {
+TEST(FindDialogStandalone, WithoutATextSourceOnlyTheHistoryChanges) {
     FindHistory.clear();
     ModalAnswerer answerer;
-    answerer.Then([](QWidget* w) { Find<QPushButton>(w, "OKBtn")->click(); });
+    answerer.Then([](QWidget* w) { Find<QPushButton>(w, "okButton")->click(); });
     EXPECT_EQ(ExecuteFind(nullptr, nullptr, QStringLiteral("word")), FindOutcome::NotFound);
     EXPECT_EQ(FindHistory, QStringList({QStringLiteral("word")}));
     FindHistory.clear();

@@ -81,16 +81,16 @@ TEST_F(ProfileEditorTest, ProposedNumberIsOneAboveTheHighestAndAtLeastOne) {
 
 TEST_F(ProfileEditorTest, AddShowsCaptionAndProposalAndAppendsOnOk) {
     AddUser("first", 3);
-    ProfileEditor form;
+    ProfileEditor editor;
     ModalAnswerer answer;
     answer.Then([](QWidget* w) {
         EXPECT_EQ(w->windowTitle(), QStringLiteral("Add New User"));
-        EXPECT_EQ(Find<QSpinBox>(w, "UserIDSpin")->value(), 4);
-        Find<QLineEdit>(w, "UserFld")->setText(QStringLiteral("  Ivan Petrov"));
-        Find<QLineEdit>(w, "RealFld")->setText(QStringLiteral("  Ivan  "));
-        Click(w, "BitBtn1");
+        EXPECT_EQ(Find<QSpinBox>(w, "userIdSpin")->value(), 4);
+        Find<QLineEdit>(w, "userNameEdit")->setText(QStringLiteral("  Ivan Petrov"));
+        Find<QLineEdit>(w, "realNameEdit")->setText(QStringLiteral("  Ivan  "));
+        Click(w, "okButton");
     });
-    Profile* added = AddUserProfile(form);
+    Profile* added = AddUserProfile(editor);
     ASSERT_NE(added, nullptr);
     ASSERT_EQ(Users.size(), 2u);
     EXPECT_EQ(Users.back().get(), added);
@@ -104,29 +104,29 @@ TEST_F(ProfileEditorTest, AddShowsCaptionAndProposalAndAppendsOnOk) {
 }
 
 TEST_F(ProfileEditorTest, CancelAddsNothing) {
-    ProfileEditor form;
+    ProfileEditor editor;
     ModalAnswerer answer;
     answer.Then([](QWidget* w) {
-        Find<QLineEdit>(w, "UserFld")->setText(QStringLiteral("Somebody"));
-        Click(w, "BitBtn2");
+        Find<QLineEdit>(w, "userNameEdit")->setText(QStringLiteral("Somebody"));
+        Click(w, "cancelButton");
     });
-    EXPECT_EQ(AddUserProfile(form), nullptr);
+    EXPECT_EQ(AddUserProfile(editor), nullptr);
     EXPECT_TRUE(Users.empty());
 }
 
 TEST_F(ProfileEditorTest, BlankNameIsRefusedAndDialogStaysOpen) {
-    ProfileEditor form;
+    ProfileEditor editor;
     ModalAnswerer answer;
     QString message;
     bool stillOpen = false;
     answer.Then([&](QWidget* w) {
-        Find<QLineEdit>(w, "UserFld")->setText(QStringLiteral("  \t "));
-        Click(w, "BitBtn1");
+        Find<QLineEdit>(w, "userNameEdit")->setText(QStringLiteral("  \t "));
+        Click(w, "okButton");
         stillOpen = w->isVisible();
-        Click(w, "BitBtn2");
+        Click(w, "cancelButton");
     });
     answer.Then(CloseMessage(&message));
-    EXPECT_EQ(AddUserProfile(form), nullptr);
+    EXPECT_EQ(AddUserProfile(editor), nullptr);
     EXPECT_EQ(message, QStringLiteral("User name needed."));
     EXPECT_TRUE(stillOpen);
     EXPECT_TRUE(Users.empty());
@@ -143,19 +143,19 @@ class ProfileNameTest : public ConfigFixture, public ::testing::WithParamInterfa
 // Blanks are the space and every control character, as everywhere in the configuration.
 TEST_P(ProfileNameTest, BlankNamesAreRefusedOthersStoredAsTyped) {
     const NameCase& c = GetParam();
-    ProfileEditor form;
+    ProfileEditor editor;
     ModalAnswerer answer;
     QString message;
     answer.Then([&](QWidget* w) {
-        Find<QLineEdit>(w, "UserFld")->setText(QString::fromUtf8(c.Typed));
-        Find<QLineEdit>(w, "RealFld")->setText(QString::fromUtf8(c.Typed));
-        Click(w, "BitBtn1");
+        Find<QLineEdit>(w, "userNameEdit")->setText(QString::fromUtf8(c.Typed));
+        Find<QLineEdit>(w, "realNameEdit")->setText(QString::fromUtf8(c.Typed));
+        Click(w, "okButton");
         if (w->isVisible())
-            Click(w, "BitBtn2");
+            Click(w, "cancelButton");
     });
     if (!c.Accepted)
         answer.Then(CloseMessage(&message));
-    Profile* added = AddUserProfile(form);
+    Profile* added = AddUserProfile(editor);
     if (!c.Accepted) {
         EXPECT_EQ(added, nullptr);
         EXPECT_EQ(message, QStringLiteral("User name needed."));
@@ -176,23 +176,23 @@ INSTANTIATE_TEST_SUITE_P(Names, ProfileNameTest,
 TEST_F(ProfileEditorTest, DuplicateNumberIsRefusedAndSpinGetsAFreeNumber) {
     AddUser("two", 2);
     AddUser("five", 5);
-    ProfileEditor form;
+    ProfileEditor editor;
     ModalAnswerer answer;
     QString message;
     int spinAfter = -1;
     answer.Then([&](QWidget* w) {
-        Find<QLineEdit>(w, "UserFld")->setText(QStringLiteral("third"));
-        auto* spin = Find<QSpinBox>(w, "UserIDSpin");
+        Find<QLineEdit>(w, "userNameEdit")->setText(QStringLiteral("third"));
+        auto* spin = Find<QSpinBox>(w, "userIdSpin");
         spin->setValue(5);
-        Click(w, "BitBtn1");
+        Click(w, "okButton");
         // The refusal happened inside the click; the dialog is still up.
         spinAfter = spin->value();
         EXPECT_TRUE(w->isVisible());
         EXPECT_EQ(Users.size(), 2u);
-        Click(w, "BitBtn1");
+        Click(w, "okButton");
     });
     answer.Then(CloseMessage(&message));
-    Profile* added = AddUserProfile(form);
+    Profile* added = AddUserProfile(editor);
     EXPECT_EQ(message, QStringLiteral("UserId is not a unique value."));
     EXPECT_EQ(spinAfter, 6);
     ASSERT_NE(added, nullptr);
@@ -203,16 +203,16 @@ TEST_F(ProfileEditorTest, DuplicateNumberIsRefusedAndSpinGetsAFreeNumber) {
 TEST_F(ProfileEditorTest, EditingWithoutChangingTheNumberPasses) {
     Profile* u = AddUser("me", 7);
     AddUser("other", 8);
-    ProfileEditor form;
+    ProfileEditor editor;
     ModalAnswerer answer;
     answer.Then([](QWidget* w) {
         EXPECT_EQ(w->windowTitle(), QStringLiteral("Edit User"));
-        Find<QLineEdit>(w, "UserFld")->setText(QStringLiteral("renamed"));
-        Click(w, "BitBtn1");
+        Find<QLineEdit>(w, "userNameEdit")->setText(QStringLiteral("renamed"));
+        Click(w, "okButton");
     });
-    EditUserForm = &form;
+    SharedProfileEditor = &editor;
     EXPECT_TRUE(EditUserProfile(nullptr, u));
-    EditUserForm = nullptr;
+    SharedProfileEditor = nullptr;
     EXPECT_EQ(u->UserName, "renamed");
     EXPECT_EQ(u->UserId, 7);
 }
@@ -235,62 +235,63 @@ TEST_F(ProfileEditorTest, ControlsShowTheProfileAndOkWritesEveryPageBack) {
     u->SpacesInTab = 8;
     u->BlockIndent = 2;
 
-    ProfileEditor form;
+    ProfileEditor editor;
     ModalAnswerer answer;
     answer.Then([&](QWidget* w) {
         // Loaded.
-        EXPECT_EQ(Find<QLineEdit>(w, "UserFld")->text(), QString::fromUtf8("Иван"));
-        EXPECT_EQ(Find<QLineEdit>(w, "RealFld")->text(), QStringLiteral("Ivan"));
-        EXPECT_EQ(Find<QSpinBox>(w, "UserIDSpin")->value(), 3);
-        auto* tplNew = Find<QComboBox>(w, "TplNew");
-        auto* tplReply = Find<QComboBox>(w, "TplReply");
+        EXPECT_EQ(Find<QLineEdit>(w, "userNameEdit")->text(), QString::fromUtf8("Иван"));
+        EXPECT_EQ(Find<QLineEdit>(w, "realNameEdit")->text(), QStringLiteral("Ivan"));
+        EXPECT_EQ(Find<QSpinBox>(w, "userIdSpin")->value(), 3);
+        auto* tplNew = Find<QComboBox>(w, "newTemplateCombo");
+        auto* tplReply = Find<QComboBox>(w, "replyTemplateCombo");
         ASSERT_EQ(tplNew->count(), 2);
         EXPECT_EQ(tplNew->itemText(1), QString::fromUtf8("Привет"));
         EXPECT_EQ(tplNew->currentIndex(), -1);
         EXPECT_EQ(tplReply->currentIndex(), 1);
-        EXPECT_EQ(Find<QComboBox>(w, "TplForward")->currentIndex(), 0);
-        EXPECT_EQ(Find<ColorCombo>(w, "ColorQ2")->Color(), 0x00123456u);
-        EXPECT_EQ(Find<ColorCombo>(w, "ColorBG")->Color(), 0x00FFFFFFu);
-        EXPECT_TRUE(Find<QToolButton>(w, "B1")->isChecked());
-        EXPECT_FALSE(Find<QToolButton>(w, "I1")->isChecked());
-        EXPECT_TRUE(Find<QToolButton>(w, "U3")->isChecked());
-        EXPECT_TRUE(Find<QToolButton>(w, "I4")->isChecked());
-        EXPECT_FALSE(Find<QToolButton>(w, "B2")->isEnabled()) << "style buttons are disabled";
-        EXPECT_EQ(Find<QToolButton>(w, "B1")->toolTip(),
+        EXPECT_EQ(Find<QComboBox>(w, "forwardTemplateCombo")->currentIndex(), 0);
+        EXPECT_EQ(Find<ColorCombo>(w, "quote2ColorCombo")->Color(), 0x00123456u);
+        EXPECT_EQ(Find<ColorCombo>(w, "backgroundColorCombo")->Color(), 0x00FFFFFFu);
+        EXPECT_TRUE(Find<QToolButton>(w, "boldButton1")->isChecked());
+        EXPECT_FALSE(Find<QToolButton>(w, "italicButton1")->isChecked());
+        EXPECT_TRUE(Find<QToolButton>(w, "underlineButton3")->isChecked());
+        EXPECT_TRUE(Find<QToolButton>(w, "italicButton4")->isChecked());
+        EXPECT_FALSE(Find<QToolButton>(w, "boldButton2")->isEnabled())
+            << "style buttons are disabled";
+        EXPECT_EQ(Find<QToolButton>(w, "boldButton1")->toolTip(),
                   QStringLiteral("This feature not work!!!"));
-        EXPECT_TRUE(Find<QToolButton>(w, "U2")->toolTip().isEmpty());
-        EXPECT_TRUE(Find<QToolButton>(w, "B8")->toolTip().isEmpty());
-        EXPECT_EQ(Find<QSpinBox>(w, "FontSize")->value(), 12);
-        EXPECT_EQ(Find<QLineEdit>(w, "F5edit")->text(), QStringLiteral("hello"));
-        EXPECT_EQ(Find<QLineEdit>(w, "F12edit")->text(), QStringLiteral("bye"));
-        EXPECT_TRUE(Find<QCheckBox>(w, "CB_CMD")->isChecked());
-        EXPECT_TRUE(Find<QCheckBox>(w, "CB_RAK")->isChecked());
-        EXPECT_FALSE(Find<QCheckBox>(w, "CB_RAK")->isEnabled());
-        EXPECT_TRUE(Find<QCheckBox>(w, "CB_ST")->isChecked());
-        EXPECT_FALSE(Find<QCheckBox>(w, "CB_AI")->isChecked());
-        EXPECT_EQ(Find<QSpinBox>(w, "SP_ST")->value(), 8);
-        EXPECT_EQ(Find<QSpinBox>(w, "SP_BI")->value(), 2);
-        auto* tabs = Find<QTabWidget>(w, "UserTC");
+        EXPECT_TRUE(Find<QToolButton>(w, "underlineButton2")->toolTip().isEmpty());
+        EXPECT_TRUE(Find<QToolButton>(w, "boldButton8")->toolTip().isEmpty());
+        EXPECT_EQ(Find<QSpinBox>(w, "fontSizeSpin")->value(), 12);
+        EXPECT_EQ(Find<QLineEdit>(w, "hotKeyF5Edit")->text(), QStringLiteral("hello"));
+        EXPECT_EQ(Find<QLineEdit>(w, "hotKeyF12Edit")->text(), QStringLiteral("bye"));
+        EXPECT_TRUE(Find<QCheckBox>(w, "confirmDeleteBox")->isChecked());
+        EXPECT_TRUE(Find<QCheckBox>(w, "replyAreaFolderBox")->isChecked());
+        EXPECT_FALSE(Find<QCheckBox>(w, "replyAreaFolderBox")->isEnabled());
+        EXPECT_TRUE(Find<QCheckBox>(w, "smartTabBox")->isChecked());
+        EXPECT_FALSE(Find<QCheckBox>(w, "autoIndentBox")->isChecked());
+        EXPECT_EQ(Find<QSpinBox>(w, "spacesInTabSpin")->value(), 8);
+        EXPECT_EQ(Find<QSpinBox>(w, "blockIndentSpin")->value(), 2);
+        auto* tabs = Find<QTabWidget>(w, "pages");
         ASSERT_EQ(tabs->count(), 5);
         EXPECT_EQ(tabs->tabText(3), QStringLiteral("Con&firmations"));
 
         // Changed on every page.
-        Find<QLineEdit>(w, "UserFld")->setText(QString::fromUtf8("Пётр"));
-        Find<QSpinBox>(w, "UserIDSpin")->setValue(9);
+        Find<QLineEdit>(w, "userNameEdit")->setText(QString::fromUtf8("Пётр"));
+        Find<QSpinBox>(w, "userIdSpin")->setValue(9);
         tplNew->setCurrentIndex(0);
         tplReply->setCurrentIndex(-1);
-        Find<ColorCombo>(w, "ColorSB")->SetColor(0x00FF0000);
-        Find<QSpinBox>(w, "FontSize")->setValue(14);
-        Find<QLineEdit>(w, "F9edit")->setText(QStringLiteral("nine"));
-        Find<QCheckBox>(w, "CB_App")->setChecked(true);
-        Find<QCheckBox>(w, "CB_CMD")->setChecked(false);
-        Find<QCheckBox>(w, "CB_OB")->setChecked(true);
-        Find<QSpinBox>(w, "SP_BI")->setValue(4);
-        Click(w, "BitBtn1");
+        Find<ColorCombo>(w, "selectionBackColorCombo")->SetColor(0x00FF0000);
+        Find<QSpinBox>(w, "fontSizeSpin")->setValue(14);
+        Find<QLineEdit>(w, "hotKeyF9Edit")->setText(QStringLiteral("nine"));
+        Find<QCheckBox>(w, "confirmAppendBox")->setChecked(true);
+        Find<QCheckBox>(w, "confirmDeleteBox")->setChecked(false);
+        Find<QCheckBox>(w, "overwriteBlocksBox")->setChecked(true);
+        Find<QSpinBox>(w, "blockIndentSpin")->setValue(4);
+        Click(w, "okButton");
     });
-    EditUserForm = &form;
+    SharedProfileEditor = &editor;
     EXPECT_TRUE(EditUserProfile(nullptr, u));
-    EditUserForm = nullptr;
+    SharedProfileEditor = nullptr;
     EXPECT_EQ(u->UserName, "\xCF\xB8\xF2\xF0");
     EXPECT_EQ(u->UserId, 9);
     EXPECT_EQ(u->NewTemplate, t1);
@@ -318,37 +319,37 @@ TEST_F(ProfileEditorTest, CancelLeavesTheProfileUntouched) {
     Profile* u = AddUser("keep", 1);
     u->HotKeys[2] = "x";
     const std::string before = Snapshot(*u);
-    ProfileEditor form;
+    ProfileEditor editor;
     ModalAnswerer answer;
     answer.Then([](QWidget* w) {
-        Find<QLineEdit>(w, "UserFld")->setText(QStringLiteral("changed"));
-        Find<QComboBox>(w, "TplNew")->setCurrentIndex(0);
-        Find<QCheckBox>(w, "CB_GU")->setChecked(true);
-        Find<QLineEdit>(w, "F7edit")->clear();
-        Click(w, "BitBtn2");
+        Find<QLineEdit>(w, "userNameEdit")->setText(QStringLiteral("changed"));
+        Find<QComboBox>(w, "newTemplateCombo")->setCurrentIndex(0);
+        Find<QCheckBox>(w, "groupUndoBox")->setChecked(true);
+        Find<QLineEdit>(w, "hotKeyF7Edit")->clear();
+        Click(w, "cancelButton");
     });
-    EditUserForm = &form;
+    SharedProfileEditor = &editor;
     EXPECT_FALSE(EditUserProfile(nullptr, u));
-    EditUserForm = nullptr;
+    SharedProfileEditor = nullptr;
     EXPECT_EQ(Snapshot(*u), before);
 }
 
 TEST_F(ProfileEditorTest, ReopenedDialogShowsTheStoredValuesNotTheLastEdits) {
     Profile* u = AddUser("stored", 1);
-    ProfileEditor form;
-    EditUserForm = &form;
+    ProfileEditor editor;
+    SharedProfileEditor = &editor;
     ModalAnswerer answer;
     answer.Then([](QWidget* w) {
-        Find<QLineEdit>(w, "UserFld")->setText(QStringLiteral("typed"));
-        Click(w, "BitBtn2");
+        Find<QLineEdit>(w, "userNameEdit")->setText(QStringLiteral("typed"));
+        Click(w, "cancelButton");
     });
     answer.Then([](QWidget* w) {
-        EXPECT_EQ(Find<QLineEdit>(w, "UserFld")->text(), QStringLiteral("stored"));
-        Click(w, "BitBtn2");
+        EXPECT_EQ(Find<QLineEdit>(w, "userNameEdit")->text(), QStringLiteral("stored"));
+        Click(w, "cancelButton");
     });
     EditUserProfile(nullptr, u);
     EditUserProfile(nullptr, u);
-    EditUserForm = nullptr;
+    SharedProfileEditor = nullptr;
     EXPECT_EQ(answer.Pending(), 0u);
 }
 
@@ -356,53 +357,54 @@ TEST_F(ProfileEditorTest, MissingOrDeletedTemplatesShowNoSelectionAndStoreNone) 
     Profile* u = AddUser("u", 1);
     Template gone; // not in Templates
     u->NewTemplate = &gone;
-    ProfileEditor form;
+    ProfileEditor editor;
     ModalAnswerer answer;
     answer.Then([](QWidget* w) {
-        for (const char* name : {"TplNew", "TplReply", "TplReplyIn", "TplForward"})
+        for (const char* name : {"newTemplateCombo", "replyTemplateCombo",
+                                 "replyInAreaTemplateCombo", "forwardTemplateCombo"})
             EXPECT_EQ(Find<QComboBox>(w, name)->count(), 0) << name;
-        Click(w, "BitBtn1");
+        Click(w, "okButton");
     });
-    EditUserForm = &form;
+    SharedProfileEditor = &editor;
     EXPECT_TRUE(EditUserProfile(nullptr, u));
-    EditUserForm = nullptr;
+    SharedProfileEditor = nullptr;
     EXPECT_EQ(u->NewTemplate, nullptr);
 }
 
 TEST_F(ProfileEditorTest, NumberOutsideTheSpinRangeSurvivesUnchanged) {
     Profile* u = AddUser("big", 12345);
-    ProfileEditor form;
+    ProfileEditor editor;
     ModalAnswerer answer;
     answer.Then([](QWidget* w) {
-        EXPECT_EQ(Find<QSpinBox>(w, "UserIDSpin")->value(), 12345);
-        Click(w, "BitBtn1");
+        EXPECT_EQ(Find<QSpinBox>(w, "userIdSpin")->value(), 12345);
+        Click(w, "okButton");
     });
-    EditUserForm = &form;
+    SharedProfileEditor = &editor;
     EXPECT_TRUE(EditUserProfile(nullptr, u));
-    EditUserForm = nullptr;
+    SharedProfileEditor = nullptr;
     EXPECT_EQ(u->UserId, 12345);
 }
 
 TEST_F(ProfileEditorTest, FaceCyclesThroughFourFacesAndKeepsItsPhase) {
-    ProfileEditor form;
-    auto* face = Find<QLabel>(&form, "Face");
+    ProfileEditor editor;
+    auto* face = Find<QLabel>(&editor, "faceLabel");
     const QString expected[4] = {QString(QChar(0x263A)), QString::fromUcs4(U"\U0001F610", 1),
                                  QString(QChar(0x2639)), QString::fromUcs4(U"\U0001F610", 1)};
     for (int tick = 0; tick < 6; ++tick) {
-        EXPECT_EQ(form.FacePhase(), tick % 4);
-        form.FaceTimerTimer();
+        EXPECT_EQ(editor.FacePhase(), tick % 4);
+        editor.FaceTick();
         EXPECT_EQ(face->text(), expected[tick % 4]) << tick;
     }
     Profile u;
-    form.EditedUser = &u;
+    editor.EditedProfile = &u;
     ModalAnswerer answer;
     answer.Then([&](QWidget* w) {
-        EXPECT_TRUE(form.FaceRunning());
-        Click(w, "BitBtn2");
+        EXPECT_TRUE(editor.FaceRunning());
+        Click(w, "cancelButton");
     });
-    form.exec();
-    EXPECT_FALSE(form.FaceRunning());
-    EXPECT_EQ(form.FacePhase(), 2) << "the phase is kept between showings";
+    editor.exec();
+    EXPECT_FALSE(editor.FaceRunning());
+    EXPECT_EQ(editor.FacePhase(), 2) << "the phase is kept between showings";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -414,25 +416,25 @@ class SelectUserTest : public ConfigFixture {};
 TEST_F(SelectUserTest, NoProfilesForcesTheEditorUntilOneIsAdded) {
     ProfileEditor editor;
     ProfileSelector selector;
-    EditUserForm = &editor;
-    UserSelectForm = &selector;
+    SharedProfileEditor = &editor;
+    SharedProfileSelector = &selector;
     ModalAnswerer answer;
     answer.Then([](QWidget* w) {
         EXPECT_EQ(w->windowTitle(), QStringLiteral("Add New User"));
-        EXPECT_EQ(Find<QSpinBox>(w, "UserIDSpin")->value(), 1);
-        Click(w, "BitBtn2");
+        EXPECT_EQ(Find<QSpinBox>(w, "userIdSpin")->value(), 1);
+        Click(w, "cancelButton");
     });
     answer.Then([](QWidget* w) {
         EXPECT_EQ(w->windowTitle(), QStringLiteral("Add New User"));
-        Click(w, "BitBtn2");
+        Click(w, "cancelButton");
     });
     answer.Then([](QWidget* w) {
-        Find<QLineEdit>(w, "UserFld")->setText(QStringLiteral("Newcomer"));
-        Click(w, "BitBtn1");
+        Find<QLineEdit>(w, "userNameEdit")->setText(QStringLiteral("Newcomer"));
+        Click(w, "okButton");
     });
     EXPECT_TRUE(SelectUser(nullptr));
-    EditUserForm = nullptr;
-    UserSelectForm = nullptr;
+    SharedProfileEditor = nullptr;
+    SharedProfileSelector = nullptr;
     ASSERT_EQ(Users.size(), 1u);
     EXPECT_EQ(CurrentUser, Users.front().get());
     EXPECT_EQ(CurrentUser->UserName, "Newcomer");
@@ -460,18 +462,18 @@ TEST_F(SelectUserTest, SeveralProfilesAreListedInCreationOrderWithTheFirstSelect
     Profile* second = AddUser("Anna", 2);
     AddUser("Mike", 3);
     ProfileSelector selector;
-    UserSelectForm = &selector;
+    SharedProfileSelector = &selector;
     ModalAnswerer answer;
     answer.Then([](QWidget* w) {
         EXPECT_EQ(w->windowTitle(), QStringLiteral("Select User"));
-        auto* list = Find<QListWidget>(w, "UserListSelect");
+        auto* list = Find<QListWidget>(w, "profileList");
         ASSERT_EQ(list->count(), 3);
         EXPECT_EQ(list->item(0)->text(), QStringLiteral("Zed"));
         EXPECT_EQ(list->item(1)->text(), QStringLiteral("Anna"));
         EXPECT_EQ(list->item(2)->text(), QStringLiteral("Mike"));
         EXPECT_EQ(list->currentRow(), 0);
         list->setCurrentRow(1);
-        Click(w, "BitBtn1");
+        Click(w, "okButton");
     });
     EXPECT_TRUE(SelectUser(nullptr));
     EXPECT_EQ(CurrentUser, second);
@@ -480,13 +482,13 @@ TEST_F(SelectUserTest, SeveralProfilesAreListedInCreationOrderWithTheFirstSelect
     Users.erase(Users.begin() + 1);
     CurrentUser = nullptr;
     answer.Then([](QWidget* w) {
-        auto* list = Find<QListWidget>(w, "UserListSelect");
+        auto* list = Find<QListWidget>(w, "profileList");
         EXPECT_EQ(list->count(), 2);
         EXPECT_EQ(list->currentRow(), 0);
         static_cast<QDialog*>(w)->reject();
     });
     EXPECT_TRUE(SelectUser(nullptr));
-    UserSelectForm = nullptr;
+    SharedProfileSelector = nullptr;
     EXPECT_EQ(CurrentUser, Users.front().get());
 }
 
@@ -497,13 +499,13 @@ TEST_F(SelectUserTest, SelectionDialogRefusesToCloseWithoutASelectedLine) {
     ModalAnswerer answer;
     bool stayed = false;
     answer.Then([&](QWidget* w) {
-        auto* list = Find<QListWidget>(w, "UserListSelect");
+        auto* list = Find<QListWidget>(w, "profileList");
         list->clearSelection();
         list->setCurrentRow(-1);
-        Click(w, "BitBtn1");
+        Click(w, "okButton");
         stayed = w->isVisible();
         list->setCurrentRow(1);
-        Click(w, "BitBtn1");
+        Click(w, "okButton");
     });
     selector.exec();
     EXPECT_TRUE(stayed);

@@ -6,6 +6,11 @@
 #include "DialogTestUtil.h"
 #include "ui/ShadowGroupBox.h"
 
+// Shadow positions by number in failure messages.
+static void PrintTo(ShadowPosition pos, std::ostream* os) {
+    *os << static_cast<int>(pos);
+}
+
 namespace {
 
 const QColor kBack(255, 255, 255);
@@ -82,7 +87,7 @@ Ink InkOf(const QImage& image, const ShadowGroupBoxBase& box, const QColor& colo
     return ink;
 }
 
-class FTNGroupBoxTest : public ::testing::Test {
+class ShadowGroupBoxTest : public ::testing::Test {
 protected:
     void SetUp() override {
         UsePalette(Box);
@@ -96,15 +101,15 @@ protected:
 
 } // namespace
 
-TEST_F(FTNGroupBoxTest, Defaults) {
+TEST_F(ShadowGroupBoxTest, Defaults) {
     ShadowGroupBox fresh;
     EXPECT_EQ(fresh.ShadowSize(), 1);
-    EXPECT_EQ(fresh.ShadowPos(), spLeftTop);
+    EXPECT_EQ(fresh.ShadowPos(), ShadowPosition::LeftTop);
     EXPECT_EQ(fresh.ShadowColor(), fresh.palette().color(QPalette::Light));
-    EXPECT_TRUE(fresh.Ctl3D());
+    EXPECT_TRUE(fresh.Etched());
 }
 
-TEST_F(FTNGroupBoxTest, EmptyCaptionDrawsOnlyTheFrame) {
+TEST_F(ShadowGroupBoxTest, EmptyCaptionDrawsOnlyTheFrame) {
     const QImage image = Render(Box);
     const int top = H / 2 - 1;
     for (int y = 0; y < top; ++y)
@@ -122,8 +127,8 @@ TEST_F(FTNGroupBoxTest, EmptyCaptionDrawsOnlyTheFrame) {
     EXPECT_EQ(image.pixelColor(50, 79), kLight);
 }
 
-TEST_F(FTNGroupBoxTest, FlatLookFramesInTheWindowFrameColour) {
-    Box.SetCtl3D(false);
+TEST_F(ShadowGroupBoxTest, FlatLookFramesInTheWindowFrameColour) {
+    Box.SetEtched(false);
     const QImage image = Render(Box);
     EXPECT_EQ(image.pixelColor(20, H / 2 - 1), kText);
     EXPECT_EQ(image.pixelColor(0, 50), kText);
@@ -131,13 +136,15 @@ TEST_F(FTNGroupBoxTest, FlatLookFramesInTheWindowFrameColour) {
     EXPECT_EQ(image.pixelColor(1, 50), kBack);
 }
 
-TEST_F(FTNGroupBoxTest, CaptionCoversTheFrameAndCastsItsShadowTowardsShadowPos) {
+TEST_F(ShadowGroupBoxTest, CaptionCoversTheFrameAndCastsItsShadowTowardsShadowPos) {
     Box.setTitle(QStringLiteral(" Templates "));
     const struct {
         ShadowPosition Pos;
         int Dx, Dy;
-    } cases[] = {
-        {spLeftTop, -1, -1}, {spLeftBottom, -1, 1}, {spRightBottom, 1, 1}, {spRightTop, 1, -1}};
+    } cases[] = {{ShadowPosition::LeftTop, -1, -1},
+                 {ShadowPosition::LeftBottom, -1, 1},
+                 {ShadowPosition::RightBottom, 1, 1},
+                 {ShadowPosition::RightTop, 1, -1}};
     for (const auto& c : cases) {
         Box.SetShadowPos(c.Pos);
         Box.SetShadowSize(2);
@@ -147,12 +154,12 @@ TEST_F(FTNGroupBoxTest, CaptionCoversTheFrameAndCastsItsShadowTowardsShadowPos) 
         const Ink shadow = InkOf(image, Box, kShadow);
         ASSERT_GT(text.Count, 0);
         ASSERT_GT(shadow.Count, 0);
-        EXPECT_EQ(shadow.X > text.X, c.Dx > 0) << c.Pos;
-        EXPECT_EQ(shadow.Y > text.Y, c.Dy > 0) << c.Pos;
+        EXPECT_EQ(shadow.X > text.X, c.Dx > 0) << static_cast<int>(c.Pos);
+        EXPECT_EQ(shadow.Y > text.Y, c.Dy > 0) << static_cast<int>(c.Pos);
     }
 }
 
-TEST_F(FTNGroupBoxTest, ZeroShadowIsInvisibleWhenEnabledAndOnePixelHighlightWhenDisabled) {
+TEST_F(ShadowGroupBoxTest, ZeroShadowIsInvisibleWhenEnabledAndOnePixelHighlightWhenDisabled) {
     Box.setTitle(QStringLiteral(" Options "));
     Box.SetShadowSize(0);
     QImage image = Render(Box);
@@ -183,7 +190,7 @@ public:
 
 } // namespace
 
-TEST(FTNRadioGroup, ThreeItemsInTwoColumnsFollowTheLayoutRule) {
+TEST(ShadowRadioGroup, ThreeItemsInTwoColumnsFollowTheLayoutRule) {
     ShadowRadioGroup group;
     group.resize(200, 100);
     group.show();
@@ -209,7 +216,7 @@ TEST(FTNRadioGroup, ThreeItemsInTwoColumnsFollowTheLayoutRule) {
     EXPECT_EQ(group.Button(0)->width(), 145) << "a resize lays the buttons out again";
 }
 
-TEST(FTNRadioGroup, ColumnsAreClampedToOneToSixteen) {
+TEST(ShadowRadioGroup, ColumnsAreClampedToOneToSixteen) {
     ShadowRadioGroup group;
     EXPECT_EQ(group.Columns(), 1);
     group.SetColumns(0);
@@ -220,7 +227,7 @@ TEST(FTNRadioGroup, ColumnsAreClampedToOneToSixteen) {
     EXPECT_EQ(group.Columns(), 1);
 }
 
-TEST(FTNRadioGroup, ItemIndexIsClampedAndChecksExactlyOneButton) {
+TEST(ShadowRadioGroup, ItemIndexIsClampedAndChecksExactlyOneButton) {
     ShadowRadioGroup group;
     EXPECT_EQ(group.ItemIndex(), -1);
     group.SetItemIndex(0);
@@ -238,7 +245,7 @@ TEST(FTNRadioGroup, ItemIndexIsClampedAndChecksExactlyOneButton) {
         EXPECT_FALSE(group.Button(i)->isChecked()) << i;
 }
 
-TEST(FTNRadioGroup, RemovingItemsMovesItemIndexToTheNewLastItem) {
+TEST(ShadowRadioGroup, RemovingItemsMovesItemIndexToTheNewLastItem) {
     ShadowRadioGroup group;
     group.SetItems({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
     group.SetItemIndex(2);
@@ -252,7 +259,7 @@ TEST(FTNRadioGroup, RemovingItemsMovesItemIndexToTheNewLastItem) {
     EXPECT_EQ(group.ItemIndex(), -1);
 }
 
-TEST(FTNRadioGroup, ClickSelectsTheButtonAndNotifiesOnce) {
+TEST(ShadowRadioGroup, ClickSelectsTheButtonAndNotifiesOnce) {
     ShadowRadioGroup group;
     group.SetItems({QStringLiteral("a"), QStringLiteral("b")});
     group.SetItemIndex(0);
@@ -271,7 +278,7 @@ TEST(FTNRadioGroup, ClickSelectsTheButtonAndNotifiesOnce) {
     EXPECT_EQ(group.ItemIndex(), 1);
 }
 
-TEST(FTNRadioGroup, CanModifyFalseVetoesClicksAndSwallowsSpace) {
+TEST(ShadowRadioGroup, CanModifyFalseVetoesClicksAndSwallowsSpace) {
     ReadOnlyRadioGroup group;
     group.SetItems({QStringLiteral("a"), QStringLiteral("b")});
     group.SetItemIndex(0);
@@ -289,7 +296,7 @@ TEST(FTNRadioGroup, CanModifyFalseVetoesClicksAndSwallowsSpace) {
     EXPECT_EQ(clicks, 0);
 }
 
-TEST(FTNRadioGroup, DisablingTheGroupDisablesEveryButton) {
+TEST(ShadowRadioGroup, DisablingTheGroupDisablesEveryButton) {
     ShadowRadioGroup group;
     group.SetItems({QStringLiteral("a"), QStringLiteral("b")});
     group.setEnabled(false);
@@ -299,7 +306,7 @@ TEST(FTNRadioGroup, DisablingTheGroupDisablesEveryButton) {
     EXPECT_TRUE(group.Button(1)->isEnabled());
 }
 
-TEST(FTNRadioGroup, ArrowKeysMoveTheSelectionWithinTheGroup) {
+TEST(ShadowRadioGroup, ArrowKeysMoveTheSelectionWithinTheGroup) {
     ShadowRadioGroup group;
     group.SetItems({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
     group.SetItemIndex(0);

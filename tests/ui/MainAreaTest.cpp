@@ -38,7 +38,7 @@ std::vector<AreaTestMessage> Numbered(const std::string& prefix, int n) {
 class MainArea : public ::testing::Test {
 protected:
     TestHome Home;
-    std::unique_ptr<MainWindow> Form;
+    std::unique_ptr<MainWindow> Window;
     std::vector<MessageCommand> Commands;
 
     // Tree: "Mail" { FIDO (3 messages), SQUISH (5, last read the third) }, ONE (1), "Empty".
@@ -55,10 +55,10 @@ protected:
         user->AreaTree.push_back(AreaEntry(one));
         user->AreaTree.push_back(FolderNode("Empty"));
         TestHome::Save();
-        Form = std::make_unique<MainWindow>(Args({"-U1"}));
-        QObject::connect(Form.get(), &MainWindow::MessageCommandRequested,
+        Window = std::make_unique<MainWindow>(Args({"-U1"}));
+        QObject::connect(Window.get(), &MainWindow::MessageCommandRequested,
                          [this](MessageCommand c) { Commands.push_back(c); });
-        Form->EchoTree->expandAll();
+        Window->areaTree->expandAll();
     }
     void TearDown() override {
         // New opens composer windows; they go before the areas they write to.
@@ -69,14 +69,14 @@ protected:
                 composers.emplace_back(w);
         for (const auto& w : composers)
             delete w.data();
-        Form.reset();
+        Window.reset();
     }
 
     // An area with no message selected: the key routing is seen through the signal, while
     // the commands that need a selected message do nothing.
     void SelectAreaWithoutMessage() {
-        Form->EchoTree->SelectNode(InMail(0));
-        Form->SubjList->SelectRow(-1);
+        Window->areaTree->SelectNode(InMail(0));
+        Window->subjectList->SelectRow(-1);
     }
 
     AreaNode* Top(int i) { return CurrentUser->AreaTree[static_cast<size_t>(i)].get(); }
@@ -89,51 +89,53 @@ protected:
 };
 
 TEST_F(MainArea, SelectingAnAreaShowsItsLastReadMessage) {
-    Form->EchoTree->SelectNode(InMail(1));
-    EXPECT_EQ(Form->windowTitle(),
+    Window->areaTree->SelectNode(InMail(1));
+    EXPECT_EQ(Window->windowTitle(),
               QStringLiteral("Runel 0.15b    Name: Squish Area -  Area: SQUISH"));
-    EXPECT_EQ(Form->StatusArea->text(), QStringLiteral("Squish Area"));
-    ASSERT_EQ(Form->SubjList->Count(), 5);
-    EXPECT_EQ(Form->SubjList->SelectedRow(), 2);
-    EXPECT_EQ(Form->Header->LBSubj->text(), QStringLiteral("Sq 3"));
-    EXPECT_EQ(Form->Header->UMsgID->text(), QStringLiteral("3 / 5"));
-    EXPECT_EQ(Form->Header->LBFName->text(), QStringLiteral("Ann Sender"));
-    EXPECT_EQ(Form->Header->LBFAddr->text(), QStringLiteral("2:5020/1.0"));
-    EXPECT_TRUE(Form->BackMSG->isEnabled());
-    EXPECT_TRUE(Form->NextMSG->isEnabled());
-    EXPECT_TRUE(Form->Messages1->isEnabled());
-    EXPECT_EQ(Form->OpenedArea(), InMail(1)->Echo);
+    EXPECT_EQ(Window->statusArea->text(), QStringLiteral("Squish Area"));
+    ASSERT_EQ(Window->subjectList->Count(), 5);
+    EXPECT_EQ(Window->subjectList->SelectedRow(), 2);
+    EXPECT_EQ(Window->messageHeader->subjectField->text(), QStringLiteral("Sq 3"));
+    EXPECT_EQ(Window->messageHeader->positionLabel->text(), QStringLiteral("3 / 5"));
+    EXPECT_EQ(Window->messageHeader->fromNameField->text(), QStringLiteral("Ann Sender"));
+    EXPECT_EQ(Window->messageHeader->fromAddressField->text(), QStringLiteral("2:5020/1.0"));
+    EXPECT_TRUE(Window->previousMessageButton->isEnabled());
+    EXPECT_TRUE(Window->nextMessageButton->isEnabled());
+    EXPECT_TRUE(Window->messagesMenu->isEnabled());
+    EXPECT_EQ(Window->OpenedArea(), InMail(1)->Echo);
 }
 
 TEST_F(MainArea, SelectingAFolderResetsCaptionPanesAndCommands) {
-    Form->EchoTree->SelectNode(InMail(0));
-    ASSERT_EQ(Form->SubjList->Count(), 3);
-    Form->EchoTree->SelectNode(Top(2));
-    EXPECT_EQ(Form->windowTitle(), QStringLiteral("Runel v0.15b forever"));
-    EXPECT_EQ(Form->SubjList->Count(), 0);
-    EXPECT_TRUE(Form->Header->LBSubj->text().isEmpty());
-    EXPECT_EQ(Form->MsgView->LineCount(), 0);
-    for (QToolButton* b : {Form->NewMSG, Form->ReplyMSG, Form->ForwardMSG, Form->WriteMSG,
-                           Form->PrintMSG, Form->DelMSG, Form->BackMSG, Form->NextMSG})
+    Window->areaTree->SelectNode(InMail(0));
+    ASSERT_EQ(Window->subjectList->Count(), 3);
+    Window->areaTree->SelectNode(Top(2));
+    EXPECT_EQ(Window->windowTitle(), QStringLiteral("Runel v0.15b forever"));
+    EXPECT_EQ(Window->subjectList->Count(), 0);
+    EXPECT_TRUE(Window->messageHeader->subjectField->text().isEmpty());
+    EXPECT_EQ(Window->messageView->LineCount(), 0);
+    for (QToolButton* b :
+         {Window->newMessageButton, Window->replyButton, Window->forwardButton,
+          Window->writeToFileButton, Window->printButton, Window->deleteMessageButton,
+          Window->previousMessageButton, Window->nextMessageButton})
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
-    EXPECT_FALSE(Form->Messages1->isEnabled());
-    EXPECT_EQ(Form->OpenedArea(), nullptr);
+    EXPECT_FALSE(Window->messagesMenu->isEnabled());
+    EXPECT_EQ(Window->OpenedArea(), nullptr);
     // The status panel keeps the last area's name.
-    EXPECT_EQ(Form->StatusArea->text(), QStringLiteral("Fido Area"));
+    EXPECT_EQ(Window->statusArea->text(), QStringLiteral("Fido Area"));
 }
 
 TEST_F(MainArea, AFirstVisitStartsAtTheFirstMessageAndOneOfOneReadsSo) {
-    Form->EchoTree->SelectNode(Top(1));
-    ASSERT_EQ(Form->SubjList->Count(), 1);
-    EXPECT_EQ(Form->SubjList->SelectedRow(), 0);
-    EXPECT_EQ(Form->Header->UMsgID->text(), QStringLiteral("1 / 1"));
+    Window->areaTree->SelectNode(Top(1));
+    ASSERT_EQ(Window->subjectList->Count(), 1);
+    EXPECT_EQ(Window->subjectList->SelectedRow(), 0);
+    EXPECT_EQ(Window->messageHeader->positionLabel->text(), QStringLiteral("1 / 1"));
 }
 
 TEST_F(MainArea, LeavingAnAreaWritesTheLastReadMark) {
-    Form->EchoTree->SelectNode(InMail(0));
-    Form->SubjList->SelectRow(1);
-    EXPECT_EQ(Form->Header->LBSubj->text(), QStringLiteral("Fido 2"));
-    Form->EchoTree->SelectNode(Top(2));
+    Window->areaTree->SelectNode(InMail(0));
+    Window->subjectList->SelectRow(1);
+    EXPECT_EQ(Window->messageHeader->subjectField->text(), QStringLiteral("Fido 2"));
+    Window->areaTree->SelectNode(Top(2));
     // A fresh base of the same area reads the mark back from disk.
     Area copy;
     copy.BaseType = kBaseFido;
@@ -156,49 +158,49 @@ TEST_F(MainArea, LastReadBeyondEveryMessageSelectsNothing) {
     base->WriteLastRead();
     base->DeleteMessage(last);
     delete last;
-    Form->EchoTree->SelectNode(InMail(0));
-    EXPECT_EQ(Form->SubjList->Count(), 3);
-    EXPECT_EQ(Form->SubjList->SelectedRow(), -1);
-    EXPECT_TRUE(Form->Header->LBFName->text().isEmpty());
-    EXPECT_EQ(Form->MsgView->LineCount(), 0);
+    Window->areaTree->SelectNode(InMail(0));
+    EXPECT_EQ(Window->subjectList->Count(), 3);
+    EXPECT_EQ(Window->subjectList->SelectedRow(), -1);
+    EXPECT_TRUE(Window->messageHeader->fromNameField->text().isEmpty());
+    EXPECT_EQ(Window->messageView->LineCount(), 0);
 }
 
 TEST_F(MainArea, NextAndBackWalkTheListAndAskAtItsEnds) {
-    Form->EchoTree->SelectNode(InMail(1));
-    Form->NextMSGClick();
-    EXPECT_EQ(Form->SubjList->SelectedRow(), 3);
-    Key(Form->MsgView, Qt::Key_Right);
-    EXPECT_EQ(Form->SubjList->SelectedRow(), 4);
-    EXPECT_EQ(Form->Header->UMsgID->text(), QStringLiteral("5 / 5"));
+    Window->areaTree->SelectNode(InMail(1));
+    Window->NextMessageClick();
+    EXPECT_EQ(Window->subjectList->SelectedRow(), 3);
+    Key(Window->messageView, Qt::Key_Right);
+    EXPECT_EQ(Window->subjectList->SelectedRow(), 4);
+    EXPECT_EQ(Window->messageHeader->positionLabel->text(), QStringLiteral("5 / 5"));
 
     ModalAnswerer answers;
     QString asked;
     answers.Then([&](QWidget* w) { asked = AnswerBox(w, QMessageBox::No); });
-    Form->NextMSGClick();
+    Window->NextMessageClick();
     EXPECT_EQ(asked, QStringLiteral("Goto next area?"));
-    EXPECT_EQ(Form->SubjList->SelectedRow(), 4);
-    EXPECT_EQ(Form->ZoomMode, 0);
+    EXPECT_EQ(Window->subjectList->SelectedRow(), 4);
+    EXPECT_EQ(Window->ZoomMode, 0);
 
-    Key(Form->MsgView, Qt::Key_Left);
-    EXPECT_EQ(Form->SubjList->SelectedRow(), 3);
-    Form->SubjList->SelectRow(0);
+    Key(Window->messageView, Qt::Key_Left);
+    EXPECT_EQ(Window->subjectList->SelectedRow(), 3);
+    Window->subjectList->SelectRow(0);
     answers.Then([&](QWidget* w) { asked = AnswerBox(w, QMessageBox::Yes); });
-    Form->BackMSGClick();
+    Window->PreviousMessageClick();
     EXPECT_EQ(asked, QStringLiteral("Goto next area?"));
-    EXPECT_EQ(Form->ZoomMode, 1); // the tree is enlarged to pick another area
-    EXPECT_TRUE(Form->TreeView1->isChecked());
+    EXPECT_EQ(Window->ZoomMode, 1); // the tree is enlarged to pick another area
+    EXPECT_TRUE(Window->treeZoomAction->isChecked());
 }
 
 TEST_F(MainArea, WithOneMessageBothDirectionsAsk) {
-    Form->EchoTree->SelectNode(Top(1));
+    Window->areaTree->SelectNode(Top(1));
     ModalAnswerer answers;
     int asked = 0;
     answers.Then([&](QWidget* w) { asked += AnswerBox(w, QMessageBox::No).size() > 0; });
     answers.Then([&](QWidget* w) { asked += AnswerBox(w, QMessageBox::No).size() > 0; });
-    Form->BackMSGClick();
-    Form->NextMSGClick();
+    Window->PreviousMessageClick();
+    Window->NextMessageClick();
     EXPECT_EQ(asked, 2);
-    EXPECT_EQ(Form->SubjList->SelectedRow(), 0);
+    EXPECT_EQ(Window->subjectList->SelectedRow(), 0);
 }
 
 TEST_F(MainArea, CommandLettersAreComparedAsCp1251Bytes) {
@@ -219,175 +221,178 @@ TEST_F(MainArea, CommandLettersAreComparedAsCp1251Bytes) {
     };
     for (const Case& c : cases) {
         Commands.clear();
-        Key(Form->SubjList, 0, QString(c.Ch));
+        Key(Window->subjectList, 0, QString(c.Ch));
         ASSERT_EQ(Commands.size(), 1u) << int(c.Ch.unicode());
         EXPECT_EQ(Commands[0], c.Command) << int(c.Ch.unicode());
     }
     Commands.clear();
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{Form->SubjList, Form->MsgView, Form->Header->LBSubj})
+    for (QWidget* w : std::initializer_list<QWidget*>{Window->subjectList, Window->messageView,
+                                                      Window->messageHeader->subjectField})
         Key(w, 0, QStringLiteral("C"));
     EXPECT_TRUE(Commands.empty());
     // The same letters work in the view and in the header fields.
-    Key(Form->MsgView, 0, QString(QChar(0x041A)));
-    Key(Form->Header->LBFName, 0, QStringLiteral("r"));
+    Key(Window->messageView, 0, QString(QChar(0x041A)));
+    Key(Window->messageHeader->fromNameField, 0, QStringLiteral("r"));
     EXPECT_EQ(Commands.size(), 2u);
 }
 
 TEST_F(MainArea, QAndMDropDownTheReplyAndForwardMenus) {
-    Form->show();
-    Form->EchoTree->SelectNode(InMail(0));
-    Key(Form->MsgView, 0, QString(QChar(0x0439))); // й, the Q key in the Russian layout
-    EXPECT_TRUE(Form->ReplyMenu->isVisible());
-    Form->ReplyMenu->hide();
-    Key(Form->SubjList, 0, QStringLiteral("m"));
-    EXPECT_TRUE(Form->ForwardMenu->isVisible());
-    Form->ForwardMenu->hide();
+    Window->show();
+    Window->areaTree->SelectNode(InMail(0));
+    Key(Window->messageView, 0, QString(QChar(0x0439))); // й, the Q key in the Russian layout
+    EXPECT_TRUE(Window->replyMenu->isVisible());
+    Window->replyMenu->hide();
+    Key(Window->subjectList, 0, QStringLiteral("m"));
+    EXPECT_TRUE(Window->forwardMenu->isVisible());
+    Window->forwardMenu->hide();
 }
 
 TEST_F(MainArea, KeysOfTheListAndTheView) {
     SelectAreaWithoutMessage();
-    Key(Form->SubjList, Qt::Key_Insert);
-    Key(Form->SubjList, Qt::Key_Delete);
-    Key(Form->SubjList, Qt::Key_F2);
-    Key(Form->MsgView, Qt::Key_Insert);
-    Key(Form->MsgView, Qt::Key_F2);
-    Key(Form->MsgView, Qt::Key_F2);
+    Key(Window->subjectList, Qt::Key_Insert);
+    Key(Window->subjectList, Qt::Key_Delete);
+    Key(Window->subjectList, Qt::Key_F2);
+    Key(Window->messageView, Qt::Key_Insert);
+    Key(Window->messageView, Qt::Key_F2);
+    Key(Window->messageView, Qt::Key_F2);
     EXPECT_EQ(Commands, (std::vector<MessageCommand>{MessageCommand::New, MessageCommand::Delete,
                                                      MessageCommand::Edit, MessageCommand::New,
                                                      MessageCommand::Edit, MessageCommand::Edit}));
-    EXPECT_EQ(Form->F2Count, 2);
+    EXPECT_EQ(Window->F2Count, 2);
 
     // Enter shows the message again only in the list zoom.
-    Form->SubjList->SelectRow(0);
-    Form->ClearMessageHeader();
-    Key(Form->SubjList, Qt::Key_Return);
-    EXPECT_TRUE(Form->Header->LBSubj->text().isEmpty());
-    Form->SubjListDblClick();
-    ASSERT_EQ(Form->ZoomMode, 2);
-    Key(Form->SubjList, Qt::Key_Return);
-    EXPECT_EQ(Form->Header->LBSubj->text(), QStringLiteral("Fido 1"));
+    Window->subjectList->SelectRow(0);
+    Window->ClearMessageHeader();
+    Key(Window->subjectList, Qt::Key_Return);
+    EXPECT_TRUE(Window->messageHeader->subjectField->text().isEmpty());
+    Window->ListZoomClick();
+    ASSERT_EQ(Window->ZoomMode, 2);
+    Key(Window->subjectList, Qt::Key_Return);
+    EXPECT_EQ(Window->messageHeader->subjectField->text(), QStringLiteral("Fido 1"));
 
     // Escape in the view enlarges the tree; Enter in the tree zoom goes back.
-    Key(Form->MsgView, Qt::Key_Escape);
-    EXPECT_EQ(Form->ZoomMode, 1);
-    Key(Form->EchoTree, Qt::Key_Return);
-    EXPECT_EQ(Form->ZoomMode, 0);
+    Key(Window->messageView, Qt::Key_Escape);
+    EXPECT_EQ(Window->ZoomMode, 1);
+    Key(Window->areaTree, Qt::Key_Return);
+    EXPECT_EQ(Window->ZoomMode, 0);
 }
 
 TEST_F(MainArea, RescanKeepsTheOpenAreaAndItsPosition) {
-    Form->EchoTree->SelectNode(InMail(1));
-    Form->SubjList->SelectRow(4);
-    Form->Rescanbases1Click();
-    EXPECT_EQ(Form->SubjList->Count(), 5);
-    EXPECT_EQ(Form->SubjList->SelectedRow(), 4);
-    EXPECT_EQ(Form->OpenedArea(), InMail(1)->Echo);
+    Window->areaTree->SelectNode(InMail(1));
+    Window->subjectList->SelectRow(4);
+    Window->RescanBasesClick();
+    EXPECT_EQ(Window->subjectList->Count(), 5);
+    EXPECT_EQ(Window->subjectList->SelectedRow(), 4);
+    EXPECT_EQ(Window->OpenedArea(), InMail(1)->Echo);
 }
 
 TEST_F(MainArea, ResetScannedRefreshesTheOpenAreaWithNewMail) {
-    Form->EchoTree->SelectNode(InMail(0));
+    Window->areaTree->SelectNode(InMail(0));
     TestHome::WriteMessage(*InMail(0)->Echo, {"Fido 4"});
-    Form->ResetScaned1Click();
-    EXPECT_EQ(Form->SubjList->Count(), 4);
-    EXPECT_EQ(Form->OpenedArea(), InMail(0)->Echo);
+    Window->ResetScannedClick();
+    EXPECT_EQ(Window->subjectList->Count(), 4);
+    EXPECT_EQ(Window->OpenedArea(), InMail(0)->Echo);
 }
 
 TEST_F(MainArea, SelectUserClosesTheAreaUnderTheProfileThatReadIt) {
-    Form->EchoTree->SelectNode(InMail(0));
-    Form->SubjList->SelectRow(2);
+    Window->areaTree->SelectNode(InMail(0));
+    Window->subjectList->SelectRow(2);
     // One profile: Select user asks nothing and rebuilds the tree.
-    Form->Selectuser1Click();
-    EXPECT_EQ(Form->OpenedArea(), nullptr);
-    EXPECT_EQ(Form->SubjList->Count(), 0);
-    EXPECT_EQ(Form->windowTitle(), QStringLiteral("Runel v0.15b forever"));
+    Window->SelectUserClick();
+    EXPECT_EQ(Window->OpenedArea(), nullptr);
+    EXPECT_EQ(Window->subjectList->Count(), 0);
+    EXPECT_EQ(Window->windowTitle(), QStringLiteral("Runel v0.15b forever"));
     MessageBase* base = GetBase(*InMail(0)->Echo);
     base->ReadLastRead();
     EXPECT_EQ(base->IndexOf(base->GetLastRead()), 2);
 }
 
 TEST_F(MainArea, OtherLettersNeitherCommandNorMoveTheSelection) {
-    Form->EchoTree->SelectNode(InMail(0));
-    Form->SubjList->SelectRow(1);
+    Window->areaTree->SelectNode(InMail(0));
+    Window->subjectList->SelectRow(1);
     // Every subject starts with "F"; a list box's letter search would jump to another row.
     for (const char* text : {"F", "f", "x", "1"})
-        Key(Form->SubjList, 0, QString::fromLatin1(text));
-    EXPECT_EQ(Form->SubjList->SelectedRow(), 1);
-    EXPECT_EQ(Form->Header->LBSubj->text(), QStringLiteral("Fido 2"));
+        Key(Window->subjectList, 0, QString::fromLatin1(text));
+    EXPECT_EQ(Window->subjectList->SelectedRow(), 1);
+    EXPECT_EQ(Window->messageHeader->subjectField->text(), QStringLiteral("Fido 2"));
     EXPECT_TRUE(Commands.empty());
 }
 
 TEST_F(MainArea, LettersTypedWithCtrlOrAltAreNoCommandLetters) {
-    Form->show();
+    Window->show();
     SelectAreaWithoutMessage();
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{Form->SubjList, Form->MsgView, Form->Header->LBSubj}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{Window->subjectList, Window->messageView,
+                                                      Window->messageHeader->subjectField}) {
         QTest::keyClick(w, Qt::Key_T, Qt::AltModifier);
         QTest::keyClick(w, Qt::Key_R, Qt::ControlModifier | Qt::AltModifier);
     }
     EXPECT_TRUE(Commands.empty());
-    QTest::keyClick(Form->MsgView, Qt::Key_T);
+    QTest::keyClick(Window->messageView, Qt::Key_T);
     EXPECT_EQ(Commands, std::vector<MessageCommand>{MessageCommand::ReplyRecipientInArea});
 }
 
 TEST_F(MainArea, DoubleClickBelowTheRowsZoomsTheList) {
-    Form->resize(800, 600);
-    Form->show();
-    Form->EchoTree->SelectNode(Top(1));
+    Window->resize(800, 600);
+    Window->show();
+    Window->areaTree->SelectNode(Top(1));
     QApplication::processEvents();
-    QWidget* vp = Form->SubjList->viewport();
+    QWidget* vp = Window->subjectList->viewport();
     ASSERT_GT(vp->height(), 60);
     QTest::mouseDClick(vp, Qt::LeftButton, Qt::NoModifier, QPoint(20, vp->height() - 5));
-    EXPECT_EQ(Form->ZoomMode, 2);
-    EXPECT_TRUE(Form->SubjList1->isChecked());
+    EXPECT_EQ(Window->ZoomMode, 2);
+    EXPECT_TRUE(Window->listZoomAction->isChecked());
 }
 
 TEST_F(MainArea, TheShownRowCannotBeDeselected) {
-    Form->resize(800, 600);
-    Form->show();
-    Form->EchoTree->SelectNode(InMail(0));
-    Form->SubjList->SelectRow(1);
+    Window->resize(800, 600);
+    Window->show();
+    Window->areaTree->SelectNode(InMail(0));
+    Window->subjectList->SelectRow(1);
     QApplication::processEvents();
-    const QRect row = Form->SubjList->visualRect(Form->SubjList->Model()->index(1));
-    QTest::mouseClick(Form->SubjList->viewport(), Qt::LeftButton, Qt::ControlModifier,
+    const QRect row = Window->subjectList->visualRect(Window->subjectList->Model()->index(1));
+    QTest::mouseClick(Window->subjectList->viewport(), Qt::LeftButton, Qt::ControlModifier,
                       row.center());
-    EXPECT_EQ(Form->SubjList->SelectedRow(), 1);
+    EXPECT_EQ(Window->subjectList->SelectedRow(), 1);
     // Next goes on from the row shown, not from the top.
-    Form->NextMSGClick();
-    EXPECT_EQ(Form->SubjList->SelectedRow(), 2);
-    EXPECT_EQ(Form->Header->LBSubj->text(), QStringLiteral("Fido 3"));
+    Window->NextMessageClick();
+    EXPECT_EQ(Window->subjectList->SelectedRow(), 2);
+    EXPECT_EQ(Window->messageHeader->subjectField->text(), QStringLiteral("Fido 3"));
 }
 
 TEST_F(MainArea, AClickOnARowShowsThatMessage) {
-    Form->resize(800, 600);
-    Form->show();
-    Form->EchoTree->SelectNode(InMail(1));
+    Window->resize(800, 600);
+    Window->show();
+    Window->areaTree->SelectNode(InMail(1));
     QApplication::processEvents();
-    ASSERT_EQ(Form->SubjList->SelectedRow(), 2);
+    ASSERT_EQ(Window->subjectList->SelectedRow(), 2);
     for (const int row : {4, 0, 3}) {
-        const QRect r = Form->SubjList->visualRect(Form->SubjList->Model()->index(row));
-        QTest::mouseClick(Form->SubjList->viewport(), Qt::LeftButton, Qt::NoModifier, r.center());
-        EXPECT_EQ(Form->SubjList->SelectedRow(), row);
-        EXPECT_EQ(Form->Header->LBSubj->text(), QStringLiteral("Sq %1").arg(row + 1));
-        EXPECT_EQ(Form->Header->UMsgID->text(), QStringLiteral("%1 / 5").arg(row + 1));
+        const QRect r = Window->subjectList->visualRect(Window->subjectList->Model()->index(row));
+        QTest::mouseClick(Window->subjectList->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          r.center());
+        EXPECT_EQ(Window->subjectList->SelectedRow(), row);
+        EXPECT_EQ(Window->messageHeader->subjectField->text(),
+                  QStringLiteral("Sq %1").arg(row + 1));
+        EXPECT_EQ(Window->messageHeader->positionLabel->text(),
+                  QStringLiteral("%1 / 5").arg(row + 1));
     }
     // The clicked message is the last-read one, and the zoom of a double click is unchanged.
-    EXPECT_EQ(Form->ZoomMode, 0);
+    EXPECT_EQ(Window->ZoomMode, 0);
     MessageBase* base = GetBase(*InMail(1)->Echo);
     EXPECT_EQ(base->IndexOf(base->GetLastRead()), 3);
 }
 
 TEST_F(MainArea, SelectedRowHasItsIconOnTheNormalBackground) {
-    Form->resize(800, 600);
-    Form->show();
-    Form->EchoTree->SelectNode(InMail(0));
-    Form->SubjList->SelectRow(1);
-    Form->SubjList->setFocus();
+    Window->resize(800, 600);
+    Window->show();
+    Window->areaTree->SelectNode(InMail(0));
+    Window->subjectList->SelectRow(1);
+    Window->subjectList->setFocus();
     QApplication::processEvents();
-    const QImage shot = Form->SubjList->viewport()->grab().toImage();
-    const QRect selected = Form->SubjList->visualRect(Form->SubjList->Model()->index(1));
-    const QRect other = Form->SubjList->visualRect(Form->SubjList->Model()->index(0));
+    const QImage shot = Window->subjectList->viewport()->grab().toImage();
+    const QRect selected = Window->subjectList->visualRect(Window->subjectList->Model()->index(1));
+    const QRect other = Window->subjectList->visualRect(Window->subjectList->Model()->index(0));
     ASSERT_GE(selected.height(), 16);
-    const QPalette& pal = Form->SubjList->palette();
+    const QPalette& pal = Window->subjectList->palette();
     const QColor base = pal.color(QPalette::Active, QPalette::Base);
     const QColor highlight = pal.color(QPalette::Active, QPalette::Highlight);
     ASSERT_NE(base, highlight);
@@ -434,22 +439,22 @@ TEST_P(MainAreaRefresh, NewMailKeepsTheShownMessageSelected) {
     Area* echo = home.AddArea(GetParam().BaseType, "Area", "AREA", Numbered("M", 4));
     user->AreaTree.push_back(AreaEntry(echo));
     TestHome::Save();
-    MainWindow form(Args({"-U1"}));
+    MainWindow window(Args({"-U1"}));
     AreaNode* node = CurrentUser->AreaTree[0].get();
-    form.EchoTree->SelectNode(node);
-    form.SubjList->SelectRow(2);
+    window.areaTree->SelectNode(node);
+    window.subjectList->SelectRow(2);
     TestHome::WriteMessage(*node->Echo, {"M 5"});
-    form.RefreshArea();
-    ASSERT_EQ(form.SubjList->Count(), 5);
-    EXPECT_EQ(form.SubjList->SelectedRow(), 2);
-    EXPECT_EQ(form.Header->LBSubj->text(), QStringLiteral("M 3"));
-    EXPECT_EQ(form.Header->UMsgID->text(), QStringLiteral("3 / 5"));
-    EXPECT_EQ(form.OpenedArea(), node->Echo);
+    window.RefreshArea();
+    ASSERT_EQ(window.subjectList->Count(), 5);
+    EXPECT_EQ(window.subjectList->SelectedRow(), 2);
+    EXPECT_EQ(window.messageHeader->subjectField->text(), QStringLiteral("M 3"));
+    EXPECT_EQ(window.messageHeader->positionLabel->text(), QStringLiteral("3 / 5"));
+    EXPECT_EQ(window.OpenedArea(), node->Echo);
     // Nothing selected in the tree: nothing happens.
-    form.EchoTree->SelectNode(nullptr);
-    form.RefreshArea();
-    EXPECT_EQ(form.SubjList->Count(), 0);
-    EXPECT_EQ(form.OpenedArea(), nullptr);
+    window.areaTree->SelectNode(nullptr);
+    window.RefreshArea();
+    EXPECT_EQ(window.subjectList->Count(), 0);
+    EXPECT_EQ(window.OpenedArea(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bases, MainAreaRefresh,
@@ -466,21 +471,21 @@ TEST(MainAreaProfiles, ChangingTheProfileWritesTheMarkOfTheOneThatRead) {
     first->AreaTree.push_back(AreaEntry(echo));
     second->AreaTree.push_back(AreaEntry(echo));
     TestHome::Save();
-    MainWindow form(Args({"-U1"}));
-    form.EchoTree->SelectNode(CurrentUser->AreaTree[0].get());
-    form.SubjList->SelectRow(3);
-    form.ParseUserOption(QStringLiteral("-U2"));
+    MainWindow window(Args({"-U1"}));
+    window.areaTree->SelectNode(CurrentUser->AreaTree[0].get());
+    window.subjectList->SelectRow(3);
+    window.ParseUserOption(QStringLiteral("-U2"));
     ASSERT_EQ(CurrentUser->UserId, 2);
-    EXPECT_EQ(form.OpenedArea(), nullptr);
-    EXPECT_EQ(form.SubjList->Count(), 0);
-    EXPECT_TRUE(form.Header->LBSubj->text().isEmpty());
-    EXPECT_EQ(form.MsgView->LineCount(), 0);
+    EXPECT_EQ(window.OpenedArea(), nullptr);
+    EXPECT_EQ(window.subjectList->Count(), 0);
+    EXPECT_TRUE(window.messageHeader->subjectField->text().isEmpty());
+    EXPECT_EQ(window.messageView->LineCount(), 0);
     // The second profile starts where it left off; the first one's mark is on disk.
-    form.EchoTree->SelectNode(CurrentUser->AreaTree[0].get());
-    EXPECT_EQ(form.SubjList->SelectedRow(), 1);
-    form.ParseUserOption(QStringLiteral("-U1"));
-    form.EchoTree->SelectNode(CurrentUser->AreaTree[0].get());
-    EXPECT_EQ(form.SubjList->SelectedRow(), 3);
+    window.areaTree->SelectNode(CurrentUser->AreaTree[0].get());
+    EXPECT_EQ(window.subjectList->SelectedRow(), 1);
+    window.ParseUserOption(QStringLiteral("-U1"));
+    window.areaTree->SelectNode(CurrentUser->AreaTree[0].get());
+    EXPECT_EQ(window.subjectList->SelectedRow(), 3);
 }
 
 } // namespace

@@ -54,7 +54,7 @@ std::vector<AreaTestMessage> Numbered(const std::string& prefix, int n, uint16_t
 // and the main window on it. Modal windows nobody answers are closed and noted.
 struct World {
     TestHome Home;
-    std::unique_ptr<MainWindow> Form;
+    std::unique_ptr<MainWindow> Window;
     ModalWatchdog Watchdog;
 
     World(const std::vector<AreaTestMessage>& fido, const std::vector<AreaTestMessage>& squish) {
@@ -68,11 +68,11 @@ struct World {
         user->AreaTree.push_back(std::move(mail));
         user->AreaTree.push_back(FolderNode("Empty"));
         TestHome::Save();
-        Form = std::make_unique<MainWindow>(Args({"-U1"}));
-        Form->EchoTree->expandAll();
+        Window = std::make_unique<MainWindow>(Args({"-U1"}));
+        Window->areaTree->expandAll();
     }
     ~World() {
-        Form.reset();
+        Window.reset();
         EXPECT_TRUE(Watchdog.Closed.isEmpty())
             << Watchdog.Closed.join(QStringLiteral(", ")).toStdString();
     }
@@ -92,18 +92,18 @@ struct World {
     AreaNode* SquishNode() const { return MailFolder()->Children[1].get(); }
 
     void Open(AreaNode* node, int row) {
-        Form->EchoTree->SelectNode(node);
-        Form->SubjList->SelectRow(row);
+        Window->areaTree->SelectNode(node);
+        Window->subjectList->SelectRow(row);
     }
     SubjectTexts ListSubjects() const {
         SubjectTexts out;
-        for (int i = 0; i < Form->SubjList->Count(); ++i)
-            out.push_back(Form->SubjList->Model()->MessageAt(i)->Subject);
+        for (int i = 0; i < Window->subjectList->Count(); ++i)
+            out.push_back(Window->subjectList->Model()->MessageAt(i)->Subject);
         return out;
     }
-    std::string Shown() const { return Form->Header->LBSubj->text().toStdString(); }
+    std::string Shown() const { return Window->messageHeader->subjectField->text().toStdString(); }
     QAction* Action(const char* name) const {
-        QAction* a = Form->findChild<QAction*>(QString::fromLatin1(name));
+        QAction* a = Window->findChild<QAction*>(QString::fromLatin1(name));
         EXPECT_NE(a, nullptr) << name;
         return a;
     }
@@ -142,10 +142,10 @@ void PickArea(ModalAnswerer& answerer, const AreaNode* folder, const AreaNode* t
         ASSERT_NE(picker, nullptr) << w->metaObject()->className();
         EXPECT_EQ(picker->windowTitle(), QStringLiteral(">> Answer In Area:"));
         picker->SelectNode(folder);
-        EXPECT_FALSE(picker->BBOK->isEnabled());
+        EXPECT_FALSE(picker->okButton->isEnabled());
         picker->SelectNode(target);
-        EXPECT_TRUE(picker->BBOK->isEnabled());
-        picker->BBOK->click();
+        EXPECT_TRUE(picker->okButton->isEnabled());
+        picker->okButton->click();
     });
 }
 
@@ -204,7 +204,7 @@ TEST(MainCommands, DeleteAsksAsTheProfileAndTheSentBitRequire) {
         QStringList asked;
         for (B::StandardButton answer : c.Answers)
             answerer.Then([&asked, answer](QWidget* m) { asked << AnswerBox(m, answer); });
-        w.Form->DelMSG->click();
+        w.Window->deleteMessageButton->click();
         EXPECT_EQ(answerer.Pending(), 0u);
         EXPECT_EQ(asked, c.Questions);
         const SubjectTexts left = c.Deleted ? SubjectTexts{"Fido 1", "Fido 3"}
@@ -212,7 +212,7 @@ TEST(MainCommands, DeleteAsksAsTheProfileAndTheSentBitRequire) {
         EXPECT_EQ(w.ListSubjects(), left);
         EXPECT_EQ(StoredAreaCopy(*w.FidoNode()->Echo).Subjects(), left);
         // The row keeps its place: the next message moves up into it, or it stays itself.
-        EXPECT_EQ(w.Form->SubjList->SelectedRow(), 1);
+        EXPECT_EQ(w.Window->subjectList->SelectedRow(), 1);
         EXPECT_EQ(w.Shown(), left[1]);
     }
 }
@@ -228,23 +228,23 @@ TEST(MainCommands, DeleteKeysWalkTheSelectionDownToAnEmptyList) {
             QApplication::sendEvent(target, &e);
         };
         // The last row: the new last row is selected.
-        press(w.Form->SubjList);
-        EXPECT_EQ(w.Form->SubjList->SelectedRow(), 1);
+        press(w.Window->subjectList);
+        EXPECT_EQ(w.Window->subjectList->SelectedRow(), 1);
         EXPECT_EQ(w.Shown(), prefix + " 2");
-        EXPECT_EQ(w.Form->Header->UMsgID->text(), QStringLiteral("2 / 2"));
+        EXPECT_EQ(w.Window->messageHeader->positionLabel->text(), QStringLiteral("2 / 2"));
         // The first row, from the view: the next message takes its place.
-        w.Form->SubjList->SelectRow(0);
-        press(w.Form->MsgView);
-        EXPECT_EQ(w.Form->SubjList->SelectedRow(), 0);
+        w.Window->subjectList->SelectRow(0);
+        press(w.Window->messageView);
+        EXPECT_EQ(w.Window->subjectList->SelectedRow(), 0);
         EXPECT_EQ(w.Shown(), prefix + " 2");
-        EXPECT_EQ(w.Form->Header->UMsgID->text(), QStringLiteral("1 / 1"));
+        EXPECT_EQ(w.Window->messageHeader->positionLabel->text(), QStringLiteral("1 / 1"));
         // The only row: nothing is left to show.
-        w.Form->Delete1->trigger();
-        EXPECT_EQ(w.Form->SubjList->Count(), 0);
-        EXPECT_EQ(w.Form->SubjList->SelectedRow(), -1);
+        w.Window->deleteMessageAction->trigger();
+        EXPECT_EQ(w.Window->subjectList->Count(), 0);
+        EXPECT_EQ(w.Window->subjectList->SelectedRow(), -1);
         EXPECT_TRUE(w.Shown().empty());
-        EXPECT_TRUE(w.Form->Header->LBFName->text().isEmpty());
-        EXPECT_EQ(w.Form->MsgView->LineCount(), 0);
+        EXPECT_TRUE(w.Window->messageHeader->fromNameField->text().isEmpty());
+        EXPECT_EQ(w.Window->messageView->LineCount(), 0);
         EXPECT_EQ(StoredAreaCopy(*node->Echo).Count(), 0);
     }
 }
@@ -254,21 +254,22 @@ TEST(MainCommands, CommandsWithoutTheirSelectionDoNothing) {
     const MessageCommand commands[] = {MessageCommand::Delete, MessageCommand::Copy,
                                        MessageCommand::Move, MessageCommand::Write};
     // A folder: the buttons are off and the commands ask nothing.
-    w.Form->EchoTree->SelectNode(w.EmptyFolder());
-    EXPECT_FALSE(w.Form->DelMSG->isEnabled());
-    EXPECT_FALSE(w.Form->WriteMSG->isEnabled());
+    w.Window->areaTree->SelectNode(w.EmptyFolder());
+    EXPECT_FALSE(w.Window->deleteMessageButton->isEnabled());
+    EXPECT_FALSE(w.Window->writeToFileButton->isEnabled());
     for (MessageCommand c : commands)
-        w.Form->RunMessageCommand(c);
+        w.Window->RunMessageCommand(c);
     // An area with no message selected.
     w.Open(w.FidoNode(), -1);
-    EXPECT_TRUE(w.Form->DelMSG->isEnabled());
-    EXPECT_TRUE(w.Form->WriteMSG->isEnabled());
-    for (const char* name : {"CopyMessage1", "MoveMessage1", "FCopy", "FMove"})
+    EXPECT_TRUE(w.Window->deleteMessageButton->isEnabled());
+    EXPECT_TRUE(w.Window->writeToFileButton->isEnabled());
+    for (const char* name : {"copyMessageAction", "moveMessageAction", "copyMessageDropDownAction",
+                             "moveMessageDropDownAction"})
         EXPECT_TRUE(w.Action(name)->isEnabled()) << name;
     for (MessageCommand c : commands)
-        w.Form->RunMessageCommand(c);
+        w.Window->RunMessageCommand(c);
     EXPECT_EQ(StoredAreaCopy(*w.FidoNode()->Echo).Count(), 2);
-    EXPECT_EQ(w.Form->SubjList->Count(), 2);
+    EXPECT_EQ(w.Window->subjectList->Count(), 2);
     // The watchdog (checked at the end) saw no window.
 }
 
@@ -280,13 +281,13 @@ TEST(MainCommands, CopyStoresTheMessageInThePickedAreaAndKeepsTheList) {
     w.Open(w.FidoNode(), 1);
     ModalAnswerer answerer;
     PickArea(answerer, w.MailFolder(), w.SquishNode());
-    w.Action("FCopy")->trigger();
+    w.Action("copyMessageDropDownAction")->trigger();
     EXPECT_EQ(answerer.Pending(), 0u);
 
     EXPECT_EQ(w.ListSubjects(), (SubjectTexts{"Fido 1", "Fido 2", "Fido 3"}));
-    EXPECT_EQ(w.Form->SubjList->SelectedRow(), 1);
+    EXPECT_EQ(w.Window->subjectList->SelectedRow(), 1);
     EXPECT_EQ(w.Shown(), "Fido 2");
-    EXPECT_EQ(w.Form->OpenedArea(), w.FidoNode()->Echo);
+    EXPECT_EQ(w.Window->OpenedArea(), w.FidoNode()->Echo);
     StoredAreaCopy fido(*w.FidoNode()->Echo);
     StoredAreaCopy squish(*w.SquishNode()->Echo);
     EXPECT_EQ(fido.Count(), 3);
@@ -297,12 +298,12 @@ TEST(MainCommands, CopyStoresTheMessageInThePickedAreaAndKeepsTheList) {
 TEST(MainCommands, CancelledPickerChangesNothing) {
     World w(Numbered("Fido", 2), Numbered("Sq", 2));
     w.Open(w.FidoNode(), 0);
-    for (const char* name : {"CopyMessage1", "MoveMessage1"}) {
+    for (const char* name : {"copyMessageAction", "moveMessageAction"}) {
         ModalAnswerer answerer;
         answerer.Then([](QWidget* m) {
             auto* picker = qobject_cast<AreaPickerDialog*>(m);
             ASSERT_NE(picker, nullptr);
-            picker->BBCancel->click();
+            picker->cancelButton->click();
         });
         w.Action(name)->trigger();
         EXPECT_EQ(answerer.Pending(), 0u);
@@ -319,11 +320,11 @@ TEST(MainCommands, MoveTakesTheMessageOutOfTheListIntoTheOtherArea) {
     StoredAreaCopy before(*w.SquishNode()->Echo);
     ModalAnswerer answerer;
     PickArea(answerer, w.EmptyFolder(), w.FidoNode());
-    w.Action("MoveMessage1")->trigger();
+    w.Action("moveMessageAction")->trigger();
     EXPECT_EQ(answerer.Pending(), 0u);
 
     EXPECT_EQ(w.ListSubjects(), (SubjectTexts{"Sq 2", "Sq 3"}));
-    EXPECT_EQ(w.Form->SubjList->SelectedRow(), 0);
+    EXPECT_EQ(w.Window->subjectList->SelectedRow(), 0);
     EXPECT_EQ(w.Shown(), "Sq 2");
     EXPECT_EQ(StoredAreaCopy(*w.SquishNode()->Echo).Subjects(), (SubjectTexts{"Sq 2", "Sq 3"}));
     StoredAreaCopy fido(*w.FidoNode()->Echo);
@@ -336,13 +337,13 @@ TEST(MainCommands, MovingTheLastMessageLeavesNothingShown) {
     w.Open(w.FidoNode(), 2);
     ModalAnswerer answerer;
     PickArea(answerer, w.MailFolder(), w.SquishNode());
-    w.Action("FMove")->trigger();
+    w.Action("moveMessageDropDownAction")->trigger();
     EXPECT_EQ(answerer.Pending(), 0u);
     EXPECT_EQ(w.ListSubjects(), (SubjectTexts{"Fido 1", "Fido 2"}));
     // The mark of the moved message lies past the end now: the header shows no stale message.
-    EXPECT_EQ(w.Form->SubjList->SelectedRow(), -1);
+    EXPECT_EQ(w.Window->subjectList->SelectedRow(), -1);
     EXPECT_TRUE(w.Shown().empty());
-    EXPECT_EQ(w.Form->MsgView->LineCount(), 0);
+    EXPECT_EQ(w.Window->messageView->LineCount(), 0);
     EXPECT_EQ(StoredAreaCopy(*w.SquishNode()->Echo).Subjects(), (SubjectTexts{"Fido 3"}));
 }
 
@@ -351,7 +352,7 @@ TEST(MainCommands, MoveIntoTheSameAreaStoresTheCopyAndDeletesTheOriginal) {
     w.Open(w.FidoNode(), 0);
     ModalAnswerer answerer;
     PickArea(answerer, w.MailFolder(), w.FidoNode());
-    w.Action("FMove")->trigger();
+    w.Action("moveMessageDropDownAction")->trigger();
     EXPECT_EQ(answerer.Pending(), 0u);
     const SubjectTexts moved{"Fido 2", "Fido 3", "Fido 1"};
     EXPECT_EQ(w.ListSubjects(), moved);
@@ -368,11 +369,11 @@ TEST(MainCommands, AFailedMoveShowsTheErrorAndChangesNeitherArea) {
     PickArea(answerer, w.MailFolder(), w.FidoNode());
     QString error;
     answerer.Then([&](QWidget* m) { error = AnswerBox(m, QMessageBox::Ok); });
-    w.Action("MoveMessage1")->trigger();
+    w.Action("moveMessageAction")->trigger();
     EXPECT_EQ(answerer.Pending(), 0u);
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(w.ListSubjects(), (SubjectTexts{"Sq 1", "Sq 2"}));
-    EXPECT_EQ(w.Form->SubjList->SelectedRow(), 1);
+    EXPECT_EQ(w.Window->subjectList->SelectedRow(), 1);
     EXPECT_EQ(w.Shown(), "Sq 2");
     EXPECT_EQ(StoredAreaCopy(*w.SquishNode()->Echo).Subjects(), (SubjectTexts{"Sq 1", "Sq 2"}));
     EXPECT_FALSE(fs::exists(w.FidoNode()->Echo->Path));
@@ -387,7 +388,7 @@ protected:
     ModalAnswerer Answerer;
 
     void SetUp() override { W.Open(W.FidoNode(), 1); }
-    Message& Shown() const { return *W.Form->SubjList->Model()->MessageAt(1); }
+    Message& Shown() const { return *W.Window->subjectList->Model()->MessageAt(1); }
     std::string File(const std::string& name) const { return W.Home.PathOf(name); }
 
     // The save dialog answered with `path` (or cancelled when empty).
@@ -415,7 +416,7 @@ protected:
 
 TEST_F(MainWrite, ANewFileGetsTheFramedTextAndTheDefaultExtension) {
     SaveAs(File("saved"));
-    W.Form->WriteMSG->click();
+    W.Window->writeToFileButton->click();
     EXPECT_EQ(Answerer.Pending(), 0u);
     const std::string text = MessageWriteText(Shown(), false);
     EXPECT_EQ(FileBytes(File("saved.txt")), text);
@@ -427,20 +428,20 @@ TEST_F(MainWrite, NoAppendsToTheFileAndYesReplacesIt) {
     const std::string path = File("out.txt");
     const std::string plain = MessageWriteText(Shown(), false);
     SaveAs(path);
-    W.Form->Write1->trigger();
+    W.Window->writeToFileAction->trigger();
     QString asked;
     SaveAs(path);
     Answer(QMessageBox::No, &asked);
-    W.Form->Write1->trigger();
+    W.Window->writeToFileAction->trigger();
     EXPECT_EQ(asked, QString::fromLatin1(kExistsText));
     EXPECT_EQ(FileBytes(path), plain + plain);
 
     // With the hidden lines shown, the text carries them; Yes starts the file anew.
-    W.Form->Hiddeninfo1->trigger();
+    W.Window->hiddenInfoAction->trigger();
     asked.clear();
     SaveAs(path);
     Answer(QMessageBox::Yes, &asked);
-    W.Form->Write1->trigger();
+    W.Window->writeToFileAction->trigger();
     EXPECT_EQ(Answerer.Pending(), 0u);
     EXPECT_EQ(asked, QString::fromLatin1(kExistsText));
     const std::string hidden = MessageWriteText(Shown(), true);
@@ -450,12 +451,12 @@ TEST_F(MainWrite, NoAppendsToTheFileAndYesReplacesIt) {
 
 TEST_F(MainWrite, CancelWritesNothingAndAnUncreatableFileIsReported) {
     SaveAs("");
-    W.Form->Write1->trigger();
+    W.Window->writeToFileAction->trigger();
     const std::string path = File("missing-dir/out.txt");
     QString error;
     SaveAs(path);
     Answer(QMessageBox::Ok, &error);
-    W.Form->Write1->trigger();
+    W.Window->writeToFileAction->trigger();
     EXPECT_EQ(Answerer.Pending(), 0u);
     EXPECT_FALSE(error.isEmpty());
     EXPECT_FALSE(fs::exists(path));

@@ -19,107 +19,111 @@ namespace {
 class MainLayout : public ::testing::Test {
 protected:
     TestHome Home;
-    std::unique_ptr<MainWindow> Form;
+    std::unique_ptr<MainWindow> Window;
 
     void SetUp() override {
         Home.AddUser("Point Operator", 1);
         TestHome::Save();
-        Form = std::make_unique<MainWindow>(Args({"-U1"}));
-        Form->resize(900, 700);
-        Form->show();
+        Window = std::make_unique<MainWindow>(Args({"-U1"}));
+        Window->resize(900, 700);
+        Window->show();
         QApplication::processEvents();
         // A layout of the user's own, not one of the zoom proportions.
-        Form->DCSplitter2->setSizes({211, 900});
-        Form->DCSplitter1->setSizes({190, 700});
+        Window->treeSplitter->setSizes({211, 900});
+        Window->messageSplitter->setSizes({190, 700});
         QApplication::processEvents();
     }
-    void TearDown() override { Form.reset(); }
+    void TearDown() override { Window.reset(); }
 
-    int TreeWidth() const { return Form->EchoTree->width(); }
-    int PanelHeight() const { return Form->Panel1->height(); }
-    int ClientWidth() const { return Form->centralWidget()->width(); }
-    int ClientHeight() const { return Form->centralWidget()->height(); }
+    int TreeWidth() const { return Window->areaTree->width(); }
+    int PanelHeight() const { return Window->upperPane->height(); }
+    int ClientWidth() const { return Window->centralWidget()->width(); }
+    int ClientHeight() const { return Window->centralWidget()->height(); }
 };
 
 TEST_F(MainLayout, TreeZoomTwiceRestoresTheProportions) {
     const int tree = TreeWidth(), panel = PanelHeight();
-    Form->TreeView1->trigger();
-    EXPECT_EQ(Form->ZoomMode, 1);
-    EXPECT_TRUE(Form->TreeView1->isChecked());
-    EXPECT_FALSE(Form->TreeView1->icon().isNull()); // the tick image
+    Window->treeZoomAction->trigger();
+    EXPECT_EQ(Window->ZoomMode, 1);
+    EXPECT_TRUE(Window->treeZoomAction->isChecked());
+    EXPECT_FALSE(Window->treeZoomAction->icon().isNull()); // the tick image
     EXPECT_EQ(TreeWidth(), ClientWidth() / 2);
     EXPECT_EQ(PanelHeight(), ClientHeight() * 3 / 4);
-    Form->TreeView1->trigger();
-    EXPECT_EQ(Form->ZoomMode, 0);
-    EXPECT_FALSE(Form->TreeView1->isChecked());
-    EXPECT_TRUE(Form->TreeView1->icon().isNull());
+    Window->treeZoomAction->trigger();
+    EXPECT_EQ(Window->ZoomMode, 0);
+    EXPECT_FALSE(Window->treeZoomAction->isChecked());
+    EXPECT_TRUE(Window->treeZoomAction->icon().isNull());
     EXPECT_LE(std::abs(TreeWidth() - tree), 1);
     EXPECT_LE(std::abs(PanelHeight() - panel), 1);
-    EXPECT_TRUE(Form->MsgView->hasFocus() || !Form->isActiveWindow());
+    EXPECT_TRUE(Window->messageView->hasFocus() || !Window->isActiveWindow());
 }
 
 TEST_F(MainLayout, SwitchingZoomsKeepsTheFirstSavedProportions) {
     const int tree = TreeWidth(), panel = PanelHeight();
-    Form->TreeView1->trigger();
-    Form->SubjList1->trigger();
-    EXPECT_EQ(Form->ZoomMode, 2);
-    EXPECT_FALSE(Form->TreeView1->isChecked());
-    EXPECT_TRUE(Form->SubjList1->isChecked());
+    Window->treeZoomAction->trigger();
+    Window->listZoomAction->trigger();
+    EXPECT_EQ(Window->ZoomMode, 2);
+    EXPECT_FALSE(Window->treeZoomAction->isChecked());
+    EXPECT_TRUE(Window->listZoomAction->isChecked());
     EXPECT_EQ(TreeWidth(), ClientWidth() / 4);
-    Form->SubjListDblClick(); // the same toggle as the menu item
-    EXPECT_EQ(Form->ZoomMode, 0);
+    Window->ListZoomClick(); // the same toggle as the menu item
+    EXPECT_EQ(Window->ZoomMode, 0);
     EXPECT_LE(std::abs(TreeWidth() - tree), 1);
     EXPECT_LE(std::abs(PanelHeight() - panel), 1);
 }
 
 TEST_F(MainLayout, TreeZoomLeavesFullScreenAndReturnsToIt) {
-    Form->FullScreen->trigger();
-    EXPECT_TRUE(Form->Panel1->isHidden());
-    EXPECT_TRUE(Form->FullScreen->isChecked());
-    Form->TreeView1->trigger();
-    EXPECT_FALSE(Form->Panel1->isHidden());
-    EXPECT_FALSE(Form->FullScreen->isChecked());
-    EXPECT_EQ(Form->ZoomMode, 1);
-    EXPECT_TRUE(Form->WasFullScreen);
-    Form->TreeView1->trigger();
-    EXPECT_EQ(Form->ZoomMode, 0);
-    EXPECT_TRUE(Form->Panel1->isHidden());
-    EXPECT_TRUE(Form->FullScreen->isChecked());
-    Form->FullScreen->trigger();
-    EXPECT_FALSE(Form->Panel1->isHidden());
+    Window->fullScreenAction->trigger();
+    EXPECT_TRUE(Window->upperPane->isHidden());
+    EXPECT_TRUE(Window->fullScreenAction->isChecked());
+    Window->treeZoomAction->trigger();
+    EXPECT_FALSE(Window->upperPane->isHidden());
+    EXPECT_FALSE(Window->fullScreenAction->isChecked());
+    EXPECT_EQ(Window->ZoomMode, 1);
+    EXPECT_TRUE(Window->WasFullScreen);
+    Window->treeZoomAction->trigger();
+    EXPECT_EQ(Window->ZoomMode, 0);
+    EXPECT_TRUE(Window->upperPane->isHidden());
+    EXPECT_TRUE(Window->fullScreenAction->isChecked());
+    Window->fullScreenAction->trigger();
+    EXPECT_FALSE(Window->upperPane->isHidden());
 }
 
 TEST_F(MainLayout, ToolbarTogglesAndTheCloseButton) {
-    EXPECT_TRUE(Form->MMNavigation->isChecked());
-    EXPECT_TRUE(Form->MMInformation->isChecked());
-    Form->MMInformation->trigger();
-    EXPECT_TRUE(Form->TBInformation->isHidden());
-    Form->MMInformation->trigger();
-    EXPECT_FALSE(Form->TBInformation->isHidden());
-    Form->TBNavigationClose();
-    EXPECT_TRUE(Form->TBNavigation->isHidden());
-    EXPECT_FALSE(Form->MMNavigation->isChecked());
-    Form->MMNavigation->trigger();
-    EXPECT_FALSE(Form->TBNavigation->isHidden());
-    EXPECT_TRUE(Form->MMNavigation->isChecked());
+    EXPECT_TRUE(Window->navigationToolbarAction->isChecked());
+    EXPECT_TRUE(Window->informationToolbarAction->isChecked());
+    Window->informationToolbarAction->trigger();
+    EXPECT_TRUE(Window->informationToolbar->isHidden());
+    Window->informationToolbarAction->trigger();
+    EXPECT_FALSE(Window->informationToolbar->isHidden());
+    Window->NavigationToolbarClose();
+    EXPECT_TRUE(Window->navigationToolbar->isHidden());
+    EXPECT_FALSE(Window->navigationToolbarAction->isChecked());
+    Window->navigationToolbarAction->trigger();
+    EXPECT_FALSE(Window->navigationToolbar->isHidden());
+    EXPECT_TRUE(Window->navigationToolbarAction->isChecked());
 }
 
 TEST_F(MainLayout, MenusCarryTheirCaptionsAndPendingCommandsAreDisabled) {
-    EXPECT_EQ(Form->NewMessage1->text(), QStringLiteral("New                             Ins"));
-    EXPECT_EQ(Form->Write1->text(), QStringLiteral("Write                           Alt+W"));
-    EXPECT_EQ(Form->ResetScaned1->text(), QStringLiteral("Reset scaned"));
-    EXPECT_EQ(Form->MenuExit->shortcut(), QKeySequence(QStringLiteral("Alt+X")));
-    for (QAction* a : {Form->Printthismessage1, Form->General1, Form->Attachfile1})
+    EXPECT_EQ(Window->newMessageAction->text(),
+              QStringLiteral("New                             Ins"));
+    EXPECT_EQ(Window->writeToFileAction->text(),
+              QStringLiteral("Write                           Alt+W"));
+    EXPECT_EQ(Window->resetScannedAction->text(), QStringLiteral("Reset scaned"));
+    EXPECT_EQ(Window->exitAction->shortcut(), QKeySequence(QStringLiteral("Alt+X")));
+    for (QAction* a :
+         {Window->printMessageAction, Window->generalSetupAction, Window->attachFileAction})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
     // Delete and Write act on the bases and files.
-    EXPECT_TRUE(Form->Delete1->isEnabled());
-    EXPECT_TRUE(Form->Write1->isEnabled());
+    EXPECT_TRUE(Window->deleteMessageAction->isEnabled());
+    EXPECT_TRUE(Window->writeToFileAction->isEnabled());
     // The writing commands open composers.
-    EXPECT_TRUE(Form->NewMessage1->isEnabled());
-    EXPECT_TRUE(Form->EditF21->isEnabled());
-    EXPECT_TRUE(Form->AddressBook1->isEnabled());
-    EXPECT_FALSE(Form->PrintMSG->isEnabled());
-    EXPECT_EQ(Form->DelMSG->toolTip(), QStringLiteral("Delete selected messge          (Del)"));
+    EXPECT_TRUE(Window->newMessageAction->isEnabled());
+    EXPECT_TRUE(Window->editMessageAction->isEnabled());
+    EXPECT_TRUE(Window->addressBookAction->isEnabled());
+    EXPECT_FALSE(Window->printButton->isEnabled());
+    EXPECT_EQ(Window->deleteMessageButton->toolTip(),
+              QStringLiteral("Delete selected messge          (Del)"));
 }
 
 } // namespace

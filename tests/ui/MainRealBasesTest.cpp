@@ -80,28 +80,29 @@ TEST_P(MainRealBases, EveryMessageIsShownAsTheCoreReadsIt) {
     ASSERT_EQ(refBase->Count(), real.Messages);
 
     ModalWatchdog watchdog;
-    MainWindow form(Args({"-U1"}));
-    form.EchoTree->SelectNode(CurrentUser->AreaTree.front().get());
-    ASSERT_EQ(form.SubjList->Count(), real.Messages);
+    MainWindow window(Args({"-U1"}));
+    window.areaTree->SelectNode(CurrentUser->AreaTree.front().get());
+    ASSERT_EQ(window.subjectList->Count(), real.Messages);
     int withText = 0;
     for (int row = 0; row < real.Messages; ++row) {
-        form.SubjList->SelectRow(row);
+        window.subjectList->SelectRow(row);
         Message* want = refBase->GetMessage(row);
         want->Load(2);
         SCOPED_TRACE("message " + std::to_string(row + 1));
-        ASSERT_EQ(form.Header->UMsgID->text(),
+        ASSERT_EQ(window.messageHeader->positionLabel->text(),
                   QStringLiteral("%1 / %2").arg(row + 1).arg(real.Messages));
-        EXPECT_EQ(form.Header->LBSubj->text(), AnsiToQString(want->Subject));
-        EXPECT_EQ(form.Header->LBFName->text(), AnsiToQString(want->FromName));
-        EXPECT_EQ(form.Header->LBTName->text(), AnsiToQString(want->ToName));
-        EXPECT_EQ(form.Header->LBFAddr->text(), AnsiToQString(AddrToStr(want->FromAddr)));
+        EXPECT_EQ(window.messageHeader->subjectField->text(), AnsiToQString(want->Subject));
+        EXPECT_EQ(window.messageHeader->fromNameField->text(), AnsiToQString(want->FromName));
+        EXPECT_EQ(window.messageHeader->toNameField->text(), AnsiToQString(want->ToName));
+        EXPECT_EQ(window.messageHeader->fromAddressField->text(),
+                  AnsiToQString(AddrToStr(want->FromAddr)));
         // The view holds the body wrapped at 80 columns, line for line.
         StringList wrapped;
         WrapLines(wrapped, want->Body, 80);
         QStringList expected;
         for (const std::string& line : wrapped)
             expected << AnsiToQString(line);
-        EXPECT_EQ(form.MsgView->Lines(), expected);
+        EXPECT_EQ(window.messageView->Lines(), expected);
         if (!want->Body.empty())
             ++withText;
     }

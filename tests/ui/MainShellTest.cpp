@@ -50,7 +50,7 @@ QStringList MenuBarLines(const QMenuBar* bar) {
 class MainShell : public ::testing::Test {
 protected:
     TestHome Home;
-    std::unique_ptr<MainWindow> Form;
+    std::unique_ptr<MainWindow> Window;
 
     void SetUp() override {
         Profile* user = Home.AddUser("Point Operator", 1);
@@ -58,9 +58,9 @@ protected:
         user->AreaTree.push_back(AreaEntry(echo));
         user->AreaTree.push_back(FolderNode("Folder"));
         TestHome::Save();
-        Form = std::make_unique<MainWindow>(Args({"-U1"}));
+        Window = std::make_unique<MainWindow>(Args({"-U1"}));
     }
-    void TearDown() override { Form.reset(); }
+    void TearDown() override { Window.reset(); }
 };
 
 TEST_F(MainShell, TheMenuBarHoldsEveryItemInItsPlace) {
@@ -109,11 +109,11 @@ TEST_F(MainShell, TheMenuBarHoldsEveryItemInItsPlace) {
         QStringLiteral("&Help"),
         QStringLiteral("  About..."),
     };
-    EXPECT_EQ(MenuBarLines(Form->menuBar()), expected);
+    EXPECT_EQ(MenuBarLines(Window->menuBar()), expected);
 
     QStringList drops;
-    MenuLines(Form->ReplyMenu, QString(), drops);
-    MenuLines(Form->ForwardMenu, QString(), drops);
+    MenuLines(Window->replyMenu, QString(), drops);
+    MenuLines(Window->forwardMenu, QString(), drops);
     EXPECT_EQ(drops,
               QStringList({QStringLiteral("&Reply to Sender                     R"),
                            QStringLiteral("Reply to Re&cipient"), QStringLiteral("-"),
@@ -122,7 +122,7 @@ TEST_F(MainShell, TheMenuBarHoldsEveryItemInItsPlace) {
                            QStringLiteral("&Forward Message"), QStringLiteral("&Copy Message"),
                            QStringLiteral("&Move Message")}));
     QStringList popup;
-    MenuLines(Form->TreePopup, QString(), popup);
+    MenuLines(Window->treeMenu, QString(), popup);
     EXPECT_EQ(popup, QStringList({QStringLiteral("Add folder [Ctrl+A]"),
                                   QStringLiteral("Delete folder [Ctrl+D]")}));
 }
@@ -143,15 +143,15 @@ class MainShellKeys : public MainShell, public ::testing::WithParamInterface<Men
 // The view keys of the menu work from each pane, the read-only message view included.
 TEST_P(MainShellKeys, MenuKeyReachesItsToggleFromEveryPane) {
     const MenuKeyCase& c = GetParam();
-    Form->show();
-    Form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
-    Form->EchoTree->SelectNode(CurrentUser->AreaTree[0].get());
-    auto* focus = Form->findChild<QWidget*>(QString::fromLatin1(c.Focus));
+    Window->show();
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    Window->areaTree->SelectNode(CurrentUser->AreaTree[0].get());
+    auto* focus = Window->findChild<QWidget*>(QString::fromLatin1(c.Focus));
     ASSERT_NE(focus, nullptr);
     focus->setFocus();
     QApplication::processEvents();
-    auto* action = Form->findChild<QAction*>(QString::fromLatin1(c.Action));
+    auto* action = Window->findChild<QAction*>(QString::fromLatin1(c.Action));
     ASSERT_NE(action, nullptr);
     int fired = 0;
     QObject::connect(action, &QAction::triggered, [&fired] { ++fired; });
@@ -159,28 +159,29 @@ TEST_P(MainShellKeys, MenuKeyReachesItsToggleFromEveryPane) {
     EXPECT_EQ(fired, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Panes, MainShellKeys,
-                         ::testing::Values(MenuKeyCase{"MsgView", Qt::Key_T, "TreeView1"},
-                                           MenuKeyCase{"MsgView", Qt::Key_L, "SubjList1"},
-                                           MenuKeyCase{"MsgView", Qt::Key_H, "Hiddeninfo1"},
-                                           MenuKeyCase{"MsgView", Qt::Key_F, "FullScreen"},
-                                           MenuKeyCase{"MsgView", Qt::Key_E, "ExpandTree"},
-                                           MenuKeyCase{"MsgView", Qt::Key_N, "MMNavigation"},
-                                           MenuKeyCase{"MsgView", Qt::Key_I, "MMInformation"},
-                                           MenuKeyCase{"SubjList", Qt::Key_T, "TreeView1"},
-                                           MenuKeyCase{"SubjList", Qt::Key_H, "Hiddeninfo1"},
-                                           MenuKeyCase{"SubjList", Qt::Key_F, "FullScreen"},
-                                           MenuKeyCase{"EchoTree", Qt::Key_L, "SubjList1"},
-                                           MenuKeyCase{"EchoTree", Qt::Key_E, "ExpandTree"},
-                                           MenuKeyCase{"EchoTree", Qt::Key_A, "Addfolder1"}));
+INSTANTIATE_TEST_SUITE_P(
+    Panes, MainShellKeys,
+    ::testing::Values(MenuKeyCase{"messageView", Qt::Key_T, "treeZoomAction"},
+                      MenuKeyCase{"messageView", Qt::Key_L, "listZoomAction"},
+                      MenuKeyCase{"messageView", Qt::Key_H, "hiddenInfoAction"},
+                      MenuKeyCase{"messageView", Qt::Key_F, "fullScreenAction"},
+                      MenuKeyCase{"messageView", Qt::Key_E, "expandTreeAction"},
+                      MenuKeyCase{"messageView", Qt::Key_N, "navigationToolbarAction"},
+                      MenuKeyCase{"messageView", Qt::Key_I, "informationToolbarAction"},
+                      MenuKeyCase{"subjectList", Qt::Key_T, "treeZoomAction"},
+                      MenuKeyCase{"subjectList", Qt::Key_H, "hiddenInfoAction"},
+                      MenuKeyCase{"subjectList", Qt::Key_F, "fullScreenAction"},
+                      MenuKeyCase{"areaTree", Qt::Key_L, "listZoomAction"},
+                      MenuKeyCase{"areaTree", Qt::Key_E, "expandTreeAction"},
+                      MenuKeyCase{"areaTree", Qt::Key_A, "addFolderAction"}));
 
 TEST_F(MainShell, TabAndF6GoFromPaneToPane) {
-    Form->show();
-    Form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    Window->show();
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
     AreaNode* area = CurrentUser->AreaTree[0].get();
-    Form->EchoTree->SelectNode(area);
-    Form->EchoTree->setFocus();
+    Window->areaTree->SelectNode(area);
+    Window->areaTree->setFocus();
     QApplication::processEvents();
     struct Step {
         Qt::Key Key;
@@ -188,15 +189,15 @@ TEST_F(MainShell, TabAndF6GoFromPaneToPane) {
         QWidget* Focus;
     };
     const Step steps[] = {
-        {Qt::Key_Tab, Qt::NoModifier, Form->SubjList},
-        {Qt::Key_Tab, Qt::NoModifier, Form->MsgView},
-        {Qt::Key_Tab, Qt::NoModifier, Form->EchoTree},
-        {Qt::Key_Backtab, Qt::ShiftModifier, Form->MsgView},
-        {Qt::Key_Backtab, Qt::ShiftModifier, Form->SubjList},
-        {Qt::Key_F6, Qt::NoModifier, Form->MsgView},
-        {Qt::Key_F6, Qt::NoModifier, Form->EchoTree},
-        {Qt::Key_F6, Qt::NoModifier, Form->SubjList},
-        {Qt::Key_F6, Qt::ShiftModifier, Form->EchoTree},
+        {Qt::Key_Tab, Qt::NoModifier, Window->subjectList},
+        {Qt::Key_Tab, Qt::NoModifier, Window->messageView},
+        {Qt::Key_Tab, Qt::NoModifier, Window->areaTree},
+        {Qt::Key_Backtab, Qt::ShiftModifier, Window->messageView},
+        {Qt::Key_Backtab, Qt::ShiftModifier, Window->subjectList},
+        {Qt::Key_F6, Qt::NoModifier, Window->messageView},
+        {Qt::Key_F6, Qt::NoModifier, Window->areaTree},
+        {Qt::Key_F6, Qt::NoModifier, Window->subjectList},
+        {Qt::Key_F6, Qt::ShiftModifier, Window->areaTree},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(QKeySequence(s.Key | s.Mods).toString().toStdString() + " to " +
@@ -205,18 +206,18 @@ TEST_F(MainShell, TabAndF6GoFromPaneToPane) {
         EXPECT_EQ(QApplication::focusWidget(), s.Focus);
     }
     // Walking through the tree opened nothing else.
-    EXPECT_EQ(Form->EchoTree->SelectedNode(), area);
-    EXPECT_EQ(Form->OpenedArea(), area->Echo);
+    EXPECT_EQ(Window->areaTree->SelectedNode(), area);
+    EXPECT_EQ(Window->OpenedArea(), area->Echo);
 
     // From a header field Tab goes to the first pane; in full screen only the view is left.
-    Form->Header->LBSubj->setFocus();
-    QTest::keyClick(Form->Header->LBSubj, Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), Form->EchoTree);
-    Form->FullScreenClick();
-    ASSERT_TRUE(Form->MsgView->hasFocus());
-    QTest::keyClick(Form->MsgView, Qt::Key_Tab);
+    Window->messageHeader->subjectField->setFocus();
+    QTest::keyClick(Window->messageHeader->subjectField, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), Window->areaTree);
+    Window->FullScreenClick();
+    ASSERT_TRUE(Window->messageView->hasFocus());
+    QTest::keyClick(Window->messageView, Qt::Key_Tab);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
-    EXPECT_EQ(QApplication::focusWidget(), Form->MsgView);
+    EXPECT_EQ(QApplication::focusWidget(), Window->messageView);
 }
 
 struct CaptionCase {
@@ -231,15 +232,15 @@ TEST_P(MainShellCaption, AreaCaptionIsJoinedAsShortStrings) {
     Area* echo = CurrentUser->AreaTree[0]->Echo;
     echo->Name = GetParam().Name;
     echo->Tag = GetParam().Tag;
-    Form->SetAreaCaption(CurrentUser->AreaTree[0].get());
-    EXPECT_EQ(Form->windowTitle(), AnsiToQString(GetParam().Caption));
-    EXPECT_EQ(Form->StatusArea->text(), AnsiToQString(GetParam().Name));
+    Window->SetAreaCaption(CurrentUser->AreaTree[0].get());
+    EXPECT_EQ(Window->windowTitle(), AnsiToQString(GetParam().Caption));
+    EXPECT_EQ(Window->statusArea->text(), AnsiToQString(GetParam().Name));
     // A folder, or nothing, gives the idle caption and leaves the area panel as it was.
-    Form->SetAreaCaption(CurrentUser->AreaTree[1].get());
-    EXPECT_EQ(Form->windowTitle(), QStringLiteral("Runel v0.15b forever"));
-    EXPECT_EQ(Form->StatusArea->text(), AnsiToQString(GetParam().Name));
-    Form->SetAreaCaption(nullptr);
-    EXPECT_EQ(Form->windowTitle(), QStringLiteral("Runel v0.15b forever"));
+    Window->SetAreaCaption(CurrentUser->AreaTree[1].get());
+    EXPECT_EQ(Window->windowTitle(), QStringLiteral("Runel v0.15b forever"));
+    EXPECT_EQ(Window->statusArea->text(), AnsiToQString(GetParam().Name));
+    Window->SetAreaCaption(nullptr);
+    EXPECT_EQ(Window->windowTitle(), QStringLiteral("Runel v0.15b forever"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -257,22 +258,22 @@ INSTANTIATE_TEST_SUITE_P(
                     ("Runel 0.15b    Name: " + std::string(255, 'n')).substr(0, 255)}));
 
 TEST_F(MainShell, BackFromTheTrayInTheStateItWasLeftIn) {
-    Form->show();
+    Window->show();
     QApplication::processEvents();
     for (const bool maximised : {true, false}) {
         if (maximised)
-            Form->showMaximized();
+            Window->showMaximized();
         else
-            Form->showNormal();
+            Window->showNormal();
         QApplication::processEvents();
-        Form->setWindowState(Form->windowState() | Qt::WindowMinimized);
+        Window->setWindowState(Window->windowState() | Qt::WindowMinimized);
         QApplication::processEvents();
-        emit Form->FTNTray->activated(QSystemTrayIcon::Trigger);
+        emit Window->trayIcon->activated(QSystemTrayIcon::Trigger);
         QApplication::processEvents();
-        EXPECT_FALSE(Form->isMinimized());
-        EXPECT_EQ(Form->isMaximized(), maximised);
-        EXPECT_TRUE(Form->isVisible());
-        EXPECT_FALSE(Form->FTNTray->isVisible());
+        EXPECT_FALSE(Window->isMinimized());
+        EXPECT_EQ(Window->isMaximized(), maximised);
+        EXPECT_TRUE(Window->isVisible());
+        EXPECT_FALSE(Window->trayIcon->isVisible());
     }
 }
 

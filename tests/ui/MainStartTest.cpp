@@ -50,23 +50,23 @@ protected:
 };
 
 TEST_F(MainStart, NoConfigurationForcesAFirstProfileAndCancelAsksAgain) {
-    MainWindow form(Args({}));
-    EXPECT_EQ(form.windowTitle(), QStringLiteral("Runel v0.15b forever"));
-    EXPECT_EQ(form.SubjList->Count(), 0);
-    EXPECT_EQ(form.EchoTree->model()->rowCount(), 0);
+    MainWindow window(Args({}));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Runel v0.15b forever"));
+    EXPECT_EQ(window.subjectList->Count(), 0);
+    EXPECT_EQ(window.areaTree->model()->rowCount(), 0);
 
     ModalAnswerer answers;
     QStringList captions;
     answers.Then([&](QWidget* w) {
         captions << w->windowTitle();
-        Find<QPushButton>(w, "BitBtn2")->click(); // Cancel
+        Find<QPushButton>(w, "cancelButton")->click(); // Cancel
     });
     answers.Then([&](QWidget* w) {
         captions << w->windowTitle();
-        Find<QLineEdit>(w, "UserFld")->setText(QStringLiteral("Point Operator"));
-        Find<QPushButton>(w, "BitBtn1")->click(); // OK
+        Find<QLineEdit>(w, "userNameEdit")->setText(QStringLiteral("Point Operator"));
+        Find<QPushButton>(w, "okButton")->click(); // OK
     });
-    form.FormActivate();
+    window.AskForProfile();
 
     EXPECT_EQ(captions,
               QStringList({QStringLiteral("Add New User"), QStringLiteral("Add New User")}));
@@ -74,24 +74,24 @@ TEST_F(MainStart, NoConfigurationForcesAFirstProfileAndCancelAsksAgain) {
     ASSERT_EQ(CurrentUser, Users.front().get());
     EXPECT_EQ(CurrentUser->UserName, "Point Operator");
     EXPECT_EQ(CurrentUser->UserId, 1);
-    EXPECT_EQ(form.StatusUser->text(), QStringLiteral("Point Operator"));
+    EXPECT_EQ(window.statusUser->text(), QStringLiteral("Point Operator"));
     EXPECT_EQ(answers.Pending(), 0u);
 }
 
 TEST_F(MainStart, ActivatingTheWindowAsksForTheFirstProfile) {
-    MainWindow form(Args({}));
+    MainWindow window(Args({}));
     ModalAnswerer answers;
     answers.Then([&](QWidget* w) {
-        Find<QLineEdit>(w, "UserFld")->setText(QStringLiteral("Shown User"));
-        Find<QPushButton>(w, "BitBtn1")->click();
+        Find<QLineEdit>(w, "userNameEdit")->setText(QStringLiteral("Shown User"));
+        Find<QPushButton>(w, "okButton")->click();
     });
-    form.show();
-    form.activateWindow();
+    window.show();
+    window.activateWindow();
     for (int i = 0; i < 200 && !CurrentUser; ++i)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     ASSERT_NE(CurrentUser, nullptr);
     EXPECT_EQ(CurrentUser->UserName, "Shown User");
-    EXPECT_EQ(form.StatusUser->text(), QStringLiteral("Shown User"));
+    EXPECT_EQ(window.statusUser->text(), QStringLiteral("Shown User"));
 }
 
 TEST_F(MainStart, TheFirstShowingFillsTheTreeWithoutAnActivation) {
@@ -99,29 +99,29 @@ TEST_F(MainStart, TheFirstShowingFillsTheTreeWithoutAnActivation) {
     user->AreaTree.push_back(AreaEntry(Home.AddArea(kBaseFido, "Local", "LOCAL", {{"One"}})));
     TestHome::Save();
     ModalWatchdog watchdog;
-    MainWindow form(Args({}));
+    MainWindow window(Args({}));
     // A desktop that does not activate new windows: the window never hears of an activation.
     EventSwallower noActivation({QEvent::WindowActivate, QEvent::ActivationChange});
-    form.installEventFilter(&noActivation);
-    form.show();
+    window.installEventFilter(&noActivation);
+    window.show();
     for (int i = 0; i < 20; ++i)
         QApplication::processEvents();
     ASSERT_NE(CurrentUser, nullptr);
     EXPECT_EQ(CurrentUser->UserName, "Only User");
-    EXPECT_EQ(form.EchoTree->model()->rowCount(), 1);
-    EXPECT_EQ(form.StatusUser->text(), QStringLiteral("Only User"));
+    EXPECT_EQ(window.areaTree->model()->rowCount(), 1);
+    EXPECT_EQ(window.statusUser->text(), QStringLiteral("Only User"));
     EXPECT_TRUE(watchdog.Closed.isEmpty());
 }
 
 TEST_F(MainStart, UOptionPicksTheProfileBeforeTheWindowIsShown) {
     TwoProfiles();
     ModalWatchdog watchdog;
-    MainWindow form(Args({"-U2"}));
+    MainWindow window(Args({"-U2"}));
     ASSERT_NE(CurrentUser, nullptr);
     EXPECT_EQ(CurrentUser->UserName, "Second User");
-    EXPECT_EQ(form.EchoTree->model()->rowCount(), 1);
-    EXPECT_EQ(form.StatusUser->text(), QStringLiteral("Second User"));
-    form.FormActivate(); // nothing more to choose
+    EXPECT_EQ(window.areaTree->model()->rowCount(), 1);
+    EXPECT_EQ(window.statusUser->text(), QStringLiteral("Second User"));
+    window.AskForProfile(); // nothing more to choose
     QApplication::processEvents();
     EXPECT_TRUE(watchdog.Closed.isEmpty());
     EXPECT_EQ(CurrentUser->UserName, "Second User");
@@ -145,10 +145,10 @@ TEST_P(MainStartUOption, ChoosesTheFirstMatchingProfileOrNothing) {
     QStringList args{QStringLiteral("runel")};
     for (const char* a : GetParam().Args)
         args << QString::fromLatin1(a);
-    MainWindow form(args);
+    MainWindow window(args);
     if (GetParam().ExpectedId == 0) {
         EXPECT_EQ(CurrentUser, nullptr);
-        EXPECT_EQ(form.EchoTree->model()->rowCount(), 0);
+        EXPECT_EQ(window.areaTree->model()->rowCount(), 0);
     } else {
         ASSERT_NE(CurrentUser, nullptr);
         EXPECT_EQ(CurrentUser->UserId, GetParam().ExpectedId);
@@ -165,18 +165,18 @@ INSTANTIATE_TEST_SUITE_P(Arguments, MainStartUOption,
 
 TEST_F(MainStart, UnmatchedUOptionAsksOnActivation) {
     TwoProfiles();
-    MainWindow form(Args({"-U7"}));
+    MainWindow window(Args({"-U7"}));
     ASSERT_EQ(CurrentUser, nullptr);
     ModalAnswerer answers;
     QStringList listed;
     answers.Then([&](QWidget* w) {
-        auto* list = Find<QListWidget>(w, "UserListSelect");
+        auto* list = Find<QListWidget>(w, "profileList");
         for (int i = 0; i < list->count(); ++i)
             listed << list->item(i)->text();
         EXPECT_EQ(list->currentRow(), 0);
-        Find<QPushButton>(w, "BitBtn1")->click();
+        Find<QPushButton>(w, "okButton")->click();
     });
-    form.FormActivate();
+    window.AskForProfile();
     EXPECT_EQ(listed, QStringList({QStringLiteral("First User"), QStringLiteral("Second User")}));
     ASSERT_NE(CurrentUser, nullptr);
     EXPECT_EQ(CurrentUser->UserName, "First User");
@@ -185,11 +185,11 @@ TEST_F(MainStart, UnmatchedUOptionAsksOnActivation) {
 TEST_F(MainStart, DestructionSavesTheConfigurationAndPlacementLandsInTheHome) {
     TwoProfiles();
     {
-        MainWindow form(Args({"-U2"}));
-        form.show();
-        form.resize(640, 480);
+        MainWindow window(Args({"-U2"}));
+        window.show();
+        window.resize(640, 480);
         QApplication::processEvents();
-        form.close();
+        window.close();
     }
     EXPECT_TRUE(Users.empty()); // released
     EXPECT_TRUE(std::filesystem::exists(Home.PathOf("runelit.cfg")));
@@ -211,11 +211,11 @@ TEST_F(MainStart, PlacementFollowsAHomeWhoseNameIsNotAscii) {
     SaveConfig();
     FreeConfig();
     {
-        MainWindow form(Args({"-U1"}));
-        form.show();
-        form.resize(610, 470);
+        MainWindow window(Args({"-U1"}));
+        window.show();
+        window.resize(610, 470);
         QApplication::processEvents();
-        form.close();
+        window.close();
     }
     EXPECT_TRUE(std::filesystem::exists(home + "/runel.ini"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Home.Dir),
@@ -230,12 +230,12 @@ TEST_F(MainStart, AConfigurationThatCannotBeSavedIsReportedAtTheEnd) {
     // The home lies below a plain file, so it cannot be made.
     { std::ofstream(Home.PathOf("file")) << "x"; }
     SetRunelHome(Home.PathOf("file/home"));
-    auto form = std::make_unique<MainWindow>(Args({}));
+    auto window = std::make_unique<MainWindow>(Args({}));
     Home.AddUser("Only", 1); // a profile made during the run
     ModalAnswerer answers;
     QString told;
     answers.Then([&](QWidget* w) { told = AnswerBox(w, QMessageBox::Ok); });
-    form.reset();
+    window.reset();
     EXPECT_TRUE(told.startsWith(QStringLiteral("The configuration could not be saved:")))
         << told.toStdString();
     EXPECT_TRUE(Users.empty()) << "released all the same";
@@ -274,7 +274,7 @@ TEST_P(MainStartSaveAtExit, WritesOverAnotherProgramsChangesOnlyWhenAsked) {
     if (c.Answer != QMessageBox::NoButton)
         answers.Then([&](QWidget* w) { asked << w->windowTitle() << AnswerBox(w, c.Answer); });
     {
-        MainWindow form(Args({"-U2"}));
+        MainWindow window(Args({"-U2"}));
         ASSERT_NE(CurrentUser, nullptr);
         if (c.ChangedHere)
             CurrentUser->UserName = "Renamed Here";
@@ -314,49 +314,49 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MainStart, ExitAsksFirstOnlyWithConfirmExit) {
     Home.AddUser("Only", 1);
     TestHome::Save();
-    MainWindow form(Args({"-U1"}));
-    form.show();
+    MainWindow window(Args({"-U1"}));
+    window.show();
     ModalAnswerer answers;
     QString asked;
     answers.Then([&](QWidget* w) { asked = AnswerBox(w, QMessageBox::No); });
     ConfirmExit = true;
-    form.MenuExitClick();
+    window.ExitClick();
     EXPECT_EQ(asked, QStringLiteral("Do you really want to leave Runel ?"));
-    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(window.isVisible());
     answers.Then([&](QWidget* w) { AnswerBox(w, QMessageBox::Yes); });
-    form.MenuExitClick();
+    window.ExitClick();
     ConfirmExit = false;
-    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(answers.Pending(), 0u);
 }
 
 TEST_F(MainStart, ClosingByOtherMeansAsksNothingAndClosesTheArea) {
     TwoProfiles();
-    MainWindow form(Args({"-U2"}));
-    form.show();
-    form.EchoTree->SelectNode(CurrentUser->AreaTree[0].get());
-    ASSERT_NE(form.OpenedArea(), nullptr);
+    MainWindow window(Args({"-U2"}));
+    window.show();
+    window.areaTree->SelectNode(CurrentUser->AreaTree[0].get());
+    ASSERT_NE(window.OpenedArea(), nullptr);
     ModalWatchdog watchdog;
     ConfirmExit = true;
-    const bool closed = form.close(); // the title-bar button
+    const bool closed = window.close(); // the title-bar button
     ConfirmExit = false;
     QApplication::processEvents();
     EXPECT_TRUE(closed);
     EXPECT_TRUE(watchdog.Closed.isEmpty()) << watchdog.Closed.join(u',').toStdString();
-    EXPECT_EQ(form.OpenedArea(), nullptr);
-    EXPECT_EQ(form.SubjList->Count(), 0);
+    EXPECT_EQ(window.OpenedArea(), nullptr);
+    EXPECT_EQ(window.subjectList->Count(), 0);
 }
 
 TEST_F(MainStart, ClockShowsTheTimeAndRewritesOnlyOnChange) {
-    MainWindow form(Args({}));
-    form.ClockTimer();
-    const QString shown = form.StatusClock->text();
+    MainWindow window(Args({}));
+    window.UpdateClock();
+    const QString shown = window.statusClock->text();
     EXPECT_FALSE(shown.isEmpty());
-    EXPECT_EQ(form.ClockText, shown);
-    form.StatusClock->setText(QStringLiteral("x"));
-    form.ClockTimer(); // same second: the panel is not written again
-    if (form.ClockText == shown) {
-        EXPECT_EQ(form.StatusClock->text(), QStringLiteral("x"));
+    EXPECT_EQ(window.ClockText, shown);
+    window.statusClock->setText(QStringLiteral("x"));
+    window.UpdateClock(); // same second: the panel is not written again
+    if (window.ClockText == shown) {
+        EXPECT_EQ(window.statusClock->text(), QStringLiteral("x"));
     }
 }
 

@@ -31,7 +31,7 @@ namespace {
 class MainTree : public ::testing::Test {
 protected:
     TestHome Home;
-    std::unique_ptr<MainWindow> Form;
+    std::unique_ptr<MainWindow> Window;
     Area* A = nullptr;
     Area* B = nullptr;
     Area* C = nullptr;
@@ -51,17 +51,17 @@ protected:
         user->AreaTree.push_back(AreaEntry(C));
         user->AreaTree.push_back(FolderNode("Empty"));
         TestHome::Save();
-        Form = std::make_unique<MainWindow>(Args({"-U1"}));
+        Window = std::make_unique<MainWindow>(Args({"-U1"}));
         // The window loaded the configuration afresh: these are its areas now.
         A = AreaByTag("A");
         B = AreaByTag("B");
         C = AreaByTag("C");
-        Form->resize(800, 600);
-        Form->show();
-        Form->EchoTree->expandAll();
+        Window->resize(800, 600);
+        Window->show();
+        Window->areaTree->expandAll();
         QApplication::processEvents();
     }
-    void TearDown() override { Form.reset(); }
+    void TearDown() override { Window.reset(); }
 
     static Area* AreaByTag(const std::string& tag) {
         for (auto& e : Areas)
@@ -112,20 +112,20 @@ protected:
     }
     QRect RectOf(AreaNode* n) {
         QApplication::processEvents(); // the view lays out moved rows later
-        Form->EchoTree->doItemsLayout();
-        return Form->EchoTree->visualRect(Form->EchoTree->Model()->IndexOf(n));
+        Window->areaTree->doItemsLayout();
+        return Window->areaTree->visualRect(Window->areaTree->Model()->IndexOf(n));
     }
     QPoint OnLabel(AreaNode* n) { return RectOf(n).topLeft() + QPoint(26, RectOf(n).height() / 2); }
     QPoint OnIndent(AreaNode* n) { return QPoint(RectOf(n).left() - 4, RectOf(n).center().y()); }
     void Drop(AreaNode* dragged, const QPoint& at) {
-        Form->EchoTree->SelectNode(dragged);
-        Form->EchoTree->EchoTreeDragDrop(at);
+        Window->areaTree->SelectNode(dragged);
+        Window->areaTree->DropSelectedNode(at);
     }
 };
 
 TEST_F(MainTree, TreeMirrorsTheProfilesAreaTree) {
     EXPECT_EQ(Shape(Tree()), "[F1]{A,[F2]{B}},C,[Empty]");
-    AreaTreeModel* m = Form->EchoTree->Model();
+    AreaTreeModel* m = Window->areaTree->Model();
     ASSERT_EQ(m->rowCount(), 3);
     EXPECT_EQ(m->index(0, 0).data().toString(), QStringLiteral("F1"));
     EXPECT_EQ(m->index(1, 0).data().toString(), QStringLiteral("C")); // the tag, not the name
@@ -156,16 +156,16 @@ TEST_F(MainTree, DropsThatMustChangeNothing) {
          QPoint(RectOf(F1()).left() + 300, RectOf(F1()).center().y())); // right of a label
     EXPECT_EQ(Shape(Tree()), before);
     // A move keeps the selection and the open area.
-    Form->EchoTree->SelectNode(NodeOf(A));
-    ASSERT_EQ(Form->OpenedArea(), A);
-    Form->EchoTree->EchoTreeDragDrop(OnLabel(Tree()[2].get()));
+    Window->areaTree->SelectNode(NodeOf(A));
+    ASSERT_EQ(Window->OpenedArea(), A);
+    Window->areaTree->DropSelectedNode(OnLabel(Tree()[2].get()));
     EXPECT_EQ(Shape(Tree()), "[F1]{[F2]{B}},C,[Empty]{A}");
-    EXPECT_EQ(Form->EchoTree->SelectedNode(), NodeOf(A));
-    EXPECT_EQ(Form->OpenedArea(), A);
+    EXPECT_EQ(Window->areaTree->SelectedNode(), NodeOf(A));
+    EXPECT_EQ(Window->OpenedArea(), A);
 }
 
 TEST_F(MainTree, MoveNodeTable) {
-    AreaTreeModel* m = Form->EchoTree->Model();
+    AreaTreeModel* m = Window->areaTree->Model();
     EXPECT_FALSE(m->MoveNode(F1(), F2(), DropMode::AsLastChild));
     EXPECT_FALSE(m->MoveNode(NodeOf(C), nullptr, DropMode::None));
     // An area target means "before" whatever the mode.
@@ -179,19 +179,19 @@ TEST_F(MainTree, MoveNodeTable) {
 }
 
 TEST_F(MainTree, AddFolderTwiceGivesTwoNewFolders) {
-    Form->EchoTree->SelectNode(NodeOf(A));
-    Form->Addfolder1->trigger();
-    Form->Addfolder1Click();
+    Window->areaTree->SelectNode(NodeOf(A));
+    Window->addFolderAction->trigger();
+    Window->AddFolderClick();
     EXPECT_EQ(Shape(Tree()),
               "[F1]{A,[F2]{B}},C,[Empty],[New folder...rename me],[New folder...rename me]");
     // The new folder is selected, so the area was closed and the panes cleared.
-    EXPECT_EQ(Form->EchoTree->SelectedNode(), Tree().back().get());
-    EXPECT_EQ(Form->OpenedArea(), nullptr);
-    EXPECT_EQ(Form->SubjList->Count(), 0);
+    EXPECT_EQ(Window->areaTree->SelectedNode(), Tree().back().get());
+    EXPECT_EQ(Window->OpenedArea(), nullptr);
+    EXPECT_EQ(Window->subjectList->Count(), 0);
 }
 
 TEST_F(MainTree, TheTreeKeysAddAndDeleteFolders) {
-    AreaTreeView* t = Form->EchoTree;
+    AreaTreeView* t = Window->areaTree;
     t->SelectNode(NodeOf(C));
     t->setFocus();
     QTest::keyClick(t, Qt::Key_A, Qt::ControlModifier);
@@ -208,10 +208,10 @@ TEST_F(MainTree, DeleteFolderRefusesAreasAndFullFolders) {
     QStringList texts;
     answers.Then([&](QWidget* w) { texts << AnswerBox(w, QMessageBox::Ok); });
     answers.Then([&](QWidget* w) { texts << AnswerBox(w, QMessageBox::Ok); });
-    Form->EchoTree->SelectNode(NodeOf(C));
-    Form->Deletefolder1Click();
-    Form->EchoTree->SelectNode(F1());
-    Form->Deletefolder1Click();
+    Window->areaTree->SelectNode(NodeOf(C));
+    Window->DeleteFolderClick();
+    Window->areaTree->SelectNode(F1());
+    Window->DeleteFolderClick();
     EXPECT_EQ(texts,
               QStringList({QStringLiteral(
                                "Can't delete this echo! Go to \"General setup\" and delete there!"),
@@ -219,15 +219,15 @@ TEST_F(MainTree, DeleteFolderRefusesAreasAndFullFolders) {
     EXPECT_EQ(Shape(Tree()), "[F1]{A,[F2]{B}},C,[Empty]");
 
     // A folder emptied by moves can go.
-    Form->EchoTree->Model()->MoveNode(NodeOf(B), nullptr, DropMode::EndOfTopLevel);
-    Form->EchoTree->SelectNode(F2());
-    Form->Deletefolder1Click();
+    Window->areaTree->Model()->MoveNode(NodeOf(B), nullptr, DropMode::EndOfTopLevel);
+    Window->areaTree->SelectNode(F2());
+    Window->DeleteFolderClick();
     EXPECT_EQ(Shape(Tree()), "[F1]{A},C,[Empty],B");
-    EXPECT_EQ(Form->EchoTree->SelectedNode(), nullptr);
+    EXPECT_EQ(Window->areaTree->SelectedNode(), nullptr);
 }
 
 TEST_F(MainTree, CtrlDOnAnAreaSaysWhyItStays) {
-    AreaTreeView* t = Form->EchoTree;
+    AreaTreeView* t = Window->areaTree;
     t->SelectNode(NodeOf(C));
     t->setFocus();
     QApplication::processEvents();
@@ -237,11 +237,11 @@ TEST_F(MainTree, CtrlDOnAnAreaSaysWhyItStays) {
     answers.Then([&](QWidget* w) { texts << AnswerBox(w, QMessageBox::Ok); });
     QTest::keyClick(t, Qt::Key_D, Qt::ControlModifier);
     // Also after the pop-up was shown for the area, with its "Delete folder" disabled.
-    Form->TreePopupPopup();
-    Form->TreePopup->popup(t->mapToGlobal(QPoint(5, 5)));
-    ASSERT_FALSE(Form->Deletefolder1->isEnabled());
-    Form->TreePopup->hide();
-    Form->activateWindow();
+    Window->TreeMenuAboutToShow();
+    Window->treeMenu->popup(t->mapToGlobal(QPoint(5, 5)));
+    ASSERT_FALSE(Window->deleteFolderAction->isEnabled());
+    Window->treeMenu->hide();
+    Window->activateWindow();
     t->setFocus();
     QApplication::processEvents();
     QTest::keyClick(t, Qt::Key_D, Qt::ControlModifier);
@@ -253,14 +253,14 @@ TEST_F(MainTree, CtrlDOnAnAreaSaysWhyItStays) {
 }
 
 TEST_F(MainTree, WithoutTheFocusTheSelectedRowIsDrawnInOneColour) {
-    AreaTreeView* t = Form->EchoTree;
-    Form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+    AreaTreeView* t = Window->areaTree;
+    Window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
     // A nested area and a top-level one: the branch cells left of both.
     for (AreaNode* node : {NodeOf(A), NodeOf(C)}) {
         SCOPED_TRACE(node->Echo->Tag);
         t->SelectNode(node);
-        Form->SubjList->setFocus();
+        Window->subjectList->setFocus();
         QApplication::processEvents();
         ASSERT_FALSE(t->hasFocus());
         const QImage shot = t->viewport()->grab().toImage();
@@ -286,47 +286,48 @@ TEST_F(MainTree, WithoutTheFocusTheSelectedRowIsDrawnInOneColour) {
 }
 
 TEST_F(MainTree, PopupOffersDeleteOnlyForAFolder) {
-    Form->EchoTree->SelectNode(NodeOf(C));
-    Form->TreePopupPopup();
-    EXPECT_FALSE(Form->Deletefolder1->isEnabled());
-    EXPECT_TRUE(Form->Addfolder1->isEnabled());
-    Form->EchoTree->SelectNode(F2());
-    Form->TreePopupPopup();
-    EXPECT_TRUE(Form->Deletefolder1->isEnabled());
+    Window->areaTree->SelectNode(NodeOf(C));
+    Window->TreeMenuAboutToShow();
+    EXPECT_FALSE(Window->deleteFolderAction->isEnabled());
+    EXPECT_TRUE(Window->addFolderAction->isEnabled());
+    Window->areaTree->SelectNode(F2());
+    Window->TreeMenuAboutToShow();
+    EXPECT_TRUE(Window->deleteFolderAction->isEnabled());
 }
 
 TEST_F(MainTree, RenamingAnAreaRenamesItForEveryProfile) {
-    Form->EchoTree->SelectNode(NodeOf(A));
-    AreaTreeModel* m = Form->EchoTree->Model();
+    Window->areaTree->SelectNode(NodeOf(A));
+    AreaTreeModel* m = Window->areaTree->Model();
     ASSERT_TRUE(m->setData(m->IndexOf(NodeOf(A)), QStringLiteral("RENAMED")));
     EXPECT_EQ(A->Tag, "RENAMED");
-    EXPECT_EQ(Form->windowTitle(), QStringLiteral("Runel 0.15b    Name: Area A -  Area: RENAMED"));
+    EXPECT_EQ(Window->windowTitle(),
+              QStringLiteral("Runel 0.15b    Name: Area A -  Area: RENAMED"));
     AreaNode* f2 = F2();
     ASSERT_TRUE(m->setData(m->IndexOf(f2), QString(300, u'x')));
     EXPECT_EQ(f2->FolderName, std::string(255, 'x'));
 }
 
 TEST_F(MainTree, ImagesTellFoldersAndNewMail) {
-    AreaTreeView* t = Form->EchoTree;
+    AreaTreeView* t = Window->areaTree;
     AreaTreeModel* m = t->Model();
-    EXPECT_EQ(t->EchoTreeGetImageIndex(m->IndexOf(F1())), kImgFolderOpen);
+    EXPECT_EQ(t->NodeImageIndex(m->IndexOf(F1())), kImgFolderOpen);
     t->collapse(m->IndexOf(F1()));
-    EXPECT_EQ(t->EchoTreeGetImageIndex(m->IndexOf(F1())), kImgFolderClosed);
-    EXPECT_EQ(t->EchoTreeGetImageIndex(m->IndexOf(NodeOf(C))), kImgAreaRead); // empty
+    EXPECT_EQ(t->NodeImageIndex(m->IndexOf(F1())), kImgFolderClosed);
+    EXPECT_EQ(t->NodeImageIndex(m->IndexOf(NodeOf(C))), kImgAreaRead); // empty
     // A was never read: its last message is not the last-read one.
-    EXPECT_EQ(t->EchoTreeGetImageIndex(m->IndexOf(NodeOf(A))), kImgAreaUnread);
+    EXPECT_EQ(t->NodeImageIndex(m->IndexOf(NodeOf(A))), kImgAreaUnread);
     // Read to the end: no new mail; then a new message and a rescan bring the mark back.
     t->SelectNode(NodeOf(A));
-    Form->SubjList->SelectRow(1);
+    Window->subjectList->SelectRow(1);
     t->SelectNode(NodeOf(C));
-    EXPECT_EQ(t->EchoTreeGetImageIndex(m->IndexOf(NodeOf(A))), kImgAreaRead);
+    EXPECT_EQ(t->NodeImageIndex(m->IndexOf(NodeOf(A))), kImgAreaRead);
     TestHome::WriteMessage(*A, {"a3"});
     GetBase(*A)->Rescan();
-    EXPECT_EQ(t->EchoTreeGetImageIndex(m->IndexOf(NodeOf(A))), kImgAreaUnread);
+    EXPECT_EQ(t->NodeImageIndex(m->IndexOf(NodeOf(A))), kImgAreaUnread);
 }
 
 TEST_F(MainTree, TheScrollTimerScrollsByOneNode) {
-    AreaTreeView* t = Form->EchoTree;
+    AreaTreeView* t = Window->areaTree;
     EXPECT_FALSE(t->ScrollTimer()->isActive());
     EXPECT_EQ(t->ScrollTimer()->interval(), 100);
     // One tick scrolls by exactly one node.
@@ -341,19 +342,19 @@ TEST_F(MainTree, TheScrollTimerScrollsByOneNode) {
 }
 
 TEST_F(MainTree, ExpandAndCollapseTheWholeTree) {
-    AreaTreeView* t = Form->EchoTree;
+    AreaTreeView* t = Window->areaTree;
     t->collapseAll();
-    Form->ExpandTree->trigger();
+    Window->expandTreeAction->trigger();
     EXPECT_TRUE(t->isExpanded(t->Model()->IndexOf(F2())));
-    Form->ExpandTree->trigger();
+    Window->expandTreeAction->trigger();
     EXPECT_FALSE(t->isExpanded(t->Model()->IndexOf(F1())));
 }
 
 TEST_F(MainTree, ModelsPassTheModelChecks) {
 #ifdef RUNEL_HAVE_MODEL_TESTER
-    QAbstractItemModelTester treeTester(Form->EchoTree->Model(),
+    QAbstractItemModelTester treeTester(Window->areaTree->Model(),
                                         QAbstractItemModelTester::FailureReportingMode::Fatal);
-    QAbstractItemModelTester listTester(Form->SubjList->Model(),
+    QAbstractItemModelTester listTester(Window->subjectList->Model(),
                                         QAbstractItemModelTester::FailureReportingMode::Fatal);
 #endif
     // Walk both models the way a view does, through every change the window makes.
@@ -370,24 +371,24 @@ TEST_F(MainTree, ModelsPassTheModelChecks) {
             EXPECT_FALSE(m->index(m->rowCount(parent), 0, parent).isValid());
             return n;
         };
-    AreaTreeModel* m = Form->EchoTree->Model();
+    AreaTreeModel* m = Window->areaTree->Model();
     EXPECT_EQ(walk(m, QModelIndex()), 6);
-    Form->EchoTree->SelectNode(NodeOf(A));
-    EXPECT_EQ(walk(Form->SubjList->Model(), QModelIndex()), 2);
+    Window->areaTree->SelectNode(NodeOf(A));
+    EXPECT_EQ(walk(Window->subjectList->Model(), QModelIndex()), 2);
     m->MoveNode(F2(), NodeOf(C), DropMode::BeforeTarget);
     m->MoveNode(NodeOf(B), nullptr, DropMode::EndOfTopLevel);
     m->AddFolder("X");
     EXPECT_EQ(walk(m, QModelIndex()), 7);
-    Form->EchoTree->SelectNode(Tree().back().get());
+    Window->areaTree->SelectNode(Tree().back().get());
     EXPECT_EQ(m->DeleteFolder(m->IndexOf(Tree().back().get())),
               AreaTreeModel::DeleteResult::Deleted);
     EXPECT_EQ(walk(m, QModelIndex()), 6);
-    Form->LoadUserTree();
+    Window->LoadUserTree();
     EXPECT_EQ(walk(m, QModelIndex()), 6);
 }
 
 TEST_F(MainTree, TheOpenAreasNodeCannotBeDeselected) {
-    AreaTreeView* t = Form->EchoTree;
+    AreaTreeView* t = Window->areaTree;
     t->SelectNode(NodeOf(A));
     QApplication::processEvents();
     QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::ControlModifier, OnLabel(NodeOf(A)));
@@ -395,27 +396,27 @@ TEST_F(MainTree, TheOpenAreasNodeCannotBeDeselected) {
     t->setFocus();
     QTest::keyClick(t, Qt::Key_Space, Qt::ControlModifier);
     EXPECT_EQ(t->SelectedNode(), NodeOf(A));
-    EXPECT_EQ(Form->OpenedArea(), A);
+    EXPECT_EQ(Window->OpenedArea(), A);
 }
 
 TEST_F(MainTree, TheScrollTimerRunsOnlyWhileADragIsOutsideTheTree) {
-    AreaTreeView* t = Form->EchoTree;
+    AreaTreeView* t = Window->areaTree;
     QTimer* timer = t->ScrollTimer();
-    t->EchoTreeDragOver(DragState::Leave);
+    t->DragOver(DragState::Leave);
     EXPECT_TRUE(timer->isActive());
-    t->EchoTreeDragOver(DragState::Enter);
+    t->DragOver(DragState::Enter);
     EXPECT_FALSE(timer->isActive());
-    t->EchoTreeDragOver(DragState::Leave);
-    t->EchoTreeDragOver(DragState::Move);
+    t->DragOver(DragState::Leave);
+    t->DragOver(DragState::Move);
     EXPECT_FALSE(timer->isActive());
-    t->EchoTreeDragOver(DragState::Leave);
-    t->EchoTreeEndDrag();
+    t->DragOver(DragState::Leave);
+    t->EndDrag();
     EXPECT_FALSE(timer->isActive());
 
     // A drag coming into the tree runs the same step. Qt delivers the leave and the drop
     // only during a real drag, so those are reached through the functions above.
     QMimeData mime;
-    t->EchoTreeDragOver(DragState::Leave);
+    t->DragOver(DragState::Leave);
     QDragEnterEvent enter(QPoint(5, 5), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(t->viewport(), &enter);
     EXPECT_FALSE(timer->isActive());
@@ -423,7 +424,7 @@ TEST_F(MainTree, TheScrollTimerRunsOnlyWhileADragIsOutsideTheTree) {
 }
 
 TEST_F(MainTree, ATickScrollsTowardsTheMouseAboveOrBelowTheTree) {
-    AreaTreeView* t = Form->EchoTree;
+    AreaTreeView* t = Window->areaTree;
     t->resize(t->width(), 40);
     QApplication::processEvents();
     QScrollBar* bar = t->verticalScrollBar();
@@ -433,7 +434,7 @@ TEST_F(MainTree, ATickScrollsTowardsTheMouseAboveOrBelowTheTree) {
         QCursor::setPos(vp->mapToGlobal(p));
         if (QCursor::pos() != vp->mapToGlobal(p))
             GTEST_SKIP() << "the platform keeps no mouse position";
-        t->ScrollTimerTimer();
+        t->ScrollTick();
     };
     tickWithMouseAt(QPoint(10, vp->height() + 3)); // below
     tickWithMouseAt(QPoint(10, vp->height()));     // on the bottom edge

@@ -19,7 +19,7 @@ namespace {
 class MainView : public ::testing::Test {
 protected:
     TestHome Home;
-    std::unique_ptr<MainWindow> Form;
+    std::unique_ptr<MainWindow> Window;
 
     void Open(const std::vector<AreaTestMessage>& msgs,
               const std::string& userName = "Point Operator") {
@@ -27,20 +27,20 @@ protected:
         Area* echo = Home.AddArea(kBaseSquish, "Talk", "TALK", msgs);
         user->AreaTree.push_back(AreaEntry(echo));
         TestHome::Save();
-        Form = std::make_unique<MainWindow>(Args({"-U1"}));
-        Form->EchoTree->SelectNode(CurrentUser->AreaTree[0].get());
+        Window = std::make_unique<MainWindow>(Args({"-U1"}));
+        Window->areaTree->SelectNode(CurrentUser->AreaTree[0].get());
     }
-    void TearDown() override { Form.reset(); }
+    void TearDown() override { Window.reset(); }
 
     /// The style of view line `line`: the colour the parser gave its first character.
     QColor LineColor(int line) {
-        const QTextBlock b = Form->MsgView->document()->findBlockByNumber(line);
+        const QTextBlock b = Window->messageView->document()->findBlockByNumber(line);
         const auto formats = b.layout()->formats();
         if (formats.isEmpty())
             return QColor();
         return formats.front().format.foreground().color();
     }
-    QColor StyleColor(int kind) { return TColorToQColor(CurrentUser->KindColor(kind)); }
+    QColor StyleColor(int kind) { return BgrToQColor(CurrentUser->KindColor(kind)); }
 };
 
 TEST_F(MainView, EveryLineKindGetsItsStyle) {
@@ -63,7 +63,7 @@ TEST_F(MainView, EveryLineKindGetsItsStyle) {
     } expected[] = {{0, kTextPlain},  {1, kTextQuote1},    {2, kTextQuote2}, {3, kTextQuote3},
                     {4, kTextQuote4}, {5, kTextQuote3},    {6, kTextPlain},  {7, kTextTearOrigin},
                     {8, kTextPlain},  {9, kTextTearOrigin}};
-    ASSERT_EQ(Form->MsgView->LineCount(), 10);
+    ASSERT_EQ(Window->messageView->LineCount(), 10);
     for (const auto& e : expected)
         EXPECT_EQ(LineColor(e.Line), StyleColor(e.Kind)) << "line " << e.Line;
 }
@@ -74,12 +74,12 @@ TEST_F(MainView, HiddenInfoShowsKludgesBeforeAndSeenByAfterTheText) {
     m.Body = {"Text line", "@ is text"};
     m.Tail = {"SEEN-BY: 5020/1 2", "\x01PATH: 5020/1"};
     Open({m});
-    EXPECT_EQ(Form->MsgView->Lines(),
+    EXPECT_EQ(Window->messageView->Lines(),
               QStringList({QStringLiteral("Text line"), QStringLiteral("@ is text")}));
 
-    Form->Hiddeninfo1->trigger();
-    ASSERT_TRUE(Form->Hiddeninfo1->isChecked());
-    const QStringList lines = Form->MsgView->Lines();
+    Window->hiddenInfoAction->trigger();
+    ASSERT_TRUE(Window->hiddenInfoAction->isChecked());
+    const QStringList lines = Window->messageView->Lines();
     // The control byte 0x01 shows as "@"; the lines keep the style of control lines, while a
     // text line that begins with "@" stays text.
     EXPECT_EQ(lines, QStringList({QStringLiteral("@MSGID: 2:5020/1 12345678"),
@@ -90,8 +90,8 @@ TEST_F(MainView, HiddenInfoShowsKludgesBeforeAndSeenByAfterTheText) {
         EXPECT_EQ(LineColor(line), StyleColor(kTextHidden)) << "line " << line;
     EXPECT_EQ(LineColor(3), StyleColor(kTextPlain));
 
-    Form->Hiddeninfo1->trigger();
-    EXPECT_EQ(Form->MsgView->LineCount(), 2);
+    Window->hiddenInfoAction->trigger();
+    EXPECT_EQ(Window->messageView->LineCount(), 2);
 }
 
 TEST_F(MainView, LongLinesAreWrappedWithTheirQuotePrefix) {
@@ -101,7 +101,7 @@ TEST_F(MainView, LongLinesAreWrappedWithTheirQuotePrefix) {
         line += "word ";
     m.Body = {line.substr(0, 100)};
     Open({m});
-    const QStringList lines = Form->MsgView->Lines();
+    const QStringList lines = Window->messageView->Lines();
     ASSERT_EQ(lines.size(), 2);
     EXPECT_LE(lines[0].size(), 80);
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral(" AB> ")));
@@ -114,10 +114,11 @@ TEST_F(MainView, HeaderShowsAttributesAndCyrillicText) {
     m.Kludges = {"\x01"
                  "FLAGS DIR,IMM"};
     Open({m});
-    EXPECT_EQ(Form->Header->LBSubj->text(), QString::fromUtf8("Здесь"));
-    EXPECT_EQ(Form->Header->MsgFlags->text(), QStringLiteral("Cra Pvt Loc IMM DIR "));
-    EXPECT_FALSE(Form->Header->TimeFrom->text().isEmpty());
-    EXPECT_EQ(Form->SubjList->Model()->data(Form->SubjList->Model()->index(0)).toString(),
+    EXPECT_EQ(Window->messageHeader->subjectField->text(), QString::fromUtf8("Здесь"));
+    EXPECT_EQ(Window->messageHeader->attributesLabel->text(),
+              QStringLiteral("Cra Pvt Loc IMM DIR "));
+    EXPECT_FALSE(Window->messageHeader->writtenLabel->text().isEmpty());
+    EXPECT_EQ(Window->subjectList->Model()->data(Window->subjectList->Model()->index(0)).toString(),
               QString::fromUtf8("Здесь"));
 }
 
@@ -126,34 +127,36 @@ TEST_F(MainView, MessagesFromAndToTheUserAreMarkedPurple) {
     AreaTestMessage theirs{"Theirs", "Somebody", "Point Operator"};
     Open({mine, theirs});
     const QColor purple(0x80, 0x00, 0x80), navy(0x00, 0x00, 0x80);
-    EXPECT_EQ(Form->Header->FromLineColor(), purple);
-    EXPECT_EQ(Form->Header->ToLineColor(), navy);
-    Form->SubjList->SelectRow(1);
-    EXPECT_EQ(Form->Header->FromLineColor(), navy);
-    EXPECT_EQ(Form->Header->ToLineColor(), purple);
-    EXPECT_EQ(Form->Header->LBTAddr->palette().color(QPalette::Text), purple);
+    EXPECT_EQ(Window->messageHeader->FromLineColor(), purple);
+    EXPECT_EQ(Window->messageHeader->ToLineColor(), navy);
+    Window->subjectList->SelectRow(1);
+    EXPECT_EQ(Window->messageHeader->FromLineColor(), navy);
+    EXPECT_EQ(Window->messageHeader->ToLineColor(), purple);
+    EXPECT_EQ(Window->messageHeader->toAddressField->palette().color(QPalette::Text), purple);
 }
 
 TEST_F(MainView, ClearMessageHeaderEmptiesEveryField) {
     Open({{"Something"}});
-    Form->ClearMessageHeader();
-    for (QLineEdit* e : {Form->Header->LBFName, Form->Header->LBFAddr, Form->Header->LBTName,
-                         Form->Header->LBTAddr, Form->Header->LBSubj})
+    Window->ClearMessageHeader();
+    for (QLineEdit* e :
+         {Window->messageHeader->fromNameField, Window->messageHeader->fromAddressField,
+          Window->messageHeader->toNameField, Window->messageHeader->toAddressField,
+          Window->messageHeader->subjectField})
         EXPECT_TRUE(e->text().isEmpty());
-    for (QLabel* l : {Form->Header->TimeFrom, Form->Header->TimeTo, Form->Header->UMsgID,
-                      Form->Header->MsgFlags})
+    for (QLabel* l : {Window->messageHeader->writtenLabel, Window->messageHeader->arrivedLabel,
+                      Window->messageHeader->positionLabel, Window->messageHeader->attributesLabel})
         EXPECT_TRUE(l->text().isEmpty());
-    EXPECT_EQ(Form->MsgView->LineCount(), 0);
+    EXPECT_EQ(Window->messageView->LineCount(), 0);
 }
 
 TEST_F(MainView, TheViewIsAReadOnlyPageWithTheProfileFont) {
     Open({{"Something"}});
-    EXPECT_TRUE(Form->MsgView->isReadOnly());
-    EXPECT_TRUE(Form->MsgView->CaretHidden());
-    EXPECT_EQ(Form->MsgView->cursorWidth(), 0);
-    EXPECT_EQ(Form->MsgView->font().pointSize(), 10);
-    EXPECT_EQ(Form->MsgView->BackColor(), QColor(Qt::white));
-    EXPECT_EQ(Form->MsgView->CaretLine(), 0);
+    EXPECT_TRUE(Window->messageView->isReadOnly());
+    EXPECT_TRUE(Window->messageView->CaretHidden());
+    EXPECT_EQ(Window->messageView->cursorWidth(), 0);
+    EXPECT_EQ(Window->messageView->font().pointSize(), 10);
+    EXPECT_EQ(Window->messageView->BackColor(), QColor(Qt::white));
+    EXPECT_EQ(Window->messageView->CaretLine(), 0);
 }
 
 } // namespace

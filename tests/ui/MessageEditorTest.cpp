@@ -20,7 +20,7 @@ void Type(MessageEditor& memo, int key, const QString& text = QString(),
     QApplication::sendEvent(&memo, &press);
 }
 
-TEST(FTNMemo, LinesGoInAndComeOutUnchanged) {
+TEST(MessageEditor, LinesGoInAndComeOutUnchanged) {
     MessageEditor memo;
     EXPECT_EQ(memo.LineCount(), 0);
     EXPECT_TRUE(memo.Lines().isEmpty());
@@ -40,7 +40,7 @@ TEST(FTNMemo, LinesGoInAndComeOutUnchanged) {
     EXPECT_EQ(memo.LineCount(), 0);
 }
 
-TEST(FTNMemo, StylesAreNamedAndTheParserColoursEachLine) {
+TEST(MessageEditor, StylesAreNamedAndTheParserColoursEachLine) {
     MessageEditor memo;
     const char* names[] = {"PlaneText", "Address", "Quote_1",    "Quote_2",
                            "Quote_3",   "Quote_4", "HiddenText", "Origin"};
@@ -50,26 +50,26 @@ TEST(FTNMemo, StylesAreNamedAndTheParserColoursEachLine) {
 
     Profile user;
     user.TextStyles[kTextQuote2] = 1 | 2; // bold italic
-    ApplyMemoSettings(memo, user);
-    memo.SetParser(new MessageLineStyler);
+    ApplyEditorSettings(memo, user);
+    memo.SetStyler(new MessageLineStyler);
     memo.SetLines(
         {QStringLiteral("plain"), QStringLiteral("AB>> q"), QStringLiteral("seen-by: 1/2")});
     auto fmt = [&](int line) {
         return memo.document()->findBlockByNumber(line).layout()->formats().front().format;
     };
-    EXPECT_EQ(fmt(0).foreground().color(), TColorToQColor(user.TextColor));
-    EXPECT_EQ(fmt(1).foreground().color(), TColorToQColor(user.Quote2Color));
+    EXPECT_EQ(fmt(0).foreground().color(), BgrToQColor(user.TextColor));
+    EXPECT_EQ(fmt(1).foreground().color(), BgrToQColor(user.Quote2Color));
     EXPECT_EQ(fmt(1).fontWeight(), QFont::Bold);
     EXPECT_TRUE(fmt(1).fontItalic());
     EXPECT_FALSE(fmt(0).fontItalic());
-    EXPECT_EQ(fmt(2).foreground().color(), TColorToQColor(user.HiddenColor));
+    EXPECT_EQ(fmt(2).foreground().color(), BgrToQColor(user.HiddenColor));
     // A restyle takes effect on the lines already there.
     memo.SetStyleColor(kTextPlain, Qt::darkGreen);
     memo.Rehighlight();
     EXPECT_EQ(fmt(0).foreground().color(), QColor(Qt::darkGreen));
 }
 
-TEST(FTNMemo, ApplyMemoSettingsTakesTheProfilesSettings) {
+TEST(MessageEditor, ApplyEditorSettingsTakesTheProfilesSettings) {
     MessageEditor memo;
     Profile user;
     user.BackColor = 0x00E0F0FF;
@@ -79,17 +79,17 @@ TEST(FTNMemo, ApplyMemoSettingsTakesTheProfilesSettings) {
     user.BlockIndent = 2;
     user.AutoIndent = true;
     user.OverwriteBlocks = true;
-    ApplyMemoSettings(memo, user);
+    ApplyEditorSettings(memo, user);
     EXPECT_EQ(memo.BackColor(), QColor(0xFF, 0xF0, 0xE0));
     EXPECT_EQ(memo.palette().color(QPalette::Highlight), QColor(0x33, 0x22, 0x11));
     EXPECT_EQ(memo.font().pointSize(), 13);
     EXPECT_EQ(memo.SpacesInTab(), 4);
     EXPECT_EQ(memo.BlockIndent(), 2);
     EXPECT_EQ(memo.TabStops(), QStringLiteral("4"));
-    EXPECT_EQ(memo.Options(), unsigned(moAutoIndent | moOverwriteBlocks));
+    EXPECT_EQ(memo.Options(), unsigned(kEditorAutoIndent | kEditorOverwriteBlocks));
 }
 
-TEST(FTNMemo, CaretMovesAndHides) {
+TEST(MessageEditor, CaretMovesAndHides) {
     MessageEditor memo;
     memo.SetLines({QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")});
     memo.SetCaret(2, 3);
@@ -104,10 +104,10 @@ TEST(FTNMemo, CaretMovesAndHides) {
     EXPECT_EQ(memo.cursorWidth(), 1);
 }
 
-TEST(FTNMemo, EditingOptions) {
+TEST(MessageEditor, EditingOptions) {
     MessageEditor memo;
     memo.SetSpacesInTab(4);
-    memo.SetOptions(moAutoIndent | moBackspaceUnindents);
+    memo.SetOptions(kEditorAutoIndent | kEditorBackspaceUnindents);
     memo.SetLines({QStringLiteral("    indented")});
     memo.SetCaret(0, 12);
     Type(memo, Qt::Key_Return, QStringLiteral("\r"));
@@ -116,14 +116,14 @@ TEST(FTNMemo, EditingOptions) {
     EXPECT_EQ(memo.Lines()[1], QString());
     Type(memo, Qt::Key_Tab, QStringLiteral("\t"));
     EXPECT_EQ(memo.Lines()[1], QStringLiteral("    ")); // to the next tab stop, as spaces
-    memo.SetOptions(moSmartTab);
+    memo.SetOptions(kEditorSmartTab);
     memo.SetLines({QStringLiteral("From  To    Subj"), QString()});
     memo.SetCaret(1, 0);
     Type(memo, Qt::Key_Tab, QStringLiteral("\t"));
     EXPECT_EQ(memo.CaretCol(), 6); // under "To"
 }
 
-TEST(FTNMemo, TabStopsFollowAFontChange) {
+TEST(MessageEditor, TabStopsFollowAFontChange) {
     MessageEditor memo;
     memo.SetSpacesInTab(4);
     for (int size : {8, 16, 30}) {
@@ -135,7 +135,7 @@ TEST(FTNMemo, TabStopsFollowAFontChange) {
     }
 }
 
-TEST(FTNMemo, BlocksAndForcedCopy) {
+TEST(MessageEditor, BlocksAndForcedCopy) {
     MessageEditor memo;
     memo.SetSpacesInTab(4);
     memo.SetLines({QString()});
@@ -155,13 +155,13 @@ TEST(FTNMemo, BlocksAndForcedCopy) {
     memo.UnindentBlock();
     EXPECT_EQ(memo.Lines()[0], QStringLiteral("a   b"));
 
-    memo.SetOptions(moForceCutCopy);
+    memo.SetOptions(kEditorForceCutCopy);
     memo.SetCaret(1, 0);
     memo.CopyBlock(); // no selection: the caret line
     EXPECT_EQ(memo.SelectedLines(), QStringList({QStringLiteral("c")}));
 }
 
-TEST(FTNMemo, InsertModeIsSharedByEveryControl) {
+TEST(MessageEditor, InsertModeIsSharedByEveryControl) {
     MessageEditor a, b;
     MessageEditor::SetInsertMode(true);
     Type(a, Qt::Key_Insert);
@@ -176,7 +176,7 @@ TEST(FTNMemo, InsertModeIsSharedByEveryControl) {
     EXPECT_TRUE(MessageEditor::InsertMode());
 }
 
-TEST(FTNMemo, SearchOptions) {
+TEST(MessageEditor, SearchOptions) {
     MessageEditor memo;
     memo.SetLines(
         {QStringLiteral("Hello world"), QStringLiteral("hello WORLDS"), QStringLiteral("end")});
@@ -222,7 +222,7 @@ TEST(FTNMemo, SearchOptions) {
     EXPECT_FALSE(memo.Find(o));
 }
 
-TEST(FTNMemo, SelectedTextIsSearchedWholeFromEitherOrigin) {
+TEST(MessageEditor, SelectedTextIsSearchedWholeFromEitherOrigin) {
     for (const bool backward : {false, true}) {
         for (const bool entire : {false, true}) {
             MessageEditor memo;
@@ -251,7 +251,7 @@ TEST(FTNMemo, SelectedTextIsSearchedWholeFromEitherOrigin) {
     }
 }
 
-TEST(FTNMemo, OwnerHooksSeeKeysFirst) {
+TEST(MessageEditor, OwnerHooksSeeKeysFirst) {
     MessageEditor memo;
     QString typed;
     memo.OnKeyDown = [](QKeyEvent* e) { return e->key() == Qt::Key_F2; };
