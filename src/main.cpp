@@ -18,6 +18,7 @@
 #include "compose/Template.h"
 #include "config/ConfigFiles.h"
 #include "config/Home.h"
+#include "ui/GeneralSetupDialog.h"
 #include "ui/AboutDialog.h"
 #include "ui/ProfileEditor.h"
 #include "ui/Application.h"
@@ -117,6 +118,7 @@ int main(int argc, char** argv) {
     SharedAttributesDialog = new AttributesDialog(window);
     SharedProfileSelector = new ProfileSelector(window);
     SharedNodeInfoWindow = new NodeInfoWindow(window);
+    SharedGeneralSetupDialog = new GeneralSetupDialog(window);
     // Logout and shutdown end the program as closing the window does.
     SessionEnd sessionEnd(window);
     QObject::connect(&sessionEnd, &SessionEnd::Ended, &app, [] { QCoreApplication::exit(0); });
@@ -129,6 +131,7 @@ int main(int argc, char** argv) {
     SharedAttributesDialog = nullptr;
     SharedProfileSelector = nullptr;
     SharedNodeInfoWindow = nullptr;
+    SharedGeneralSetupDialog = nullptr;
     delete window;
     SetDateFormatter(nullptr);
     return status;

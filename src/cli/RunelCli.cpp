@@ -72,7 +72,17 @@ const char* const kUsage =
     "  tree add AREA... [--folder NAME]      put areas into it (--all: every area, filed\n"
     "                                        by kind without --folder)\n"
     "  tree remove AREA...                   take areas out of it\n"
-    "  config [get NAME | set NAME VALUE]    show or change an option (FixLookalikes)\n"
+    "  user set N new|reply|replyin|forward TEMPLATE\n"
+    "                                        choose a template role of profile N\n"
+    "  config [--json] | config get NAME | config set NAME VALUE...\n"
+    "                                        show or change the global settings\n"
+    "  aka add|remove ADDR | akas            change or list the own addresses\n"
+    "  area add NAME --path PATH [--tag TAG] [--base msg|squish]\n"
+    "       [--type local|netmail|echomail]  configure a new area\n"
+    "  area show AREA [--json] | area set AREA FIELD VALUE | area remove AREA\n"
+    "                                        show, change or remove a configured area\n"
+    "  template add NAME [--file FILE] | template show|remove NAME | templates\n"
+    "                                        the message templates\n"
     "  demo DIR                              create a demo home in DIR\n"
     "\n"
     "AREA is an area's name or tag, msg:DIR for a *.MSG directory or squish:FILE.sqd for a\n"
@@ -122,10 +132,44 @@ const std::map<std::string, std::string> kCommandHelp = {
              "contains NAME, letter case ignored; whole-name matches come first.\n"},
     {"import", "usage: runel-cli import squish|husky FILE\n"
                "Imports the areas of a Squish or Husky (fidoconfig) tosser configuration and\n"
-               "prints what was created, updated, removed and skipped.\n"},
+               "prints what was created, updated, removed and skipped. Remembers the kind and\n"
+               "the file (TosserType, TosserConfig). A Husky import also takes over, where\n"
+               "this configuration has none yet, EchoTossLog, Address (own addresses; the\n"
+               "first one for areas without -a), Nodelistdir and the first NetmailArea (as\n"
+               "NetmailOut), and makes a profile named after Sysop when there is none; each\n"
+               "is printed as 'taken over' (or 'profile N NAME').\n"},
     {"user", "usage: runel-cli user add NAME [--id N] [--real NAME]\n"
-             "Adds a profile; without --id it gets the next free number. Prints\n"
-             "'profile N: NAME'.\n"},
+             "       runel-cli user set N new|reply|replyin|forward TEMPLATE\n"
+             "'add' adds a profile; without --id it gets the next free number. Prints\n"
+             "'profile N: NAME'. 'set' gives profile N the template (by name, letter case\n"
+             "ignored) for new messages, replies, replies in another area or forwards; an\n"
+             "empty TEMPLATE leaves the role without one.\n"},
+    {"aka", "usage: runel-cli aka add ADDR\n"
+            "       runel-cli aka remove ADDR\n"
+            "Adds or removes an own address (zone:net/node[.point][@domain]). Removing one\n"
+            "leaves every area that used it without an own address (each is reported).\n"},
+    {"akas", "usage: runel-cli akas\nOne line per own address, in their order.\n"},
+    {"area", "usage: runel-cli area add NAME --path PATH [--tag TAG] [--base msg|squish]\n"
+             "                          [--type local|netmail|echomail]\n"
+             "       runel-cli area show AREA [--json]\n"
+             "       runel-cli area set AREA FIELD VALUE\n"
+             "       runel-cli area remove AREA\n"
+             "'add' configures an area (tag: NAME, base: msg, type: local unless given) with\n"
+             "the attribute Local and, for echomail, 'Add Origin Line'. A *.MSG path is a\n"
+             "directory ('/' added); a Squish path gets '.sqd' when it has no such ending.\n"
+             "'show' prints one line per field, FIELD TAB value. 'set' fields (letter case\n"
+             "ignored): Name, Area (the tag), Path, BaseType (msg|squish), AreaType\n"
+             "(local|netmail|echomail), Aka (an own address; empty for none), Origin,\n"
+             "DefaultAttr (0 to 63, none, or private,killsent,crash,receipt,hold,local),\n"
+             "AreaFlags (0 to 7), UseTemplate, AddOrigin, RandomOrigin (yes|no).\n"
+             "'remove' takes the area out of the configuration and out of every profile's\n"
+             "tree; its message base stays on disk.\n"},
+    {"template", "usage: runel-cli template add NAME [--file FILE]\n"
+                 "       runel-cli template show NAME\n"
+                 "       runel-cli template remove NAME\n"
+                 "'add' stores a new template from FILE or standard input (UTF-8). 'show'\n"
+                 "prints its lines. 'remove' also clears every profile role that used it.\n"},
+    {"templates", "usage: runel-cli templates\nOne line per template: name, line count.\n"},
     {"users", "usage: runel-cli users\nOne line per profile: number, name, real name.\n"},
     {"tree", "usage: runel-cli tree\n"
              "       runel-cli tree add AREA... [--folder NAME]\n"
@@ -139,12 +183,24 @@ const std::map<std::string, std::string> kCommandHelp = {
              "--folder files each area in the top-level folder of its kind ('Netmail',\n"
              "'Echomail', 'Local'). An area already in the tree is left where it is.\n"
              "'remove' takes every entry of the areas out, at every depth; folders stay.\n"},
-    {"config", "usage: runel-cli config\n"
+    {"config", "usage: runel-cli config [--json]\n"
                "       runel-cli config get NAME\n"
-               "       runel-cli config set NAME VALUE\n"
-               "The options of runelit.cfg beyond the window program's setup. 'config' prints\n"
-               "one line per option, name TAB value; 'get' the value alone; 'set' changes it.\n"
-               "Options (letter case of the name ignored):\n"
+               "       runel-cli config set NAME VALUE...\n"
+               "The global settings of runelit.cfg. 'config' prints one line per setting,\n"
+               "NAME TAB value (a list's values joined by \\n); --json one object whose\n"
+               "keys are the names. 'get' prints the value (a list one value a line).\n"
+               "Names (letter case ignored):\n"
+               "  EchoLog FILE           echo-scan log the tosser reads ('' for none)\n"
+               "  NetmailFlag FILE       flag file made after writing netmail ('' for none)\n"
+               "  NetmailOut DIR         netmail outbound *.MSG directory ('' removes it)\n"
+               "  NodelistDir DIR        where the nodelists and the node index lie\n"
+               "  NodelistMasks MASK...  nodelist file masks; '-' reads one a line from\n"
+               "  Origins TEXT...        origin lines;       standard input; '' empties\n"
+               "  ConfirmExit yes|no     ask before the window program closes\n"
+               "  CheckNickName yes|no   look recipients up by address-book nickname\n"
+               "  AutoRescan MINUTES     rescan interval, 0 = none\n"
+               "  TosserType squish|fastecho|husky (or 0, 1, 2)\n"
+               "  TosserConfig FILE      the tosser configuration file\n"
                "  FixLookalikes yes|no   write Cyrillic letters that look like Latin ones as\n"
                "                         the Latin letters (also on/off, true/false, 1/0)\n"},
     {"demo", "usage: runel-cli demo DIR\n"
@@ -485,6 +541,15 @@ int CmdPost(const std::vector<std::string>& words) {
     const std::string text =
         args.Value("--text") ? ReadWholeFile(*args.Value("--text")) : ReadStandardInput();
 
+    // A configured area that has had no mail yet has no base: it is made as the tosser makes
+    // it, so that the first message of a new home can be written.
+    if (!area.Owned) {
+        try {
+            MakeBaseIfMissing(*area.Echo);
+        } catch (const Exception& e) {
+            throw ECliFailure(area.Label() + ": cannot make the base: " + e.what());
+        }
+    }
     MessageBase& base = area.Base();
     PreparedMessage prepared;
     if (replyTo > 0) {
@@ -709,6 +774,615 @@ int CmdNode(const std::vector<std::string>& words) {
     return 0;
 }
 
+/// True when the two texts are equal with the letter case of A to Z ignored.
+bool SameNoCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return LowerAscii(x) == LowerAscii(y);
+           });
+}
+
+/// The name of the option this version knows as `name`, letter case ignored; empty when it
+/// knows none.
+std::string KnownOptionName(const std::string& name) {
+    for (const std::string& known : KnownOptionNames())
+        if (SameNoCase(known, name))
+            return known;
+    return std::string();
+}
+
+/// A yes/no value as the options take it: yes, no, on, off, true, false, 1, 0.
+bool ParseYesNo(const std::string& what, const std::string& text) {
+    for (const char* yes : {"yes", "on", "true", "1"})
+        if (SameNoCase(text, yes))
+            return true;
+    for (const char* no : {"no", "off", "false", "0"})
+        if (SameNoCase(text, no))
+            return false;
+    throw ECliFailure(what + " takes yes or no, not \"" + EscapeControlBytes(text) + "\"");
+}
+
+/// A whole number from `low` to `high`, or ECliFailure naming `what`.
+long long ParseNumber(const std::string& what, const std::string& text, long long low,
+                      long long high) {
+    try {
+        size_t used = 0;
+        const long long n = std::stoll(text, &used, 10);
+        if (used == text.size() && n >= low && n <= high && !text.empty() && text[0] != ' ')
+            return n;
+    } catch (const std::exception&) {
+    }
+    throw ECliFailure(what + " takes a number from " + std::to_string(low) + " to " +
+                      std::to_string(high) + ", not \"" + EscapeControlBytes(text) + "\"");
+}
+
+/// A value of a short-string field: one line of at most 255 bytes, else ECliFailure.
+std::string ShortValue(const std::string& what, const std::string& text) {
+    if (text.find_first_of("\r\n") != std::string::npos)
+        throw ECliFailure(what + " takes one line, not \"" + EscapeControlBytes(text) + "\"");
+    if (text.size() > kShortStringMax)
+        throw ECliFailure(what + " takes at most " + std::to_string(kShortStringMax) + " bytes");
+    return text;
+}
+
+/// A directory as the setup stores it: with a trailing '/'; empty stays empty.
+std::string DirectoryValue(const std::string& what, const std::string& text) {
+    std::string dir = text;
+    if (!dir.empty() && dir.back() != '/')
+        dir += '/';
+    return ShortValue(what, dir);
+}
+
+const char* YesNo(bool b) {
+    return b ? "yes" : "no";
+}
+
+const char* TosserTypeName(uint8_t t) {
+    switch (t) {
+    case kTosserSquish:
+        return "squish";
+    case kTosserFastEcho:
+        return "fastecho";
+    case kTosserFidoconfig:
+        return "husky";
+    default:
+        return "unknown";
+    }
+}
+
+/// One global setting of "runelit.cfg" as 'config' shows and sets it. A list setting takes
+/// any number of values; every other exactly one.
+struct ConfigSetting {
+    const char* Name;
+    bool List;
+    std::function<std::vector<std::string>()> Get; ///< UTF-8
+    std::function<void(const std::vector<std::string>&)> Set;
+};
+
+std::vector<std::string> ListValues(const StringList& list, bool coreText) {
+    std::vector<std::string> out;
+    for (const auto& s : list)
+        out.push_back(coreText ? FromCore(s) : s);
+    return out;
+}
+
+const std::vector<ConfigSetting>& ConfigSettings() {
+    static const std::vector<ConfigSetting> settings = {
+        {"EchoLog", false, [] { return std::vector<std::string>{EchoLog}; },
+         [](const auto& v) { EchoLog = ShortValue("EchoLog", v[0]); }},
+        {"NetmailFlag", false, [] { return std::vector<std::string>{NetmailFlag}; },
+         [](const auto& v) { NetmailFlag = ShortValue("NetmailFlag", v[0]); }},
+        {"NetmailOut", false,
+         [] { return std::vector<std::string>{NetmailOut ? NetmailOut->Path : std::string()}; },
+         [](const auto& v) {
+             const std::string path = DirectoryValue("NetmailOut", v[0]);
+             if (path.empty()) {
+                 NetmailOut.reset();
+                 return;
+             }
+             // As the general setup makes it: a *.MSG area of its own, outside Areas.
+             if (!NetmailOut) {
+                 NetmailOut = std::make_unique<Area>();
+                 NetmailOut->BaseType = kBaseFido;
+                 NetmailOut->DefaultAttr = uint16_t(kAttrPrivate | kAttrKillSent | kAttrLocal);
+             }
+             NetmailOut->Path = path;
+             CreateBase(*NetmailOut);
+         }},
+        {"NodelistDir", false, [] { return std::vector<std::string>{NodelistDir}; },
+         [](const auto& v) { NodelistDir = DirectoryValue("NodelistDir", v[0]); }},
+        {"NodelistMasks", true, [] { return ListValues(NodelistMasks, false); },
+         [](const auto& v) {
+             StringList masks;
+             for (const auto& s : v)
+                 masks.push_back(ShortValue("NodelistMasks", s));
+             NodelistMasks = masks;
+         }},
+        {"Origins", true, [] { return ListValues(Origins, true); },
+         [](const auto& v) {
+             StringList origins;
+             for (const auto& s : v)
+                 origins.push_back(ToCore(ShortValue("Origins", s)));
+             Origins = origins;
+         }},
+        {"ConfirmExit", false, [] { return std::vector<std::string>{YesNo(ConfirmExit)}; },
+         [](const auto& v) { ConfirmExit = ParseYesNo("ConfirmExit", v[0]); }},
+        {"CheckNickName", false, [] { return std::vector<std::string>{YesNo(CheckNickName)}; },
+         [](const auto& v) { CheckNickName = ParseYesNo("CheckNickName", v[0]); }},
+        {"AutoRescan", false, [] { return std::vector<std::string>{std::to_string(AutoRescan)}; },
+         [](const auto& v) {
+             AutoRescan = int32_t(ParseNumber("AutoRescan", v[0], 0, INT32_MAX));
+         }},
+        {"TosserType", false, [] { return std::vector<std::string>{TosserTypeName(TosserType)}; },
+         [](const auto& v) {
+             for (uint8_t t : {kTosserSquish, kTosserFastEcho, kTosserFidoconfig})
+                 if (SameNoCase(v[0], TosserTypeName(t)) || v[0] == std::to_string(t)) {
+                     TosserType = t;
+                     return;
+                 }
+             throw ECliFailure("TosserType takes squish, fastecho or husky (0, 1 or 2), not \"" +
+                               EscapeControlBytes(v[0]) + "\"");
+         }},
+        {"TosserConfig", false, [] { return std::vector<std::string>{TosserConfig}; },
+         [](const auto& v) { TosserConfig = ShortValue("TosserConfig", v[0]); }},
+    };
+    return settings;
+}
+
+const ConfigSetting* FindConfigSetting(const std::string& name) {
+    for (const ConfigSetting& s : ConfigSettings())
+        if (SameNoCase(s.Name, name))
+            return &s;
+    return nullptr;
+}
+
+/// The lines of standard input (UTF-8), for a list setting given as '-'.
+std::vector<std::string> StandardInputLines() {
+    std::vector<std::string> lines;
+    for (const auto& l : TextToCoreLines(ReadStandardInput()))
+        lines.push_back(FromCore(l));
+    return lines;
+}
+
+int CmdConfig(const std::vector<std::string>& words) {
+    CliArgs args(words, {}, {"--json"});
+    const std::vector<std::string>& pos = args.Positional();
+    const std::string sub = pos.empty() ? std::string() : pos[0];
+    if (sub.empty()) {
+        LoadForReading();
+        JsonObject json;
+        for (const ConfigSetting& s : ConfigSettings()) {
+            const std::vector<std::string> values = s.Get();
+            if (s.List) {
+                json.AddRaw(s.Name, JsonStringArray(values));
+                std::string joined;
+                for (size_t i = 0; i < values.size(); ++i)
+                    joined += (i ? "\n" : "") + values[i];
+                if (!args.Flag("--json"))
+                    std::cout << TsvLine({s.Name, joined});
+            } else if (!args.Flag("--json")) {
+                std::cout << TsvLine({s.Name, values[0]});
+            } else if (std::string(s.Name) == "AutoRescan") {
+                json.AddNumber(s.Name, AutoRescan);
+            } else if (std::string(s.Name) == "ConfirmExit" ||
+                       std::string(s.Name) == "CheckNickName") {
+                json.AddBool(s.Name, values[0] == "yes");
+            } else {
+                json.Add(s.Name, values[0]);
+            }
+        }
+        for (const std::string& name : KnownOptionNames()) {
+            if (args.Flag("--json"))
+                json.Add(name, GetOption(name));
+            else
+                std::cout << TsvLine({name, GetOption(name)});
+        }
+        if (args.Flag("--json"))
+            std::cout << json.Str() << "\n";
+        return 0;
+    }
+    if (args.Flag("--json"))
+        throw ECliUsage("--json belongs to 'config' alone");
+    if (sub == "get") {
+        args.AtMost(2);
+        const std::string& name = args.Need(1, "option NAME");
+        LoadForReading();
+        if (const ConfigSetting* s = FindConfigSetting(name)) {
+            for (const auto& v : s->Get())
+                std::cout << TsvField(v) << "\n";
+            return 0;
+        }
+        const std::string known = KnownOptionName(name);
+        // An option of a newer version is kept in the file, and shown, by its own name.
+        const std::string value = GetOption(known.empty() ? name : known);
+        if (known.empty() && value.empty())
+            throw ECliFailure("no option named " + EscapeControlBytes(name));
+        std::cout << TsvField(value) << "\n";
+        return 0;
+    }
+    if (sub != "set")
+        throw ECliUsage("unknown config subcommand " + sub);
+    const std::string& name = args.Need(1, "option NAME");
+    const ConfigSetting* setting = FindConfigSetting(name);
+    std::vector<std::string> values(pos.begin() + 2, pos.end());
+    if (setting != nullptr && setting->List) {
+        if (values.size() == 1 && values[0] == "-")
+            values = StandardInputLines();
+        // An empty value is no entry: 'config set Origins ""' empties the list.
+        values.erase(std::remove(values.begin(), values.end(), std::string()), values.end());
+    } else {
+        args.AtMost(3);
+        args.Need(2, "VALUE");
+    }
+    ConfigChange change;
+    if (setting != nullptr) {
+        setting->Set(values);
+    } else {
+        try {
+            SetOptionFromText(name, values[0]);
+        } catch (const EConvertError& e) {
+            throw ECliFailure(e.what());
+        }
+    }
+    Save();
+    return 0;
+}
+
+// --- own addresses ------------------------------------------------------------------------
+
+FtnAddr ParseOwnAddress(const std::string& text) {
+    try {
+        FtnAddr a = StrToAddr(ToCore(text));
+        if (a.zone != UnknownZone)
+            return a;
+    } catch (const EConvertError&) {
+    }
+    throw ECliUsage("not an FTN address with a zone: " + text);
+}
+
+/// The entry of Akas equal to `a` in zone, net, node and point, or null.
+FtnAddr* FindAka(const FtnAddr& a) {
+    for (const auto& aka : Akas)
+        if (aka->zone == a.zone && aka->net == a.net && aka->node == a.node &&
+            aka->point == a.point)
+            return aka.get();
+    return nullptr;
+}
+
+int CmdAka(const std::vector<std::string>& words) {
+    CliArgs args(words, {}, {});
+    args.AtMost(2);
+    const std::string sub = args.Need(0, "aka subcommand (add or remove)");
+    if (sub != "add" && sub != "remove")
+        throw ECliUsage("unknown aka subcommand " + sub);
+    const FtnAddr addr = ParseOwnAddress(args.Need(1, "ADDR"));
+    ConfigChange change;
+    FtnAddr* existing = FindAka(addr);
+    if (sub == "add") {
+        if (existing != nullptr)
+            throw ECliFailure(FromCore(AddrToStr(*existing)) + " is an own address already");
+        Akas.push_back(std::make_unique<FtnAddr>(addr));
+    } else {
+        if (existing == nullptr)
+            throw ECliFailure(FromCore(AddrToStr(addr)) + " is not an own address");
+        // As the general setup deletes an address: the areas that used it keep none.
+        for (const auto& e : Areas)
+            if (e->Aka == existing)
+                std::cerr << "runel-cli: " << FromCore(e->Name) << ": has no own address now\n";
+        if (NetmailOut && NetmailOut->Aka == existing)
+            std::cerr << "runel-cli: NetmailOut: has no own address now\n";
+        RemoveAka(existing);
+    }
+    Save();
+    return 0;
+}
+
+int CmdAkas(const std::vector<std::string>& words) {
+    CliArgs args(words, {}, {});
+    args.AtMost(0);
+    for (const auto& aka : Akas)
+        std::cout << TsvLine({FromCore(AddrToStr(*aka))});
+    return 0;
+}
+
+// --- areas --------------------------------------------------------------------------------
+
+uint8_t ParseAreaType(const std::string& text) {
+    for (uint8_t t : {kAreaLocal, kAreaNetmail, kAreaEchomail})
+        if (SameNoCase(text, AreaTypeName(t)) || text == std::to_string(t))
+            return t;
+    throw ECliFailure("the area type is local, netmail or echomail (0, 1 or 2), not \"" +
+                      EscapeControlBytes(text) + "\"");
+}
+
+uint8_t ParseBaseType(const std::string& text) {
+    for (uint8_t t : {kBaseFido, kBaseSquish})
+        if (SameNoCase(text, BaseTypeName(t)) || text == std::to_string(t))
+            return t;
+    throw ECliFailure("the base type is msg or squish (0 or 1), not \"" + EscapeControlBytes(text) +
+                      "\"");
+}
+
+/// The path of an area's base as the area editor stores it: a *.MSG directory ends in '/',
+/// a Squish base gets ".sqd" when it has no such extension.
+std::string AreaPathValue(const std::string& text, uint8_t baseType) {
+    if (text.empty())
+        throw ECliFailure("the path of an area cannot be empty");
+    std::string path = text;
+    if (baseType == kBaseFido) {
+        if (path.back() != '/')
+            path += '/';
+    } else {
+        if (path.back() == '/')
+            throw ECliFailure("a Squish base is a file, not the directory " + text);
+        if (path.size() < 4 || !SameNoCase(path.substr(path.size() - 4), ".sqd"))
+            path += ".sqd";
+    }
+    return ShortValue("the path", path);
+}
+
+/// The attribute names of DefaultAttr, in bit order.
+const std::pair<const char*, uint16_t> kAttrNames[] = {
+    {"private", kAttrPrivate},    {"killsent", kAttrKillSent}, {"crash", kAttrCrash},
+    {"receipt", kAttrReceiptReq}, {"hold", kAttrHold},         {"local", kAttrLocal},
+};
+
+std::string AttrNames(uint16_t attr) {
+    std::string out;
+    for (const auto& [name, bit] : kAttrNames)
+        if (attr & bit)
+            out += (out.empty() ? "" : ",") + std::string(name);
+    return out;
+}
+
+/// DefaultAttr from a number or from attribute names separated by commas (or "none").
+uint16_t ParseDefaultAttr(const std::string& text) {
+    if (!text.empty() && text[0] >= '0' && text[0] <= '9') {
+        const long long n = ParseNumber("DefaultAttr", text, 0, 0x3F);
+        return uint16_t(n);
+    }
+    if (SameNoCase(text, "none"))
+        return 0;
+    uint16_t attr = 0;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t comma = std::min(text.find(',', start), text.size());
+        const std::string word = text.substr(start, comma - start);
+        bool known = false;
+        for (const auto& [name, bit] : kAttrNames)
+            if (SameNoCase(word, name)) {
+                attr |= bit;
+                known = true;
+            }
+        if (!known)
+            throw ECliFailure("DefaultAttr takes a number from 0 to 63, none, or names of "
+                              "private, killsent, crash, receipt, hold, local separated by "
+                              "commas, not \"" +
+                              EscapeControlBytes(text) + "\"");
+        start = comma + 1;
+    }
+    return attr;
+}
+
+/// A configured area by name or tag; ECliFailure for msg:/squish: or an unknown name.
+Area& ConfiguredArea(const std::string& name) {
+    CliArea area = ResolveArea(name);
+    if (area.Owned)
+        throw ECliFailure(name + ": not a configured area");
+    return *area.Echo;
+}
+
+/// The area flags by their names, in bit order.
+const std::pair<const char*, uint8_t> kAreaFlagNames[] = {
+    {"UseTemplate", kFlagUseTemplate},
+    {"AddOrigin", kFlagAddOrigin},
+    {"RandomOrigin", kFlagRandomOrigin},
+};
+
+/// Sets the area editor's field `field` of `e` (letter case of the name ignored); ECliUsage
+/// for an unknown field, ECliFailure for a bad value. The base object is re-created.
+void SetAreaField(Area& e, const std::string& field, const std::string& value) {
+    if (SameNoCase(field, "Name")) {
+        const std::string name = ShortValue("Name", ToCore(value));
+        if (Trim(name).empty())
+            throw ECliFailure("the name of an area cannot be empty");
+        for (const auto& other : Areas)
+            if (other.get() != &e &&
+                (SameNoCase(other->Name, name) || SameNoCase(other->Tag, name)))
+                throw ECliFailure("another area is named " + value + " already");
+        e.Name = name;
+    } else if (SameNoCase(field, "Area") || SameNoCase(field, "Tag")) {
+        e.Tag = ShortValue("Area", ToCore(value));
+    } else if (SameNoCase(field, "Path")) {
+        e.Path = AreaPathValue(value, e.BaseType);
+    } else if (SameNoCase(field, "BaseType")) {
+        e.BaseType = ParseBaseType(value);
+    } else if (SameNoCase(field, "AreaType")) {
+        e.AreaType = ParseAreaType(value);
+    } else if (SameNoCase(field, "Aka")) {
+        if (value.empty()) {
+            e.Aka = nullptr;
+        } else {
+            FtnAddr* aka = FindAka(ParseOwnAddress(value));
+            if (aka == nullptr)
+                throw ECliFailure(value + " is not an own address (add it with 'runel-cli aka "
+                                          "add')");
+            e.Aka = aka;
+        }
+    } else if (SameNoCase(field, "Origin")) {
+        e.Origin = ShortValue("Origin", ToCore(value));
+    } else if (SameNoCase(field, "DefaultAttr")) {
+        e.DefaultAttr = ParseDefaultAttr(value);
+    } else if (SameNoCase(field, "AreaFlags")) {
+        e.AreaFlags = uint8_t(ParseNumber("AreaFlags", value, 0, 7));
+    } else {
+        for (const auto& [name, bit] : kAreaFlagNames)
+            if (SameNoCase(field, name)) {
+                e.AreaFlags = ParseYesNo(name, value) ? uint8_t(e.AreaFlags | bit)
+                                                      : uint8_t(e.AreaFlags & ~bit);
+                return;
+            }
+        throw ECliUsage("unknown area field " + field +
+                        " (Name, Area, Path, BaseType, AreaType, Aka, Origin, DefaultAttr, "
+                        "AreaFlags, UseTemplate, AddOrigin, RandomOrigin)");
+    }
+}
+
+int CmdArea(const std::vector<std::string>& words) {
+    CliArgs args(words, {"--tag", "--path", "--base", "--type"}, {"--json"});
+    const std::string sub = args.Need(0, "area subcommand (add, show, set or remove)");
+    const bool adding = sub == "add";
+    if (!adding && sub != "show" && sub != "set" && sub != "remove")
+        throw ECliUsage("unknown area subcommand " + sub);
+    if (!adding && (args.Value("--tag") || args.Value("--path") || args.Value("--base") ||
+                    args.Value("--type")))
+        throw ECliUsage("--tag, --path, --base and --type belong to 'area add'");
+    if (sub != "show" && args.Flag("--json"))
+        throw ECliUsage("--json belongs to 'area show'");
+    const std::string& name = args.Need(1, adding ? "NAME" : "AREA");
+    if (sub == "set") {
+        args.AtMost(4);
+        args.Need(2, "FIELD");
+        args.Need(3, "VALUE");
+    } else {
+        args.AtMost(2);
+    }
+    if (adding && !args.Value("--path"))
+        throw ECliUsage("area add needs --path PATH");
+
+    if (sub == "show") {
+        LoadForReading();
+        Area& e = ConfiguredArea(name);
+        const std::string aka = e.Aka ? FromCore(AddrToStr(*e.Aka)) : std::string();
+        if (args.Flag("--json")) {
+            JsonObject o;
+            o.Add("Name", FromCore(e.Name))
+                .Add("Area", FromCore(e.Tag))
+                .Add("Path", e.Path)
+                .Add("BaseType", BaseTypeName(e.BaseType))
+                .Add("AreaType", AreaTypeName(e.AreaType))
+                .Add("Aka", aka)
+                .Add("Origin", FromCore(e.Origin))
+                .AddNumber("DefaultAttr", e.DefaultAttr);
+            for (const auto& [flag, bit] : kAreaFlagNames)
+                o.AddBool(flag, (e.AreaFlags & bit) != 0);
+            std::cout << o.Str() << "\n";
+            return 0;
+        }
+        std::cout << TsvLine({"Name", FromCore(e.Name)}) << TsvLine({"Area", FromCore(e.Tag)})
+                  << TsvLine({"Path", e.Path}) << TsvLine({"BaseType", BaseTypeName(e.BaseType)})
+                  << TsvLine({"AreaType", AreaTypeName(e.AreaType)}) << TsvLine({"Aka", aka})
+                  << TsvLine({"Origin", FromCore(e.Origin)})
+                  << TsvLine({"DefaultAttr", AttrNames(e.DefaultAttr)});
+        for (const auto& [flag, bit] : kAreaFlagNames)
+            std::cout << TsvLine({flag, YesNo((e.AreaFlags & bit) != 0)});
+        return 0;
+    }
+
+    ConfigChange change;
+    if (adding) {
+        auto e = std::make_unique<Area>();
+        // The general setup's new area: Local as its default attribute, all else empty.
+        e->DefaultAttr = kAttrLocal;
+        e->BaseType =
+            args.Value("--base") ? ParseBaseType(*args.Value("--base")) : uint8_t(kBaseFido);
+        e->AreaType =
+            args.Value("--type") ? ParseAreaType(*args.Value("--type")) : uint8_t(kAreaLocal);
+        // Choosing echomail in the area editor also checks "Add Origin Line".
+        if (e->AreaType == kAreaEchomail)
+            e->AreaFlags = kFlagAddOrigin;
+        Area* placed = e.get();
+        Areas.push_back(std::move(e));
+        try {
+            SetAreaField(*placed, "Name", name);
+            SetAreaField(*placed, "Area", args.Value("--tag") ? *args.Value("--tag") : name);
+            SetAreaField(*placed, "Path", *args.Value("--path"));
+        } catch (...) {
+            Areas.pop_back();
+            throw;
+        }
+        CreateBase(*placed);
+        std::cout << TsvLine({"added", FromCore(placed->Name), placed->Path});
+    } else if (sub == "set") {
+        Area& e = ConfiguredArea(name);
+        SetAreaField(e, args.Positional()[2], args.Positional()[3]);
+        CreateBase(e);
+    } else {
+        Area& e = ConfiguredArea(name);
+        // As the general setup deletes an area: out of every profile's tree; the base stays.
+        RemoveArea(&e);
+    }
+    Save();
+    return 0;
+}
+
+// --- templates ----------------------------------------------------------------------------
+
+Template* FindTemplate(const std::string& utf8Name) {
+    const std::string name = ToCore(utf8Name);
+    for (const auto& t : Templates)
+        if (SameNoCase(t->Name, name))
+            return t.get();
+    return nullptr;
+}
+
+Template& NeedTemplate(const std::string& utf8Name) {
+    Template* t = FindTemplate(utf8Name);
+    if (t == nullptr)
+        throw ECliFailure("no template named " + utf8Name);
+    return *t;
+}
+
+int CmdTemplate(const std::vector<std::string>& words) {
+    CliArgs args(words, {"--file"}, {});
+    args.AtMost(2);
+    const std::string sub = args.Need(0, "template subcommand (add, show or remove)");
+    if (sub != "add" && sub != "show" && sub != "remove")
+        throw ECliUsage("unknown template subcommand " + sub);
+    if (sub != "add" && args.Value("--file"))
+        throw ECliUsage("--file belongs to 'template add'");
+    const std::string& name = args.Need(1, "NAME");
+    if (sub == "show") {
+        LoadForReading();
+        for (const auto& l : NeedTemplate(name).Lines)
+            std::cout << FromCore(l) << "\n";
+        return 0;
+    }
+    std::string text;
+    if (sub == "add") {
+        if (Trim(ToCore(name)).empty())
+            throw ECliUsage("a template needs a name");
+        text = args.Value("--file") ? ReadWholeFile(*args.Value("--file")) : ReadStandardInput();
+    }
+    ConfigChange change;
+    if (sub == "add") {
+        if (FindTemplate(name) != nullptr)
+            throw ECliFailure("a template named " + name + " exists already");
+        auto t = std::make_unique<Template>();
+        t->Name = ShortValue("the template name", ToCore(name));
+        t->Lines = TextToCoreLines(text);
+        Templates.push_back(std::move(t));
+    } else {
+        Template& t = NeedTemplate(name);
+        // As the general setup deletes a template: every role that used it has none.
+        for (const auto& u : Users)
+            if (u->NewTemplate == &t || u->ReplyTemplate == &t || u->ReplyInTemplate == &t ||
+                u->ForwardTemplate == &t)
+                std::cerr << "runel-cli: profile " << u->UserId << ": a template role has none "
+                          << "now\n";
+        RemoveTemplate(&t);
+    }
+    Save();
+    return 0;
+}
+
+int CmdTemplates(const std::vector<std::string>& words) {
+    CliArgs args(words, {}, {});
+    args.AtMost(0);
+    for (const auto& t : Templates)
+        std::cout << TsvLine({FromCore(t->Name), std::to_string(t->Lines.size())});
+    return 0;
+}
+
 int CmdImport(const std::vector<std::string>& words) {
     CliArgs args(words, {}, {});
     args.AtMost(2);
@@ -725,6 +1399,8 @@ int CmdImport(const std::vector<std::string>& words) {
     ImportResult r = ImportTosserAreas(type, file);
     if (r.Status != ImportStatus::Done)
         throw ECliFailure(FromCore(r.Message));
+    // As the general setup's "Load...": the tosser and its file are remembered.
+    StoreTosserChoice(type, file);
     for (const Area* e : r.Created)
         std::cout << TsvLine({"created", FromCore(e->Name), e->Path});
     for (const Area* e : r.Updated)
@@ -734,6 +1410,10 @@ int CmdImport(const std::vector<std::string>& words) {
     for (const auto& s : r.Skipped)
         std::cout << TsvLine({"skipped", FromCore(s.Tag), s.File + ":" + std::to_string(s.Line),
                               FromCore(s.Reason)});
+    for (const auto& s : r.TakenOver)
+        std::cout << TsvLine({"taken over", FromCore(s)});
+    if (const Profile* made = AddSysopProfile(r.SysopName))
+        std::cout << TsvLine({"profile", std::to_string(made->UserId), FromCore(made->UserName)});
     for (const auto& s : r.Notes)
         std::cerr << "runel-cli: " << FromCore(s) << "\n";
     for (const auto& s : r.Warnings)
@@ -742,11 +1422,49 @@ int CmdImport(const std::vector<std::string>& words) {
     return 0;
 }
 
+/// 'user set N ROLE TEMPLATE': one of a profile's four template roles; an empty TEMPLATE
+/// leaves the role without one.
+int CmdUserSet(const CliArgs& args) {
+    args.AtMost(4);
+    if (args.Value("--id") || args.Value("--real"))
+        throw ECliUsage("--id and --real belong to 'user add'");
+    const std::string& number = args.Need(1, "profile number N");
+    const std::string& role = args.Need(2, "ROLE (new, reply, replyin or forward)");
+    const std::string& name = args.Need(3, "TEMPLATE");
+    Template* Profile::*member = nullptr;
+    if (SameNoCase(role, "new"))
+        member = &Profile::NewTemplate;
+    else if (SameNoCase(role, "reply"))
+        member = &Profile::ReplyTemplate;
+    else if (SameNoCase(role, "replyin"))
+        member = &Profile::ReplyInTemplate;
+    else if (SameNoCase(role, "forward"))
+        member = &Profile::ForwardTemplate;
+    else
+        throw ECliUsage("unknown template role " + role + " (new, reply, replyin or forward)");
+    int32_t id = 0;
+    try {
+        id = int32_t(ParseNumber("the profile number", number, INT32_MIN, INT32_MAX));
+    } catch (const ECliFailure& e) {
+        throw ECliUsage(e.what());
+    }
+    ConfigChange change;
+    Profile* user = FindUserById(id);
+    if (user == nullptr)
+        throw ECliFailure("no profile numbered " + number);
+    user->*member = name.empty() ? nullptr : &NeedTemplate(name);
+    Save();
+    return 0;
+}
+
 int CmdUser(const std::vector<std::string>& words) {
     CliArgs args(words, {"--id", "--real"}, {});
+    const std::string& sub = args.Need(0, "user subcommand (add or set)");
+    if (sub == "set")
+        return CmdUserSet(args);
     args.AtMost(2);
-    if (args.Need(0, "user subcommand (add)") != "add")
-        throw ECliUsage("unknown user subcommand " + args.Positional()[0]);
+    if (sub != "add")
+        throw ECliUsage("unknown user subcommand " + sub);
     const std::string name = ToCore(args.Need(1, "NAME"));
     std::optional<int32_t> givenId;
     if (auto v = args.Value("--id")) {
@@ -898,54 +1616,6 @@ int CmdTree(const std::vector<std::string>& words) {
     return 0;
 }
 
-/// The name of the option this version knows as `name`, letter case ignored; empty when it
-/// knows none.
-std::string KnownOptionName(const std::string& name) {
-    for (const std::string& known : KnownOptionNames())
-        if (known.size() == name.size() &&
-            std::equal(known.begin(), known.end(), name.begin(),
-                       [](char a, char b) { return LowerAscii(a) == LowerAscii(b); }))
-            return known;
-    return std::string();
-}
-
-int CmdConfig(const std::vector<std::string>& words) {
-    CliArgs args(words, {}, {});
-    const std::vector<std::string>& pos = args.Positional();
-    const std::string sub = pos.empty() ? std::string() : pos[0];
-    if (sub.empty()) {
-        LoadForReading();
-        for (const std::string& name : KnownOptionNames())
-            std::cout << TsvLine({name, GetOption(name)});
-        return 0;
-    }
-    if (sub == "get") {
-        args.AtMost(2);
-        const std::string& name = args.Need(1, "option NAME");
-        LoadForReading();
-        const std::string known = KnownOptionName(name);
-        // An option of a newer version is kept in the file, and shown, by its own name.
-        const std::string value = GetOption(known.empty() ? name : known);
-        if (known.empty() && value.empty())
-            throw ECliFailure("no option named " + EscapeControlBytes(name));
-        std::cout << TsvField(value) << "\n";
-        return 0;
-    }
-    if (sub != "set")
-        throw ECliUsage("unknown config subcommand " + sub);
-    args.AtMost(3);
-    const std::string& name = args.Need(1, "option NAME");
-    const std::string& value = args.Need(2, "VALUE");
-    ConfigChange change;
-    try {
-        SetOptionFromText(name, value);
-    } catch (const EConvertError& e) {
-        throw ECliFailure(e.what());
-    }
-    Save();
-    return 0;
-}
-
 int CmdDemo(const std::vector<std::string>& words) {
     CliArgs args(words, {}, {});
     args.AtMost(1);
@@ -973,6 +1643,11 @@ int Dispatch(const std::string& command, const std::vector<std::string>& rest) {
             {"users", CmdUsers},
             {"tree", CmdTree},
             {"config", CmdConfig},
+            {"aka", CmdAka},
+            {"akas", CmdAkas},
+            {"area", CmdArea},
+            {"template", CmdTemplate},
+            {"templates", CmdTemplates},
             {"demo", CmdDemo},
         };
     auto it = commands.find(command);
@@ -985,7 +1660,8 @@ int Dispatch(const std::string& command, const std::vector<std::string>& rest) {
         }
     // The commands that may change the configuration load it themselves, under the change
     // lock (ConfigChange) when they do; the demo makes a home of its own.
-    static const char* const kLoadingThemselves[] = {"demo", "user", "import", "tree", "config"};
+    static const char* const kLoadingThemselves[] = {"demo",   "user", "import", "tree",
+                                                     "config", "aka",  "area",   "template"};
     if (std::find(std::begin(kLoadingThemselves), std::end(kLoadingThemselves), command) ==
         std::end(kLoadingThemselves))
         LoadForReading();

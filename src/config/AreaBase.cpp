@@ -2,7 +2,14 @@
 
 #include "bases/FidoBase.h"
 #include "bases/SquishBase.h"
+#include "bases/SquishCreate.h"
 #include "config/Config.h"
+#include "model/Errors.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 MessageBase* GetBase(Area& area) {
     if (!area.Base)
@@ -46,4 +53,21 @@ void CloseArea(Area& area) {
         return;
     base->WriteLastRead();
     base->Opened = false;
+}
+
+bool MakeBaseIfMissing(Area& area) {
+    struct stat st {};
+    if (area.Path.empty() || ::stat(area.Path.c_str(), &st) == 0 || errno != ENOENT)
+        return false;
+    switch (area.BaseType) {
+    case kBaseSquish:
+        CreateSquishBase(area.Path);
+        return true;
+    case kBaseFido:
+        if (::mkdir(area.Path.c_str(), 0777) != 0)
+            throw EFCreateError(area.Path + ": cannot create: " + std::strerror(errno));
+        return true;
+    default:
+        return false;
+    }
 }

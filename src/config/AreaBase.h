@@ -15,6 +15,12 @@ MessageBase* GetBase(Area& area);
 /// NetmailFlag setting's file (a *.MSG base). Touches no file.
 /// Run after Path or BaseType changed.
 void CreateBase(Area& area);
+/// Makes the area's base when nothing is at its path yet, as the tosser does before the
+/// area's first message, so that a message can be written into an area that has had no mail:
+/// an empty Squish base (data file and index) or the *.MSG directory. The directory that holds
+/// it must exist. True when a base was made; false when something is at the path already or
+/// the kind is unknown. Raises EFCreateError when it cannot be made.
+bool MakeBaseIfMissing(Area& area);
 /// The area is selected: every header is loaded (LoadAll level 1), the base is marked open,
 /// the current profile's last-read mark is read. Nothing without a base object.
 void OpenArea(Area& area);

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 
+#include "config/Profiles.h"
 #include "model/Errors.h"
 #include "model/FtnAddr.h"
 #include "model/TextUtils.h"
@@ -443,12 +444,26 @@ private:
 
 // The Husky fidoconfig.
 
+/// What a fidoconfig says of the system besides its areas: the first of each setting.
+struct SystemSettings {
+    std::string EchoTossLog;
+    std::string NodelistDir;
+    std::string Sysop;
+    FtnAddr* MainAka = nullptr; ///< the entry of Akas of the first valid Address
+    bool HasNetmail = false;
+    AreaDef Netmail;            ///< the first netmail area of a base this program reads
+    std::string NetmailRefusal; ///< why an earlier netmail area line was not usable
+};
+
 class FidoconfigReader : public IncludingReader {
 public:
     FidoconfigReader(AreaSync& sync, ImportResult& result) : IncludingReader(result), Sync_(sync) {}
 
+    const SystemSettings& Settings() const { return Settings_; }
+
 private:
     AreaSync& Sync_;
+    SystemSettings Settings_;
     std::map<std::string, std::string> Vars_;
     std::vector<std::string> Defaults_; ///< the EchoAreaDefaults options
 
@@ -576,6 +591,17 @@ private:
             Defaults_ = Words(rest);
             if (Defaults_.size() == 1 && EqualNoCase(Defaults_[0], "off"))
                 Defaults_.clear();
+        } else if (EqualNoCase(keyword, "EchoTossLog")) {
+            if (Settings_.EchoTossLog.empty())
+                Settings_.EchoTossLog = Unquote(rest);
+        } else if (EqualNoCase(keyword, "Nodelistdir")) {
+            if (Settings_.NodelistDir.empty())
+                Settings_.NodelistDir = Unquote(rest);
+        } else if (EqualNoCase(keyword, "Sysop")) {
+            if (Settings_.Sysop.empty())
+                Settings_.Sysop = Unquote(rest);
+        } else if (EqualNoCase(keyword, "Address")) {
+            TakeAddresses(file, lineNo, Words(rest));
         } else if (EqualNoCase(keyword, "EchoArea")) {
             ImportAreaLine(file, lineNo, kAreaEchomail, Words(rest));
         } else if (EqualNoCase(keyword, "NetmailArea")) {
@@ -586,10 +612,31 @@ private:
         }
     }
 
+    /// The own addresses of an Address line: each one not in Akas yet is appended.
+    void TakeAddresses(const std::string& file, int lineNo, const std::vector<std::string>& words) {
+        for (const std::string& text : words) {
+            FtnAddr addr;
+            if (!ParseAka(text, addr)) {
+                Note(file, lineNo, "the address " + Quoted(text) + " is not valid");
+                continue;
+            }
+            const size_t before = Akas.size();
+            FtnAddr* aka = MatchAka(addr);
+            if (Akas.size() != before)
+                Result_.TakenOver.push_back("Aka: " + EscapeControlBytes(AddrToStr(*aka)));
+            if (Settings_.MainAka == nullptr)
+                Settings_.MainAka = aka;
+        }
+    }
+
     void ImportAreaLine(const std::string& file, int lineNo, uint8_t areaType,
                         const std::vector<std::string>& words) {
         auto skip = [&](const std::string& tag, const std::string& reason) {
             Result_.Skipped.push_back({file, lineNo, tag, reason});
+            if (areaType == kAreaNetmail && !Settings_.HasNetmail &&
+                Settings_.NetmailRefusal.empty())
+                Settings_.NetmailRefusal =
+                    Where(file, lineNo) + EscapeControlBytes(tag) + ": " + reason;
         };
         if (words.empty()) {
             skip("", "no area tag");
@@ -655,8 +702,70 @@ private:
         }
         CheckPath(file, lineNo, tag, path);
         Sync_.Apply(def);
+        if (areaType == kAreaNetmail && !Settings_.HasNetmail) {
+            Settings_.HasNetmail = true;
+            Settings_.Netmail = def;
+        }
     }
 };
+
+/// Takes over what the fidoconfig says of the system where the configuration has nothing
+/// yet, and lists it in the result.
+void TakeOverSystemSettings(const SystemSettings& found, ImportResult& result) {
+    auto taken = [&](const std::string& name, const std::string& value) {
+        result.TakenOver.push_back(name + ": " + EscapeControlBytes(value));
+    };
+    if (!found.EchoTossLog.empty() && Trim(EchoLog).empty()) {
+        EchoLog = ShortStr(found.EchoTossLog);
+        taken("EchoLog", EchoLog);
+    }
+    if (!found.NodelistDir.empty() && NodelistDir.empty()) {
+        std::string dir = found.NodelistDir;
+        if (dir.back() != '/')
+            dir += '/';
+        NodelistDir = ShortStr(dir);
+        taken("NodelistDir", NodelistDir);
+    }
+    if (found.MainAka != nullptr) {
+        int given = 0;
+        auto give = [&](Area* echo) {
+            if (echo->Aka == nullptr) {
+                echo->Aka = found.MainAka;
+                ++given;
+            }
+        };
+        for (Area* echo : result.Created)
+            give(echo);
+        for (Area* echo : result.Updated)
+            give(echo);
+        if (given > 0)
+            result.TakenOver.push_back("Aka of " + std::to_string(given) +
+                                       (given == 1 ? " area: " : " areas: ") +
+                                       EscapeControlBytes(AddrToStr(*found.MainAka)));
+    }
+    if (!NetmailOut) {
+        if (found.HasNetmail) {
+            const AreaDef& def = found.Netmail;
+            auto out = std::make_unique<Area>();
+            out->Name = ShortStr(def.Tag);
+            out->Tag = ShortStr(def.Tag);
+            out->Path = def.Path;
+            out->AreaType = kAreaNetmail;
+            out->BaseType = def.BaseType;
+            out->Aka = def.Aka != nullptr ? def.Aka : found.MainAka;
+            out->DefaultAttr = uint16_t(kAttrPrivate | kAttrKillSent | kAttrLocal);
+            NetmailOut = std::move(out);
+            CreateBase(*NetmailOut);
+            taken("NetmailOut", NetmailOut->Path);
+        } else if (!found.NetmailRefusal.empty()) {
+            result.TakenOver.push_back("NetmailOut: not taken over: " + found.NetmailRefusal);
+        }
+    }
+    if (!found.Sysop.empty()) {
+        result.SysopName = ShortStr(found.Sysop);
+        taken("Sysop", result.SysopName);
+    }
+}
 
 } // namespace
 
@@ -689,10 +798,14 @@ ImportResult ImportTosserAreas(uint8_t tosserType, const std::string& fileName) 
 
     AreaSync sync(result);
     std::unique_ptr<IncludingReader> reader;
-    if (tosserType == kTosserSquish)
+    FidoconfigReader* fidoconfig = nullptr;
+    if (tosserType == kTosserSquish) {
         reader = std::make_unique<SquishReader>(sync, result);
-    else
-        reader = std::make_unique<FidoconfigReader>(sync, result);
+    } else {
+        auto husky = std::make_unique<FidoconfigReader>(sync, result);
+        fidoconfig = husky.get();
+        reader = std::move(husky);
+    }
     if (!reader->ReadFile(fileName, error)) {
         // Read a moment ago; gone or locked since. Nothing has been applied yet.
         result.Status = ImportStatus::ReadFailed;
@@ -700,5 +813,24 @@ ImportResult ImportTosserAreas(uint8_t tosserType, const std::string& fileName) 
         return result;
     }
     sync.RemoveLeftovers();
+    if (fidoconfig != nullptr)
+        TakeOverSystemSettings(fidoconfig->Settings(), result);
     return result;
+}
+
+void StoreTosserChoice(uint8_t tosserType, const std::string& fileName) {
+    TosserType = tosserType;
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(fileName, ec);
+    TosserConfig = ShortStr(ec ? fileName : absolute.lexically_normal().string());
+}
+
+Profile* AddSysopProfile(const std::string& sysopName) {
+    if (!Users.empty() || Trim(sysopName).empty())
+        return nullptr;
+    auto user = std::make_unique<Profile>();
+    user->UserName = ShortStr(sysopName);
+    user->UserId = ProposeUserId();
+    Users.push_back(std::move(user));
+    return Users.back().get();
 }

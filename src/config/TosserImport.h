@@ -49,6 +49,13 @@ struct ImportResult {
     /// False when areas the file does not name were kept because part of the configuration
     /// (an include) could not be read.
     bool RemovedLeftovers = true;
+    /// Husky import only: the settings taken over from the file besides the areas, one line
+    /// each as "NAME: value" (EchoLog, Aka, NodelistDir, NetmailOut, Sysop), and those it
+    /// named but that could not be taken over, as "NAME: not taken over: why".
+    std::vector<std::string> TakenOver;
+    /// Husky import only: the sysop's name the file gives ("Sysop"), empty when it gives none.
+    /// The name of the profile AddSysopProfile makes.
+    std::string SysopName;
 };
 
 /// Every text of the result that quotes the file (Message, Notes, Warnings, the Reason of a
@@ -59,8 +66,30 @@ struct ImportResult {
 /// the areas it names are created or updated (their base objects re-created), the own
 /// addresses it gives are added to Akas when new, and every other area of Areas is removed
 /// as RemoveArea does (out of every profile tree). Status FileMissing, NotSupported or
-/// ReadFailed change nothing. TosserType and TosserConfig are not touched.
+/// ReadFailed change nothing. TosserType and TosserConfig are not touched (StoreTosserChoice).
+///
+/// A Husky import also takes over what a point's hpt configuration already says, each only
+/// when the file names it and the configuration has none yet, and lists it in TakenOver:
+///   EchoTossLog  -> EchoLog (when empty)
+///   Address      -> Akas (each address not there yet, in file order); an imported area
+///                   without an address of its own ("-a") and without an Aka gets the first
+///                   Address, as the tosser itself uses it for such an area
+///   Nodelistdir  -> NodelistDir with a trailing '/' (when empty)
+///   NetmailArea  -> NetmailOut (when there is none): the first netmail area of a *.MSG or
+///                   Squish base, with its tag, path, base type, address and DefaultAttr
+///                   Private, KillSent and Local
+///   Sysop        -> SysopName (the configuration has no such field; see AddSysopProfile)
 ImportResult ImportTosserAreas(uint8_t tosserType, const std::string& fileName);
+
+/// Stores the tosser kind and configuration file an import read, as the general setup does
+/// after its "Load...": TosserType <- `tosserType`, TosserConfig <- `fileName` made absolute
+/// (cut to 255 bytes).
+void StoreTosserChoice(uint8_t tosserType, const std::string& fileName);
+
+/// Makes the first profile from an import's sysop name: when Users is empty and `sysopName`
+/// is not blank, appends a profile named so (cut to 255) with UserId ProposeUserId() and
+/// returns it; otherwise returns null and changes nothing.
+Profile* AddSysopProfile(const std::string& sysopName);
 
 /// The first area of Areas whose Name equals `name`, letter case ignored for A to Z; null.
 Area* FindAreaByName(const std::string& name);

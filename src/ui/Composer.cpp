@@ -29,6 +29,7 @@
 
 #include "compose/ComposerRules.h"
 #include "compose/Template.h"
+#include "config/AreaBase.h"
 #include "config/Config.h"
 #include "config/Home.h"
 #include "model/Errors.h"
@@ -570,6 +571,9 @@ bool Composer::StoreMessage() {
     ::Message* msg = Message.get();
     MessageBase* base = msg->Base;
     try {
+        // An area the tosser has not had mail for yet has no base on disk: make it first.
+        if (base && base->Echo)
+            MakeBaseIfMissing(*base->Echo);
         msg->Save();
     } catch (const std::exception& e) {
         // A base that listed the object before failing owns it now; otherwise it stays here

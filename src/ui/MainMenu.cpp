@@ -42,8 +42,7 @@ MainMenu::MainMenu(QMenu* replyMenu, QMenu* forwardMenu, QWidget* parent) : QMen
     };
 
     QMenu* files = addMenu(Q("&Files"));
-    attachFileAction =
-        pending(item(files, "attachFileAction", "Attach file...", QKeySequence(Q("Alt+F"))));
+    attachFileAction = item(files, "attachFileAction", "Attach file...", QKeySequence(Q("Alt+F")));
     files->addSeparator();
     exitAction = item(files, "exitAction", "E&xit", QKeySequence(Q("Alt+X")));
 
@@ -136,8 +135,7 @@ MainMenu::MainMenu(QMenu* replyMenu, QMenu* forwardMenu, QWidget* parent) : QMen
         item(options, "rescanBasesAction", "Rescan bases", QKeySequence(Q("Alt+S")));
     resetScannedAction = item(options, "resetScannedAction", "Reset scaned");
     options->addSeparator();
-    generalSetupAction =
-        pending(item(options, "generalSetupAction", "&General", QKeySequence(Q("Alt+G"))));
+    generalSetupAction = item(options, "generalSetupAction", "&General", QKeySequence(Q("Alt+G")));
     addressBookAction =
         pending(item(options, "addressBookAction", "Address Book", QKeySequence(Q("Alt+B"))));
 

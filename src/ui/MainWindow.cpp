@@ -209,8 +209,6 @@ void MainWindow::BuildToolbars() {
     replyMenu = dock->replyMenu;
     forwardMenu = dock->forwardMenu;
     connect(dock, &NavigationDock::CloseClicked, this, &MainWindow::NavigationToolbarClose);
-    // The file-attach window is not part of the program yet.
-    attachFileButton->setEnabled(false);
 }
 
 void MainWindow::BuildMenus() {
@@ -288,6 +286,9 @@ void MainWindow::ConnectSignals() {
     connect(aboutAction, &QAction::triggered, this, &MainWindow::AboutClick);
     addressBookAction->setEnabled(true);
     connect(addressBookAction, &QAction::triggered, this, &MainWindow::AddressBookClick);
+    connect(generalSetupAction, &QAction::triggered, this, &MainWindow::GeneralSetupClick);
+    connect(attachFileAction, &QAction::triggered, this, &MainWindow::AttachFileClick);
+    connect(attachFileButton, &QToolButton::clicked, this, &MainWindow::AttachFileClick);
     connect(messageHeader->copySenderButton, &QToolButton::clicked, this,
             &MainWindow::CopySenderClick);
     connect(messageHeader->copyRecipientButton, &QToolButton::clicked, this,

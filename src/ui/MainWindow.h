@@ -16,6 +16,7 @@
 #include "ui/MainMenu.h"
 #include "ui/Composer.h"
 
+class FileAttachDialog;
 class QAction;
 class QLabel;
 class QMenu;
@@ -97,6 +98,12 @@ public:
     void RescanBasesClick();
     void ResetScannedClick();
     void SelectUserClick();
+    /// "&General": the open area is closed, the general setup runs modally, a profile is
+    /// chosen when the active one was deleted, then the window is rebuilt from CurrentUser.
+    void GeneralSetupClick();
+    /// "Attach file..." (menu and button): the file attach dialog, when there is a netmail
+    /// outbound area and an active profile; nothing otherwise.
+    void AttachFileClick();
     void AboutClick();
     void AddressBookClick();
     /// The header's "Copy to address book" buttons: the selected message's sender
@@ -212,6 +219,7 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    FileAttachDialog* fileAttachDialog_ = nullptr; ///< made on first use, owned as a child
     void BuildPanes();
     void BuildMenus();
     void BuildToolbars();

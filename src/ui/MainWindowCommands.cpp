@@ -20,6 +20,8 @@
 #include "ui/AreaPickerDialog.h"
 #include "ui/AreaTreeView.h"
 #include "ui/Composer.h"
+#include "ui/FileAttachDialog.h"
+#include "ui/GeneralSetupDialog.h"
 #include "ui/ProfileSelector.h"
 #include "ui/QtText.h"
 #include "ui/SubjectList.h"
@@ -88,6 +90,25 @@ void MainWindow::SelectUserClick() {
     ClearMessageHeader();
     SelectUser(this);
     LoadUserTree();
+}
+
+void MainWindow::GeneralSetupClick() {
+    CloseOpenArea();
+    ClearMessageHeader();
+    ShowGeneralSetup(this);
+    if (!CurrentUser)
+        SelectUser(this);
+    LoadUserTree();
+}
+
+void MainWindow::AttachFileClick() {
+    if (!NetmailOut || !CurrentUser)
+        return;
+    if (!fileAttachDialog_)
+        fileAttachDialog_ = new FileAttachDialog(this);
+    fileAttachDialog_->exec();
+    // What was attached is netmail in the outbound area; the open area may be that one.
+    RefreshArea();
 }
 
 void MainWindow::AboutClick() {

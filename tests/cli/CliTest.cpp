@@ -86,8 +86,9 @@ TEST(Cli, HelpForTheToolAndEachCommand) {
     CliResult r = RunCli({"--help"});
     EXPECT_EQ(r.Status, 0);
     for (const char* cmd :
-         {"areas", "list", "show", "post", "delete", "copy", "move", "write", "nodelist", "node",
-          "import", "user", "users", "tree", "config", "demo"}) {
+         {"areas",  "list",     "show", "post",   "delete", "copy",     "move",
+          "write",  "nodelist", "node", "import", "user",   "users",    "tree",
+          "config", "demo",     "aka",  "akas",   "area",   "template", "templates"}) {
         EXPECT_NE(r.Out.find(cmd), std::string::npos) << cmd;
         CliResult c = RunCli({cmd, "--help"});
         EXPECT_EQ(c.Status, 0) << cmd;
@@ -853,13 +854,17 @@ TEST(Cli, ProfilesAddedAtTheSameTimeAreAllKept) {
 TEST(Cli, ConfigShowsAndSetsTheLookAlikeOption) {
     TempDir home;
     const std::string h = home.Path().string();
-    EXPECT_EQ(RunCli({"--home", h, "config"}).Out, "FixLookalikes\tno\n");
+    const std::string defaults = "EchoLog\t\nNetmailFlag\t\nNetmailOut\t\nNodelistDir\t\n"
+                                 "NodelistMasks\t\nOrigins\t\nConfirmExit\tno\n"
+                                 "CheckNickName\tno\nAutoRescan\t0\nTosserType\tsquish\n"
+                                 "TosserConfig\t\n";
+    EXPECT_EQ(RunCli({"--home", h, "config"}).Out, defaults + "FixLookalikes\tno\n");
     EXPECT_TRUE(fs::is_empty(home.Path())) << "reading the options writes nothing";
 
     CliResult set = RunCli({"--home", h, "config", "set", "fixlookalikes", "Yes"});
     ASSERT_EQ(set.Status, 0) << set.Err;
     EXPECT_EQ(RunCli({"--home", h, "config", "get", "FixLookalikes"}).Out, "yes\n");
-    EXPECT_EQ(RunCli({"--home", h, "config"}).Out, "FixLookalikes\tyes\n");
+    EXPECT_EQ(RunCli({"--home", h, "config"}).Out, defaults + "FixLookalikes\tyes\n");
     EXPECT_NE(ReadFile(home / "runelit.cfg").find("\nFixLookalikes=yes\n"), std::string::npos);
 
     auto before = SnapshotTree(home.Path());

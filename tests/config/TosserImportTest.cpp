@@ -654,3 +654,75 @@ TEST_F(TosserImport, TextsThatQuoteTheFileEscapeControlBytes) {
     ImportResult r = ImportTosserAreas(kTosserSquish, Dir.File("no" + esc));
     EXPECT_EQ(r.Message, " File \"no\\x1b]0;owned\\x07\\x1b[2J\" NOT exist!");
 }
+
+// What a Husky import takes over besides the areas.
+
+TEST_F(TosserImport, HuskyTakesOverTheSystemSettingsTheConfigurationLacks) {
+    ImportResult r =
+        ImportText(kTosserFidoconfig, "Sysop \"Ann Point\"\n"
+                                      "Address 2:5020/9999.99\n"
+                                      "Address 2:5020/9999.98 bad\n"
+                                      "Nodelistdir /fido/nodelist\n"
+                                      "EchoTossLog /fido/log/echotoss.log\n"
+                                      "NetmailArea NETMAIL /fido/netmail -b msg\n"
+                                      "EchoArea OWN /fido/own -a 2:5020/9999.98\n"
+                                      "EchoArea SU.GENERAL /fido/su.general -b squish\n");
+    ASSERT_EQ(r.Status, ImportStatus::Done);
+    EXPECT_EQ(EchoLog, "/fido/log/echotoss.log");
+    EXPECT_EQ(NodelistDir, "/fido/nodelist/");
+    EXPECT_EQ(r.SysopName, "Ann Point");
+    ASSERT_EQ(Akas.size(), 2u);
+    EXPECT_EQ(AddrToStr(*Akas[0]), "2:5020/9999.99");
+    // An area without "-a" gets the first address, one with it keeps its own.
+    EXPECT_EQ(FindAreaByName("SU.GENERAL")->Aka, Akas[0].get());
+    EXPECT_EQ(FindAreaByName("OWN")->Aka, Akas[1].get());
+    ASSERT_TRUE(NetmailOut);
+    EXPECT_EQ(NetmailOut->Path, "/fido/netmail/");
+    EXPECT_EQ(NetmailOut->BaseType, kBaseFido);
+    EXPECT_EQ(NetmailOut->DefaultAttr, 0x23);
+    EXPECT_EQ(NetmailOut->Aka, Akas[0].get());
+    EXPECT_EQ(r.TakenOver.size(), 7u) << "two Akas, EchoLog, NodelistDir, the Aka of two "
+                                         "areas, NetmailOut, Sysop";
+    EXPECT_TRUE(std::any_of(r.Notes.begin(), r.Notes.end(), [](const std::string& n) {
+        return n.find("\"bad\" is not valid") != std::string::npos;
+    }));
+
+    // What the configuration has already stays; the known address is not taken again.
+    EchoLog = "/mine.log";
+    NodelistDir = "/my/nodelist/";
+    Area* out = NetmailOut.get();
+    r = ImportText(kTosserFidoconfig, "Address 2:5020/9999.99\nEchoTossLog /x\nNodelistdir /y\n"
+                                      "NetmailArea NETMAIL /z -b squish\n");
+    EXPECT_EQ(EchoLog, "/mine.log");
+    EXPECT_EQ(NodelistDir, "/my/nodelist/");
+    EXPECT_EQ(NetmailOut.get(), out);
+    EXPECT_TRUE(r.TakenOver.empty()) << r.TakenOver[0];
+    EXPECT_EQ(Akas.size(), 2u);
+}
+
+TEST_F(TosserImport, HuskyNetmailOfAnUnreadableKindIsNotTakenOver) {
+    ImportResult r = ImportText(kTosserFidoconfig, "NetmailArea NETMAIL /fido/netmail -b jam\n");
+    EXPECT_FALSE(NetmailOut);
+    ASSERT_EQ(r.TakenOver.size(), 1u);
+    EXPECT_NE(r.TakenOver[0].find("NetmailOut: not taken over: "), std::string::npos);
+    EXPECT_NE(r.TakenOver[0].find("JAM"), std::string::npos);
+}
+
+TEST_F(TosserImport, SquishTakesOverNothing) {
+    ImportResult r = ImportText(kTosserSquish, "Address 2:5020/1\nEchoArea A /a -$\n");
+    EXPECT_TRUE(r.TakenOver.empty());
+    EXPECT_TRUE(Akas.empty());
+}
+
+TEST_F(TosserImport, TheChoiceIsStoredAndASysopProfileMadeOnlyForAnEmptyHome) {
+    StoreTosserChoice(kTosserFidoconfig, Dir.File("sub/../hpt.cfg"));
+    EXPECT_EQ(TosserType, kTosserFidoconfig);
+    EXPECT_EQ(TosserConfig, Dir.File("hpt.cfg"));
+    EXPECT_EQ(AddSysopProfile("  "), nullptr);
+    Profile* made = AddSysopProfile("Ann Point");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->UserName, "Ann Point");
+    EXPECT_EQ(made->UserId, 1);
+    EXPECT_EQ(AddSysopProfile("Bob"), nullptr);
+    EXPECT_EQ(Users.size(), 1u);
+}

@@ -8,6 +8,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "DialogTestUtil.h"
 #include "MainTestHome.h"
 #include "ui/AreaTreeView.h"
 #include "ui/Glyphs.h"
@@ -111,9 +112,10 @@ TEST_F(MainLayout, MenusCarryTheirCaptionsAndPendingCommandsAreDisabled) {
               QStringLiteral("Write                           Alt+W"));
     EXPECT_EQ(Window->resetScannedAction->text(), QStringLiteral("Reset scaned"));
     EXPECT_EQ(Window->exitAction->shortcut(), QKeySequence(QStringLiteral("Alt+X")));
-    for (QAction* a :
-         {Window->printMessageAction, Window->generalSetupAction, Window->attachFileAction})
-        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    EXPECT_FALSE(Window->printMessageAction->isEnabled());
+    // The setup windows and the file attach are there.
+    EXPECT_TRUE(Window->generalSetupAction->isEnabled());
+    EXPECT_TRUE(Window->attachFileAction->isEnabled());
     // Delete and Write act on the bases and files.
     EXPECT_TRUE(Window->deleteMessageAction->isEnabled());
     EXPECT_TRUE(Window->writeToFileAction->isEnabled());
@@ -124,6 +126,37 @@ TEST_F(MainLayout, MenusCarryTheirCaptionsAndPendingCommandsAreDisabled) {
     EXPECT_FALSE(Window->printButton->isEnabled());
     EXPECT_EQ(Window->deleteMessageButton->toolTip(),
               QStringLiteral("Delete selected messge          (Del)"));
+}
+
+TEST_F(MainLayout, GeneralOpensTheSetupAndTheWindowIsRebuiltAfterIt) {
+    ModalAnswerer answers;
+    QString caption;
+    answers.Then([&](QWidget* w) {
+        caption = w->windowTitle();
+        w->close();
+    });
+    Window->generalSetupAction->trigger();
+    EXPECT_EQ(answers.Pending(), 0u);
+    EXPECT_EQ(caption, QStringLiteral("Runel General Setup"));
+    EXPECT_NE(CurrentUser, nullptr);
+}
+
+TEST_F(MainLayout, AttachFileOpensTheAttachDialogOnlyWithANetmailOutbound) {
+    ModalWatchdog watchdog;
+    NetmailOut.reset();
+    Window->attachFileAction->trigger(); // nothing to attach into: no window
+    ModalAnswerer answers;
+    QString name;
+    answers.Then([&](QWidget* w) {
+        name = w->objectName();
+        w->close();
+    });
+    NetmailOut = std::make_unique<Area>();
+    NetmailOut->Path = "/nonexistent/netmail/";
+    Window->attachFileButton->click();
+    EXPECT_EQ(answers.Pending(), 0u);
+    EXPECT_EQ(name, QStringLiteral("fileAttachDialog"));
+    NetmailOut.reset();
 }
 
 } // namespace
