@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -30,6 +31,7 @@
 #include "ui/AreaTreeView.h"
 #include "ui/MessageEditor.h"
 #include "ui/FindDialog.h"
+#include "ui/GeneralSetupDialog.h"
 #include "ui/AttributesDialog.h"
 #include "ui/QtText.h"
 #include "ui/SubjectList.h"
@@ -961,6 +963,70 @@ TEST_F(ComposerTest, LongQuotedLinesWrapWithTheirPrefix) {
     EXPECT_EQ(w->textEditor->Lines(),
               QStringList({QStringLiteral(" AB> see"), QStringLiteral(" AB> ") + QString(90, u'u'),
                            QStringLiteral(" AB> end")}));
+}
+
+TEST_F(ComposerTest, AHomeSetUpFromTheTossersConfigurationSendsEchomailTheTosserScans) {
+    // The general setup imports the hpt configuration (areas, address, echo-scan log) ...
+    const std::string config = Home.PathOf("fidoconfig");
+    const std::string log = Home.PathOf("echotoss.log");
+    std::ofstream(config, std::ios::binary)
+        << "Address 2:5020/1.7\nEchoTossLog " << log << "\nEchoArea SU.HPT.TEST "
+        << Home.PathOf("su.hpt.test") << "\n";
+    EchoLog.clear();
+    ModalWatchdog importWatch;
+    GeneralSetupDialog setup(Window.get());
+    setup.show();
+    Find<QRadioButton>(&setup, "huskyTosserRadio")->setChecked(true);
+    Find<QLineEdit>(&setup, "tosserConfigEdit")->setText(QString::fromStdString(config));
+    ModalAnswerer answers;
+    QString report;
+    answers.Then([&report](QWidget* box) { report = AnswerBox(box, QMessageBox::Ok); });
+    Find<QPushButton>(&setup, "loadTosserConfigButton")->click();
+    SCOPED_TRACE(report.toStdString());
+    setup.close();
+    EXPECT_TRUE(importWatch.Closed.isEmpty()) << importWatch.Closed.join(u'|').toStdString();
+    EXPECT_EQ(answers.Pending(), 0u);
+    EXPECT_EQ(EchoLog, log);
+    Area* imported = nullptr;
+    for (const auto& a : Areas)
+        if (a->Tag == "SU.HPT.TEST")
+            imported = a.get();
+    ASSERT_NE(imported, nullptr);
+
+    // ... the area goes into the profile's tree, and a message written there in the composer
+    // lands in a base the tosser had not made yet, its tag in the echo-scan log.
+    auto node = std::make_unique<AreaNode>();
+    node->Echo = imported;
+    AreaNode* raw = node.get();
+    CurrentUser->AreaTree.push_back(std::move(node));
+    Window->LoadUserTree();
+    Window->areaTree->SelectNode(raw);
+    const std::vector<Composer*> before = Composers();
+    Window->RunMessageCommand(MessageCommand::New);
+    Composer* w = nullptr;
+    for (Composer* c : Composers())
+        if (std::find(before.begin(), before.end(), c) == before.end())
+            w = c;
+    ASSERT_NE(w, nullptr);
+    w->subjectEdit->setText(QStringLiteral("Hello from a new point"));
+    ModalWatchdog watchdog;
+    w->sendAction->trigger();
+    FlushDeletes();
+    EXPECT_TRUE(watchdog.Closed.isEmpty()) << watchdog.Closed.join(u'|').toStdString();
+    std::ifstream in(log, std::ios::binary);
+    const std::string logged((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+    EXPECT_EQ(logged, "SU.HPT.TEST\r\n");
+    Area reread;
+    reread.Path = imported->Path;
+    reread.BaseType = imported->BaseType;
+    MessageBase* base = GetBase(reread);
+    ASSERT_NE(base, nullptr);
+    base->LoadAll(2);
+    ASSERT_EQ(base->Count(), 1);
+    EXPECT_EQ(base->GetMessage(0)->Subject, "Hello from a new point");
+    EXPECT_TRUE(base->GetMessage(0)->Attr & kAttrLocal);
+    EchoLog.clear();
 }
 
 } // namespace
