@@ -85,27 +85,9 @@ std::string FromCore(const std::string& ansi) {
 }
 
 std::string TsvField(const std::string& utf8) {
-    std::string out;
-    out.reserve(utf8.size());
-    for (char c : utf8) {
-        switch (c) {
-        case '\t':
-            out += "\\t";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    // TAB, CR, LF and the backslash as \t, \r, \n, \\; any other control byte as \xHH, so
+    // that a field from the network neither breaks the columns nor drives the terminal.
+    return EscapeControlBytes(utf8);
 }
 
 std::string TsvLine(const std::vector<std::string>& utf8Fields) {

@@ -48,9 +48,10 @@ int ParseMessageNumber(const std::string& text);
 std::string ToCore(const std::string& utf8);
 std::string FromCore(const std::string& ansi);
 
-/// One field of a TAB-separated line: a TAB, CR or LF in it written as \t, \r or \n and a
-/// backslash as \\, so that a text from the network (a subject holding a TAB or a line
-/// break) cannot split the line or its columns.
+/// One field of a TAB-separated line: a TAB, CR or LF in it written as \t, \r or \n, a
+/// backslash as \\ and any other control byte as \xHH, so that a text from the network (a
+/// subject holding a TAB, a line break or an escape sequence) cannot split the line or its
+/// columns, nor reach the terminal raw.
 std::string TsvField(const std::string& utf8);
 /// The fields, each made a TsvField, joined by TABs and ended by LF.
 std::string TsvLine(const std::vector<std::string>& utf8Fields);

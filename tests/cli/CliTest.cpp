@@ -707,7 +707,8 @@ TEST(Cli, TabSeparatedFieldsEscapeTabsLineBreaksAndBackslashes) {
     auto fields = SplitTabs(lines[0]);
     ASSERT_EQ(fields.size(), 8u) << lines[0];
     EXPECT_EQ(fields[1], "Me\\tToo");
-    EXPECT_EQ(fields[5], "a\\tb\\r\\nc\\\\d\x01");
+    // Any other control byte reaches the terminal escaped too.
+    EXPECT_EQ(fields[5], "a\\tb\\r\\nc\\\\d\\x01");
 
     CliResult json = RunCli({"--home", dir / "home", "list", area, "--json"});
     ASSERT_EQ(json.Status, 0);
