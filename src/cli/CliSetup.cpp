@@ -40,18 +40,11 @@ namespace fs = std::filesystem;
 
 namespace cli {
 
-/// True when the two texts are equal with the letter case of A to Z ignored.
-bool SameNoCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return LowerAscii(x) == LowerAscii(y);
-           });
-}
-
 /// The name of the option this version knows as `name`, letter case ignored; empty when it
 /// knows none.
 std::string KnownOptionName(const std::string& name) {
     for (const std::string& known : KnownOptionNames())
-        if (SameNoCase(known, name))
+        if (EqualsNoCase(known, name))
             return known;
     return std::string();
 }
@@ -59,10 +52,10 @@ std::string KnownOptionName(const std::string& name) {
 /// A yes/no value as the options take it: yes, no, on, off, true, false, 1, 0.
 bool ParseYesNo(const std::string& what, const std::string& text) {
     for (const char* yes : {"yes", "on", "true", "1"})
-        if (SameNoCase(text, yes))
+        if (EqualsNoCase(text, yes))
             return true;
     for (const char* no : {"no", "off", "false", "0"})
-        if (SameNoCase(text, no))
+        if (EqualsNoCase(text, no))
             return false;
     throw ECliFailure(what + " takes yes or no, not \"" + EscapeControlBytes(text) + "\"");
 }
@@ -181,7 +174,7 @@ const std::vector<ConfigSetting>& ConfigSettings() {
         {"TosserType", false, [] { return std::vector<std::string>{TosserTypeName(TosserType)}; },
          [](const auto& v) {
              for (uint8_t t : {kTosserSquish, kTosserFastEcho, kTosserFidoconfig})
-                 if (SameNoCase(v[0], TosserTypeName(t)) || v[0] == std::to_string(t)) {
+                 if (EqualsNoCase(v[0], TosserTypeName(t)) || v[0] == std::to_string(t)) {
                      TosserType = t;
                      return;
                  }
@@ -196,7 +189,7 @@ const std::vector<ConfigSetting>& ConfigSettings() {
 
 const ConfigSetting* FindConfigSetting(const std::string& name) {
     for (const ConfigSetting& s : ConfigSettings())
-        if (SameNoCase(s.Name, name))
+        if (EqualsNoCase(s.Name, name))
             return &s;
     return nullptr;
 }
@@ -354,7 +347,7 @@ int CmdAkas(const std::vector<std::string>& words) {
 
 uint8_t ParseAreaType(const std::string& text) {
     for (uint8_t t : {kAreaLocal, kAreaNetmail, kAreaEchomail})
-        if (SameNoCase(text, AreaTypeName(t)) || text == std::to_string(t))
+        if (EqualsNoCase(text, AreaTypeName(t)) || text == std::to_string(t))
             return t;
     throw ECliFailure("the area type is local, netmail or echomail (0, 1 or 2), not \"" +
                       EscapeControlBytes(text) + "\"");
@@ -362,7 +355,7 @@ uint8_t ParseAreaType(const std::string& text) {
 
 uint8_t ParseBaseType(const std::string& text) {
     for (uint8_t t : {kBaseFido, kBaseSquish})
-        if (SameNoCase(text, BaseTypeName(t)) || text == std::to_string(t))
+        if (EqualsNoCase(text, BaseTypeName(t)) || text == std::to_string(t))
             return t;
     throw ECliFailure("the base type is msg or squish (0 or 1), not \"" + EscapeControlBytes(text) +
                       "\"");
@@ -380,7 +373,7 @@ std::string AreaPathValue(const std::string& text, uint8_t baseType) {
     } else {
         if (path.back() == '/')
             throw ECliFailure("a Squish base is a file, not the directory " + text);
-        if (path.size() < 4 || !SameNoCase(path.substr(path.size() - 4), ".sqd"))
+        if (path.size() < 4 || !EqualsNoCase(path.substr(path.size() - 4), ".sqd"))
             path += ".sqd";
     }
     return ShortValue("the path", path);
@@ -406,7 +399,7 @@ uint16_t ParseDefaultAttr(const std::string& text) {
         const long long n = ParseNumber("DefaultAttr", text, 0, 0x3F);
         return uint16_t(n);
     }
-    if (SameNoCase(text, "none"))
+    if (EqualsNoCase(text, "none"))
         return 0;
     uint16_t attr = 0;
     size_t start = 0;
@@ -415,7 +408,7 @@ uint16_t ParseDefaultAttr(const std::string& text) {
         const std::string word = text.substr(start, comma - start);
         bool known = false;
         for (const auto& [name, bit] : kAttrNames)
-            if (SameNoCase(word, name)) {
+            if (EqualsNoCase(word, name)) {
                 attr |= bit;
                 known = true;
             }
@@ -447,24 +440,24 @@ const std::pair<const char*, uint8_t> kAreaFlagNames[] = {
 /// Sets the area editor's field `field` of `e` (letter case of the name ignored); ECliUsage
 /// for an unknown field, ECliFailure for a bad value. The base object is re-created.
 void SetAreaField(Area& e, const std::string& field, const std::string& value) {
-    if (SameNoCase(field, "Name")) {
+    if (EqualsNoCase(field, "Name")) {
         const std::string name = ShortValue("Name", ToCore(value));
         if (Trim(name).empty())
             throw ECliFailure("the name of an area cannot be empty");
         for (const auto& other : Areas)
             if (other.get() != &e &&
-                (SameNoCase(other->Name, name) || SameNoCase(other->Tag, name)))
+                (EqualsNoCase(other->Name, name) || EqualsNoCase(other->Tag, name)))
                 throw ECliFailure("another area is named " + value + " already");
         e.Name = name;
-    } else if (SameNoCase(field, "Area") || SameNoCase(field, "Tag")) {
+    } else if (EqualsNoCase(field, "Area") || EqualsNoCase(field, "Tag")) {
         e.Tag = ShortValue("Area", ToCore(value));
-    } else if (SameNoCase(field, "Path")) {
+    } else if (EqualsNoCase(field, "Path")) {
         e.Path = AreaPathValue(value, e.BaseType);
-    } else if (SameNoCase(field, "BaseType")) {
+    } else if (EqualsNoCase(field, "BaseType")) {
         e.BaseType = ParseBaseType(value);
-    } else if (SameNoCase(field, "AreaType")) {
+    } else if (EqualsNoCase(field, "AreaType")) {
         e.AreaType = ParseAreaType(value);
-    } else if (SameNoCase(field, "Aka")) {
+    } else if (EqualsNoCase(field, "Aka")) {
         if (value.empty()) {
             e.Aka = nullptr;
         } else {
@@ -474,15 +467,15 @@ void SetAreaField(Area& e, const std::string& field, const std::string& value) {
                                           "add')");
             e.Aka = aka;
         }
-    } else if (SameNoCase(field, "Origin")) {
+    } else if (EqualsNoCase(field, "Origin")) {
         e.Origin = ShortValue("Origin", ToCore(value));
-    } else if (SameNoCase(field, "DefaultAttr")) {
+    } else if (EqualsNoCase(field, "DefaultAttr")) {
         e.DefaultAttr = ParseDefaultAttr(value);
-    } else if (SameNoCase(field, "AreaFlags")) {
+    } else if (EqualsNoCase(field, "AreaFlags")) {
         e.AreaFlags = uint8_t(ParseNumber("AreaFlags", value, 0, 7));
     } else {
         for (const auto& [name, bit] : kAreaFlagNames)
-            if (SameNoCase(field, name)) {
+            if (EqualsNoCase(field, name)) {
                 e.AreaFlags = ParseYesNo(name, value) ? uint8_t(e.AreaFlags | bit)
                                                       : uint8_t(e.AreaFlags & ~bit);
                 return;
@@ -586,7 +579,7 @@ int CmdArea(const std::vector<std::string>& words) {
 Template* FindTemplate(const std::string& utf8Name) {
     const std::string name = ToCore(utf8Name);
     for (const auto& t : Templates)
-        if (SameNoCase(t->Name, name))
+        if (EqualsNoCase(t->Name, name))
             return t.get();
     return nullptr;
 }
@@ -659,13 +652,13 @@ int CmdUserSet(const CliArgs& args) {
     const std::string& role = args.Need(2, "ROLE (new, reply, replyin or forward)");
     const std::string& name = args.Need(3, "TEMPLATE");
     Template* Profile::*member = nullptr;
-    if (SameNoCase(role, "new"))
+    if (EqualsNoCase(role, "new"))
         member = &Profile::NewTemplate;
-    else if (SameNoCase(role, "reply"))
+    else if (EqualsNoCase(role, "reply"))
         member = &Profile::ReplyTemplate;
-    else if (SameNoCase(role, "replyin"))
+    else if (EqualsNoCase(role, "replyin"))
         member = &Profile::ReplyInTemplate;
-    else if (SameNoCase(role, "forward"))
+    else if (EqualsNoCase(role, "forward"))
         member = &Profile::ForwardTemplate;
     else
         throw ECliUsage("unknown template role " + role + " (new, reply, replyin or forward)");

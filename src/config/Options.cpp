@@ -29,13 +29,8 @@ const KnownOption* FindKnown(const std::string& name, bool ignoreCase) {
     for (const auto& option : kKnownOptions) {
         if (name == option.Name)
             return &option;
-        if (ignoreCase && name.size() == std::strlen(option.Name)) {
-            bool same = true;
-            for (size_t i = 0; i < name.size() && same; ++i)
-                same = LowerAscii(name[i]) == LowerAscii(option.Name[i]);
-            if (same)
-                return &option;
-        }
+        if (ignoreCase && EqualsNoCase(name, option.Name))
+            return &option;
     }
     return nullptr;
 }

@@ -34,20 +34,6 @@ bool IsBlank(char c) {
     return static_cast<unsigned char>(c) <= 32;
 }
 
-bool EqualNoCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i]))
-            return false;
-    return true;
-}
-
-bool StartsNoCase(const std::string& text, const char* prefix) {
-    const size_t n = std::strlen(prefix);
-    return text.size() >= n && EqualNoCase(text.substr(0, n), prefix);
-}
-
 std::string BaseName(const std::string& path) {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -369,15 +355,15 @@ private:
         auto skip = [&](const std::string& tag, const std::string& reason) {
             Result_.Skipped.push_back({file, lineNo, tag, reason});
         };
-        if (StartsNoCase(line, "Include") && (line.size() == 7 || IsBlank(line[7]))) {
+        if (StartsWithNoCase(line, "Include") && (line.size() == 7 || IsBlank(line[7]))) {
             size_t i = 7;
             Include(file, lineNo, NextToken(line, i));
             return;
         }
-        const bool netArea = StartsNoCase(line, "NetArea");
+        const bool netArea = StartsWithNoCase(line, "NetArea");
         const bool areaLine =
-            !netArea && (StartsNoCase(line, "BadArea") || StartsNoCase(line, "DupeArea") ||
-                         StartsNoCase(line, "LocalArea") || StartsNoCase(line, "EchoArea"));
+            !netArea && (StartsWithNoCase(line, "BadArea") || StartsWithNoCase(line, "DupeArea") ||
+                         StartsWithNoCase(line, "LocalArea") || StartsWithNoCase(line, "EchoArea"));
         if (!netArea && !areaLine)
             return;
 
@@ -576,9 +562,9 @@ private:
         const std::string keyword = line.substr(0, kwEnd);
         const std::string rest = Trim(line.substr(kwEnd));
 
-        if (EqualNoCase(keyword, "include")) {
+        if (EqualsNoCase(keyword, "include")) {
             Include(file, lineNo, Unquote(rest));
-        } else if (EqualNoCase(keyword, "set")) {
+        } else if (EqualsNoCase(keyword, "set")) {
             const size_t eq = rest.find('=');
             const std::string name = Trim(rest.substr(0, eq));
             if (name.empty())
@@ -587,27 +573,27 @@ private:
                 Vars_.erase(name);
             else
                 Vars_[name] = Unquote(Trim(rest.substr(eq + 1)));
-        } else if (EqualNoCase(keyword, "EchoAreaDefaults")) {
+        } else if (EqualsNoCase(keyword, "EchoAreaDefaults")) {
             Defaults_ = Words(rest);
-            if (Defaults_.size() == 1 && EqualNoCase(Defaults_[0], "off"))
+            if (Defaults_.size() == 1 && EqualsNoCase(Defaults_[0], "off"))
                 Defaults_.clear();
-        } else if (EqualNoCase(keyword, "EchoTossLog")) {
+        } else if (EqualsNoCase(keyword, "EchoTossLog")) {
             if (Settings_.EchoTossLog.empty())
                 Settings_.EchoTossLog = Unquote(rest);
-        } else if (EqualNoCase(keyword, "Nodelistdir")) {
+        } else if (EqualsNoCase(keyword, "Nodelistdir")) {
             if (Settings_.NodelistDir.empty())
                 Settings_.NodelistDir = Unquote(rest);
-        } else if (EqualNoCase(keyword, "Sysop")) {
+        } else if (EqualsNoCase(keyword, "Sysop")) {
             if (Settings_.Sysop.empty())
                 Settings_.Sysop = Unquote(rest);
-        } else if (EqualNoCase(keyword, "Address")) {
+        } else if (EqualsNoCase(keyword, "Address")) {
             TakeAddresses(file, lineNo, Words(rest));
-        } else if (EqualNoCase(keyword, "EchoArea")) {
+        } else if (EqualsNoCase(keyword, "EchoArea")) {
             ImportAreaLine(file, lineNo, kAreaEchomail, Words(rest));
-        } else if (EqualNoCase(keyword, "NetmailArea")) {
+        } else if (EqualsNoCase(keyword, "NetmailArea")) {
             ImportAreaLine(file, lineNo, kAreaNetmail, Words(rest));
-        } else if (EqualNoCase(keyword, "LocalArea") || EqualNoCase(keyword, "BadArea") ||
-                   EqualNoCase(keyword, "DupeArea")) {
+        } else if (EqualsNoCase(keyword, "LocalArea") || EqualsNoCase(keyword, "BadArea") ||
+                   EqualsNoCase(keyword, "DupeArea")) {
             ImportAreaLine(file, lineNo, kAreaLocal, Words(rest));
         }
     }
@@ -648,7 +634,7 @@ private:
             return;
         }
         const std::string& path = words[1];
-        bool pass = EqualNoCase(path, "passthrough");
+        bool pass = EqualsNoCase(path, "passthrough");
         std::string base = "squish";
         std::string akaText;
 
@@ -658,15 +644,15 @@ private:
         for (size_t i = 0; i < options.size(); ++i) {
             const std::string& opt = options[i];
             const bool hasValue = i + 1 < options.size();
-            if (EqualNoCase(opt, "-pass")) {
+            if (EqualsNoCase(opt, "-pass")) {
                 pass = true;
-            } else if (EqualNoCase(opt, "-b") && hasValue) {
+            } else if (EqualsNoCase(opt, "-b") && hasValue) {
                 base = options[++i];
-            } else if (EqualNoCase(opt, "-a") && hasValue) {
+            } else if (EqualsNoCase(opt, "-a") && hasValue) {
                 akaText = options[++i];
-            } else if ((EqualNoCase(opt, "-d") || EqualNoCase(opt, "-g") ||
-                        EqualNoCase(opt, "-p") || EqualNoCase(opt, "-$m") ||
-                        EqualNoCase(opt, "-dupeCheck") || EqualNoCase(opt, "-dupeHistory")) &&
+            } else if ((EqualsNoCase(opt, "-d") || EqualsNoCase(opt, "-g") ||
+                        EqualsNoCase(opt, "-p") || EqualsNoCase(opt, "-$m") ||
+                        EqualsNoCase(opt, "-dupeCheck") || EqualsNoCase(opt, "-dupeHistory")) &&
                        hasValue) {
                 ++i; // an option with a separate value: the value is no option of its own
             }
@@ -678,13 +664,13 @@ private:
         AreaDef def;
         def.Tag = tag;
         def.AreaType = areaType;
-        if (EqualNoCase(base, "squish")) {
+        if (EqualsNoCase(base, "squish")) {
             def.BaseType = kBaseSquish;
             def.Path = ShortStr(path + ".sqd");
-        } else if (EqualNoCase(base, "msg")) {
+        } else if (EqualsNoCase(base, "msg")) {
             def.BaseType = kBaseFido;
             def.Path = MsgDirectory(path);
-        } else if (EqualNoCase(base, "jam")) {
+        } else if (EqualsNoCase(base, "jam")) {
             skip(tag, "JAM bases are not supported");
             return;
         } else {
@@ -771,7 +757,7 @@ void TakeOverSystemSettings(const SystemSettings& found, ImportResult& result) {
 
 Area* FindAreaByName(const std::string& name) {
     for (const auto& e : Areas)
-        if (EqualNoCase(e->Name, name))
+        if (EqualsNoCase(e->Name, name))
             return e.get();
     return nullptr;
 }

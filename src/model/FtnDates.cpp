@@ -12,16 +12,6 @@ namespace {
 
 const char* const kWeekdayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 
-bool SameAsciiNoCase(const std::string& a, const char* b) {
-    const size_t n = std::strlen(b);
-    if (a.size() != n)
-        return false;
-    for (size_t i = 0; i < n; ++i)
-        if (LowerAscii(a[i]) != LowerAscii(b[i]))
-            return false;
-    return true;
-}
-
 // The field at 1-based position `pos` of `len` bytes, shorter when the text ends first.
 std::string Field(const std::string& text, size_t pos, size_t len) {
     return pos - 1 < text.size() ? text.substr(pos - 1, len) : std::string();
@@ -29,7 +19,7 @@ std::string Field(const std::string& text, size_t pos, size_t len) {
 
 int MonthNumber(const std::string& name) {
     for (int m = 0; m < 12; ++m)
-        if (SameAsciiNoCase(name, MonthNames[m]))
+        if (EqualsNoCase(name, MonthNames[m]))
             return m + 1;
     return 13;
 }
@@ -37,7 +27,7 @@ int MonthNumber(const std::string& name) {
 bool StartsWithWeekday(const std::string& text) {
     const std::string name = Field(text, 1, 3);
     for (const char* day : kWeekdayNames)
-        if (SameAsciiNoCase(name, day))
+        if (EqualsNoCase(name, day))
             return true;
     return false;
 }

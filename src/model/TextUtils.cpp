@@ -272,6 +272,15 @@ char UpperAscii(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - ('a' - 'A')) : c;
 }
 
+bool EqualsNoCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (LowerAscii(a[i]) != LowerAscii(b[i]))
+            return false;
+    return true;
+}
+
 bool StartsWithNoCase(const std::string& line, const char* prefix) {
     for (size_t i = 0; prefix[i] != '\0'; ++i)
         if (i >= line.size() || UpperAscii(line[i]) != UpperAscii(prefix[i]))

@@ -52,6 +52,8 @@ std::string EscapeControlBytes(const std::string& text);
 char LowerAscii(char c);
 /// The byte upper-cased if it is a to z.
 char UpperAscii(char c);
+/// True when `a` and `b` are equal, ASCII letters compared without regard to case.
+bool EqualsNoCase(const std::string& a, const std::string& b);
 /// True when `line` starts with `prefix`, ASCII letters compared without regard to case.
 bool StartsWithNoCase(const std::string& line, const char* prefix);
 /// 1-based position of the first `c` in `text` at or after `start`; 0 when none.
