@@ -7,12 +7,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 
 #include "bases/SquishFiles.h"
 #include "model/NameHash.h"
 #include "bases/StoredText.h"
 #include "model/FileStream.h"
+#include "model/DateTime.h"
 #include "model/Errors.h"
 #include "model/FtnDates.h"
 
@@ -22,21 +22,6 @@ using squish_detail::SameStoredHeader;
 using squish_detail::SquishFile;
 using squish_detail::SquishFrameSet;
 using squish_detail::WarningHandler;
-
-namespace {
-
-// The machine's current offset from UTC in minutes east (UTC+3 is 180), as the message
-// header records it for the time stamps written with local time.
-int16_t LocalUtcOffsetMinutes() {
-    ::tzset(); // follow a change of the time zone while the program runs
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    if (::localtime_r(&now, &local) == nullptr)
-        return 0;
-    return static_cast<int16_t>(local.tm_gmtoff / 60);
-}
-
-} // namespace
 
 uint32_t SquishMessage::WriteData(Stream& stream) {
     RefuseNulInText(*this);
@@ -55,7 +40,8 @@ uint32_t SquishMessage::WriteData(Stream& stream) {
     }
     Put32(h + 164, DateTimeToStamp(DateWritten));
     Put32(h + 168, DateTimeToStamp(DateArrived));
-    Put16(h + 172, static_cast<uint16_t>(LocalUtcOffsetMinutes()));
+    // The machine's offset now, in minutes east of UTC.
+    Put16(h + 172, static_cast<uint16_t>(UtcOffsetMinutes(Now())));
     Put32(h + 174, XmsgHeader.ReplyTo);
     for (size_t i = 0; i < 9; ++i)
         Put32(h + 178 + 4 * i, XmsgHeader.Replies[i]);
