@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Runel needs to build and test, when they are missing.
 set -euo pipefail
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl1-mesa-dev
-          libgtest-dev libgmock-dev libbenchmark-dev)
+# libqt6printsupport6: printing (its headers come with qt6-base-dev). The desktop files'
+# validators: desktop-file-utils, appstream, man-db; dpkg-dev and fakeroot build the package.
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev libqt6printsupport6 libgl1-mesa-dev
+          libgtest-dev libgmock-dev libbenchmark-dev
+          desktop-file-utils appstream man-db dpkg-dev fakeroot)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

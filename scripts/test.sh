@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Runel three times (optimised, debug with the standard library's assertions, and with
-# AddressSanitizer + UndefinedBehaviorSanitizer) and runs every test in each build. Exits
-# non-zero on any build failure, test failure or sanitizer report.
+# AddressSanitizer + UndefinedBehaviorSanitizer) and runs every test in each build; checks the
+# installed files and the Debian package of the optimised build (scripts/check-desktop.sh).
+# Exits non-zero on any build failure, test failure, validator complaint or sanitizer report.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -17,6 +18,9 @@ run_build() {
 }
 
 run_build build RelWithDebInfo
+# The desktop entry, metainfo and manual pages through Debian's validators, the completion,
+# the install into a temporary prefix and the Debian package.
+scripts/check-desktop.sh build
 # A debug build inlines nothing, so a type defined twice in one program (a one-definition-rule
 # break the optimised build hides) shows; the library assertions catch out-of-range access.
 run_build build-debug Debug -DRUNEL_BUILD_BENCH=OFF -DCMAKE_CXX_FLAGS="-D_GLIBCXX_ASSERTIONS"

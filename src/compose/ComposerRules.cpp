@@ -12,9 +12,19 @@
 #include "model/MessageBase.h"
 #include "nodelist/NodeIndex.h"
 
-const char* const kTearline = "--- Runel v0.15b/Win33";
+// The tearline and the PID name the system the program was built for.
+#if defined(__linux__)
+#define RUNEL_PLATFORM_NAME "Linux"
+#elif defined(__FreeBSD__)
+#define RUNEL_PLATFORM_NAME "FreeBSD"
+#elif defined(__APPLE__)
+#define RUNEL_PLATFORM_NAME "macOS"
+#else
+#define RUNEL_PLATFORM_NAME "Unix"
+#endif
+const char* const kTearline = "--- Runel v0.15b/" RUNEL_PLATFORM_NAME;
 const char* const kDefaultOrigin = "You want the Best FTN editor? - Use Runel!";
-const char* const kProgramId = "Runel v0.15b/Win33";
+const char* const kProgramId = "Runel v0.15b/" RUNEL_PLATFORM_NAME;
 const char* const kForwardCaptionPrefix = "Forward message to area ";
 const char* const kInvalidAddressText = "Invalid Address!!!  Reenter address, Please!";
 const char* const kBlockCutFrom = "[==== Cut from here ====]";

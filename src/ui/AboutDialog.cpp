@@ -91,6 +91,14 @@ QString FormatPhysicalMemory(const MemoryStatus& status) {
     return locale.toString(static_cast<qulonglong>(status.TotalKB)) + QStringLiteral(" KB");
 }
 
+QString FormatAvailableMemory(const MemoryStatus& status) {
+    if (!status.Valid)
+        return QString();
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    return locale.toString(static_cast<qulonglong>(status.AvailKB)) + QStringLiteral(" KB");
+}
+
 QString FormatMemoryLoad(const MemoryStatus& status) {
     if (!status.Valid)
         return QString();
@@ -102,7 +110,7 @@ QString FormatMemoryLoad(const MemoryStatus& status) {
 AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("AboutDialog"));
     setWindowTitle(QStringLiteral("About Runel"));
-    resize(280, 179);
+    resize(360, 240);
 
     auto* outer = new QVBoxLayout(this);
 
@@ -143,15 +151,19 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     outer->addWidget(bevel);
 
     auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("Physical Memory Available to Windows:"), this), 0,
-                    0);
-    physicalMemoryLabel = new QLabel(this);
-    physicalMemoryLabel->setObjectName(QStringLiteral("physicalMemoryLabel"));
-    grid->addWidget(physicalMemoryLabel, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Memory in Use:"), this), 1, 0);
-    memoryLoadLabel = new QLabel(this);
-    memoryLoadLabel->setObjectName(QStringLiteral("memoryLoadLabel"));
-    grid->addWidget(memoryLoadLabel, 1, 1);
+    int gridRow = 0;
+    auto figure = [&](const char* caption, const char* name) {
+        grid->addWidget(new QLabel(QString::fromLatin1(caption), this), gridRow, 0);
+        auto* value = new QLabel(this);
+        value->setObjectName(QString::fromLatin1(name));
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        grid->addWidget(value, gridRow++, 1);
+        return value;
+    };
+    qtVersionLabel = figure("Qt version:", "qtVersionLabel");
+    licenceLabel = figure("Licence:", "licenceLabel");
+    availableMemoryLabel = figure("Memory available:", "availableMemoryLabel");
+    memoryLoadLabel = figure("Memory in Use:", "memoryLoadLabel");
     outer->addLayout(grid);
 
     auto* bottom = new QHBoxLayout;
@@ -169,11 +181,11 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     bottom->addWidget(creditsPanel, 1);
 
     auto* side = new QVBoxLayout;
-    auto* web = new QHBoxLayout;
-    web->addWidget(new QLabel(QStringLiteral("The latest version of "), this));
+    auto* web = new QVBoxLayout;
+    web->addWidget(new QLabel(QStringLiteral("The latest version of Runel:"), this));
     homePageButton = new QToolButton(this);
     homePageButton->setObjectName(QStringLiteral("homePageButton"));
-    homePageButton->setText(QStringLiteral("Runel"));
+    homePageButton->setText(QString::fromLatin1(kHomePage));
     homePageButton->setAutoRaise(true);
     homePageButton->setToolTip(QString::fromLatin1(kHomePage));
     homePageButton->setCursor(Qt::PointingHandCursor);
@@ -208,10 +220,13 @@ AboutDialog::~AboutDialog() {
 void AboutDialog::FillFigures() {
     SetMemoryStatus(ReadMemoryStatus());
     versionLabel->setText(QString::fromLatin1(kVersionText));
+    // The Qt the program runs with, which may be newer than the one it was built with.
+    qtVersionLabel->setText(QString::fromLatin1(qVersion()));
+    licenceLabel->setText(QStringLiteral("GPL-3.0-or-later"));
 }
 
 void AboutDialog::SetMemoryStatus(const MemoryStatus& status) {
-    physicalMemoryLabel->setText(FormatPhysicalMemory(status));
+    availableMemoryLabel->setText(FormatAvailableMemory(status));
     memoryLoadLabel->setText(FormatMemoryLoad(status));
 }
 

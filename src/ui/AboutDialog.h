@@ -25,10 +25,14 @@ MemoryStatus ReadMemoryStatus(const std::string& path = "/proc/meminfo");
 int MemoryLoad(const MemoryStatus& status);
 /// "65,536 KB": total KB with the locale's digit grouping; empty when invalid.
 QString FormatPhysicalMemory(const MemoryStatus& status);
+/// "41,000 KB": the memory available to programs (the kernel's MemAvailable) with the
+/// locale's digit grouping; empty when invalid.
+QString FormatAvailableMemory(const MemoryStatus& status);
 /// "37 %"; empty when invalid.
 QString FormatMemoryLoad(const MemoryStatus& status);
 
-/// Caption "About Runel": version, memory figures, scrolling credits, web page button.
+/// Caption "About Runel": version, Qt version, licence, memory figures, scrolling credits,
+/// web page button.
 class AboutDialog : public QDialog {
     Q_OBJECT
 public:
@@ -51,7 +55,9 @@ private:
     void FillFigures();
 
     QLabel* versionLabel = nullptr;
-    QLabel* physicalMemoryLabel = nullptr;
+    QLabel* availableMemoryLabel = nullptr;
+    QLabel* qtVersionLabel = nullptr;
+    QLabel* licenceLabel = nullptr;
     QLabel* memoryLoadLabel = nullptr;
     QToolButton* homePageButton = nullptr;
     ScrollPanel* creditsPanel = nullptr;

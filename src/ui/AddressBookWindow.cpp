@@ -224,7 +224,7 @@ void AddressBookWindow::DeleteContactClick() {
     Contact* entry = SelectedEntry();
     if (!entry)
         return;
-    if (QMessageBox::question(this, QStringLiteral("Confirm"), QStringLiteral("Are you sure ?"),
+    if (QMessageBox::question(this, QStringLiteral("Confirm"), QStringLiteral("Are you sure?"),
                               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     delete contactList->selectedItems().front();

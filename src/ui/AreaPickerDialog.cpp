@@ -151,8 +151,10 @@ void AreaPickerDialog::done(int result) {
     QDialog::done(result);
 }
 
-Area* PickAreaFromTree(QWidget* parent) {
+Area* PickAreaFromTree(QWidget* parent, const QString& caption) {
     AreaPickerDialog dialog(parent);
+    if (!caption.isEmpty())
+        dialog.setWindowTitle(caption);
     if (dialog.exec() != QDialog::Accepted)
         return nullptr;
     return dialog.SelectedArea();

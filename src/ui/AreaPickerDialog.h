@@ -50,5 +50,6 @@ private:
 };
 
 /// Creates the picker, shows it modally and returns the chosen area, or null when it was
-/// cancelled. The dialog is released before returning.
-Area* PickAreaFromTree(QWidget* parent);
+/// cancelled. The dialog is released before returning. A `caption` replaces the answering
+/// one for the commands that do not answer (forward, copy, move).
+Area* PickAreaFromTree(QWidget* parent, const QString& caption = QString());

@@ -80,7 +80,7 @@ AttributesDialog::AttributesDialog(QWidget* parent) : QDialog(parent) {
     auto* outer = new QHBoxLayout(this);
     auto* groups = new QVBoxLayout;
 
-    auto* attrGroup = new ShadowGroupBox(Q(" Atttibutes: "), this);
+    auto* attrGroup = new ShadowGroupBox(Q(" Attributes: "), this);
     attrGroup->setObjectName(Q("attributesGroup"));
     attrGroup->SetShadowPos(ShadowPosition::RightBottom);
     auto* attrGrid = new QGridLayout(attrGroup);

@@ -16,7 +16,7 @@ class Message;
 class AttributesDialog : public QDialog {
     Q_OBJECT
 public:
-    /// The boxes of the " Atttibutes: " group, in the order the dialog sets them.
+    /// The boxes of the " Attributes: " group, in the order the dialog sets them.
     enum AttrBoxId {
         CrashBox,
         HoldBox,

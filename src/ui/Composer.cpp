@@ -25,9 +25,11 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "compose/ComposerRules.h"
+#include "compose/Drafts.h"
 #include "compose/Template.h"
 #include "config/AreaBase.h"
 #include "config/Config.h"
@@ -44,6 +46,7 @@
 #include "ui/FindDialog.h"
 #include "ui/AttributesDialog.h"
 #include "ui/QtText.h"
+#include "ui/WindowPlacement.h"
 
 namespace {
 
@@ -256,6 +259,9 @@ void Composer::BuildMenus() {
     };
     QMenu* message = menuBar()->addMenu(Q("&Message"));
     sendAction = item(message, "sendAction", "&Send", "F2");
+    // The keys other mail programs send with stand beside the window's own F2.
+    sendAction->setShortcuts(
+        {QKeySequence(Q("F2")), QKeySequence(Q("Ctrl+Return")), QKeySequence(Q("Ctrl+Enter"))});
     cancelAction = item(message, "cancelAction", "Cancel", "Esc");
     connect(sendAction, &QAction::triggered, this, &Composer::SendClick);
     connect(cancelAction, &QAction::triggered, this, &Composer::CancelClick);
@@ -277,6 +283,17 @@ void Composer::BuildMenus() {
     readBlockAction->setToolTip(Q("Load block from file"));
     writeBlockAction = item(editMenu, "writeBlockAction", "Write block", "Ctrl+W");
     writeBlockAction->setToolTip(Q("Write block to file"));
+    // The keys every Linux text field knows, beside the window's own.
+    auto alsoKey = [](QAction* a, QKeySequence::StandardKey key) {
+        QList<QKeySequence> keys = a->shortcuts();
+        keys.append(QKeySequence(key));
+        a->setShortcuts(keys);
+    };
+    alsoKey(undoAction, QKeySequence::Undo);
+    alsoKey(redoAction, QKeySequence::Redo);
+    alsoKey(cutAction, QKeySequence::Cut);
+    alsoKey(copyAction, QKeySequence::Copy);
+    alsoKey(pasteAction, QKeySequence::Paste);
     connect(editMenu, &QMenu::aboutToShow, this, &Composer::UpdateEditActions);
     connect(undoAction, &QAction::triggered, textEditor, &QPlainTextEdit::undo);
     connect(redoAction, &QAction::triggered, textEditor, &QPlainTextEdit::redo);
@@ -291,8 +308,9 @@ void Composer::BuildMenus() {
     connect(writeBlockAction, &QAction::triggered, this, &Composer::WriteBlockClick);
 
     QMenu* search = menuBar()->addMenu(Q("&Search"));
-    findAction = item(search, "findAction", "&Find");
-    searchAgainAction = item(search, "searchAgainAction", "&Search again", "Ctrl+L");
+    findAction = item(search, "findAction", "&Find", "Ctrl+F");
+    searchAgainAction = item(search, "searchAgainAction", "&Search again", "F3");
+    searchAgainAction->setShortcuts({QKeySequence(Q("F3")), QKeySequence(Q("Ctrl+L"))});
     searchAgainAction->setEnabled(false);
     connect(findAction, &QAction::triggered, this, &Composer::FindClick);
     connect(searchAgainAction, &QAction::triggered, this, &Composer::SearchAgainClick);
@@ -313,6 +331,11 @@ void Composer::BuildToolbars() {
     saveToFileToolbarAction->setObjectName(Q("saveToFileToolbarAction"));
     saveToFileToolbarAction->setToolTip(Q("Save this message to file"));
     connect(sendToolbarAction, &QAction::triggered, this, &Composer::SendClick);
+    // Send is the window's main command: its button says so in words.
+    if (auto* sendButton = qobject_cast<QToolButton*>(write->widgetForAction(sendToolbarAction))) {
+        sendButton->setObjectName(Q("sendButton"));
+        sendButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    }
 
     QToolBar* edit = addToolBar(Q("Edit toolbar"));
     edit->setObjectName(Q("editToolbar"));
@@ -416,7 +439,7 @@ void Composer::HandleActivation() {
         ApplyEditorSettings(*textEditor, *CurrentUser);
     StringList lines = WrapQuotedLines(msg.Body);
     const auto bodyLines = static_cast<std::ptrdiff_t>(lines.size());
-    if (!EditMode && area) {
+    if (!EditMode && !FromDraft && area) {
         AppendTearAndOrigin(lines, *area, msg.FromAddr, Origins);
         TearLines_.assign(lines.begin() + bodyLines, lines.end());
     }
@@ -598,9 +621,13 @@ void Composer::SendClick() {
     } catch (const std::exception&) {
         return;
     }
+    const std::string subject = Message->Subject;
+    const Area* area = AreaOf(Message.get());
     if (!StoreMessage())
         return;
     Result = ResultOK;
+    StoredSubject = subject;
+    StoredArea = area;
     emit MessageStored();
     close();
 }
@@ -614,11 +641,20 @@ void Composer::closeEvent(QCloseEvent* e) {
     if (Result != ResultOK) {
         raise();
         activateWindow();
-        if (QMessageBox::question(this, Q("Confirm"), Q("Close without send?"),
-                                  QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+        switch (AskCloseUnsent()) {
+        case CloseChoice::GoOnEditing:
             Result = ResultNone;
             e->ignore();
             return;
+        case CloseChoice::KeepDraft:
+            if (!KeepAsDraft()) {
+                Result = ResultNone;
+                e->ignore();
+                return;
+            }
+            break;
+        case CloseChoice::Discard:
+            break;
         }
         // The edited message was taken out of its area when the window opened; it goes back
         // as it was stored.
@@ -633,6 +669,17 @@ void Composer::closeEvent(QCloseEvent* e) {
             emit MessageStored();
         }
         Message.reset();
+    }
+    // The draft this message came from has been sent, kept anew or discarded.
+    if (!DraftFile.empty()) {
+        Draft taken;
+        taken.File = DraftFile;
+        try {
+            RemoveDraft(taken);
+        } catch (const std::exception& error) {
+            ErrorBox(this, AnsiToQString(error.what()));
+        }
+        DraftFile.clear();
     }
     SavePlacement();
     e->accept();
@@ -652,6 +699,55 @@ void Composer::RestorePlacement() {
     ini.endGroup();
     if (!geometry.isEmpty())
         restoreGeometry(geometry);
+    // A new composer opens over the main window it was started from, inside the screen.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && w->inherits("MainWindow") && w->isVisible()) {
+            PlaceOver(this, w);
+            return;
+        }
+    KeepInsideScreen(this);
+}
+
+Composer::CloseChoice Composer::AskCloseUnsent() {
+    QMessageBox box(QMessageBox::Question, Q("Confirm"), Q("This message has not been sent."),
+                    QMessageBox::NoButton, this);
+    box.setObjectName(Q("closeQuestion"));
+    box.setInformativeText(Q("Keep it as a draft, to be offered again when you next write in "
+                             "this area, or discard it?"));
+    QPushButton* keep = box.addButton(Q("&Keep as Draft"), QMessageBox::AcceptRole);
+    keep->setObjectName(Q("keepDraftButton"));
+    QPushButton* discard = box.addButton(Q("&Discard"), QMessageBox::DestructiveRole);
+    discard->setObjectName(Q("discardButton"));
+    QPushButton* goOn = box.addButton(Q("&Go On Editing"), QMessageBox::RejectRole);
+    goOn->setObjectName(Q("goOnEditingButton"));
+    box.setDefaultButton(goOn);
+    box.setEscapeButton(goOn);
+    box.exec();
+    if (box.clickedButton() == keep)
+        return CloseChoice::KeepDraft;
+    if (box.clickedButton() == discard)
+        return CloseChoice::Discard;
+    return CloseChoice::GoOnEditing;
+}
+
+bool Composer::KeepAsDraft() {
+    if (!Message)
+        return true;
+    try {
+        StoreFields();
+    } catch (const std::exception&) {
+        return false; // StoreFields showed why and focused the field
+    }
+    const Area* area = AreaOf(Message.get());
+    try {
+        // StoreFields put what was typed into the message, tearline and origin included:
+        // the draft is taken up again as it stands.
+        KeepDraft(*Message, area ? area->Tag : std::string());
+    } catch (const std::exception& e) {
+        ErrorBox(this, Q("The draft could not be kept:\n") + AnsiToQString(e.what()));
+        return false;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -838,8 +934,13 @@ void Composer::FindClick() {
     const FindOutcome outcome = ExecuteFind(this, textEditor, textEditor->WordAtCaret());
     if (outcome != FindOutcome::Cancelled)
         searchAgainAction->setEnabled(outcome == FindOutcome::Found);
+    if (outcome == FindOutcome::NotFound)
+        statusBar()->showMessage(SearchNotFoundText(textEditor));
 }
 
 void Composer::SearchAgainClick() {
-    searchAgainAction->setEnabled(textEditor->FindNext());
+    const bool found = textEditor->FindNext();
+    searchAgainAction->setEnabled(found);
+    if (!found)
+        statusBar()->showMessage(SearchNotFoundText(textEditor));
 }

@@ -52,6 +52,14 @@ public:
     /// An existing message is edited: no tearline, origin or send kludges are added. Closing
     /// without sending stores it back unchanged, as the base no longer holds it.
     bool EditMode = false;
+    /// The message was taken up from a draft: its text holds the tearline and origin already.
+    bool FromDraft = false;
+    /// The draft file the message was taken up from; removed when the window closes having
+    /// sent, kept anew or discarded the message.
+    std::string DraftFile;
+    /// After Send: the subject and the area of the message stored.
+    std::string StoredSubject;
+    const Area* StoredArea = nullptr;
     /// Put in front of the area name in the caption (CP1251).
     std::string CaptionPrefix;
     /// Set by the caller for a text made from a template; null keeps the text as it is.
@@ -133,6 +141,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    enum class CloseChoice { KeepDraft, Discard, GoOnEditing };
+    /// The question of a close without sending; "Go On Editing" is the default.
+    CloseChoice AskCloseUnsent();
+    /// Keeps what was written as a draft in the Runel home; false (with the reason shown)
+    /// when it could not be kept.
+    bool KeepAsDraft();
     void BuildHeader(QWidget* panel);
     void BuildMenus();
     void BuildToolbars();

@@ -185,3 +185,8 @@ FindOutcome ExecuteFind(QWidget* parent, MessageEditor* editor, const QString& i
         return FindOutcome::NotFound;
     return editor->Find() ? FindOutcome::Found : FindOutcome::NotFound;
 }
+
+QString SearchNotFoundText(const MessageEditor* editor) {
+    return QStringLiteral("Text not found: \u201C%1\u201D.")
+        .arg(editor ? editor->LastSearch().Text : QString());
+}

@@ -66,3 +66,5 @@ enum class FindOutcome { Cancelled, NotFound, Found };
 /// The composer's Find: a FindDialog for `editor` with `initialText`, shown modally and
 /// released; on OK the editor's search runs with the options written.
 FindOutcome ExecuteFind(QWidget* parent, MessageEditor* editor, const QString& initialText);
+/// What a window says when the search of `editor` found nothing: "Text not found: "...".".
+QString SearchNotFoundText(const MessageEditor* editor);

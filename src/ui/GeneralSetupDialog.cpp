@@ -386,7 +386,7 @@ QWidget* GeneralSetupDialog::BuildOtherOptionsPage() {
     confirmations->setObjectName(Q("confirmationsGroup"));
     confirmExitCheck = new QCheckBox(Q("Confirm Runel exit"), confirmations);
     confirmExitCheck->setObjectName(Q("confirmExitCheck"));
-    checkNickNameCheck = new QCheckBox(Q("Check nik name"), confirmations);
+    checkNickNameCheck = new QCheckBox(Q("Check nickname"), confirmations);
     checkNickNameCheck->setObjectName(Q("checkNickNameCheck"));
     auto* confirmLayout = new QVBoxLayout(confirmations);
     confirmLayout->addWidget(confirmExitCheck);
@@ -713,7 +713,7 @@ void GeneralSetupDialog::EditUser() {
 void GeneralSetupDialog::DeleteUser() {
     QListWidgetItem* item = userList->currentItem();
     Profile* user = ItemObject<Profile>(item);
-    if (!user || !Confirm("Are you sure ?"))
+    if (!user || !Confirm("Are you sure?"))
         return;
     // RemoveUser clears CurrentUser when it is this profile.
     delete item;
@@ -746,7 +746,7 @@ void GeneralSetupDialog::EditAka() {
 void GeneralSetupDialog::DeleteAka() {
     QListWidgetItem* item = akaList->currentItem();
     FtnAddr* aka = ItemObject<FtnAddr>(item);
-    if (!aka || !Confirm("Are you sure ?"))
+    if (!aka || !Confirm("Are you sure?"))
         return;
     delete item;
     RemoveAka(aka);

@@ -47,13 +47,13 @@ public:
     void UserAreaToggled(QListWidgetItem* item);
     void AddUser();
     void EditUser();
-    /// Asks "Are you sure ?"; removes the profile (CurrentUser becomes none when it was it).
+    /// Asks "Are you sure?"; removes the profile (CurrentUser becomes none when it was it).
     void DeleteUser();
 
     // "&Address"
     void AddAka();
     void EditAka();
-    /// Asks "Are you sure ?"; every area using the address is left without one.
+    /// Asks "Are you sure?"; every area using the address is left without one.
     void DeleteAka();
     /// Compiles the nodelists of the typed directory and masks, shows the progress, then
     /// loads the index just compiled. An empty directory compiles nothing and says so.

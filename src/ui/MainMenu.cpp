@@ -89,9 +89,9 @@ MainMenu::MainMenu(QMenu* replyMenu, QMenu* forwardMenu, QWidget* parent) : QMen
         bool SeparatorBefore;
     };
     const CommandItem commands[] = {
-        {reply, "replyToSenderAction", "Replay to sender                   R",
+        {reply, "replyToSenderAction", "Reply to Sender                    R",
          MessageCommand::ReplyToSender, false},
-        {reply, "replyToRecipientAction", "Replay to recipient                C",
+        {reply, "replyToRecipientAction", "Reply to Recipient                 C",
          MessageCommand::ReplyToRecipient, false},
         {reply, "replyToSenderInAreaAction", "Reply to Sender in Area        N",
          MessageCommand::ReplyInArea, true},
@@ -133,7 +133,7 @@ MainMenu::MainMenu(QMenu* replyMenu, QMenu* forwardMenu, QWidget* parent) : QMen
     selectUserAction = item(options, "selectUserAction", "Select user", QKeySequence(Q("Alt+U")));
     rescanBasesAction =
         item(options, "rescanBasesAction", "Rescan bases", QKeySequence(Q("Alt+S")));
-    resetScannedAction = item(options, "resetScannedAction", "Reset scaned");
+    resetScannedAction = item(options, "resetScannedAction", "Reset scanned");
     options->addSeparator();
     generalSetupAction = item(options, "generalSetupAction", "&General", QKeySequence(Q("Alt+G")));
     addressBookAction =

@@ -41,6 +41,7 @@
 #include "ui/QtText.h"
 #include "ui/SubjectList.h"
 #include "ui/ProfileSelector.h"
+#include "ui/WindowPlacement.h"
 
 namespace {
 
@@ -55,14 +56,6 @@ const char* const kPlacementSection = "MainFormPlace";
 
 QString Q(const char* text) {
     return QString::fromUtf8(text);
-}
-
-// Joins caption pieces as short strings: every step is cut to 255 characters.
-std::string JoinShort(std::initializer_list<std::string> pieces) {
-    std::string text;
-    for (const std::string& piece : pieces)
-        text = ShortStr(text + piece);
-    return text;
 }
 
 // "runel.ini" in the home. The home is a file-system path in the locale's bytes, not text of
@@ -81,7 +74,9 @@ MainWindow::MainWindow(const QStringList& arguments, QWidget* parent) : QMainWin
     BuildMenus();
     BuildStatusBar();
     ConnectSignals();
+    SetUpDesktop();
     StartUp(arguments);
+    UpdateCommandStates();
 }
 
 MainWindow::~MainWindow() {
@@ -140,7 +135,7 @@ void MainWindow::BuildPanes() {
     listLayout->addWidget(navigationDock);
     listLayout->addWidget(subjectList, 1);
 
-    treeSplitter = new QSplitter(Qt::Horizontal);
+    treeSplitter = new ProportionalSplitter(Qt::Horizontal);
     treeSplitter->setObjectName(Q("treeSplitter"));
     treeSplitter->setHandleWidth(kSplitterWidth);
     treeSplitter->setChildrenCollapsible(false);
@@ -154,7 +149,7 @@ void MainWindow::BuildPanes() {
     upperLayout->setContentsMargins(0, 0, 0, 0);
     upperLayout->addWidget(treeSplitter);
 
-    informationToolbar = new QToolBar(Q("Mesasage information"));
+    informationToolbar = new QToolBar(Q("Message information"));
     informationToolbar->setObjectName(Q("informationToolbar"));
     informationToolbar->setMovable(false);
     messageHeader = new MessageHeaderView;
@@ -177,7 +172,7 @@ void MainWindow::BuildPanes() {
     messageLayout->addWidget(informationToolbar);
     messageLayout->addWidget(messageView, 1);
 
-    messageSplitter = new QSplitter(Qt::Vertical);
+    messageSplitter = new ProportionalSplitter(Qt::Vertical);
     messageSplitter->setObjectName(Q("messageSplitter"));
     messageSplitter->setHandleWidth(kSplitterWidth);
     messageSplitter->setChildrenCollapsible(false);
@@ -514,13 +509,22 @@ void MainWindow::RestorePlacement() {
     const QByteArray geometry = ini.value(Q("Geometry")).toByteArray();
     const QByteArray state = ini.value(Q("State")).toByteArray();
     ini.endGroup();
+    TreeShare_ = ini.value(Q(kPlacementSection) + Q("/TreeShare")).toDouble();
+    ListShare_ = ini.value(Q(kPlacementSection) + Q("/ListShare")).toDouble();
     if (!geometry.isEmpty() && restoreGeometry(geometry)) {
         restoreState(state);
+        KeepInsideScreen(this);
         return;
     }
+    // The first start takes a good share of the screen (the design's size would be a stamp
+    // on today's screens), centred.
+    const QRect available = UsableArea(this);
     const int extra = menuBar()->sizeHint().height() + statusBar()->sizeHint().height();
-    resize(kDesignWidth, kDesignHeight + extra);
-    CenterOnScreen(this, QGuiApplication::primaryScreen());
+    QSize size = FirstStartSize(available);
+    size = size.expandedTo(QSize(kDesignWidth, kDesignHeight + extra)).boundedTo(available.size());
+    resize(size);
+    CenterOnScreen(this, screen() ? screen() : QGuiApplication::primaryScreen());
+    KeepInsideScreen(this);
 }
 
 void MainWindow::SavePlacement() {
@@ -533,6 +537,15 @@ void MainWindow::SavePlacement() {
     ini.beginGroup(Q(kPlacementSection));
     ini.setValue(Q("Geometry"), saveGeometry());
     ini.setValue(Q("State"), saveState());
+    // The panes' shares of the normal layout (a zoom layout keeps the ones it left).
+    const auto* tree = static_cast<const ProportionalSplitter*>(treeSplitter);
+    const auto* panes = static_cast<const ProportionalSplitter*>(messageSplitter);
+    const double treeShare = ZoomMode == 0 ? tree->FirstShare() : TreeWidthRatio;
+    const double listShare = ZoomMode == 0 ? panes->FirstShare() : PanelHeightRatio;
+    if (treeShare > 0 && !upperPane->isHidden())
+        ini.setValue(Q("TreeShare"), treeShare);
+    if (listShare > 0 && !upperPane->isHidden())
+        ini.setValue(Q("ListShare"), listShare);
     ini.endGroup();
 }
 
@@ -546,12 +559,21 @@ void MainWindow::showEvent(QShowEvent* e) {
     // window is clicked.
     if (!CurrentUser && !Activating_)
         QMetaObject::invokeMethod(this, &MainWindow::AskForProfile, Qt::QueuedConnection);
-    // The panes start in the design proportions of the window.
+    KeepInsideScreen(this);
+    // The panes start in the proportions they had at the last end, else in the design's
+    // proportions, with the list given two fifths of the height (more than the design's 137
+    // of 534 pixels: a reader wants to see a good part of the area at once).
     const QSize client = centralWidget()->size();
-    SetTreeWidth(client.width() * kDesignTreeWidth / kDesignWidth);
-    // The list gets a little more room than the design's 137 of 534 pixels: a reader wants
-    // to see a good part of the area at once.
-    SetPanelHeight(std::max(kDesignPanelHeight, client.height() * 2 / 5));
+    auto* tree = static_cast<ProportionalSplitter*>(treeSplitter);
+    auto* panes = static_cast<ProportionalSplitter*>(messageSplitter);
+    if (TreeShare_ > 0 && TreeShare_ < 1)
+        tree->SetFirstShare(TreeShare_);
+    else
+        SetTreeWidth(client.width() * kDesignTreeWidth / kDesignWidth);
+    if (ListShare_ > 0 && ListShare_ < 1)
+        panes->SetFirstShare(ListShare_);
+    else
+        SetPanelHeight(std::max(kDesignPanelHeight, client.height() * 2 / 5));
 }
 
 void MainWindow::changeEvent(QEvent* e) {
@@ -598,8 +620,12 @@ void MainWindow::SetAreaCaption(const AreaNode* node) {
         return;
     }
     const Area& echo = *node->Echo;
-    setWindowTitle(
-        AnsiToQString(JoinShort({"Runel 0.15b    Name: ", echo.Name, " - ", " Area: ", echo.Tag})));
+    // "DEMO.TALK — Runel", as desktop programs name the document first; an area without a tag
+    // goes by its name.
+    const std::string& shown = echo.Tag.empty() ? echo.Name : echo.Tag;
+    setWindowTitle(shown.empty()
+                       ? Q(kIdleCaption)
+                       : AnsiToQString(ShortStr(shown)) + Q(" \u2014 ") + Q(kIdleCaption));
     statusArea->setText(AnsiToQString(echo.Name));
 }
 

@@ -31,9 +31,11 @@ class MessageHeaderView;
 class Message;
 enum class ReplyKind;
 class SubjectList;
+struct Draft;
+struct PreparedMessage;
 
-/// Caption with no area or a folder selected.
-inline constexpr const char* kIdleCaption = "Runel v0.15b forever";
+/// Caption with no area or a folder selected; an open area's caption ends with it.
+inline constexpr const char* kIdleCaption = "Runel";
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -140,6 +142,22 @@ public:
     void ForwardMessageClick();
     void EditMessageClick();
 
+    // Desktop habits (MainWindowDesktop.cpp).
+    /// The keys, Find, the Copy and Move items, the subject list's context menu, printing.
+    void SetUpDesktop();
+    /// Print and Attach (and Copy, Move, Find again) enabled exactly when they can work.
+    void UpdateCommandStates();
+    void FindInMessageClick();
+    void FindAgainClick();
+    /// "Print this message": the print dialog, then the header and text on its printer.
+    void PrintMessageClick();
+    /// Says in the status bar what a command did.
+    void ReportDone(const QString& text);
+    /// `what` ("%1" the subject, "%2" the area's tag) filled for a report.
+    static QString MessageReport(const char* what, const std::string& subject, const Area& area);
+    /// The message of the selected row, or null.
+    Message* ShownMessage() const;
+
     /// The area whose base is open, or null.
     Area* OpenedArea() const { return OpenedArea_; }
 
@@ -197,6 +215,11 @@ public:
     QAction* generalSetupAction;
     QAction* addressBookAction;
     QAction* aboutAction;
+    QAction* findAction = nullptr;
+    QAction* findAgainAction = nullptr;
+    QAction* copyToAreaAction = nullptr;
+    QAction* moveToAreaAction = nullptr;
+    QMenu* subjectMenu = nullptr;
     QAction* addFolderAction;
     QAction* deleteFolderAction;
 
@@ -230,7 +253,11 @@ private:
     void WriteReply(ReplyKind kind);
     void ShowComposer(std::unique_ptr<Message> message, const std::string& captionPrefix,
                       bool editMode,
-                      std::unique_ptr<Composer::TemplateChoice> textTemplate = nullptr);
+                      std::unique_ptr<Composer::TemplateChoice> textTemplate = nullptr,
+                      const Draft* draft = nullptr);
+    /// With a draft kept for `area`: asks whether to go on with it (the newest) and, on Yes,
+    /// opens it in a composer instead of `prepared`'s new text; true then.
+    bool OfferDraft(Area& area, PreparedMessage& prepared);
     void CloseOpenArea();
     void OpenAreaNode(AreaNode* node);
     void ZoomLayout(int mode);
@@ -254,4 +281,7 @@ private:
     bool Destroyed_ = false;
     bool Closed_ = false;
     Qt::WindowStates PreTrayState_ = Qt::WindowNoState;
+    /// The panes' shares stored at the last end (0: none stored).
+    double TreeShare_ = 0;
+    double ListShare_ = 0;
 };

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include "compose/Drafts.h"
 #include "compose/Reply.h"
 #include "model/MessageBase.h"
 #include "model/Message.h"
@@ -31,6 +32,11 @@ namespace {
 QString Q(const char* text) {
     return QString::fromUtf8(text);
 }
+
+// The area picker's captions for the commands that do not answer.
+constexpr char kForwardPickerCaption[] = ">> Forward To Area:";
+constexpr char kCopyPickerCaption[] = ">> Copy To Area:";
+constexpr char kMovePickerCaption[] = ">> Move To Area:";
 
 void ErrorBox(QWidget* parent, const QString& text) {
     QMessageBox::critical(parent, Q("Error"), text, QMessageBox::Ok);
@@ -131,7 +137,7 @@ void MainWindow::CopyRecipientClick() {
 
 void MainWindow::ExitClick() {
     if (ConfirmExit &&
-        QMessageBox::question(this, Q("Confirm"), Q("Do you really want to leave Runel ?"),
+        QMessageBox::question(this, Q("Confirm"), Q("Do you really want to leave Runel?"),
                               QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     close();
@@ -142,9 +148,10 @@ void MainWindow::ExitClick() {
 
 namespace {
 
+// No is the default: Enter on the question keeps the message.
 bool AskYesNo(QWidget* parent, const char* text) {
-    return QMessageBox::question(parent, Q("Confirm"), Q(text),
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return QMessageBox::question(parent, Q("Confirm"), Q(text), QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
 }
 
 // Holds a message's own lock for one scope (the scan thread may be loading it).
@@ -174,6 +181,7 @@ void MainWindow::DeleteMessageClick() {
         !AskYesNo(this, "WARNING! Do you really want to delete UNSENT message?"))
         return;
     MessageBase* base = msg->Base;
+    const std::string subject = msg->Subject;
     QString failure;
     // The selection is set once below; the list's own moves while the row goes show nothing.
     Opening_ = true;
@@ -199,6 +207,8 @@ void MainWindow::DeleteMessageClick() {
     ShowSelectedMessage();
     if (!failure.isEmpty())
         ErrorBox(this, failure);
+    else if (const AreaNode* node = areaTree->SelectedNode(); node && node->Echo)
+        ReportDone(MessageReport("\u201C%1\u201D deleted from %2", subject, *node->Echo));
 }
 
 void MainWindow::CopyMessageClick() {
@@ -216,7 +226,7 @@ void MainWindow::CopyOrMoveMessage(bool move) {
     Message* msg = subjectList->Model()->MessageAt(subjectList->SelectedRow());
     if (!msg)
         return;
-    Area* target = PickAreaFromTree(this);
+    Area* target = PickAreaFromTree(this, Q(move ? kMovePickerCaption : kCopyPickerCaption));
     if (!target)
         return;
     {
@@ -228,6 +238,7 @@ void MainWindow::CopyOrMoveMessage(bool move) {
             return;
         }
     }
+    const std::string subject = msg->Subject;
     QString failure;
     // The open base changes under the list: the list lets go of it, RefreshArea shows it anew.
     Opening_ = true;
@@ -249,6 +260,9 @@ void MainWindow::CopyOrMoveMessage(bool move) {
     areaTree->viewport()->update();
     if (!failure.isEmpty())
         ErrorBox(this, failure);
+    else
+        ReportDone(MessageReport(
+            move ? "\u201C%1\u201D moved to %2" : "\u201C%1\u201D copied to %2", subject, *target));
 }
 
 void MainWindow::WriteToFileClick() {
@@ -311,8 +325,8 @@ std::unique_ptr<Composer::TemplateChoice> TextTemplateOf(const Area& area, const
 } // namespace
 
 void MainWindow::ShowComposer(std::unique_ptr<Message> message, const std::string& captionPrefix,
-                              bool editMode,
-                              std::unique_ptr<Composer::TemplateChoice> textTemplate) {
+                              bool editMode, std::unique_ptr<Composer::TemplateChoice> textTemplate,
+                              const Draft* draft) {
     // Owned by the application, not by this window: it has a taskbar button of its own and
     // destroys itself when it closes.
     auto* composer = new Composer;
@@ -320,7 +334,16 @@ void MainWindow::ShowComposer(std::unique_ptr<Message> message, const std::strin
     composer->EditMode = editMode;
     composer->CaptionPrefix = captionPrefix;
     composer->TextTemplate = std::move(textTemplate);
+    if (draft) {
+        composer->FromDraft = true;
+        composer->DraftFile = draft->File;
+    }
     connect(composer, &Composer::MessageStored, this, &MainWindow::RefreshArea);
+    connect(composer, &Composer::MessageStored, this, [this, composer] {
+        if (composer->StoredArea)
+            ReportDone(MessageReport("\u201C%1\u201D sent to %2", composer->StoredSubject,
+                                     *composer->StoredArea));
+    });
     composer->show();
 }
 
@@ -330,6 +353,9 @@ void MainWindow::NewMessageClick() {
         return;
     try {
         PreparedMessage prepared = PrepareNewMessage(*node->Echo, CurrentUser);
+        // A draft kept for this area is offered first.
+        if (OfferDraft(*node->Echo, prepared))
+            return;
         auto text = TextTemplateOf(*node->Echo, CurrentUser ? CurrentUser->NewTemplate : nullptr,
                                    nullptr, false, *prepared.Message, false);
         ShowComposer(std::move(prepared.Message), prepared.CaptionPrefix, false, std::move(text));
@@ -347,7 +373,8 @@ void MainWindow::WriteReply(ReplyKind kind) {
         return;
     Area* target = node->Echo;
     if (kind != ReplyKind::ToSender && kind != ReplyKind::ToRecipient) {
-        target = PickAreaFromTree(this);
+        target = PickAreaFromTree(this, kind == ReplyKind::Forward ? Q(kForwardPickerCaption)
+                                                                   : QString());
         if (!target)
             return;
     }

@@ -47,7 +47,7 @@ NavigationDock::NavigationDock(QWidget* parent) : QWidget(parent) {
     printButton->setEnabled(false);
     navigationToolbar->addSeparator();
     deleteMessageButton =
-        button("deleteMessageButton", Glyph::Delete, "Delete selected messge          (Del)");
+        button("deleteMessageButton", Glyph::Delete, "Delete selected message          (Del)");
     navigationToolbar->addSeparator();
     previousMessageButton = button("previousMessageButton", Glyph::Back, "Go to previous message");
     nextMessageButton = button("nextMessageButton", Glyph::Next, "Go to next message");

@@ -46,7 +46,7 @@ constexpr const char* kColorNames[11] = {
 // Captions of the eight colour rows that carry a style row (textColorCombo ..
 // tearOriginColorCombo).
 constexpr const char* kStyledColorCaptions[8] = {
-    "Plane text:", "Address:", "Quote 1:",     "Quote 2:",
+    "Plain text:", "Address:", "Quote 1:",     "Quote 2:",
     "Quote 3:",    "Quote 4:", "Hidden text:", "Tear&&Origin:"};
 
 // The flag members in the order of ProfileEditor::optionBoxes.
@@ -59,8 +59,6 @@ constexpr bool Profile::*kFlagMembers[11] = {
 
 // The faces of the animation: smiling, neutral, frowning, neutral.
 const char32_t kFaces[4] = {U'\u263A', U'\U0001F610', U'\u2639', U'\U0001F610'};
-
-constexpr char kStyleHint[] = "This feature not work!!!";
 
 ShadowLabel* MakeShadowLabel(const QString& text, QWidget* parent) {
     auto* label = new ShadowLabel(text, parent);
@@ -226,9 +224,6 @@ QWidget* ProfileEditor::BuildColorsPage() {
             f.setItalic(b == 1);
             f.setUnderline(b == 2);
             button->setFont(f);
-            const bool noHint = (b == 2 && row == 1) || (b == 0 && row == 7);
-            if (!noHint)
-                button->setToolTip(QString::fromLatin1(kStyleHint));
             styleButtons[row][b] = button;
             grid->addWidget(button, row + 1, 2 + b);
         }

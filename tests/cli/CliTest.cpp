@@ -225,7 +225,7 @@ TEST(Cli, PostStoresANewMessageAsTheComposerDoes) {
     // The new-message template, the text, the tearline and the area's origin line.
     EXPECT_NE(shown.Out.find("\nHello, All!\n\nFirst line\nЕщё одна\n"), std::string::npos)
         << shown.Out;
-    EXPECT_NE(shown.Out.find("\n--- Runel v0.15b/Win33\n * Origin: "), std::string::npos);
+    EXPECT_NE(shown.Out.find("\n--- Runel v0.15b/Linux\n * Origin: "), std::string::npos);
     EXPECT_NE(shown.Out.find("(2:5099/10.7)\n"), std::string::npos);
     // An echomail message is announced to the tosser.
     EXPECT_EQ(ReadFile(home + "/echotoss.log"), "DEMO.TALK\r\n");
@@ -583,7 +583,7 @@ TEST(Cli, PostDropsAByteOrderMark) {
                           "2:5020/1", "--text", dir / "text.txt"});
     ASSERT_EQ(r.Status, 0) << r.Err;
     CliResult shown = RunCli({"--home", dir / "home", "show", area, "1"});
-    EXPECT_NE(shown.Out.find("\n\nТекст\nSecond\n\n--- Runel v0.15b/Win33\n"), std::string::npos)
+    EXPECT_NE(shown.Out.find("\n\nТекст\nSecond\n\n--- Runel v0.15b/Linux\n"), std::string::npos)
         << shown.Out;
 }
 

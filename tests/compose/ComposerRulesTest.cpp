@@ -62,7 +62,7 @@ const std::vector<KludgeCase> kKludgeCases = {
      MakeAddr(2, 5020, 200, 0),
      "",
      {K("FMPT 5"), K("INTL 2:5020/200 2:5020/100"), K("MSGID: 2:5020/100.5 3b9aca00"),
-      K("CHRS: CP866 2"), K("TZUTC: 0300"), K("PID: Runel v0.15b/Win33")}},
+      K("CHRS: CP866 2"), K("TZUTC: 0300"), K("PID: Runel v0.15b/Linux")}},
     {"NetmailNodeToPointWithDomainAndReply",
      kAreaNetmail,
      MakeAddr(2, 5020, 100, 0, "fidonet"),
@@ -70,42 +70,42 @@ const std::vector<KludgeCase> kKludgeCases = {
      "1:234/5.7 6a1b0002",
      {K("TOPT 7"), K("INTL 1:234/5 2:5020/100"), K("MSGID: 2:5020/100@fidonet 3b9aca00"),
       K("REPLY: 1:234/5.7 6a1b0002"), K("CHRS: CP866 2"), K("TZUTC: 0300"),
-      K("PID: Runel v0.15b/Win33")}},
+      K("PID: Runel v0.15b/Linux")}},
     {"EchomailCarriesNoRoutingLines",
      kAreaEchomail,
      MakeAddr(2, 5098, 7, 0),
      MakeAddr(2, 5098, 7, 0),
      "2:5020/2 6a1b0002",
      {K("MSGID: 2:5098/7 3b9aca00"), K("REPLY: 2:5020/2 6a1b0002"), K("CHRS: CP866 2"),
-      K("TZUTC: 0300"), K("PID: Runel v0.15b/Win33")}},
+      K("TZUTC: 0300"), K("PID: Runel v0.15b/Linux")}},
     {"EchomailFromAPointToItself",
      kAreaEchomail,
      MakeAddr(2, 5020, 100, 5),
      MakeAddr(2, 5020, 100, 5),
      "",
      {K("MSGID: 2:5020/100.5 3b9aca00"), K("CHRS: CP866 2"), K("TZUTC: 0300"),
-      K("PID: Runel v0.15b/Win33")}},
+      K("PID: Runel v0.15b/Linux")}},
     {"LocalMail",
      kAreaLocal,
      MakeAddr(2, 5020, 100, 5),
      MakeAddr(2, 5020, 200, 3),
      "",
      {K("MSGID: 2:5020/100.5 3b9aca00"), K("CHRS: CP866 2"), K("TZUTC: 0300"),
-      K("PID: Runel v0.15b/Win33")}},
+      K("PID: Runel v0.15b/Linux")}},
     {"NoArea",
      -1,
      MakeAddr(2, 5020, 100, 5),
      MakeAddr(2, 5020, 200, 3),
      "",
      {K("MSGID: 2:5020/100.5 3b9aca00"), K("CHRS: CP866 2"), K("TZUTC: 0300"),
-      K("PID: Runel v0.15b/Win33")}},
+      K("PID: Runel v0.15b/Linux")}},
     {"NetmailFromUnknownSender",
      kAreaNetmail,
      FtnAddr(),
      MakeAddr(2, 5020, 200, 0),
      "",
      {K("INTL 2:5020/200 "), K("MSGID:  3b9aca00"), K("CHRS: CP866 2"), K("TZUTC: 0300"),
-      K("PID: Runel v0.15b/Win33")}},
+      K("PID: Runel v0.15b/Linux")}},
 };
 
 class SendKludgeTest : public ::testing::TestWithParam<KludgeCase> {};
@@ -153,7 +153,7 @@ struct OriginCase {
     StringList Expected;
 };
 
-const char* const kTear = "--- Runel v0.15b/Win33";
+const char* const kTear = "--- Runel v0.15b/Linux";
 
 const std::vector<OriginCase> kOriginCases = {
     {0, "My BBS", {}, 0, {"", kTear}},

@@ -117,12 +117,12 @@ TEST_P(SendToBaseTest, StoredMessageReadsBackWithKludgesTearlineAndOrigin) {
     EXPECT_EQ(msgid.substr(0, 13), "2:5020/100.5 ");
     EXPECT_EQ(stored->Kludges, (StringList{K("MSGID: " + msgid), K("CHRS: CP866 2"),
                                            K("TZUTC: " + TzUtcText(UtcOffsetMinutes(sent))),
-                                           K("PID: Runel v0.15b/Win33")}));
+                                           K("PID: Runel v0.15b/Linux")}));
     // Written here into an echomail area: stored local and unsent, for the tosser to export.
     EXPECT_EQ(stored->Attr & (kAttrLocal | kAttrSent), kAttrLocal);
     // The letters stay as typed: the look-alike option is off.
     StringList body = {"Hello, All!", "\xCF\xF0\xE8\xE2\xE5\xF2, \xCD\xE0\xF1\xF2\xFF", "",
-                       "--- Runel v0.15b/Win33", " * Origin: Test station (2:5020/100.5)"};
+                       "--- Runel v0.15b/Linux", " * Origin: Test station (2:5020/100.5)"};
     // A *.MSG text ends with CR and NUL, which its reader gives back as one more empty line.
     if (GetParam() == kBaseFido)
         body.push_back("");

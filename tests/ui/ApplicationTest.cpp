@@ -118,8 +118,8 @@ TEST_F(SessionEndTest, AComposerKeptOpenKeepsTheProgram) {
     EXPECT_TRUE(Window->isVisible());
     // The session manager hears the same answer: the logout is to be cancelled.
     EXPECT_FALSE(End->CommitData(true));
-    EXPECT_EQ(asked, QStringList({QStringLiteral("Close without send?"),
-                                  QStringLiteral("Close without send?")}));
+    EXPECT_EQ(asked, QStringList({QStringLiteral("This message has not been sent."),
+                                  QStringLiteral("This message has not been sent.")}));
     EXPECT_EQ(Ended, 0);
     EXPECT_EQ(Window->OpenedArea(), CurrentUser->AreaTree[0]->Echo);
 }

@@ -16,8 +16,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include "DialogTestUtil.h"
@@ -25,6 +27,7 @@
 #include "config/AreaBase.h"
 #include "addressbook/Contact.h"
 #include "compose/ComposerRules.h"
+#include "compose/Drafts.h"
 #include "nodelist/NodelistCompiler.h"
 #include "nodelist/NodeIndex.h"
 #include "ui/AddressBookWindow.h"
@@ -193,7 +196,7 @@ TEST_F(ComposerTest, NewMessageInEachBaseKindIsStoredWithItsControlLines) {
         EXPECT_EQ(w->senderAddressCombo->currentText(), QStringLiteral("2:5020/100.5"));
         EXPECT_EQ(w->recipientNameEdit->text(), QString::fromLatin1(c.ToName));
         EXPECT_EQ(w->textEditor->Lines(),
-                  (QStringList{QString(), QStringLiteral("--- Runel v0.15b/Win33"),
+                  (QStringList{QString(), QStringLiteral("--- Runel v0.15b/Linux"),
                                QString::fromLatin1(c.Origin)}));
         // The first empty field has the focus: the recipient, or for "All" the subject.
         EXPECT_EQ(w->focusWidget() == w->subjectEdit, c.AreaIndex == 1);
@@ -212,7 +215,7 @@ TEST_F(ComposerTest, NewMessageInEachBaseKindIsStoredWithItsControlLines) {
         EXPECT_EQ(m->ToName, c.ToName);
         ASSERT_GE(m->Body.size(), 4u);
         EXPECT_EQ(StringList(m->Body.begin(), m->Body.begin() + 4),
-                  (StringList{"Body line", "", "--- Runel v0.15b/Win33", c.Origin}));
+                  (StringList{"Body line", "", "--- Runel v0.15b/Linux", c.Origin}));
         // Netmail without a recipient address goes to the sender's own address; only netmail
         // carries the routing lines.
         EXPECT_EQ(HasLine(m->Kludges, "\x01"
@@ -237,7 +240,7 @@ TEST_F(ComposerTest, NewMessageInEachBaseKindIsStoredWithItsControlLines) {
         EXPECT_TRUE(HasPrefix(m->Kludges, "\x01"
                                           "TZUTC: "));
         EXPECT_TRUE(HasLine(m->Kludges, "\x01"
-                                        "PID: Runel v0.15b/Win33"));
+                                        "PID: Runel v0.15b/Linux"));
         // The main window shows the area with the new message.
         EXPECT_EQ(Window->subjectList->Count(), before + 1);
     }
@@ -333,7 +336,7 @@ TEST_F(ComposerTest, CancelAsksAndStoresNothing) {
     answerer.Then(Answer(&asked, QMessageBox::No));
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(w->textEditor, &esc);
-    EXPECT_EQ(asked, QStringLiteral("Close without send?"));
+    EXPECT_EQ(asked, QStringLiteral("This message has not been sent."));
     ASSERT_TRUE(w);
     EXPECT_TRUE(w->isVisible()) << "No keeps the window open";
 
@@ -752,8 +755,8 @@ TEST_F(ComposerTest, CloseQuestionFromMenuAndMainWindowKeepsTheTextOnNo) {
     answer(QMessageBox::No);
     EXPECT_FALSE(Window->close());
     EXPECT_EQ(answerer.Pending(), 0u);
-    EXPECT_EQ(asked, (QStringList{QStringLiteral("Close without send?"),
-                                  QStringLiteral("Close without send?")}));
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("This message has not been sent."),
+                                  QStringLiteral("This message has not been sent.")}));
     ASSERT_TRUE(w);
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->textEditor->Lines(), QStringList{QStringLiteral("Typed text.")});
@@ -821,7 +824,7 @@ TEST_F(ComposerTest, EditOpenAtTheProgramEndIsPutBackUnchangedOnYes) {
     answerer.Then(Answer(&asked, QMessageBox::Yes));
     EXPECT_TRUE(Window->close());
     FlushDeletes();
-    EXPECT_EQ(asked, QStringLiteral("Close without send?"));
+    EXPECT_EQ(asked, QStringLiteral("This message has not been sent."));
     EXPECT_FALSE(w);
     StoredArea stored(*AreaAt(1));
     ASSERT_EQ(stored.Base->Count(), 1);
@@ -1030,3 +1033,93 @@ TEST_F(ComposerTest, AHomeSetUpFromTheTossersConfigurationSendsEchomailTheTosser
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------
+// The desktop's habits: the labelled Send button, Ctrl+Return, drafts
+
+TEST_F(ComposerTest, SendIsALabelledButtonAndCtrlReturnSends) {
+    const int before = StoredArea(*AreaAt(1)).Base->Count();
+    QPointer<Composer> w = Run(1, MessageCommand::New);
+    ASSERT_TRUE(w);
+    auto* send = w->findChild<QToolButton*>(QStringLiteral("sendButton"));
+    ASSERT_NE(send, nullptr);
+    EXPECT_EQ(send->text(), QStringLiteral("Send"));
+    EXPECT_EQ(send->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    EXPECT_TRUE(w->sendAction->shortcuts().contains(QKeySequence(QStringLiteral("Ctrl+Return"))));
+    EXPECT_TRUE(w->sendAction->shortcuts().contains(QKeySequence(QStringLiteral("F2"))));
+    EXPECT_EQ(w->findAction->shortcut(), QKeySequence(QStringLiteral("Ctrl+F")));
+    EXPECT_TRUE(w->searchAgainAction->shortcuts().contains(QKeySequence(QStringLiteral("F3"))));
+    w->subjectEdit->setText(QStringLiteral("By keyboard"));
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.data()));
+    w->textEditor->setFocus();
+    QTest::keyClick(w->textEditor, Qt::Key_Return, Qt::ControlModifier);
+    FlushDeletes();
+    EXPECT_FALSE(w) << "the message was sent and the window closed";
+    StoredArea stored(*AreaAt(1));
+    ASSERT_EQ(stored.Base->Count(), before + 1);
+    EXPECT_EQ(stored.Last()->Subject, "By keyboard");
+    // The main window says what was done, naming the message and the area.
+    EXPECT_EQ(Window->statusBar()->currentMessage(),
+              QString::fromUtf8("\u201CBy keyboard\u201D sent to SQUISH"));
+}
+
+TEST_F(ComposerTest, AClosedComposerKeepsADraftThatTheNextMessageOffers) {
+    const int before = StoredArea(*AreaAt(1)).Base->Count();
+    QPointer<Composer> w = Run(1, MessageCommand::New);
+    ASSERT_TRUE(w);
+    w->subjectEdit->setText(QStringLiteral("Half done"));
+    w->textEditor->SetLines({QStringLiteral("First thoughts.")});
+    const QStringList written = w->textEditor->Lines();
+    ModalAnswerer answerer;
+    bool goOnIsDefault = false;
+    answerer.Then([&](QWidget* m) {
+        auto* box = qobject_cast<QMessageBox*>(m);
+        ASSERT_NE(box, nullptr);
+        goOnIsDefault = box->defaultButton() ==
+                        box->findChild<QPushButton*>(QStringLiteral("goOnEditingButton"));
+        box->findChild<QPushButton*>(QStringLiteral("keepDraftButton"))->click();
+    });
+    w->close();
+    FlushDeletes();
+    EXPECT_TRUE(goOnIsDefault) << "going on editing is the default answer";
+    EXPECT_FALSE(w);
+    EXPECT_EQ(StoredArea(*AreaAt(1)).Base->Count(), before) << "a draft is not sent";
+    ASSERT_EQ(DraftsForArea("SQUISH").size(), 1u);
+
+    // The next message in that area offers it; taken up it has its text once, and Send
+    // stores it and lets the draft go.
+    answerer.Then([](QWidget* m) { AnswerBox(m, QMessageBox::Yes); });
+    QPointer<Composer> again = Run(1, MessageCommand::New);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(answerer.Pending(), 0u);
+    EXPECT_EQ(again->subjectEdit->text(), QStringLiteral("Half done"));
+    EXPECT_EQ(again->textEditor->Lines(), written) << "no second tearline or origin";
+    again->sendToolbarAction->trigger();
+    FlushDeletes();
+    EXPECT_FALSE(again);
+    StoredArea stored(*AreaAt(1));
+    ASSERT_EQ(stored.Base->Count(), before + 1);
+    EXPECT_EQ(stored.Last()->Subject, "Half done");
+    EXPECT_TRUE(DraftsForArea("SQUISH").empty());
+}
+
+TEST_F(ComposerTest, ADeclinedDraftStaysAndANewMessageStartsAfresh) {
+    QPointer<Composer> w = Run(1, MessageCommand::New);
+    ASSERT_TRUE(w);
+    w->subjectEdit->setText(QStringLiteral("Later"));
+    ModalAnswerer answerer;
+    answerer.Then([](QWidget* m) {
+        qobject_cast<QMessageBox*>(m)
+            ->findChild<QPushButton*>(QStringLiteral("keepDraftButton"))
+            ->click();
+    });
+    w->close();
+    FlushDeletes();
+    answerer.Then([](QWidget* m) { AnswerBox(m, QMessageBox::No); });
+    QPointer<Composer> fresh = Run(1, MessageCommand::New);
+    ASSERT_TRUE(fresh);
+    EXPECT_TRUE(fresh->subjectEdit->text().isEmpty());
+    EXPECT_EQ(DraftsForArea("SQUISH").size(), 1u) << "the draft waits for another time";
+}

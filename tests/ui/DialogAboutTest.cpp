@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QToolButton>
 
 #include "DialogTestUtil.h"
 #include "ui/AboutDialog.h"
@@ -80,8 +81,17 @@ TEST(AboutDialog, ShowsVersionAndFiguresAndScrollsOnlyWhileShown) {
     AboutDialog dialog;
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("About Runel"));
     EXPECT_EQ(Find<QLabel>(&dialog, "versionLabel")->text(), QStringLiteral("0.15b"));
+    EXPECT_EQ(Find<QLabel>(&dialog, "qtVersionLabel")->text(), QString::fromLatin1(qVersion()));
+    EXPECT_EQ(Find<QLabel>(&dialog, "licenceLabel")->text(), QStringLiteral("GPL-3.0-or-later"));
+    EXPECT_EQ(Find<QToolButton>(&dialog, "homePageButton")->text(),
+              QStringLiteral("https://runel.example.org/"));
+    // No caption names another system's memory.
+    for (const QLabel* label : dialog.findChildren<QLabel*>())
+        EXPECT_FALSE(label->text().contains(QStringLiteral("Windows")))
+            << label->text().toStdString();
     dialog.SetMemoryStatus(ParseMemInfo(kMemInfo));
-    EXPECT_EQ(Find<QLabel>(&dialog, "physicalMemoryLabel")->text(), QStringLiteral("65,536 KB"));
+    // The memory available to programs, not the machine's total.
+    EXPECT_EQ(Find<QLabel>(&dialog, "availableMemoryLabel")->text(), QStringLiteral("41,287 KB"));
     EXPECT_EQ(Find<QLabel>(&dialog, "memoryLoadLabel")->text(), QStringLiteral("37 %"));
     auto* panel = Find<ScrollPanel>(&dialog, "creditsPanel");
     ASSERT_NE(panel, nullptr);
@@ -107,7 +117,7 @@ TEST(AboutDialog, TheSystemFiguresAreFilledAtCreation) {
     if (!s.Valid)
         GTEST_SKIP() << "no memory figures on this system";
     EXPECT_TRUE(
-        Find<QLabel>(&dialog, "physicalMemoryLabel")->text().endsWith(QStringLiteral(" KB")));
+        Find<QLabel>(&dialog, "availableMemoryLabel")->text().endsWith(QStringLiteral(" KB")));
     EXPECT_TRUE(Find<QLabel>(&dialog, "memoryLoadLabel")->text().endsWith(QStringLiteral(" %")));
 }
 

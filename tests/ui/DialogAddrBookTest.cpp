@@ -432,7 +432,7 @@ TEST_F(AddressBookWindowTest, DeleteAsksAndRemovesOnYesOnly) {
     ModalAnswerer answerer;
     answerer.Then(AnswerBox(&question, QMessageBox::No, QMessageBox::Question));
     book.deleteContactAction->trigger();
-    EXPECT_EQ(question, QStringLiteral("Are you sure ?"));
+    EXPECT_EQ(question, QStringLiteral("Are you sure?"));
     EXPECT_EQ(BookFirstNames(), (std::vector<std::string>{"Ivan", "Olga", "Petr"}));
     EXPECT_EQ(Rows(book).size(), 3);
 

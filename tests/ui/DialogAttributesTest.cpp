@@ -71,7 +71,7 @@ protected:
 TEST_F(AttributesDialogTest, CaptionsAndEachAttributeBoxCarriesItsBit) {
     EXPECT_EQ(Dialog->windowTitle(), QStringLiteral("Message Attributes"));
     EXPECT_EQ(Find<ShadowGroupBox>(Dialog, "attributesGroup")->title(),
-              QStringLiteral(" Atttibutes: "));
+              QStringLiteral(" Attributes: "));
     EXPECT_EQ(Find<ShadowGroupBox>(Dialog, "kludgeFlagsGroup")->title(),
               QStringLiteral(" Kludge flags: "));
     for (const char* b : {"okButton", "cancelButton", "resetButton", "defaultButton"})

@@ -237,7 +237,7 @@ TEST_F(GeneralSetupTest, DeletingTheActiveProfileLeavesNoCurrentUser) {
     QString question;
     answers.Then(AnswerBox(QMessageBox::No, &question));
     Click("deleteUserButton");
-    EXPECT_EQ(question, QStringLiteral("Are you sure ?"));
+    EXPECT_EQ(question, QStringLiteral("Are you sure?"));
     EXPECT_EQ(Users.size(), 2u) << "No changes nothing";
 
     answers.Then(AnswerBox(QMessageBox::Yes));

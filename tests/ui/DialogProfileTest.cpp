@@ -257,10 +257,9 @@ TEST_F(ProfileEditorTest, ControlsShowTheProfileAndOkWritesEveryPageBack) {
         EXPECT_TRUE(Find<QToolButton>(w, "italicButton4")->isChecked());
         EXPECT_FALSE(Find<QToolButton>(w, "boldButton2")->isEnabled())
             << "style buttons are disabled";
-        EXPECT_EQ(Find<QToolButton>(w, "boldButton1")->toolTip(),
-                  QStringLiteral("This feature not work!!!"));
-        EXPECT_TRUE(Find<QToolButton>(w, "underlineButton2")->toolTip().isEmpty());
-        EXPECT_TRUE(Find<QToolButton>(w, "boldButton8")->toolTip().isEmpty());
+        // The style buttons carry no tooltip that apologises for them.
+        for (const char* name : {"boldButton1", "underlineButton2", "boldButton8"})
+            EXPECT_TRUE(Find<QToolButton>(w, name)->toolTip().isEmpty()) << name;
         EXPECT_EQ(Find<QSpinBox>(w, "fontSizeSpin")->value(), 12);
         EXPECT_EQ(Find<QLineEdit>(w, "hotKeyF5Edit")->text(), QStringLiteral("hello"));
         EXPECT_EQ(Find<QLineEdit>(w, "hotKeyF12Edit")->text(), QStringLiteral("bye"));

@@ -91,7 +91,7 @@ protected:
 TEST_F(MainArea, SelectingAnAreaShowsItsLastReadMessage) {
     Window->areaTree->SelectNode(InMail(1));
     EXPECT_EQ(Window->windowTitle(),
-              QStringLiteral("Runel 0.15b    Name: Squish Area -  Area: SQUISH"));
+              QString::fromUtf8("SQUISH \u2014 Runel"));
     EXPECT_EQ(Window->statusArea->text(), QStringLiteral("Squish Area"));
     ASSERT_EQ(Window->subjectList->Count(), 5);
     EXPECT_EQ(Window->subjectList->SelectedRow(), 2);
@@ -109,7 +109,7 @@ TEST_F(MainArea, SelectingAFolderResetsCaptionPanesAndCommands) {
     Window->areaTree->SelectNode(InMail(0));
     ASSERT_EQ(Window->subjectList->Count(), 3);
     Window->areaTree->SelectNode(Top(2));
-    EXPECT_EQ(Window->windowTitle(), QStringLiteral("Runel v0.15b forever"));
+    EXPECT_EQ(Window->windowTitle(), QStringLiteral("Runel"));
     EXPECT_EQ(Window->subjectList->Count(), 0);
     EXPECT_TRUE(Window->messageHeader->subjectField->text().isEmpty());
     EXPECT_EQ(Window->messageView->LineCount(), 0);
@@ -301,7 +301,7 @@ TEST_F(MainArea, SelectUserClosesTheAreaUnderTheProfileThatReadIt) {
     Window->SelectUserClick();
     EXPECT_EQ(Window->OpenedArea(), nullptr);
     EXPECT_EQ(Window->subjectList->Count(), 0);
-    EXPECT_EQ(Window->windowTitle(), QStringLiteral("Runel v0.15b forever"));
+    EXPECT_EQ(Window->windowTitle(), QStringLiteral("Runel"));
     MessageBase* base = GetBase(*InMail(0)->Echo);
     base->ReadLastRead();
     EXPECT_EQ(base->IndexOf(base->GetLastRead()), 2);

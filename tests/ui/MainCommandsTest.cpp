@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include <QStatusBar>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -136,11 +137,13 @@ private:
 };
 
 // The picker answered with `target` after checking that a folder cannot be returned.
-void PickArea(ModalAnswerer& answerer, const AreaNode* folder, const AreaNode* target) {
-    answerer.Then([folder, target](QWidget* w) {
+// The picker is titled for the command (`title`).
+void PickArea(ModalAnswerer& answerer, const AreaNode* folder, const AreaNode* target,
+              const char* title) {
+    answerer.Then([folder, target, title](QWidget* w) {
         auto* picker = qobject_cast<AreaPickerDialog*>(w);
         ASSERT_NE(picker, nullptr) << w->metaObject()->className();
-        EXPECT_EQ(picker->windowTitle(), QStringLiteral(">> Answer In Area:"));
+        EXPECT_EQ(picker->windowTitle(), QString::fromLatin1(title));
         picker->SelectNode(folder);
         EXPECT_FALSE(picker->okButton->isEnabled());
         picker->SelectNode(target);
@@ -203,7 +206,12 @@ TEST(MainCommands, DeleteAsksAsTheProfileAndTheSentBitRequire) {
         ModalAnswerer answerer;
         QStringList asked;
         for (B::StandardButton answer : c.Answers)
-            answerer.Then([&asked, answer](QWidget* m) { asked << AnswerBox(m, answer); });
+            answerer.Then([&asked, answer](QWidget* m) {
+                // Enter keeps the message: No is the default of every delete question.
+                auto* box = qobject_cast<QMessageBox*>(m);
+                EXPECT_TRUE(box && box->defaultButton() == box->button(QMessageBox::No));
+                asked << AnswerBox(m, answer);
+            });
         w.Window->deleteMessageButton->click();
         EXPECT_EQ(answerer.Pending(), 0u);
         EXPECT_EQ(asked, c.Questions);
@@ -280,7 +288,7 @@ TEST(MainCommands, CopyStoresTheMessageInThePickedAreaAndKeepsTheList) {
     World w(Numbered("Fido", 3), Numbered("Sq", 2));
     w.Open(w.FidoNode(), 1);
     ModalAnswerer answerer;
-    PickArea(answerer, w.MailFolder(), w.SquishNode());
+    PickArea(answerer, w.MailFolder(), w.SquishNode(), ">> Copy To Area:");
     w.Action("copyMessageDropDownAction")->trigger();
     EXPECT_EQ(answerer.Pending(), 0u);
 
@@ -292,6 +300,9 @@ TEST(MainCommands, CopyStoresTheMessageInThePickedAreaAndKeepsTheList) {
     StoredAreaCopy squish(*w.SquishNode()->Echo);
     EXPECT_EQ(fido.Count(), 3);
     ASSERT_EQ(squish.Subjects(), (SubjectTexts{"Sq 1", "Sq 2", "Fido 2"}));
+    EXPECT_EQ(w.Window->statusBar()->currentMessage(),
+              QString::fromUtf8("\u201CFido 2\u201D copied to ") +
+                  QString::fromStdString(w.SquishNode()->Echo->Tag));
     ExpectSameContent(squish.Msg(2), fido.Msg(1));
 }
 
@@ -319,7 +330,7 @@ TEST(MainCommands, MoveTakesTheMessageOutOfTheListIntoTheOtherArea) {
     w.Open(w.SquishNode(), 0);
     StoredAreaCopy before(*w.SquishNode()->Echo);
     ModalAnswerer answerer;
-    PickArea(answerer, w.EmptyFolder(), w.FidoNode());
+    PickArea(answerer, w.EmptyFolder(), w.FidoNode(), ">> Move To Area:");
     w.Action("moveMessageAction")->trigger();
     EXPECT_EQ(answerer.Pending(), 0u);
 
@@ -336,7 +347,7 @@ TEST(MainCommands, MovingTheLastMessageLeavesNothingShown) {
     World w(Numbered("Fido", 3), {});
     w.Open(w.FidoNode(), 2);
     ModalAnswerer answerer;
-    PickArea(answerer, w.MailFolder(), w.SquishNode());
+    PickArea(answerer, w.MailFolder(), w.SquishNode(), ">> Move To Area:");
     w.Action("moveMessageDropDownAction")->trigger();
     EXPECT_EQ(answerer.Pending(), 0u);
     EXPECT_EQ(w.ListSubjects(), (SubjectTexts{"Fido 1", "Fido 2"}));
@@ -351,7 +362,7 @@ TEST(MainCommands, MoveIntoTheSameAreaStoresTheCopyAndDeletesTheOriginal) {
     World w(Numbered("Fido", 3), {});
     w.Open(w.FidoNode(), 0);
     ModalAnswerer answerer;
-    PickArea(answerer, w.MailFolder(), w.FidoNode());
+    PickArea(answerer, w.MailFolder(), w.FidoNode(), ">> Move To Area:");
     w.Action("moveMessageDropDownAction")->trigger();
     EXPECT_EQ(answerer.Pending(), 0u);
     const SubjectTexts moved{"Fido 2", "Fido 3", "Fido 1"};
@@ -366,7 +377,7 @@ TEST(MainCommands, AFailedMoveShowsTheErrorAndChangesNeitherArea) {
     // The target's directory is gone: nothing can be stored there.
     fs::remove_all(w.FidoNode()->Echo->Path);
     ModalAnswerer answerer;
-    PickArea(answerer, w.MailFolder(), w.FidoNode());
+    PickArea(answerer, w.MailFolder(), w.FidoNode(), ">> Move To Area:");
     QString error;
     answerer.Then([&](QWidget* m) { error = AnswerBox(m, QMessageBox::Ok); });
     w.Action("moveMessageAction")->trigger();

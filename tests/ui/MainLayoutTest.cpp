@@ -110,12 +110,14 @@ TEST_F(MainLayout, MenusCarryTheirCaptionsAndPendingCommandsAreDisabled) {
               QStringLiteral("New                             Ins"));
     EXPECT_EQ(Window->writeToFileAction->text(),
               QStringLiteral("Write                           Alt+W"));
-    EXPECT_EQ(Window->resetScannedAction->text(), QStringLiteral("Reset scaned"));
-    EXPECT_EQ(Window->exitAction->shortcut(), QKeySequence(QStringLiteral("Alt+X")));
+    EXPECT_EQ(Window->resetScannedAction->text(), QStringLiteral("Reset scanned"));
+    EXPECT_EQ(Window->exitAction->shortcuts(),
+              (QList<QKeySequence>{QKeySequence(QStringLiteral("Ctrl+Q")),
+                                   QKeySequence(QStringLiteral("Alt+X"))}));
     EXPECT_FALSE(Window->printMessageAction->isEnabled());
-    // The setup windows and the file attach are there.
+    // The setup windows are there; the file attach waits for a netmail outbound area.
     EXPECT_TRUE(Window->generalSetupAction->isEnabled());
-    EXPECT_TRUE(Window->attachFileAction->isEnabled());
+    EXPECT_EQ(Window->attachFileAction->isEnabled(), NetmailOut != nullptr && CurrentUser);
     // Delete and Write act on the bases and files.
     EXPECT_TRUE(Window->deleteMessageAction->isEnabled());
     EXPECT_TRUE(Window->writeToFileAction->isEnabled());
@@ -125,7 +127,7 @@ TEST_F(MainLayout, MenusCarryTheirCaptionsAndPendingCommandsAreDisabled) {
     EXPECT_TRUE(Window->addressBookAction->isEnabled());
     EXPECT_FALSE(Window->printButton->isEnabled());
     EXPECT_EQ(Window->deleteMessageButton->toolTip(),
-              QStringLiteral("Delete selected messge          (Del)"));
+              QStringLiteral("Delete selected message          (Del)"));
 }
 
 TEST_F(MainLayout, GeneralOpensTheSetupAndTheWindowIsRebuiltAfterIt) {
@@ -144,7 +146,11 @@ TEST_F(MainLayout, GeneralOpensTheSetupAndTheWindowIsRebuiltAfterIt) {
 TEST_F(MainLayout, AttachFileOpensTheAttachDialogOnlyWithANetmailOutbound) {
     ModalWatchdog watchdog;
     NetmailOut.reset();
-    Window->attachFileAction->trigger(); // nothing to attach into: no window
+    Window->UpdateCommandStates();
+    // Nothing to attach into: the commands are disabled, and run anyway they open no window.
+    EXPECT_FALSE(Window->attachFileAction->isEnabled());
+    EXPECT_FALSE(Window->attachFileButton->isEnabled());
+    Window->AttachFileClick();
     ModalAnswerer answers;
     QString name;
     answers.Then([&](QWidget* w) {
@@ -153,6 +159,8 @@ TEST_F(MainLayout, AttachFileOpensTheAttachDialogOnlyWithANetmailOutbound) {
     });
     NetmailOut = std::make_unique<Area>();
     NetmailOut->Path = "/nonexistent/netmail/";
+    Window->UpdateCommandStates();
+    EXPECT_TRUE(Window->attachFileButton->isEnabled());
     Window->attachFileButton->click();
     EXPECT_EQ(answers.Pending(), 0u);
     EXPECT_EQ(name, QStringLiteral("fileAttachDialog"));

@@ -67,9 +67,10 @@ TEST_F(MainShell, TheMenuBarHoldsEveryItemInItsPlace) {
     // Captions with their runs of blanks, separators and the keys the menu itself handles.
     const QStringList expected = {
         QStringLiteral("&Files"),
-        QStringLiteral("  Attach file... [Alt+F]"),
+        // Alt+F opens this menu: the item has no key of its own; Ctrl+Q quits.
+        QStringLiteral("  Attach file..."),
         QStringLiteral("  -"),
-        QStringLiteral("  E&xit [Alt+X]"),
+        QStringLiteral("  E&xit [Ctrl+Q]"),
         QStringLiteral("&View"),
         QStringLiteral("  &Toolbars"),
         QStringLiteral("    &Navigation [Ctrl+N]"),
@@ -79,15 +80,18 @@ TEST_F(MainShell, TheMenuBarHoldsEveryItemInItsPlace) {
         QStringLiteral("  Echo tree [Ctrl+T]"),
         QStringLiteral("  Subj list [Ctrl+L]"),
         QStringLiteral("  Collapse/Expand tree [Ctrl+E]"),
-        QStringLiteral("  Full screen [Ctrl+F]"),
+        QStringLiteral("  Full screen [F11]"),
+        QStringLiteral("  -"),
+        QStringLiteral("  &Find... [Ctrl+F]"),
+        QStringLiteral("  Find &again [F3]"),
         QStringLiteral("&Messages"),
         QStringLiteral("  New                             Ins"),
         QStringLiteral("  Delete                          Del"),
         QStringLiteral("  Edit                              F2"),
         QStringLiteral("  -"),
         QStringLiteral("  Reply                           Q"),
-        QStringLiteral("    Replay to sender                   R"),
-        QStringLiteral("    Replay to recipient                C"),
+        QStringLiteral("    Reply to Sender                    R"),
+        QStringLiteral("    Reply to Recipient                 C"),
         QStringLiteral("    -"),
         QStringLiteral("    Reply to Sender in Area        N"),
         QStringLiteral("    Reply to Recipien&t in Area     T"),
@@ -95,6 +99,8 @@ TEST_F(MainShell, TheMenuBarHoldsEveryItemInItsPlace) {
         QStringLiteral("    Forward Message"),
         QStringLiteral("    Copy Message"),
         QStringLiteral("    Move Message"),
+        QStringLiteral("  &Copy to Area..."),
+        QStringLiteral("  M&ove to Area..."),
         QStringLiteral("  -"),
         QStringLiteral("  Write                           Alt+W"),
         QStringLiteral("  -"),
@@ -102,7 +108,7 @@ TEST_F(MainShell, TheMenuBarHoldsEveryItemInItsPlace) {
         QStringLiteral("&Options"),
         QStringLiteral("  Select user [Alt+U]"),
         QStringLiteral("  Rescan bases [Alt+S]"),
-        QStringLiteral("  Reset scaned"),
+        QStringLiteral("  Reset scanned"),
         QStringLiteral("  -"),
         QStringLiteral("  &General [Alt+G]"),
         QStringLiteral("  Address Book [Alt+B]"),
@@ -164,13 +170,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(MenuKeyCase{"messageView", Qt::Key_T, "treeZoomAction"},
                       MenuKeyCase{"messageView", Qt::Key_L, "listZoomAction"},
                       MenuKeyCase{"messageView", Qt::Key_H, "hiddenInfoAction"},
-                      MenuKeyCase{"messageView", Qt::Key_F, "fullScreenAction"},
+                      MenuKeyCase{"messageView", Qt::Key_Q, "exitAction"},
                       MenuKeyCase{"messageView", Qt::Key_E, "expandTreeAction"},
                       MenuKeyCase{"messageView", Qt::Key_N, "navigationToolbarAction"},
                       MenuKeyCase{"messageView", Qt::Key_I, "informationToolbarAction"},
                       MenuKeyCase{"subjectList", Qt::Key_T, "treeZoomAction"},
                       MenuKeyCase{"subjectList", Qt::Key_H, "hiddenInfoAction"},
-                      MenuKeyCase{"subjectList", Qt::Key_F, "fullScreenAction"},
+                      MenuKeyCase{"subjectList", Qt::Key_Q, "exitAction"},
                       MenuKeyCase{"areaTree", Qt::Key_L, "listZoomAction"},
                       MenuKeyCase{"areaTree", Qt::Key_E, "expandTreeAction"},
                       MenuKeyCase{"areaTree", Qt::Key_A, "addFolderAction"}));
@@ -237,25 +243,22 @@ TEST_P(MainShellCaption, AreaCaptionIsJoinedAsShortStrings) {
     EXPECT_EQ(Window->statusArea->text(), AnsiToQString(GetParam().Name));
     // A folder, or nothing, gives the idle caption and leaves the area panel as it was.
     Window->SetAreaCaption(CurrentUser->AreaTree[1].get());
-    EXPECT_EQ(Window->windowTitle(), QStringLiteral("Runel v0.15b forever"));
+    EXPECT_EQ(Window->windowTitle(), QStringLiteral("Runel"));
     EXPECT_EQ(Window->statusArea->text(), AnsiToQString(GetParam().Name));
     Window->SetAreaCaption(nullptr);
-    EXPECT_EQ(Window->windowTitle(), QStringLiteral("Runel v0.15b forever"));
+    EXPECT_EQ(Window->windowTitle(), QStringLiteral("Runel"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Names, MainShellCaption,
     ::testing::Values(
-        CaptionCase{"Local Area", "LOCAL", "Runel 0.15b    Name: Local Area -  Area: LOCAL"},
-        CaptionCase{"", "", "Runel 0.15b    Name:  -  Area: "},
-        CaptionCase{"\xD0\xF3\xF1\xF1\xEA\xE0\xFF", "RU.FIDO",
-                    "Runel 0.15b    Name: \xD0\xF3\xF1\xF1\xEA\xE0\xFF -  Area: RU.FIDO"},
-        // 21 + 226 + 3 = 250 characters up to the dash: " Area: " is cut after "Area" and
-        // the tag no longer fits.
-        CaptionCase{std::string(226, 'n'), "TAG",
-                    "Runel 0.15b    Name: " + std::string(226, 'n') + " -  Area"},
-        CaptionCase{std::string(255, 'n'), "TAG",
-                    ("Runel 0.15b    Name: " + std::string(255, 'n')).substr(0, 255)}));
+        CaptionCase{"Local Area", "LOCAL", "LOCAL \x97 Runel"},
+        CaptionCase{"", "", "Runel"},
+        // No tag: the name stands for the area.
+        CaptionCase{"Local Area", "", "Local Area \x97 Runel"},
+        CaptionCase{"\xD0\xF3\xF1\xF1\xEA\xE0\xFF", "RU.FIDO", "RU.FIDO \x97 Runel"},
+        CaptionCase{"\xD0\xF3\xF1\xF1\xEA\xE0\xFF", "",
+                    "\xD0\xF3\xF1\xF1\xEA\xE0\xFF \x97 Runel"}));
 
 TEST_F(MainShell, BackFromTheTrayInTheStateItWasLeftIn) {
     Window->show();

@@ -51,7 +51,7 @@ protected:
 
 TEST_F(MainStart, NoConfigurationForcesAFirstProfileAndCancelAsksAgain) {
     MainWindow window(Args({}));
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("Runel v0.15b forever"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Runel"));
     EXPECT_EQ(window.subjectList->Count(), 0);
     EXPECT_EQ(window.areaTree->model()->rowCount(), 0);
 
@@ -321,7 +321,7 @@ TEST_F(MainStart, ExitAsksFirstOnlyWithConfirmExit) {
     answers.Then([&](QWidget* w) { asked = AnswerBox(w, QMessageBox::No); });
     ConfirmExit = true;
     window.ExitClick();
-    EXPECT_EQ(asked, QStringLiteral("Do you really want to leave Runel ?"));
+    EXPECT_EQ(asked, QStringLiteral("Do you really want to leave Runel?"));
     EXPECT_TRUE(window.isVisible());
     answers.Then([&](QWidget* w) { AnswerBox(w, QMessageBox::Yes); });
     window.ExitClick();

@@ -185,6 +185,17 @@ inline QString AnswerBox(QWidget* modal, QMessageBox::StandardButton button) {
         return {};
     }
     const QString text = box->text();
-    box->button(button)->click();
+    // The composer's close question: Yes closes without sending (Discard), No goes on editing.
+    if (box->objectName() == QStringLiteral("closeQuestion")) {
+        const char* name = button == QMessageBox::Yes ? "discardButton" : "goOnEditingButton";
+        box->findChild<QAbstractButton*>(QString::fromLatin1(name))->click();
+        return text;
+    }
+    if (QAbstractButton* b = box->button(button))
+        b->click();
+    else {
+        ADD_FAILURE() << "no such button on " << text.toStdString();
+        box->close();
+    }
     return text;
 }

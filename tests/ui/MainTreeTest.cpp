@@ -301,7 +301,7 @@ TEST_F(MainTree, RenamingAnAreaRenamesItForEveryProfile) {
     ASSERT_TRUE(m->setData(m->IndexOf(NodeOf(A)), QStringLiteral("RENAMED")));
     EXPECT_EQ(A->Tag, "RENAMED");
     EXPECT_EQ(Window->windowTitle(),
-              QStringLiteral("Runel 0.15b    Name: Area A -  Area: RENAMED"));
+              QString::fromUtf8("RENAMED \u2014 Runel"));
     AreaNode* f2 = F2();
     ASSERT_TRUE(m->setData(m->IndexOf(f2), QString(300, u'x')));
     EXPECT_EQ(f2->FolderName, std::string(255, 'x'));
