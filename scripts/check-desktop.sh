@@ -4,7 +4,8 @@
 #  - the manual page of runel-cli names every command and option the tool itself lists;
 #  - the bash completion offers the commands, the options and the area tags of a home;
 #  - cmake --install into a temporary prefix puts every file in place;
-#  - cpack -G DEB builds a package that holds those files and depends on Qt.
+#  - cpack -G DEB builds a package that holds those files and depends on Qt;
+#  - the README shows the committed screenshots, and their renderer draws both windows.
 # Exits non-zero on the first failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -55,6 +56,20 @@ for t in $tags; do
 done
 complete_line "$cli" --home "$home" copy "$(head -n1 <<<"$tags")" 1 "" |
     grep -qx -- "$(tail -n1 <<<"$tags")" || fail "completion does not offer the target area"
+
+echo "check-desktop: screenshots"
+for png in doc/screenshots/main-window.png doc/screenshots/composer.png; do
+    grep -q "]($png)" README.md || fail "README.md does not show $png"
+    [ "$(head -c 8 "$png" | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] ||
+        fail "$png is not a PNG image (run scripts/screenshots.sh)"
+done
+QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$work/xdg" XDG_RUNTIME_DIR="$work" \
+    "$build/runel-screenshots" "$home" "$work/shots" >/dev/null 2>"$work/shots.err" ||
+    fail "runel-screenshots failed: $(cat "$work/shots.err")"
+for png in main-window.png composer.png; do
+    [ "$(head -c 8 "$work/shots/$png" | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] ||
+        fail "runel-screenshots drew no $png"
+done
 
 expected=(
     bin/runel bin/runel-cli

@@ -3,9 +3,11 @@
 set -euo pipefail
 # libqt6printsupport6: printing (its headers come with qt6-base-dev). The desktop files'
 # validators: desktop-file-utils, appstream, man-db; dpkg-dev and fakeroot build the package.
+# libqt6svg6: Qt's SVG icon engine, which draws the program icon. fonts-dejavu-core: the
+# offscreen platform of the window tests and of scripts/screenshots.sh draws text with it.
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libqt6printsupport6 libgl1-mesa-dev
           libgtest-dev libgmock-dev libbenchmark-dev
-          desktop-file-utils appstream man-db dpkg-dev fakeroot)
+          desktop-file-utils appstream man-db dpkg-dev fakeroot libqt6svg6 fonts-dejavu-core)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

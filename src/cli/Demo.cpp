@@ -193,7 +193,8 @@ private:
 
 class DemoBuilder {
 public:
-    explicit DemoBuilder(const std::string& dir) : Dir_(dir), Random_(20261222) {}
+    DemoBuilder(const std::string& dir, const DemoProgress& progress)
+        : Dir_(dir), Random_(20261222), Progress_(progress) {}
 
     void Build();
 
@@ -222,7 +223,16 @@ private:
     std::mt19937 Random_;
     StoredMessages Store_;
     DateTime Clock_ = 0;
+    const DemoProgress& Progress_;
+    int Stored_ = 0;
 };
+
+// How many messages each area gets; the progress line counts them.
+constexpr int kNetmailMessages = 24;
+constexpr int kTalkMessages = 260;
+constexpr int kLinuxMessages = 140;
+constexpr int kLocalNotes = 3;
+constexpr int kDemoMessages = kNetmailMessages + kTalkMessages + kLinuxMessages + kLocalNotes;
 
 Area* DemoBuilder::AddArea(const std::string& name, const std::string& tag, const std::string& path,
                            uint8_t areaType, uint8_t baseType, uint16_t attr, uint8_t flags) {
@@ -268,6 +278,8 @@ Message* DemoBuilder::Finish(std::unique_ptr<Message> msg, Area& area, int autho
     } else {
         msg->Attr = kAttrPrivate | kAttrReceived;
     }
+    if (Progress_)
+        Progress_(++Stored_ * 100 / kDemoMessages, FromCore(area.Name));
     if (area.AreaType != kAreaEchomail || own)
         return Store_.Store(std::move(msg));
     // Stored as the tosser leaves what it brought in: not local, nothing left to export. Into
@@ -328,7 +340,7 @@ void DemoBuilder::FillEcho(Area& area, const Topic* topics, size_t topicCount, i
 void DemoBuilder::FillNetmail(Area& area) {
     const char* subjects[] = {"Point application", "Your echomail feed", "Re: routing", "Ping",
                               "Новый адрес узла"};
-    for (int i = 0; i < 24; ++i) {
+    for (int i = 0; i < kNetmailMessages; ++i) {
         const int author = Pick(kAuthorCount);
         const bool incoming = i % 3 != 2;
         // The recipient is set before the template greets it.
@@ -369,6 +381,7 @@ void DemoBuilder::FillLocal(Area& area) {
           "другой текст.",
           "", "Проверить, что тоссер забирает почту из NETMAIL каждые пять минут."}},
     };
+    static_assert(sizeof notes / sizeof *notes == kLocalNotes);
     for (const Note& note : notes) {
         auto msg = PrepareNewMessage(area, CurrentUser, RandomSource(), [](Message& m) {
                        m.SetToName(kUserName);
@@ -486,8 +499,8 @@ void DemoBuilder::Build() {
     CreateSquishBase(talk->Path);
 
     FillNetmail(*netmail);
-    FillEcho(*talk, kTalkTopics, sizeof kTalkTopics / sizeof *kTalkTopics, 260);
-    FillEcho(*linuxArea, kLinuxTopics, sizeof kLinuxTopics / sizeof *kLinuxTopics, 140);
+    FillEcho(*talk, kTalkTopics, sizeof kTalkTopics / sizeof *kTalkTopics, kTalkMessages);
+    FillEcho(*linuxArea, kLinuxTopics, sizeof kLinuxTopics / sizeof *kLinuxTopics, kLinuxMessages);
     FillLocal(*local);
 
     auto folder = [](const char* name, std::vector<Area*> areas) {
@@ -513,7 +526,7 @@ void DemoBuilder::Build() {
 
 } // namespace
 
-void CreateDemoHome(const std::string& dir) {
+void CreateDemoHome(const std::string& dir, const DemoProgress& progress) {
     std::error_code ec;
     const bool existed = fs::exists(dir, ec);
     if (existed && !fs::is_directory(dir, ec))
@@ -528,7 +541,7 @@ void CreateDemoHome(const std::string& dir) {
     while (home.size() > 1 && home.back() == '/')
         home.pop_back();
     try {
-        DemoBuilder(home).Build();
+        DemoBuilder(home, progress).Build();
     } catch (...) {
         // The directory was empty or absent: what is in it now is a half-built demo.
         if (existed) {

@@ -23,6 +23,7 @@
 #include "model/FileStream.h"
 #include "cli/CliAreas.h"
 #include "cli/CliCommands.h"
+#include "cli/CliProgress.h"
 #include "cli/CliSupport.h"
 #include "cli/Demo.h"
 #include "compose/LineStyle.h"
@@ -776,7 +777,11 @@ int CmdImport(const std::vector<std::string>& words) {
     else
         throw ECliUsage("unknown tosser kind " + kind + " (squish or husky)");
     ConfigChange change;
-    ImportResult r = ImportTosserAreas(type, file);
+    TerminalProgress line;
+    ImportResult r = ImportTosserAreas(type, file, [&](size_t areas, const std::string& tag) {
+        line.Show(std::to_string(areas) + (areas == 1 ? " area: " : " areas: ") + FromCore(tag));
+    });
+    line.Finish();
     if (r.Status != ImportStatus::Done)
         throw ECliFailure(FromCore(r.Message));
     // As the general setup's "Load...": the tosser and its file are remembered.
@@ -965,7 +970,9 @@ int CmdDemo(const std::vector<std::string>& words) {
     CliArgs args(words, {}, {});
     args.AtMost(1);
     const std::string dir = args.Need(0, "DIR");
-    CreateDemoHome(dir);
+    TerminalProgress line;
+    CreateDemoHome(dir, [&](int percent, const std::string& area) { line.Bar(percent, area); });
+    line.Finish();
     std::cout << dir << "\n";
     return 0;
 }

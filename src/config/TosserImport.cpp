@@ -168,7 +168,8 @@ struct AreaDef {
 /// Applies area definitions to Areas and keeps the leftover list and the result.
 class AreaSync {
 public:
-    explicit AreaSync(ImportResult& result) : Result_(result) {
+    AreaSync(ImportResult& result, const ImportProgress& progress)
+        : Result_(result), Progress_(progress) {
         for (const auto& e : Areas)
             Leftover_.push_back(e.get());
     }
@@ -211,6 +212,8 @@ public:
         // A netmail area of a Squish configuration gets its base object on first use.
         if (!def.PathAndTypeOnly)
             CreateBase(*echo);
+        if (Progress_)
+            Progress_(++Applied_, def.Tag);
     }
 
     void RemoveLeftovers() {
@@ -230,6 +233,8 @@ public:
 
 private:
     ImportResult& Result_;
+    const ImportProgress& Progress_;
+    size_t Applied_ = 0;
     std::vector<Area*> Leftover_;
 };
 
@@ -762,7 +767,8 @@ Area* FindAreaByName(const std::string& name) {
     return nullptr;
 }
 
-ImportResult ImportTosserAreas(uint8_t tosserType, const std::string& fileName) {
+ImportResult ImportTosserAreas(uint8_t tosserType, const std::string& fileName,
+                               const ImportProgress& progress) {
     ImportResult result;
     std::string text, error;
     const ReadOutcome outcome = ReadTextFile(fileName, text, error);
@@ -782,7 +788,7 @@ ImportResult ImportTosserAreas(uint8_t tosserType, const std::string& fileName) 
         return result;
     }
 
-    AreaSync sync(result);
+    AreaSync sync(result, progress);
     std::unique_ptr<IncludingReader> reader;
     FidoconfigReader* fidoconfig = nullptr;
     if (tosserType == kTosserSquish) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -79,7 +80,12 @@ struct ImportResult {
 ///                   Squish base, with its tag, path, base type, address and DefaultAttr
 ///                   Private, KillSent and Local
 ///   Sysop        -> SysopName (the configuration has no such field; see AddSysopProfile)
-ImportResult ImportTosserAreas(uint8_t tosserType, const std::string& fileName);
+///
+/// `progress`, when given, hears after each area line applied how many have been so far and
+/// the tag of the last.
+using ImportProgress = std::function<void(size_t areas, const std::string& tag)>;
+ImportResult ImportTosserAreas(uint8_t tosserType, const std::string& fileName,
+                               const ImportProgress& progress = {});
 
 /// Stores the tosser kind and configuration file an import read, as the general setup does
 /// after its "Load...": TosserType <- `tosserType`, TosserConfig <- `fileName` made absolute

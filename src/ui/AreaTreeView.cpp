@@ -16,6 +16,7 @@
 
 #include "model/MessageBase.h"
 #include "model/TextUtils.h"
+#include "ui/DesktopPalette.h"
 #include "ui/Glyphs.h"
 #include "ui/QtText.h"
 
@@ -324,7 +325,7 @@ AreaTreeView::AreaTreeView(QWidget* parent)
     setMouseTracking(true);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     QPalette p = palette();
-    p.setColor(QPalette::Text, QColor(0x00, 0x00, 0x80));
+    p.setColor(QPalette::Text, ReadableOn(QColor(0x00, 0x00, 0x80), p.color(QPalette::Base)));
     setPalette(p);
     ScrollTimer_->setInterval(kScrollInterval);
     connect(ScrollTimer_, &QTimer::timeout, this, &AreaTreeView::ScrollTick);
@@ -383,11 +384,11 @@ void AreaTreeView::StyleNode(QStyleOptionViewItem& option, const QModelIndex& in
     QColor color = palette().color(QPalette::Text);
     bool bold = false;
     if (node->IsFolder && !drawnSelected)
-        color = QColor(0x00, 0x00, 0xFF);
+        color = ReadableOn(QColor(0x00, 0x00, 0xFF), option.palette.color(QPalette::Base));
     if (drawnSelected || node->IsFolder)
         bold = true;
     if (isSelected && !drawnSelected) {
-        color = QColor(0xFF, 0x00, 0x00);
+        color = ReadableOn(QColor(0xFF, 0x00, 0x00), option.palette.color(QPalette::Base));
         bold = true;
     }
     option.font.setBold(bold);

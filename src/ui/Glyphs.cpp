@@ -6,7 +6,15 @@
 #include <QPainterPath>
 #include <QPolygonF>
 
+// The compiled-in resources live in the UI library; a static library keeps them only when
+// something asks for them by name.
+static void InitIconResources() {
+    Q_INIT_RESOURCE(icons);
+}
+
 namespace {
+
+const int kProgramIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
 const QColor kFolderYellow(0xF2, 0xC2, 0x4B);
 const QColor kFolderEdge(0xA6, 0x7C, 0x1A);
@@ -122,10 +130,12 @@ void CurvedArrow(QPainter& p, bool toLeft) {
     p.drawPolygon(head);
 }
 
-QPixmap DrawGlyph(Glyph glyph) {
-    QPixmap pm = Blank(24);
+/// The glyph drawn on a square of `size` device pixels (the drawing is made for 24).
+QPixmap DrawGlyph(Glyph glyph, int size) {
+    QPixmap pm = Blank(size);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 24.0, size / 24.0);
     switch (glyph) {
     case Glyph::NewMsg:
         p.setPen(QPen(kInk, 1.2));
@@ -220,43 +230,77 @@ const QPixmap& ListImage(int index) {
 
 const QIcon& MenuTickImage() {
     static const QIcon icon = [] {
-        QPixmap pm = Blank(16);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(kNavy, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.drawPolyline(QPolygonF() << QPointF(3, 8.5) << QPointF(6.5, 12) << QPointF(13, 4));
-        p.end();
-        return QIcon(pm);
+        QIcon result;
+        for (int size : {16, 24, 32}) {
+            QPixmap pm = Blank(size);
+            QPainter p(&pm);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.scale(size / 16.0, size / 16.0);
+            p.setPen(QPen(kNavy, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.drawPolyline(QPolygonF() << QPointF(3, 8.5) << QPointF(6.5, 12) << QPointF(13, 4));
+            p.end();
+            result.addPixmap(pm);
+        }
+        return result;
     }();
     return icon;
 }
 
+QIcon DrawnGlyphIcon(Glyph glyph) {
+    // Every size a toolbar or menu asks for at 100 % to 200 % scaling drawn for itself, so
+    // that no size is a blurred enlargement of another.
+    QIcon icon;
+    for (int size : {16, 22, 24, 32, 44, 48, 64})
+        icon.addPixmap(DrawGlyph(glyph, size));
+    return icon;
+}
+
+QString GlyphThemeName(Glyph glyph) {
+    switch (glyph) {
+    case Glyph::NewMsg:
+        return QStringLiteral("mail-message-new");
+    case Glyph::Reply:
+        return QStringLiteral("mail-reply-sender");
+    case Glyph::Forward:
+        return QStringLiteral("mail-forward");
+    case Glyph::WriteFile:
+        return QStringLiteral("document-save-as");
+    case Glyph::Attach:
+        return QStringLiteral("mail-attachment");
+    case Glyph::Print:
+        return QStringLiteral("document-print");
+    case Glyph::Delete:
+        return QStringLiteral("edit-delete");
+    case Glyph::Back:
+        return QStringLiteral("go-previous");
+    case Glyph::Next:
+        return QStringLiteral("go-next");
+    case Glyph::Close:
+        return QStringLiteral("window-close");
+    case Glyph::HiddenInfo:
+        break; // no standard image shows control lines
+    }
+    return QString();
+}
+
 QIcon GlyphIcon(Glyph glyph) {
-    return QIcon(DrawGlyph(glyph));
+    const QString name = GlyphThemeName(glyph);
+    if (!name.isEmpty() && QIcon::hasThemeIcon(name))
+        return QIcon::fromTheme(name);
+    return DrawnGlyphIcon(glyph);
 }
 
 const QIcon& ProgramIcon() {
     static const QIcon icon = [] {
-        QIcon result;
-        for (int size : {16, 32, 64}) {
-            QPixmap pm = Blank(size);
-            QPainter p(&pm);
-            p.setRenderHint(QPainter::Antialiasing);
-            const qreal s = size / 16.0;
-            p.scale(s, s);
-            Envelope(p, QRectF(0.5, 3, 15, 10.5), QColor(0xFF, 0xF3, 0xB0), kNavy);
-            p.setPen(Qt::NoPen);
-            p.setBrush(kNavy);
-            p.drawEllipse(QRectF(9, 7.5, 6.5, 6.5));
-            QFont f;
-            f.setPixelSize(6);
-            f.setBold(true);
-            p.setFont(f);
-            p.setPen(Qt::white);
-            p.drawText(QRectF(9, 7.5, 6.5, 6.5), Qt::AlignCenter, QStringLiteral("R"));
-            p.end();
-            result.addPixmap(pm);
-        }
+        // The icon the desktop entry names, compiled in: the drawing itself where Qt has its
+        // SVG engine, else the rendered sizes.
+        InitIconResources();
+        QIcon result(QStringLiteral(":/icons/runel.svg"));
+        if (!result.pixmap(64).isNull())
+            return result;
+        result = QIcon();
+        for (int size : kProgramIconSizes)
+            result.addFile(QStringLiteral(":/icons/hicolor/%1x%1/apps/runel.png").arg(size));
         return result;
     }();
     return icon;

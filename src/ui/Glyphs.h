@@ -1,5 +1,6 @@
-// The program's images, drawn at run time: the shared 16 x 16 image list of the area tree and
-// the subject list, the menu tick, the toolbar glyphs and the program icon.
+// The program's images: the shared 16 x 16 image list of the area tree and the subject list,
+// the menu tick and the toolbar glyphs (drawn at run time, the glyphs taken from the desktop's
+// icon theme where it has them), and the program icon (compiled in).
 #pragma once
 
 #include <QIcon>
@@ -35,7 +36,12 @@ enum class Glyph {
 const QPixmap& ListImage(int index);
 /// The image a ticked menu toggle shows.
 const QIcon& MenuTickImage();
-/// A toolbar glyph.
+/// A toolbar and menu image: the desktop icon theme's image of the glyph's standard name
+/// where the theme has one, else ours, drawn for each size (sharp at 200 % scaling).
 QIcon GlyphIcon(Glyph glyph);
-/// The program icon (window, tray, About).
+/// Our own drawing of a glyph, whatever the theme has.
+QIcon DrawnGlyphIcon(Glyph glyph);
+/// The standard icon name of a glyph; empty for a glyph no standard name fits.
+QString GlyphThemeName(Glyph glyph);
+/// The program icon (window, tray, About): our SVG icon, compiled in.
 const QIcon& ProgramIcon();

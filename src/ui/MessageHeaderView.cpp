@@ -11,6 +11,7 @@
 #include "config/Config.h"
 #include "model/FtnAddr.h"
 #include "model/Message.h"
+#include "ui/DesktopPalette.h"
 #include "ui/QtText.h"
 
 namespace {
@@ -19,6 +20,10 @@ const QColor kNavy(0x00, 0x00, 0x80);
 const QColor kPurple(0x80, 0x00, 0x80);
 const QColor kMaroon(0x80, 0x00, 0x00);
 const QColor kSilver(0xC0, 0xC0, 0xC0);
+
+constexpr int kNameChars = 36;
+constexpr int kAddressChars = 24;
+constexpr int kSubjectChars = 72;
 
 QLineEdit* NewField(QWidget* parent, const char* name, int pixelSize, bool silver) {
     auto* edit = new QLineEdit(parent);
@@ -29,8 +34,13 @@ QLineEdit* NewField(QWidget* parent, const char* name, int pixelSize, bool silve
     f.setPixelSize(pixelSize);
     edit->setFont(f);
     QPalette p = edit->palette();
-    p.setColor(QPalette::Base, silver ? kSilver.lighter(112) : p.color(QPalette::Button));
-    p.setColor(QPalette::Text, kNavy);
+    // Silver name and subject fields on a light palette; on a dark one the palette's own.
+    if (silver)
+        p.setColor(QPalette::Base,
+                   IsDarkPalette(p) ? p.color(QPalette::AlternateBase) : kSilver.lighter(112));
+    else
+        p.setColor(QPalette::Base, p.color(QPalette::Button));
+    p.setColor(QPalette::Text, ReadableOn(kNavy, p.color(QPalette::Base)));
     edit->setPalette(p);
     edit->setContextMenuPolicy(Qt::DefaultContextMenu);
     return edit;
@@ -75,7 +85,7 @@ MessageHeaderView::MessageHeaderView(QWidget* parent) : QWidget(parent) {
     positionLabel = NewLabel(this, QString(), "positionLabel");
     for (QLabel* l : {numberSign, positionLabel}) {
         QPalette p = l->palette();
-        p.setColor(QPalette::WindowText, kMaroon);
+        p.setColor(QPalette::WindowText, ReadableOn(kMaroon, p.color(QPalette::Window)));
         l->setPalette(p);
     }
     attributesLabel = NewLabel(this, QString(), "attributesLabel");
@@ -83,8 +93,20 @@ MessageHeaderView::MessageHeaderView(QWidget* parent) : QWidget(parent) {
     small.setPixelSize(10);
     attributesLabel->setFont(small);
     QPalette fp = attributesLabel->palette();
-    fp.setColor(QPalette::WindowText, kNavy);
+    fp.setColor(QPalette::WindowText, ReadableOn(kNavy, fp.color(QPalette::Window)));
     attributesLabel->setPalette(fp);
+
+    // Each field stops at the width its longest FTN value needs (names of 36 characters,
+    // addresses of 24, subjects of 72); a wider window leaves the rest to the right.
+    auto limit = [](QLineEdit* e, int chars) {
+        const QFontMetrics fm(e->font());
+        e->setMaximumWidth(fm.averageCharWidth() * chars + 12);
+    };
+    limit(fromNameField, kNameChars);
+    limit(toNameField, kNameChars);
+    limit(fromAddressField, kAddressChars);
+    limit(toAddressField, kAddressChars);
+    limit(subjectField, kSubjectChars);
 
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(4, 2, 4, 2);
@@ -102,19 +124,28 @@ MessageHeaderView::MessageHeaderView(QWidget* parent) : QWidget(parent) {
     grid->addWidget(copyRecipientButton, 1, 4);
     grid->addWidget(NewLabel(this, QStringLiteral("Subj:")), 2, 0);
     grid->addWidget(subjectField, 2, 1, 1, 4);
+    writtenCaption = NewLabel(this, QStringLiteral("Written:"), "writtenCaption");
+    arrivedCaption = NewLabel(this, QStringLiteral("Arrived:"), "arrivedCaption");
+    auto* dates = new QGridLayout;
+    dates->setHorizontalSpacing(4);
+    dates->setVerticalSpacing(2);
+    dates->addWidget(writtenCaption, 0, 0);
+    dates->addWidget(writtenLabel, 0, 1);
+    dates->addWidget(arrivedCaption, 1, 0);
+    dates->addWidget(arrivedLabel, 1, 1);
+    dates->setColumnStretch(1, 1);
     auto* number = new QHBoxLayout;
     number->setSpacing(4);
-    number->addWidget(writtenLabel);
-    number->addStretch(1);
     number->addWidget(numberSign);
     number->addWidget(positionLabel);
-    grid->addLayout(number, 0, 5);
-    grid->addWidget(arrivedLabel, 1, 5);
-    grid->addWidget(attributesLabel, 2, 5);
-    grid->setColumnStretch(1, 3);
-    grid->setColumnStretch(3, 2);
-    grid->setColumnStretch(5, 2);
-    grid->setColumnMinimumWidth(5, 190);
+    dates->addLayout(number, 0, 2);
+    dates->addWidget(attributesLabel, 2, 0, 1, 3);
+    grid->addLayout(dates, 0, 5, 3, 1, Qt::AlignTop);
+    grid->setColumnStretch(1, 6);
+    grid->setColumnStretch(3, 4);
+    grid->setColumnMinimumWidth(5, 250);
+    // The fields stop growing at their widths; what a wide window has more goes here.
+    grid->setColumnStretch(6, 1);
 
     connect(fromNameField, &QLineEdit::textChanged, this, &MessageHeaderView::UpdateFromLineColor);
     connect(toNameField, &QLineEdit::textChanged, this, &MessageHeaderView::UpdateToLineColor);
@@ -135,7 +166,10 @@ void MessageHeaderView::ShowMessage(const Message& msg, int position, int count)
          {fromNameField, toNameField, fromAddressField, toAddressField, subjectField})
         e->setCursorPosition(0);
     attributesLabel->setText(AnsiToQString(AttrText(msg)));
-    writtenLabel->setText(DateTimeToQString(msg.DateWritten));
+    // A zone only when the message names its own; FTN dates carry none.
+    const QString zone = UtcOffsetToQString(msg.GetKludge("TZUTC:"));
+    writtenLabel->setText(DateTimeToQString(msg.DateWritten) +
+                          (zone.isEmpty() ? QString() : u' ' + zone));
     arrivedLabel->setText(DateTimeToQString(msg.DateArrived));
     positionLabel->setText(QStringLiteral("%1 / %2").arg(position).arg(count));
 }
@@ -151,7 +185,7 @@ void MessageHeaderView::ClearFields() {
 void MessageHeaderView::MarkLine(QLineEdit* name, QLineEdit* addr, bool personal) {
     for (QLineEdit* e : {name, addr}) {
         QPalette p = e->palette();
-        p.setColor(QPalette::Text, personal ? kPurple : kNavy);
+        p.setColor(QPalette::Text, ReadableOn(personal ? kPurple : kNavy, p.color(QPalette::Base)));
         e->setPalette(p);
     }
 }

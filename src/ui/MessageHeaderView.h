@@ -22,7 +22,8 @@ public:
     void ClearFields();
 
     /// Personal marks: a name field equal to the active profile's UserName (case ignored)
-    /// draws itself and its address field purple, otherwise navy.
+    /// draws itself and its address field purple, otherwise navy (each in a shade that reads
+    /// on the palette's field background).
     void UpdateFromLineColor();
     void UpdateToLineColor();
     /// The colour a name field and its address field have now.
@@ -34,8 +35,10 @@ public:
     QLineEdit* toNameField;
     QLineEdit* toAddressField;
     QLineEdit* subjectField;
+    QLabel* writtenCaption;
     QLabel* writtenLabel;
     QLabel* positionLabel;
+    QLabel* arrivedCaption;
     QLabel* arrivedLabel;
     QLabel* attributesLabel;
     QToolButton* copySenderButton;

@@ -1,7 +1,10 @@
 #include "ui/MessageLineStyler.h"
 
+#include <QGuiApplication>
+
 #include "compose/LineStyle.h"
 #include "config/Config.h"
+#include "ui/DesktopPalette.h"
 #include "ui/QtText.h"
 
 int MessageLineStyler::StyleLine(const std::string& line, std::string& result) {
@@ -10,10 +13,20 @@ int MessageLineStyler::StyleLine(const std::string& line, std::string& result) {
 }
 
 void ApplyEditorSettings(MessageEditor& editor, const Profile& user) {
-    editor.SetSelectionColors(BgrToQColor(user.SelTextColor), BgrToQColor(user.SelBackColor));
-    editor.SetBackColor(BgrToQColor(user.BackColor));
+    // The profile's colours on the desktop's palette: on a dark one the white page turns to
+    // the palette's, and every kind keeps its hue at a lightness that reads there.
+    const QPalette desktop = QGuiApplication::palette();
+    const QColor back = PaneBackground(BgrToQColor(user.BackColor), desktop);
+    const QColor selBack = BgrToQColor(user.SelBackColor);
+    editor.SetSelectionColors(ReadableOn(BgrToQColor(user.SelTextColor), selBack), selBack);
+    editor.SetBackColor(back);
     for (int i = 0; i < MessageEditor::kStyleCount; ++i) {
-        editor.SetStyleColor(i, BgrToQColor(user.KindColor(i)));
+        QColor color = BgrToQColor(user.KindColor(i));
+        // Plain text that does not read on the page is the palette's text.
+        if (i == kTextPlain && ContrastRatio(color, back) < kTextContrast &&
+            ContrastRatio(desktop.color(QPalette::Text), back) >= kTextContrast)
+            color = desktop.color(QPalette::Text);
+        editor.SetStyleColor(i, ReadableOn(color, back));
         editor.SetStyleFontStyle(i, user.TextStyles[static_cast<size_t>(i)]);
     }
     QFont font = editor.font();

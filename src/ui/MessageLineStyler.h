@@ -17,5 +17,7 @@ public:
     int StyleLine(const std::string& line, std::string& result) override;
 };
 
-/// Applies `user`'s colours, text styles, font, tab and editing settings to `editor`.
+/// Applies `user`'s colours, text styles, font, tab and editing settings to `editor`. The
+/// colours are fitted to the desktop's palette: a light page on a dark palette becomes the
+/// palette's, and a colour that would not read on the page gets a shade of its hue that does.
 void ApplyEditorSettings(MessageEditor& editor, const Profile& user);

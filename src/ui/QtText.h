@@ -5,6 +5,7 @@
 #include <string>
 
 #include <QColor>
+#include <QLocale>
 #include <QString>
 
 #include "config/Config.h"
@@ -22,9 +23,15 @@ QColor BgrToQColor(BgrColor color);
 /// The stored form 0x00BBGGRR of a colour (alpha dropped).
 BgrColor QColorToBgr(const QColor& color);
 
-/// A date-time of the core as the desktop shows it: the short date and the long time, the
-/// time left out when it is exactly midnight.
+/// A date-time of the core as the desktop shows it: the locale's short date and its long
+/// time without a time zone (FTN dates carry none), the time left out when it is exactly
+/// midnight. The one date format of the header, the lists and the quote attribution.
 QString DateTimeToQString(DateTime value);
+/// The locale's long time format with its time zone fields taken out.
+QString LocaleTimeFormat(const QLocale& locale);
+/// The value of a TZUTC kludge ("hhmm", "-hhmm", also "+hhmm") as "UTC+hh:mm"; empty when it
+/// is no such offset.
+QString UtcOffsetToQString(const std::string& tzutc);
 
 /// The core's date formatter following the desktop's locale (short date, long time).
 class QtDateFormatter : public DateFormatter {

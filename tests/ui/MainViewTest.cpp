@@ -40,7 +40,9 @@ protected:
             return QColor();
         return formats.front().format.foreground().color();
     }
-    QColor StyleColor(int kind) { return BgrToQColor(CurrentUser->KindColor(kind)); }
+    /// The colour the view gives a kind (the profile's, made readable on the desktop's
+    /// palette; see DesktopPaletteTest).
+    QColor StyleColor(int kind) { return Window->messageView->Style(kind).Color; }
 };
 
 TEST_F(MainView, EveryLineKindGetsItsStyle) {
