@@ -181,6 +181,13 @@ void Message::LoadFrom(int level, size_t headerSize) {
     Base->CloseMessageStream(stream);
 }
 
+void Message::LoadInCharset(const std::string& charset) {
+    std::lock_guard<std::recursive_mutex> lock(Guard);
+    UserCharset = charset;
+    LoadLevel = 0;
+    Load(2);
+}
+
 void Message::BeginText() {
     Kludges.clear();
     Body.clear();

@@ -59,6 +59,15 @@ public:
     /// stands there ("2:5020/2 6a1b0002"); the send kludges copy it into REPLY. Empty for a new
     /// message, a forward and every stored message. Neither stored nor copied by Assign.
     std::string ReplyMsgId;
+    /// The charset (canonical name) the stored bytes were read in; for a message being written,
+    /// the charset it is to be stored in (empty: the area's). Header fields, kludges, text and
+    /// tail are all UTF-8 in memory.
+    std::string Charset;
+    /// The CHRS or CODEPAGE name of the stored message when Runel did not know it (the text
+    /// was then read in the area's charset); empty otherwise.
+    std::string UnknownCharset;
+    /// The reader's choice of charset for this message, over every kludge; empty when none.
+    std::string UserCharset;
 
     /// The property setters: plain stores, texts cut to 255 bytes.
     void SetSubject(const std::string& s) { Subject = ShortStr(s); }
@@ -74,6 +83,9 @@ public:
     /// Reads through the base until LoadLevel >= level (1 or 2). Read errors leave LoadLevel 0
     /// and are not passed on; a failure to open the stream is.
     virtual void Load(int level) = 0;
+    /// Reads the message again, header and text, in `charset` (the reader's choice; empty:
+    /// as its kludges say). Nothing is written back.
+    void LoadInCharset(const std::string& charset);
     /// Copies the content (names, addresses, subject, dates, lists, Attr) of `source`.
     virtual void Assign(const Message& source);
     virtual void Lock() { Guard.lock(); }
