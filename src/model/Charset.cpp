@@ -1,5 +1,6 @@
 #include "model/Charset.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <clocale>
@@ -96,6 +97,7 @@ struct ByteChar {
 struct SingleByteCharset {
     std::array<ByteChar, 256> Decode{};
     std::unordered_map<char32_t, uint8_t> Encode;
+    std::array<bool, 256> RoundTrip{}; ///< the byte decodes to a character that encodes to it
 };
 
 SingleByteCharset MakeSingleByteCharset(const char* iconvName) {
@@ -128,6 +130,15 @@ SingleByteCharset MakeSingleByteCharset(const char* iconvName) {
     }
     if (cd != reinterpret_cast<iconv_t>(-1))
         iconv_close(cd);
+    for (int b = 0; b < 256; ++b) {
+        const ByteChar& bc = set.Decode[static_cast<size_t>(b)];
+        char32_t cp = 0;
+        if (DecodeUtf8At(std::string_view(bc.Bytes, bc.Length), 0, cp) == 0)
+            continue;
+        const auto it = set.Encode.find(cp);
+        set.RoundTrip[static_cast<size_t>(b)] =
+            cp != kReplacementCharacter && it != set.Encode.end() && it->second == b;
+    }
     return set;
 }
 
@@ -389,4 +400,34 @@ size_t CountUnencodable(std::string_view text, const std::string& charset) {
         i += len == 0 ? 1 : len;
     }
     return count;
+}
+
+bool RoundTrips(std::string_view bytes, const std::string& charset) {
+    const CharsetInfo& info = InfoOrDefault(charset);
+    if (IsUtf8(info))
+        return IsValidUtf8(bytes);
+    bool ascii = true;
+    for (char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii && IsAsciiCompatible(info.Name))
+        return true;
+    const SingleByteCharset& set = TablesOf(info);
+    for (char c : bytes)
+        if (!set.RoundTrip[static_cast<unsigned char>(c)])
+            return false;
+    return true;
+}
+
+bool IsAsciiCompatible(const std::string& charset) {
+    const CharsetInfo& info = InfoOrDefault(charset);
+    return info.Level != 1 || std::string_view(info.Name) == "ASCII";
+}
+
+size_t StoredPrefixBytes(std::string_view stored, const std::string& charset, size_t maxBytes) {
+    if (IsUtf8(InfoOrDefault(charset)))
+        return Utf8PrefixBytes(stored, maxBytes);
+    return std::min(stored.size(), maxBytes);
 }

@@ -76,6 +76,20 @@ std::string EncodeText(std::string_view text, const std::string& charset,
 /// The number of characters of `text` that `charset` cannot hold as they are.
 size_t CountUnencodable(std::string_view text, const std::string& charset);
 
+/// True when EncodeText(DecodeText(bytes, charset), charset) gives `bytes` back: every byte
+/// is a character the charset defines (and the only byte of that character), or, for UTF-8,
+/// the bytes are well-formed. Costs a table lookup a byte.
+bool RoundTrips(std::string_view bytes, const std::string& charset);
+
+/// True when the ASCII bytes of `charset` (canonical) are ASCII characters, so that text of
+/// bytes below 0x80 reads and writes as it stands (every charset but the seven-bit national
+/// sets).
+bool IsAsciiCompatible(const std::string& charset);
+
+/// The number of leading bytes of `stored` (text in `charset`) that make whole characters and
+/// number at most `maxBytes`: a UTF-8 character is never cut.
+size_t StoredPrefixBytes(std::string_view stored, const std::string& charset, size_t maxBytes);
+
 /// True when `charset` (canonical) holds every character `text` has.
 inline bool CanEncode(std::string_view text, const std::string& charset) {
     return CountUnencodable(text, charset) == 0;

@@ -169,6 +169,12 @@ size_t Utf8CharsBytes(std::string_view s, size_t chars) {
     return i;
 }
 
+bool IsLetterChar(char32_t cp) {
+    if (cp < 0x80)
+        return (cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z');
+    return iswalpha_l(static_cast<wint_t>(cp), UnicodeCaseLocale()) != 0;
+}
+
 char32_t LowerChar(char32_t cp) {
     if (cp < 0x80)
         return cp >= 'A' && cp <= 'Z' ? cp + ('a' - 'A') : cp;

@@ -28,6 +28,8 @@ size_t Utf8PrefixBytes(std::string_view s, size_t maxBytes);
 /// The number of bytes the first `chars` characters of `s` take (all of `s` when shorter).
 size_t Utf8CharsBytes(std::string_view s, size_t chars);
 
+/// True when `cp` is a letter of any script (the C library's classification).
+bool IsLetterChar(char32_t cp);
 /// The lower-case form of a character (simple case mapping of every script).
 char32_t LowerChar(char32_t cp);
 /// The upper-case form of a character.

@@ -116,7 +116,7 @@ void MainWindow::SaveConfigAtExit() {
         // (profiles, areas, folders) are not on disk.
         QMessageBox::critical(nullptr, Q("Error"),
                               Q("The configuration could not be saved:\n") +
-                                  AnsiToQString(e.what()),
+                                  Utf8ToQString(e.what()),
                               QMessageBox::Ok);
     }
 }
@@ -223,6 +223,9 @@ void MainWindow::BuildMenus() {
     listZoomAction = menu->listZoomAction;
     expandTreeAction = menu->expandTreeAction;
     fullScreenAction = menu->fullScreenAction;
+    charsetMenu = menu->charsetMenu;
+    charsetGroup = menu->charsetGroup;
+    connect(menu, &MainMenu::CharsetChosen, this, &MainWindow::ChooseMessageCharset);
     messagesMenu = menu->messagesMenu;
     newMessageAction = menu->newMessageAction;
     deleteMessageAction = menu->deleteMessageAction;
@@ -360,6 +363,16 @@ void MainWindow::ConnectSignals() {
     subjectList->OnKeyPress = [this](QChar ch) { return CommandLetterPress(ch); };
 
     messageView->OnKeyDown = [this](QKeyEvent* e) { return MessageViewKeyDown(e); };
+    // The view's context menu: the editor's own items and the Charset menu.
+    messageView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(messageView, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        QMenu* menu = messageView->createStandardContextMenu(pos);
+        menu->setObjectName(Q("messageViewMenu"));
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->addSeparator();
+        menu->addMenu(charsetMenu);
+        menu->popup(messageView->viewport()->mapToGlobal(pos));
+    });
     messageView->OnKeyPress = [this](QChar ch) { return CommandLetterPress(ch); };
     // The caret is hidden once the focus has settled, as the view reads like a page.
     messageView->OnFocusIn = [this] {
@@ -599,8 +612,8 @@ void MainWindow::SetAreaCaption(const AreaNode* node) {
     }
     const Area& echo = *node->Echo;
     setWindowTitle(
-        AnsiToQString(JoinShort({"Runel 0.15b    Name: ", echo.Name, " - ", " Area: ", echo.Tag})));
-    statusArea->setText(AnsiToQString(echo.Name));
+        Utf8ToQString(JoinShort({"Runel 0.15b    Name: ", echo.Name, " - ", " Area: ", echo.Tag})));
+    statusArea->setText(Utf8ToQString(echo.Name));
 }
 
 void MainWindow::SetToggle(QAction* action, bool on) {

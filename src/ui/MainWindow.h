@@ -18,6 +18,7 @@
 
 class FileAttachDialog;
 class QAction;
+class QActionGroup;
 class QLabel;
 class QMenu;
 class QSplitter;
@@ -79,6 +80,9 @@ public:
     void TreeNodeLeaving(AreaNode* node);
     void TreeNodeChanged(AreaNode* node);
     void ShowSelectedMessage();
+    /// "Charset": reads the shown message again in `charset` (empty: as its kludges say) and
+    /// shows it again. The choice holds until another message is shown.
+    void ChooseMessageCharset(const QString& charset);
     void ListZoomClick();
     void PreviousMessageClick();
     void NextMessageClick();
@@ -116,7 +120,7 @@ public:
     bool SubjectListKeyDown(QKeyEvent* event);
     bool MessageViewKeyDown(QKeyEvent* event);
     bool AreaTreeKeyDown(QKeyEvent* event);
-    /// The command letters, compared as CP1251 bytes; true when `ch` is one.
+    /// The command letters, Latin or the Cyrillic letter on the same key; true when `ch` is one.
     bool CommandLetterPress(QChar ch);
     /// Runs a message command (see MessageCommand).
     void RunMessageCommand(MessageCommand command);
@@ -186,6 +190,9 @@ public:
     QAction* listZoomAction;
     QAction* expandTreeAction;
     QAction* fullScreenAction;
+    /// The View menu's "Charset" (also in the message view's context menu).
+    QMenu* charsetMenu;
+    QActionGroup* charsetGroup;
     QAction* newMessageAction;
     QAction* deleteMessageAction;
     QAction* editMessageAction;
@@ -248,6 +255,8 @@ private:
     void FinishClose();
 
     Area* OpenedArea_ = nullptr;
+    /// The message shown last: compared only, never followed, until it is found in the list.
+    const Message* ShownMessage_ = nullptr;
     bool Opening_ = false;
     bool Activating_ = false;
     bool PlacementRestored_ = false;

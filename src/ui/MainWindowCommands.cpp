@@ -181,7 +181,7 @@ void MainWindow::DeleteMessageClick() {
         try {
             base->DeleteMessage(msg);
         } catch (const std::exception& e) {
-            failure = AnsiToQString(e.what());
+            failure = Utf8ToQString(e.what());
         }
     });
     int next = row;
@@ -239,7 +239,7 @@ void MainWindow::CopyOrMoveMessage(bool move) {
         else
             CopyMessageTo(*msg, *target);
     } catch (const std::exception& e) {
-        failure = AnsiToQString(e.what());
+        failure = Utf8ToQString(e.what());
     }
     RefreshArea();
     // A mark that now lies past the last message selects nothing: nothing is shown then.
@@ -274,7 +274,7 @@ void MainWindow::WriteToFileClick() {
         WriteMessageToFile(QFile::encodeName(file).toStdString(), *msg,
                            hiddenInfoAction->isChecked(), append);
     } catch (const std::exception& e) {
-        ErrorBox(this, AnsiToQString(e.what()));
+        ErrorBox(this, Utf8ToQString(e.what()));
     }
 }
 
@@ -334,7 +334,7 @@ void MainWindow::NewMessageClick() {
                                    nullptr, false, *prepared.Message, false);
         ShowComposer(std::move(prepared.Message), prepared.CaptionPrefix, false, std::move(text));
     } catch (const std::exception& e) {
-        ErrorBox(this, AnsiToQString(e.what()));
+        ErrorBox(this, Utf8ToQString(e.what()));
     }
 }
 
@@ -377,7 +377,7 @@ void MainWindow::WriteReply(ReplyKind kind) {
                                    *prepared.Message, viaGateway);
         ShowComposer(std::move(prepared.Message), prepared.CaptionPrefix, false, std::move(text));
     } catch (const std::exception& e) {
-        ErrorBox(this, AnsiToQString(e.what()));
+        ErrorBox(this, Utf8ToQString(e.what()));
     }
 }
 
@@ -413,7 +413,7 @@ void MainWindow::EditMessageClick() {
         if (msg->LoadLevel < 2)
             msg->Load(2);
     } catch (const std::exception& e) {
-        ErrorBox(this, AnsiToQString(e.what()));
+        ErrorBox(this, Utf8ToQString(e.what()));
         return;
     }
     // A message whose text cannot be read is not taken out of its area: the composer would
@@ -425,7 +425,7 @@ void MainWindow::EditMessageClick() {
         try {
             base->DeleteMessage(msg);
         } catch (const std::exception& e) {
-            failure = AnsiToQString(e.what());
+            failure = Utf8ToQString(e.what());
         }
     });
     if (!failure.isEmpty())

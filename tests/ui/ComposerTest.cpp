@@ -507,7 +507,7 @@ TEST_F(ComposerTest, ReadBlockGoesBeforeTheCaretLineAndWriteBlockSavesTheSelecti
 TEST_F(ComposerTest, HotKeysInsertTheProfileTextsWithAnyModifier) {
     for (size_t i = 0; i < 8; ++i)
         CurrentUser->HotKeys[i] = "k" + std::to_string(i + 5);
-    CurrentUser->HotKeys[0] = "\xcf\xf0\xe8\xe2\xe5\xf2"; // CP1251
+    CurrentUser->HotKeys[0] = "\u041f\u0440\u0438\u0432\u0435\u0442";
     QPointer<Composer> w = Run(1, MessageCommand::New);
     ASSERT_TRUE(w);
     struct Case {
@@ -918,7 +918,7 @@ TEST_F(ComposerTest, LongQuotedLinesWrapWithTheirPrefix) {
         words += QStringLiteral("word%1 ").arg(i);
     const QString quoted = QStringLiteral(" AB> ") + words.trimmed();
     TestHome::WriteMessage(
-        *AreaAt(0), {"Long", "Ann Sender", "Point Operator", {QStringToAnsi(quoted), "plain"}});
+        *AreaAt(0), {"Long", "Ann Sender", "Point Operator", {QStringToUtf8(quoted), "plain"}});
     QPointer<Composer> w = Run(0, MessageCommand::Edit, 2);
     ASSERT_TRUE(w);
     auto unwrapped = [](const QStringList& lines) {

@@ -223,7 +223,7 @@ TEST_F(MainShell, TabAndF6GoFromPaneToPane) {
 struct CaptionCase {
     std::string Name;
     std::string Tag;
-    std::string Caption; ///< CP1251
+    std::string Caption; ///< UTF-8
 };
 
 class MainShellCaption : public MainShell, public ::testing::WithParamInterface<CaptionCase> {};
@@ -233,12 +233,12 @@ TEST_P(MainShellCaption, AreaCaptionIsJoinedAsShortStrings) {
     echo->Name = GetParam().Name;
     echo->Tag = GetParam().Tag;
     Window->SetAreaCaption(CurrentUser->AreaTree[0].get());
-    EXPECT_EQ(Window->windowTitle(), AnsiToQString(GetParam().Caption));
-    EXPECT_EQ(Window->statusArea->text(), AnsiToQString(GetParam().Name));
+    EXPECT_EQ(Window->windowTitle(), Utf8ToQString(GetParam().Caption));
+    EXPECT_EQ(Window->statusArea->text(), Utf8ToQString(GetParam().Name));
     // A folder, or nothing, gives the idle caption and leaves the area panel as it was.
     Window->SetAreaCaption(CurrentUser->AreaTree[1].get());
     EXPECT_EQ(Window->windowTitle(), QStringLiteral("Runel v0.15b forever"));
-    EXPECT_EQ(Window->statusArea->text(), AnsiToQString(GetParam().Name));
+    EXPECT_EQ(Window->statusArea->text(), Utf8ToQString(GetParam().Name));
     Window->SetAreaCaption(nullptr);
     EXPECT_EQ(Window->windowTitle(), QStringLiteral("Runel v0.15b forever"));
 }
@@ -248,8 +248,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CaptionCase{"Local Area", "LOCAL", "Runel 0.15b    Name: Local Area -  Area: LOCAL"},
         CaptionCase{"", "", "Runel 0.15b    Name:  -  Area: "},
-        CaptionCase{"\xD0\xF3\xF1\xF1\xEA\xE0\xFF", "RU.FIDO",
-                    "Runel 0.15b    Name: \xD0\xF3\xF1\xF1\xEA\xE0\xFF -  Area: RU.FIDO"},
+        CaptionCase{"\u0420\u0443\u0441\u0441\u043a\u0430\u044f", "RU.FIDO",
+                    "Runel 0.15b    Name: \u0420\u0443\u0441\u0441\u043a\u0430\u044f -  Area: RU.FIDO"},
         // 21 + 226 + 3 = 250 characters up to the dash: " Area: " is cut after "Area" and
         // the tag no longer fits.
         CaptionCase{std::string(226, 'n'), "TAG",
