@@ -4,6 +4,7 @@
 #include "model/Area.h"
 #include "model/Charset.h"
 #include "model/Errors.h"
+#include "model/Utf8.h"
 
 namespace {
 
@@ -52,4 +53,36 @@ std::string AreaCharset(const Area& area) {
 
 void SetAreaCharset(const Area& area, const std::string& name) {
     SetAreaOption(area.Tag, "Charset", name.empty() ? std::string() : CanonicalOrThrow(name));
+}
+
+std::string DecodeForeignText(std::string_view bytes) {
+    if (IsValidUtf8(bytes))
+        return std::string(bytes);
+    return DecodeText(bytes, kProgramDefaultCharset);
+}
+
+StringList DecodeOriginFile(std::string_view bytes) {
+    const std::string text = DecodeForeignText(bytes);
+    StringList lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(std::move(line));
+        at = end + 1;
+    }
+    return lines;
+}
+
+std::string EncodeOriginFile(const StringList& lines) {
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\r\n";
+    if (!CanEncode(text, kProgramDefaultCharset))
+        return text;
+    return EncodeText(text, kProgramDefaultCharset);
 }

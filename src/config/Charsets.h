@@ -5,6 +5,9 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+
+#include "model/TextUtils.h"
 
 class Area;
 
@@ -27,3 +30,15 @@ std::string AreaCharset(const Area& area);
 /// Sets the area's own charset; an empty name removes it. Raises EConvertError, changing
 /// nothing, for a name Runel does not know.
 void SetAreaCharset(const Area& area, const std::string& name);
+
+/// The text of a file written by hand or by another program (a tosser's configuration, an
+/// origin file) in UTF-8: the bytes as they are when they are valid UTF-8 (ASCII is), else
+/// read as CP866, the charset of DOS-born FTN files.
+std::string DecodeForeignText(std::string_view bytes);
+
+/// The lines of an origin file, one origin a line (CR LF or LF; a last line end starts no
+/// empty line), decoded as DecodeForeignText does.
+StringList DecodeOriginFile(std::string_view bytes);
+/// The bytes of an origin file holding `lines`, each ended by CR LF: in CP866 when it holds
+/// every character of them, else in UTF-8, so that DecodeOriginFile reads them back.
+std::string EncodeOriginFile(const StringList& lines);
