@@ -255,8 +255,10 @@ private:
     void FinishClose();
 
     Area* OpenedArea_ = nullptr;
-    /// The message shown last: compared only, never followed, until it is found in the list.
+    /// The message shown last and its row: the pointer is only compared with the message
+    /// the row holds now, never followed (the message may be gone).
     const Message* ShownMessage_ = nullptr;
+    int ShownRow_ = -1;
     bool Opening_ = false;
     bool Activating_ = false;
     bool PlacementRestored_ = false;

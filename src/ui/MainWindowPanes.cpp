@@ -275,10 +275,9 @@ void MainWindow::ShowSelectedMessage() {
         return;
     if (msg != ShownMessage_) {
         // The reader's charset choice ends with the message it was made for: the one left
-        // (while the list still holds it) and this one read as their kludges say.
-        const int previous = ShownMessage_ ? subjectList->Model()->RowOf(ShownMessage_) : -1;
-        if (Message* left = subjectList->Model()->MessageAt(previous);
-            left && !left->UserCharset.empty()) {
+        // (while its row still holds it) and this one read as their kludges say.
+        if (Message* left = subjectList->Model()->MessageAt(ShownRow_);
+            left && left == ShownMessage_ && !left->UserCharset.empty()) {
             try {
                 left->LoadInCharset(std::string());
             } catch (const std::exception&) {
@@ -286,6 +285,7 @@ void MainWindow::ShowSelectedMessage() {
             }
         }
         ShownMessage_ = msg;
+        ShownRow_ = row;
         if (!msg->UserCharset.empty()) {
             try {
                 msg->LoadInCharset(std::string());
@@ -428,6 +428,7 @@ void MainWindow::ChooseMessageCharset(const QString& charset) {
         // Shown with whatever it holds, as any message that cannot be read.
     }
     ShownMessage_ = msg;
+    ShownRow_ = subjectList->SelectedRow();
     ShowSelectedMessage();
     subjectList->viewport()->update(); // its subject and names as read now
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -182,7 +183,10 @@ TEST_F(CliCharset, AreaSetCharsetChoosesTheCharsetTheAreaWritesIn) {
 
 /// A KOI8-R locale made for the test in `dir`; empty when the system cannot make one.
 std::string MakeKoi8Locale(const std::string& dir) {
-    const std::string cmd = "localedef -f KOI8-R -i ru_RU " + dir + "/ru_RU.KOI8-R >/dev/null 2>&1";
+    std::filesystem::create_directories(dir);
+    // -c: a warning about the source is no failure.
+    const std::string cmd =
+        "localedef -c -f KOI8-R -i ru_RU " + dir + "/ru_RU.KOI8-R >/dev/null 2>&1";
     if (std::system(cmd.c_str()) != 0)
         return std::string();
     return dir;

@@ -479,7 +479,7 @@ TEST_F(ComposerTest, ReadBlockGoesBeforeTheCaretLineAndWriteBlockSavesTheSelecti
     EXPECT_EQ(w->textEditor->Lines(), QStringList{QStringLiteral("Keep one")} + block +
                                           QStringList{QStringLiteral("Keep two")});
 
-    // The three middle lines selected, written as OEM text with the same replacements.
+    // The three middle lines selected, written as UTF-8 text with the same replacements.
     QTextCursor c(w->textEditor->document()->findBlockByNumber(3));
     c.setPosition(w->textEditor->document()->findBlockByNumber(5).position() + 6,
                   QTextCursor::KeepAnchor);
@@ -489,7 +489,7 @@ TEST_F(ComposerTest, ReadBlockGoesBeforeTheCaretLineAndWriteBlockSavesTheSelecti
     const std::string out = Home.PathOf("out.txt");
     answerer.Then(AnswerFile(QFileDialog::AcceptSave, QString::fromStdString(out)));
     w->writeBlockAction->trigger();
-    EXPECT_EQ(Bytes(out), "-+- y\r\n + Origin: x\r\n\x8f\xe0\xa8\xa2\xa5\xe2\r\n");
+    EXPECT_EQ(Bytes(out), "-+- y\r\n + Origin: x\r\n\u041f\u0440\u0438\u0432\u0435\u0442\r\n");
 
     // A file that cannot be created is reported; the text stays.
     const QStringList before = w->textEditor->Lines();

@@ -1,5 +1,6 @@
 // The frame of the main window: the whole menu with its captions, separators and keys, the
 // menu keys wherever the focus is, the caption rules and the way back from the tray.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -12,6 +13,7 @@
 
 #include "DialogTestUtil.h"
 #include "MainTestHome.h"
+#include "model/Charset.h"
 #include "ui/AreaTreeView.h"
 #include "ui/MessageEditor.h"
 #include "ui/MessageHeaderView.h"
@@ -65,7 +67,11 @@ protected:
 
 TEST_F(MainShell, TheMenuBarHoldsEveryItemInItsPlace) {
     // Captions with their runs of blanks, separators and the keys the menu itself handles.
-    const QStringList expected = {
+    QStringList charsets = {QStringLiteral("  -"), QStringLiteral("  Charset"),
+                            QStringLiteral("    Automatic"), QStringLiteral("    -")};
+    for (const std::string& name : KnownCharsets())
+        charsets << QStringLiteral("    ") + QString::fromStdString(name);
+    QStringList expected = {
         QStringLiteral("&Files"),
         QStringLiteral("  Attach file... [Alt+F]"),
         QStringLiteral("  -"),
@@ -109,6 +115,9 @@ TEST_F(MainShell, TheMenuBarHoldsEveryItemInItsPlace) {
         QStringLiteral("&Help"),
         QStringLiteral("  About..."),
     };
+    expected.insert(expected.indexOf(QStringLiteral("&Messages")), charsets.size(), QString());
+    std::copy(charsets.begin(), charsets.end(),
+              expected.begin() + expected.indexOf(QStringLiteral("&Messages")) - charsets.size());
     EXPECT_EQ(MenuBarLines(Window->menuBar()), expected);
 
     QStringList drops;
