@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
 
     auto* window = new MainWindow(arguments);
     SetBaseWarningHandler([window](const std::string& text) {
-        QMessageBox::warning(window, Q("Warning"), AnsiToQString(text), QMessageBox::Ok);
+        QMessageBox::warning(window, Q("Warning"), Utf8ToQString(text), QMessageBox::Ok);
     });
     SharedProfileEditor = new ProfileEditor(window);
     SharedAboutDialog = new AboutDialog(window);

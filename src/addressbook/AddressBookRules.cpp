@@ -3,34 +3,39 @@
 #include <algorithm>
 
 #include "model/TextUtils.h"
+#include "model/Utf8.h"
 #include "nodelist/NodeIndex.h"
 
 namespace {
 
-// The dictionary weight of one CP1251 byte: class in the high bits (symbols, digits,
-// Latin, Cyrillic), the case-folded position inside the class below.
-uint32_t CollationWeight(unsigned char byte) {
-    char32_t u = AnsiByteToUnicode(byte);
-    if (u >= U'A' && u <= U'Z')
-        u += 0x20;
-    else if (u >= 0x0410 && u <= 0x042F)
-        u += 0x20;
-    else if (u >= 0x0400 && u <= 0x040F)
-        u += 0x50;
-    else if (u == 0x0490)
-        u = 0x0491;
-
+// The dictionary weight of one character: class in the high bits (symbols, digits, Latin,
+// Cyrillic, the letters of other scripts), the case-folded position inside the class below.
+uint32_t CollationWeight(char32_t u) {
+    u = LowerChar(u);
     if (u >= U'0' && u <= U'9')
         return (1u << 24) | static_cast<uint32_t>(u);
     if (u >= U'a' && u <= U'z')
         return (2u << 24) | static_cast<uint32_t>(u);
+    // The accented Latin letters after z (the multiplication and division signs are none).
+    if ((u >= 0x00C0 && u <= 0x024F) && u != 0x00D7 && u != 0x00F7)
+        return (2u << 24) | static_cast<uint32_t>(0x100 + u);
     if (u >= 0x0430 && u <= 0x044F) // the 32 letters of the Russian alphabet but YO
         return (3u << 24) | static_cast<uint32_t>((u - 0x0430) * 2);
     if (u == 0x0451) // YO follows YE
         return (3u << 24) | static_cast<uint32_t>(5 * 2 + 1);
-    if ((u >= 0x0450 && u <= 0x045F) || u == 0x0491) // the other Cyrillic letters after YA
-        return (3u << 24) | static_cast<uint32_t>(0x100 + u);
+    if (u >= 0x0400 && u <= 0x052F) // the other Cyrillic letters after YA
+        return (3u << 24) | static_cast<uint32_t>(0x1000 + u);
+    if (u >= 0x0250 && UpperChar(u) != u) // a letter of another script
+        return (4u << 24) | static_cast<uint32_t>(u);
     return static_cast<uint32_t>(u);
+}
+
+/// The character at s[i] (U+FFFD for a malformed byte); advances i past it.
+char32_t NextChar(const std::string& s, size_t& i) {
+    char32_t cp = kReplacementCharacter;
+    const size_t n = DecodeUtf8At(s, i, cp);
+    i += n == 0 ? 1 : n;
+    return n == 0 ? kReplacementCharacter : cp;
 }
 
 template <class T> int Compare3(T a, T b) {
@@ -43,15 +48,15 @@ std::string FirstEMail(const Contact& entry) {
     return entry.EMails.empty() ? std::string() : entry.EMails.front();
 }
 
-int CompareAnsiText(const std::string& a, const std::string& b) {
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        const uint32_t wa = CollationWeight(static_cast<unsigned char>(a[i]));
-        const uint32_t wb = CollationWeight(static_cast<unsigned char>(b[i]));
+int CompareNameText(const std::string& a, const std::string& b) {
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const uint32_t wa = CollationWeight(NextChar(a, i));
+        const uint32_t wb = CollationWeight(NextChar(b, j));
         if (wa != wb)
             return wa < wb ? -1 : 1;
     }
-    return Compare3(a.size(), b.size());
+    return Compare3(i < a.size(), j < b.size());
 }
 
 int CompareFtnAddr(const FtnAddr& a, const FtnAddr& b) {
@@ -63,21 +68,21 @@ int CompareFtnAddr(const FtnAddr& a, const FtnAddr& b) {
         return c;
     if (int c = Compare3(a.point, b.point))
         return c;
-    return CompareAnsiText(a.domain, b.domain);
+    return CompareNameText(a.domain, b.domain);
 }
 
 bool AddrEntryLess(const Contact& a, const Contact& b, ContactColumn column) {
     switch (column) {
     case ContactColumn::FirstName:
-        return CompareAnsiText(a.FirstName, b.FirstName) < 0;
+        return CompareNameText(a.FirstName, b.FirstName) < 0;
     case ContactColumn::LastName:
-        return CompareAnsiText(a.LastName, b.LastName) < 0;
+        return CompareNameText(a.LastName, b.LastName) < 0;
     case ContactColumn::NikName:
-        return CompareAnsiText(a.NikName, b.NikName) < 0;
+        return CompareNameText(a.NikName, b.NikName) < 0;
     case ContactColumn::FidoAddr:
         return CompareFtnAddr(a.FidoAddr, b.FidoAddr) < 0;
     case ContactColumn::EMail:
-        return CompareAnsiText(FirstEMail(a), FirstEMail(b)) < 0;
+        return CompareNameText(FirstEMail(a), FirstEMail(b)) < 0;
     }
     return false;
 }

@@ -17,13 +17,15 @@ enum class ContactColumn : int { FirstName = 0, LastName, NikName, FidoAddr, EMa
 /// The first line of the entry's e-mail addresses; empty when there is none.
 std::string FirstEMail(const Contact& entry);
 
-/// Compares two CP1251 texts without regard to case, in dictionary order: symbols and
-/// blanks first, then digits, then Latin letters, then Cyrillic letters in alphabet order
-/// (YO right after YE). Negative, zero or positive as `a` sorts before, with or after `b`.
-int CompareAnsiText(const std::string& a, const std::string& b);
+/// Compares two UTF-8 texts character by character without regard to case, in dictionary
+/// order: symbols and blanks first, then digits, then Latin letters (A to Z, then the
+/// accented ones), then Cyrillic letters in alphabet order (YO right after YE; the letters
+/// beyond the Russian alphabet after YA), then the letters of other scripts. Negative, zero
+/// or positive as `a` sorts before, with or after `b`.
+int CompareNameText(const std::string& a, const std::string& b);
 
 /// Compares zone, then net, then node, then point (unsigned), then the domain text as
-/// CompareAnsiText does.
+/// CompareNameText does.
 int CompareFtnAddr(const FtnAddr& a, const FtnAddr& b);
 
 /// True when `a` sorts before `b` by the key of `column`.

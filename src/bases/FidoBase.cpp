@@ -28,6 +28,9 @@ namespace {
 
 // Buffer of a stream that reads a whole message; a smaller file gets a buffer of its size.
 constexpr uint32_t kMsgBufSize = 65536;
+/// How far into the text a header-only read looks for the charset kludges: the control lines
+/// stand at the start of the text.
+constexpr size_t kKludgePeek = 1024;
 constexpr const char* kLastReadName = "LASTREAD";
 /// Sender and recipient of the high-water mark that smapi and crashmail keep in 1.msg.
 constexpr const char* kHighWaterName = "-=|smapi internal|=-";
@@ -290,9 +293,19 @@ void FidoMessage::ReadHeader(Stream& stream) {
     stream.ReadBuffer(FidoMsgHeader.data(), kFidoHeaderSize);
     const uint8_t* h = FidoMsgHeader.data();
 
-    FromName = OemToAnsiText(GetField(h + kFromNameOfs, kFromNameLen));
-    ToName = OemToAnsiText(GetField(h + kToNameOfs, kToNameLen));
-    Subject = OemToAnsiText(GetField(h + kSubjectOfs, kSubjectLen));
+    // The header fields are in the charset the text's control lines name: a bounded look at
+    // the start of the text, then back to where the text begins. ReadText decodes them again
+    // when the whole text says otherwise.
+    {
+        char peek[kKludgePeek];
+        const size_t n = stream.Read(peek, sizeof peek);
+        CharsetHints hints = BaseCharsetHints();
+        FindCharsetKludgesInText(std::string_view(peek, n), hints);
+        ChooseReadCharset(hints);
+        if (n > 0)
+            stream.Seek(-static_cast<int64_t>(n), SeekOrigin::Current);
+    }
+    DecodeStoredFields();
 
     FromAddr = MakeAddr(0, Get16(h + kOrigNetOfs), Get16(h + kOrigNodeOfs), 0);
     ToAddr = MakeAddr(0, Get16(h + kDestNetOfs), Get16(h + kDestNodeOfs), 0);
@@ -363,7 +376,17 @@ void FidoMessage::ReadText(Stream& stream) {
         }
     }
     AddTextLine(line);
+    if (EndText())
+        DecodeStoredFields();
     DecodeAddresses();
+}
+
+void FidoMessage::DecodeStoredFields() {
+    using namespace fido;
+    const uint8_t* h = FidoMsgHeader.data();
+    DecodeHeaderFields(GetField(h + kFromNameOfs, kFromNameLen),
+                       GetField(h + kToNameOfs, kToNameLen),
+                       GetField(h + kSubjectOfs, kSubjectLen));
 }
 
 void FidoMessage::WriteTo(Stream& stream) {
@@ -371,9 +394,9 @@ void FidoMessage::WriteTo(Stream& stream) {
     RefuseNulInText(*this);
     LoadLevel = 2;
     uint8_t* h = FidoMsgHeader.data();
-    PutTextField(h + kFromNameOfs, kFromNameLen, FromName);
-    PutTextField(h + kToNameOfs, kToNameLen, ToName);
-    PutTextField(h + kSubjectOfs, kSubjectLen, Subject);
+    PutTextField(h + kFromNameOfs, kFromNameLen, *this, HeaderField::FromName);
+    PutTextField(h + kToNameOfs, kToNameLen, *this, HeaderField::ToName);
+    PutTextField(h + kSubjectOfs, kSubjectLen, *this, HeaderField::Subject);
     Put16(h + kOrigNetOfs, FromAddr.net);
     Put16(h + kOrigNodeOfs, FromAddr.node);
     Put16(h + kDestNetOfs, ToAddr.net);
@@ -690,7 +713,7 @@ Stream* FidoBase::OpenMessageStream(Message* msg) {
     }
     // A header-only load needs 190 bytes; a text load at most the whole file.
     if (fm->PendingLevel_ <= 1 && fm->LoadLevel == 0)
-        stream->LimitBufSize(static_cast<uint32_t>(kFidoHeaderSize));
+        stream->LimitBufSize(static_cast<uint32_t>(kFidoHeaderSize + kKludgePeek));
     else
         stream->LimitBufSize(
             static_cast<uint32_t>(std::clamp<int64_t>(stream->Size(), 1, kMsgBufSize)));

@@ -88,10 +88,14 @@ public:
     /// Reads to `level` (1 header, 2 header and text) through the base; see Message::Load.
     void Load(int level) override;
     /// Reads the 190-byte header and sets names, subject, net/node addresses (zone 0), dates
-    /// and Attr. Raises EReadError on a short file, EConvertError on an unreadable date.
+    /// and Attr. The names and the subject are decoded in the charset that the control lines
+    /// at the start of the text (at most 1 KB of it is looked at) and the base choose; the
+    /// stream is left where the text begins. Raises EReadError on a short file,
+    /// EConvertError on an unreadable date.
     void ReadHeader(Stream& stream) override;
-    /// Reads the text up to a NUL or the end of the stream into Kludges, Body and Tail, then
-    /// decodes the addresses.
+    /// Reads the text up to a NUL or the end of the stream into Kludges, Body and Tail, decoded
+    /// in the charset its control lines choose (the header fields again from their stored
+    /// bytes when that is another than ReadHeader's), then decodes the addresses.
     void ReadText(Stream& stream) override;
     /// Writes header and text (each line followed by CR, then one NUL); LoadLevel becomes 2.
     /// Names and subject are cut to 35 and 71 stored bytes. A NUL byte in Kludges, Body or
@@ -100,6 +104,8 @@ public:
 
 private:
     friend class FidoBase;
+    /// Decodes names and subject from the kept stored header in Charset.
+    void DecodeStoredFields();
     /// The file name in the base's list ("12.msg"); empty while not listed.
     std::string ListedName_;
     /// The level the running Load asks for, so that the base can size the stream's buffer.

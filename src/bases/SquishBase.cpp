@@ -83,18 +83,23 @@ private:
     size_t Pos_ = 0;
 };
 
-std::string FieldText(const uint8_t* p, size_t width) {
+std::string_view FieldBytes(const uint8_t* p, size_t width) {
     const void* nul = std::memchr(p, 0, width);
     const size_t n =
         nul != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - p) : width;
-    std::string oem(reinterpret_cast<const char*>(p), n);
-    // Opening an area converts three fields of every message: plain ASCII needs no copy.
-    for (size_t i = 0; i < n; ++i)
-        if (p[i] >= 0x80)
-            return OemToAnsiText(oem);
-    return oem;
+    return std::string_view(reinterpret_cast<const char*>(p), n);
 }
 
+/// The most of a frame's control information read with its header: far more than the control
+/// lines of any message take.
+constexpr size_t kControlPeek = 4096;
+
+/// The number of control information bytes read with the header of a frame.
+size_t ControlPeekSize(uint32_t msgLength, uint32_t controlLength) {
+    if (msgLength < kSqXmsgSize)
+        return 0;
+    return std::min<size_t>({controlLength, msgLength - kSqXmsgSize, kControlPeek});
+}
 // Stored attribute bit, Message::Attr bit; the bit 0x0400 of the stored word has no
 // counterpart and is kept.
 constexpr std::pair<uint32_t, uint16_t> kAttrMap[] = {
@@ -228,9 +233,20 @@ void SquishMessage::ReadHeader(Stream& stream) {
         throw EReadError("The frame holds no readable message");
     uint8_t h[kSqXmsgSize];
     stream.ReadBuffer(h, sizeof h);
-    FromName = FieldText(h + kSqXmsgFrom, kSqNameSize);
-    ToName = FieldText(h + kSqXmsgTo, kSqNameSize);
-    Subject = FieldText(h + kSqXmsgSubject, kSqSubjectSize);
+    // The control information follows the header: what it says of the message is read with
+    // the header, and the stream goes back to where the header ends.
+    CharsetHints hints = BaseCharsetHints();
+    const size_t peek = ControlPeekSize(MsgLength, ControlLength);
+    if (peek > 0) {
+        char control[kControlPeek];
+        const size_t got = stream.Read(control, peek);
+        ReadControlInfo(std::string_view(control, got), hints);
+        if (got > 0)
+            stream.Seek(-static_cast<int64_t>(got), SeekOrigin::Current);
+    }
+    ChooseReadCharset(hints);
+    DecodeHeaderFields(FieldBytes(h + kSqXmsgFrom, kSqNameSize), FieldBytes(h + kSqXmsgTo, kSqNameSize),
+                       FieldBytes(h + kSqXmsgSubject, kSqSubjectSize));
     SquishXmsg& x = XmsgHeader;
     x.Attr = Get32(h);
     for (size_t i = 0; i < 4; ++i) {
@@ -248,6 +264,10 @@ void SquishMessage::ReadHeader(Stream& stream) {
     FromAddr = MakeAddr(x.Orig[0], x.Orig[1], x.Orig[2], x.Orig[3]);
     ToAddr = MakeAddr(x.Dest[0], x.Dest[1], x.Dest[2], x.Dest[3]);
     HeaderRead_ = true;
+}
+
+void SquishMessage::ReadControlInfo(std::string_view control, CharsetHints& hints) {
+    FindCharsetKludgesInText(control, hints);
 }
 
 void SquishMessage::ReadText(Stream& stream) {
@@ -279,6 +299,16 @@ void SquishMessage::ReadText(Stream& stream) {
     std::string bytes(static_cast<size_t>(need), '\0');
     stream.ReadBuffer(bytes.data(), bytes.size());
     SplitText(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), ControlLength);
+    if (EndText() && pos >= static_cast<int64_t>(kSqXmsgSize)) {
+        // The whole control information names another charset than the part read with the
+        // header: the header fields are decoded again from their stored bytes.
+        uint8_t h[kSqXmsgSize];
+        stream.Seek(pos - static_cast<int64_t>(kSqXmsgSize), SeekOrigin::Beginning);
+        if (stream.Read(h, sizeof h) == sizeof h)
+            DecodeHeaderFields(FieldBytes(h + kSqXmsgFrom, kSqNameSize),
+                               FieldBytes(h + kSqXmsgTo, kSqNameSize),
+                               FieldBytes(h + kSqXmsgSubject, kSqSubjectSize));
+    }
     DecodeAddresses();
 }
 
@@ -439,9 +469,18 @@ void SquishBase::Rescan() {
     auto listFrame = [&](uint32_t f, const SquishFrameHeader& fh) {
         while (old < MsgList.size() && MsgList[old]->FrameOffset != f)
             ++old; // dropped: freed with the old list below
-        const uint8_t* h = fh.MsgLength >= kSqXmsgSize && fh.FrameType == kSqFrameMessage
-                               ? reader.At(uint64_t(f) + kSqFrameHeaderSize, kSqXmsgSize)
-                               : nullptr;
+        const size_t control = ControlPeekSize(fh.MsgLength, fh.ControlLength);
+        const uint8_t* h =
+            fh.MsgLength >= kSqXmsgSize && fh.FrameType == kSqFrameMessage
+                ? reader.At(uint64_t(f) + kSqFrameHeaderSize, kSqXmsgSize + control)
+                : nullptr;
+        // A frame cut short by the end of the file still has its header read.
+        size_t readable = kSqXmsgSize + control;
+        if (h == nullptr && control > 0 && fh.MsgLength >= kSqXmsgSize &&
+            fh.FrameType == kSqFrameMessage) {
+            h = reader.At(uint64_t(f) + kSqFrameHeaderSize, kSqXmsgSize);
+            readable = kSqXmsgSize;
+        }
         if (old < MsgList.size()) {
             // The object survives unless the frame was freed and filled with another
             // message since its header was read.
@@ -458,7 +497,7 @@ void SquishBase::Rescan() {
         msg->ControlLength = fh.ControlLength;
         msg->FrameType = fh.FrameType;
         if (h != nullptr) {
-            SquishSpanStream s(h, kSqXmsgSize);
+            SquishSpanStream s(h, readable);
             msg->ReadHeader(s);
             msg->LoadLevel = 1;
         }

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -192,7 +193,9 @@ public:
     void Load(int level) override;
 
     /// Reads the 238-byte message header: names, subject, both addresses (empty domains) and
-    /// the kept fields. Dates and Attr are set by ReadText. Raises EReadError on a short read
+    /// the kept fields. The control information after it (up to 4 KB of it) is read as well,
+    /// through ReadControlInfo, for the charset the names and the subject are decoded in; the
+    /// stream is left at the end of the header. Dates and Attr are set by ReadText. Raises EReadError on a short read
     /// or when the frame is not a readable message frame.
     void ReadHeader(Stream& stream) override;
     /// Reads the dates, Attr and the MsgLength - 238 bytes after the header, splits them into
@@ -208,6 +211,9 @@ public:
 
 private:
     friend class SquishBase;
+    /// What the header read takes from the frame's control information (`control`, its
+    /// leading bytes as stored): the charset kludges, into `hints`.
+    void ReadControlInfo(std::string_view control, CharsetHints& hints);
     void SplitText(const uint8_t* p, size_t n, size_t controlLength);
     /// True once ReadHeader filled XmsgHeader from a stored frame.
     bool HeaderRead_ = false;

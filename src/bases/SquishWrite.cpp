@@ -27,9 +27,9 @@ uint32_t SquishMessage::WriteData(Stream& stream) {
     RefuseNulInText(*this);
     LoadLevel = 2;
     uint8_t h[kSqXmsgSize] = {};
-    PutTextField(h + kSqXmsgFrom, kSqNameSize, FromName);
-    PutTextField(h + kSqXmsgTo, kSqNameSize, ToName);
-    PutTextField(h + kSqXmsgSubject, kSqSubjectSize, Subject);
+    PutTextField(h + kSqXmsgFrom, kSqNameSize, *this, HeaderField::FromName);
+    PutTextField(h + kSqXmsgTo, kSqNameSize, *this, HeaderField::ToName);
+    PutTextField(h + kSqXmsgSubject, kSqSubjectSize, *this, HeaderField::Subject);
     const FtnAddr* addrs[2] = {&FromAddr, &ToAddr};
     for (size_t k = 0; k < 2; ++k) {
         uint8_t* a = h + 148 + 8 * k;

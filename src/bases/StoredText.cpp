@@ -3,36 +3,19 @@
 #include <algorithm>
 #include <cstring>
 
+#include "model/Charset.h"
 #include "model/Errors.h"
-#include "model/Message.h"
 #include "model/TextUtils.h"
 
-namespace {
-
-/// The bytes of the character that starts at `at` of a stored text: code page 866 has one
-/// byte for every character.
-size_t StoredCharLength(const std::string& /*stored*/, size_t /*at*/) {
-    return 1;
+size_t WholeCharacterPrefix(const std::string& stored, size_t maxBytes, const std::string& charset) {
+    return StoredPrefixBytes(stored, charset, maxBytes);
 }
 
-} // namespace
-
-size_t WholeCharacterPrefix(const std::string& stored, size_t maxBytes) {
-    size_t end = 0;
-    while (end < stored.size()) {
-        const size_t next = end + StoredCharLength(stored, end);
-        if (next > maxBytes)
-            break;
-        end = next;
-    }
-    return end;
-}
-
-void PutTextField(uint8_t* p, size_t width, const std::string& ansi) {
-    const std::string oem = AnsiToOemText(ansi);
+void PutTextField(uint8_t* p, size_t width, const Message& msg, HeaderField field) {
+    const std::string stored = msg.StoredField(field);
     std::memset(p, 0, width);
     if (width > 0)
-        std::memcpy(p, oem.data(), WholeCharacterPrefix(oem, width - 1));
+        std::memcpy(p, stored.data(), WholeCharacterPrefix(stored, width - 1, msg.WriteCharset()));
 }
 
 void RefuseNulInText(const Message& msg) {

@@ -6,17 +6,18 @@
 #include <cstdint>
 #include <string>
 
-class Message;
+#include "model/Message.h"
 
-/// The number of leading bytes of `stored` (text in the stored charset) that make whole
-/// characters and number at most `maxBytes`. The stored charset is code page 866, one byte a
-/// character; a charset of several bytes a character changes only StoredCharLength.
-size_t WholeCharacterPrefix(const std::string& stored, size_t maxBytes);
+/// The number of leading bytes of `stored` (text in the stored charset `charset`) that make
+/// whole characters and number at most `maxBytes`: a character of several bytes (UTF-8) is
+/// never cut.
+size_t WholeCharacterPrefix(const std::string& stored, size_t maxBytes, const std::string& charset);
 
-/// Fills the header text field at `p` of `width` bytes: `ansi` as the user gave it through
-/// AnsiToOemText, cut on whole characters to at most width - 1 bytes, then NUL bytes, so that
-/// the field always ends in a NUL (FTS-0001: 35 bytes of a name, 71 of a subject).
-void PutTextField(uint8_t* p, size_t width, const std::string& ansi);
+/// Fills the header text field at `p` of `width` bytes with the field `field` of `msg` in
+/// the bytes of its WriteCharset (Message::StoredField: the bytes read for a field as read),
+/// cut on whole characters to at most width - 1 bytes, then NUL bytes, so that the field
+/// always ends in a NUL (FTS-0001: 35 bytes of a name, 71 of a subject).
+void PutTextField(uint8_t* p, size_t width, const Message& msg, HeaderField field);
 
 /// Raises EWriteError when a line of the message's Kludges, Body or Tail holds a NUL byte:
 /// the stored text ends at the first NUL, so the message would be stored cut short.

@@ -50,7 +50,7 @@ CliArea ResolveArea(const std::string& name) {
 }
 
 std::string CliArea::Label() const {
-    return Owned ? Echo->Path : FromCore(Echo->Name);
+    return Owned ? Echo->Path : Echo->Name;
 }
 
 MessageBase& CliArea::Base() {

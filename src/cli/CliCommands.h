@@ -16,8 +16,9 @@ namespace cli {
 void LoadForReading();
 /// Saves the configuration atomically; ECliFailure on failure.
 void Save();
-/// The lines of a UTF-8 text as core text (see RunelCli.cpp).
-StringList TextToCoreLines(const std::string& utf8);
+/// The lines of a text (see RunelCli.cpp), as they stand and as core text.
+StringList SplitTextLines(const std::string& text);
+StringList TextToCoreLines(const std::string& terminal);
 const char* AreaTypeName(uint8_t t);
 const char* BaseTypeName(uint8_t t);
 

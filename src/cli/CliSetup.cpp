@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include "config/AreaBase.h"
+#include "config/Charsets.h"
 #include "addressbook/Contact.h"
 #include "model/FileStream.h"
 #include "cli/CliAreas.h"
@@ -117,11 +118,8 @@ struct ConfigSetting {
     std::function<void(const std::vector<std::string>&)> Set;
 };
 
-std::vector<std::string> ListValues(const StringList& list, bool coreText) {
-    std::vector<std::string> out;
-    for (const auto& s : list)
-        out.push_back(coreText ? FromCore(s) : s);
-    return out;
+std::vector<std::string> ListValues(const StringList& list) {
+    return std::vector<std::string>(list.begin(), list.end());
 }
 
 const std::vector<ConfigSetting>& ConfigSettings() {
@@ -149,18 +147,18 @@ const std::vector<ConfigSetting>& ConfigSettings() {
          }},
         {"NodelistDir", false, [] { return std::vector<std::string>{NodelistDir}; },
          [](const auto& v) { NodelistDir = DirectoryValue("NodelistDir", v[0]); }},
-        {"NodelistMasks", true, [] { return ListValues(NodelistMasks, false); },
+        {"NodelistMasks", true, [] { return ListValues(NodelistMasks); },
          [](const auto& v) {
              StringList masks;
              for (const auto& s : v)
                  masks.push_back(ShortValue("NodelistMasks", s));
              NodelistMasks = masks;
          }},
-        {"Origins", true, [] { return ListValues(Origins, true); },
+        {"Origins", true, [] { return ListValues(Origins); },
          [](const auto& v) {
              StringList origins;
              for (const auto& s : v)
-                 origins.push_back(ToCore(ShortValue("Origins", s)));
+                 origins.push_back(ShortValue("Origins", ToCore(s)));
              Origins = origins;
          }},
         {"ConfirmExit", false, [] { return std::vector<std::string>{YesNo(ConfirmExit)}; },
@@ -183,6 +181,19 @@ const std::vector<ConfigSetting>& ConfigSettings() {
          }},
         {"TosserConfig", false, [] { return std::vector<std::string>{TosserConfig}; },
          [](const auto& v) { TosserConfig = ShortValue("TosserConfig", v[0]); }},
+        {"Charset", false, [] { return std::vector<std::string>{ProgramCharset()}; },
+         [](const auto& v) {
+             try {
+                 SetProgramCharset(ToCore(v[0]));
+             } catch (const EConvertError& e) {
+                 throw ECliFailure(std::string("Charset: ") + e.what());
+             }
+         }},
+        {"ReplyInOriginalCharset", false,
+         [] { return std::vector<std::string>{YesNo(ReplyInOriginalCharset())}; },
+         [](const auto& v) {
+             SetReplyInOriginalCharset(ParseYesNo("ReplyInOriginalCharset", v[0]));
+         }},
     };
     return settings;
 }
@@ -194,12 +205,11 @@ const ConfigSetting* FindConfigSetting(const std::string& name) {
     return nullptr;
 }
 
-/// The lines of standard input (UTF-8), for a list setting given as '-'.
+/// The lines of standard input as typed (the terminal's codeset), for a list setting given
+/// as '-'; the setting converts them as it converts its arguments.
 std::vector<std::string> StandardInputLines() {
-    std::vector<std::string> lines;
-    for (const auto& l : TextToCoreLines(ReadStandardInput()))
-        lines.push_back(FromCore(l));
-    return lines;
+    const StringList lines = SplitTextLines(ReadStandardInput());
+    return std::vector<std::string>(lines.begin(), lines.end());
 }
 
 int CmdConfig(const std::vector<std::string>& words) {
@@ -223,13 +233,16 @@ int CmdConfig(const std::vector<std::string>& words) {
             } else if (std::string(s.Name) == "AutoRescan") {
                 json.AddNumber(s.Name, AutoRescan);
             } else if (std::string(s.Name) == "ConfirmExit" ||
-                       std::string(s.Name) == "CheckNickName") {
+                       std::string(s.Name) == "CheckNickName" ||
+                       std::string(s.Name) == "ReplyInOriginalCharset") {
                 json.AddBool(s.Name, values[0] == "yes");
             } else {
                 json.Add(s.Name, values[0]);
             }
         }
         for (const std::string& name : KnownOptionNames()) {
+            if (FindConfigSetting(name))
+                continue; // listed above
             if (args.Flag("--json"))
                 json.Add(name, GetOption(name));
             else
@@ -318,15 +331,15 @@ int CmdAka(const std::vector<std::string>& words) {
     FtnAddr* existing = FindAka(addr);
     if (sub == "add") {
         if (existing != nullptr)
-            throw ECliFailure(FromCore(AddrToStr(*existing)) + " is an own address already");
+            throw ECliFailure(AddrToStr(*existing) + " is an own address already");
         Akas.push_back(std::make_unique<FtnAddr>(addr));
     } else {
         if (existing == nullptr)
-            throw ECliFailure(FromCore(AddrToStr(addr)) + " is not an own address");
+            throw ECliFailure(AddrToStr(addr) + " is not an own address");
         // As the general setup deletes an address: the areas that used it keep none.
         for (const auto& e : Areas)
             if (e->Aka == existing)
-                std::cerr << "runel-cli: " << FromCore(e->Name) << ": has no own address now\n";
+                std::cerr << "runel-cli: " << e->Name << ": has no own address now\n";
         if (NetmailOut && NetmailOut->Aka == existing)
             std::cerr << "runel-cli: NetmailOut: has no own address now\n";
         RemoveAka(existing);
@@ -339,7 +352,7 @@ int CmdAkas(const std::vector<std::string>& words) {
     CliArgs args(words, {}, {});
     args.AtMost(0);
     for (const auto& aka : Akas)
-        std::cout << TsvLine({FromCore(AddrToStr(*aka))});
+        std::cout << TsvLine({AddrToStr(*aka)});
     return 0;
 }
 
@@ -450,7 +463,22 @@ void SetAreaField(Area& e, const std::string& field, const std::string& value) {
                 throw ECliFailure("another area is named " + value + " already");
         e.Name = name;
     } else if (EqualsNoCase(field, "Area") || EqualsNoCase(field, "Tag")) {
-        e.Tag = ShortValue("Area", ToCore(value));
+        const std::string tag = ShortValue("Area", ToCore(value));
+        // The area's charset is kept by its tag: a new tag takes it along.
+        const std::string own = e.Tag.empty() ? std::string() : AreaOwnCharset(e);
+        if (!own.empty())
+            SetAreaCharset(e, std::string());
+        e.Tag = tag;
+        if (!own.empty() && !tag.empty())
+            SetAreaCharset(e, own);
+    } else if (EqualsNoCase(field, "Charset")) {
+        if (e.Tag.empty())
+            throw ECliFailure("an area without a tag cannot have a charset of its own");
+        try {
+            SetAreaCharset(e, ToCore(value));
+        } catch (const EConvertError& ex) {
+            throw ECliFailure(std::string("Charset: ") + ex.what());
+        }
     } else if (EqualsNoCase(field, "Path")) {
         e.Path = AreaPathValue(value, e.BaseType);
     } else if (EqualsNoCase(field, "BaseType")) {
@@ -481,8 +509,8 @@ void SetAreaField(Area& e, const std::string& field, const std::string& value) {
                 return;
             }
         throw ECliUsage("unknown area field " + field +
-                        " (Name, Area, Path, BaseType, AreaType, Aka, Origin, DefaultAttr, "
-                        "AreaFlags, UseTemplate, AddOrigin, RandomOrigin)");
+                        " (Name, Area, Path, BaseType, AreaType, Aka, Origin, Charset, "
+                        "DefaultAttr, AreaFlags, UseTemplate, AddOrigin, RandomOrigin)");
     }
 }
 
@@ -511,26 +539,27 @@ int CmdArea(const std::vector<std::string>& words) {
     if (sub == "show") {
         LoadForReading();
         Area& e = ConfiguredArea(name);
-        const std::string aka = e.Aka ? FromCore(AddrToStr(*e.Aka)) : std::string();
+        const std::string aka = e.Aka ? AddrToStr(*e.Aka) : std::string();
         if (args.Flag("--json")) {
             JsonObject o;
-            o.Add("Name", FromCore(e.Name))
-                .Add("Area", FromCore(e.Tag))
+            o.Add("Name", e.Name)
+                .Add("Area", e.Tag)
                 .Add("Path", e.Path)
                 .Add("BaseType", BaseTypeName(e.BaseType))
                 .Add("AreaType", AreaTypeName(e.AreaType))
                 .Add("Aka", aka)
-                .Add("Origin", FromCore(e.Origin))
+                .Add("Origin", e.Origin)
+                .Add("Charset", AreaOwnCharset(e))
                 .AddNumber("DefaultAttr", e.DefaultAttr);
             for (const auto& [flag, bit] : kAreaFlagNames)
                 o.AddBool(flag, (e.AreaFlags & bit) != 0);
             std::cout << o.Str() << "\n";
             return 0;
         }
-        std::cout << TsvLine({"Name", FromCore(e.Name)}) << TsvLine({"Area", FromCore(e.Tag)})
+        std::cout << TsvLine({"Name", e.Name}) << TsvLine({"Area", e.Tag})
                   << TsvLine({"Path", e.Path}) << TsvLine({"BaseType", BaseTypeName(e.BaseType)})
                   << TsvLine({"AreaType", AreaTypeName(e.AreaType)}) << TsvLine({"Aka", aka})
-                  << TsvLine({"Origin", FromCore(e.Origin)})
+                  << TsvLine({"Origin", e.Origin}) << TsvLine({"Charset", AreaOwnCharset(e)})
                   << TsvLine({"DefaultAttr", AttrNames(e.DefaultAttr)});
         for (const auto& [flag, bit] : kAreaFlagNames)
             std::cout << TsvLine({flag, YesNo((e.AreaFlags & bit) != 0)});
@@ -560,7 +589,7 @@ int CmdArea(const std::vector<std::string>& words) {
             throw;
         }
         CreateBase(*placed);
-        std::cout << TsvLine({"added", FromCore(placed->Name), placed->Path});
+        std::cout << TsvLine({"added", placed->Name, placed->Path});
     } else if (sub == "set") {
         Area& e = ConfiguredArea(name);
         SetAreaField(e, args.Positional()[2], args.Positional()[3]);
@@ -568,6 +597,12 @@ int CmdArea(const std::vector<std::string>& words) {
     } else {
         Area& e = ConfiguredArea(name);
         // As the general setup deletes an area: out of every profile's tree; the base stays.
+        // Its charset goes with it, unless another area has the same tag.
+        const bool tagShared = std::count_if(Areas.begin(), Areas.end(), [&](const auto& a) {
+                                   return EqualsNoCase(a->Tag, e.Tag);
+                               }) > 1;
+        if (!tagShared && !e.Tag.empty())
+            SetAreaCharset(e, std::string());
         RemoveArea(&e);
     }
     Save();
@@ -603,7 +638,7 @@ int CmdTemplate(const std::vector<std::string>& words) {
     if (sub == "show") {
         LoadForReading();
         for (const auto& l : NeedTemplate(name).Lines)
-            std::cout << FromCore(l) << "\n";
+            std::cout << l << "\n";
         return 0;
     }
     std::string text;
@@ -638,7 +673,7 @@ int CmdTemplates(const std::vector<std::string>& words) {
     CliArgs args(words, {}, {});
     args.AtMost(0);
     for (const auto& t : Templates)
-        std::cout << TsvLine({FromCore(t->Name), std::to_string(t->Lines.size())});
+        std::cout << TsvLine({t->Name, std::to_string(t->Lines.size())});
     return 0;
 }
 

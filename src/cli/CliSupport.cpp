@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cctype>
 #include <cstring>
+#include <iconv.h>
 #include <iostream>
 #include <iterator>
+#include <memory>
+#include <streambuf>
 
 #include "model/TextUtils.h"
+#include "model/Utf8.h"
 
 CliArgs::CliArgs(const std::vector<std::string>& words, const std::vector<std::string>& valued,
                  const std::vector<std::string>& flags) {
@@ -76,12 +81,164 @@ int ParseMessageNumber(const std::string& text) {
     return n;
 }
 
-std::string ToCore(const std::string& utf8) {
-    return Utf8ToAnsi(utf8);
+namespace {
+
+std::string gTerminalCodeset = "UTF-8";
+
+/// The length a UTF-8 sequence starting with `lead` announces (1 for any other byte).
+size_t AnnouncedLength(unsigned char lead) {
+    return lead >= 0xF0 && lead < 0xF8 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
 }
 
-std::string FromCore(const std::string& ansi) {
-    return AnsiToUtf8(ansi);
+bool NamesUtf8(const std::string& codeset) {
+    std::string upper;
+    for (char c : codeset)
+        if (c != '-' && c != '_')
+            upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return upper == "UTF8";
+}
+
+/// One conversion through iconv. Input it cannot convert: an invalid or incomplete sequence
+/// is skipped and `invalid` written in its place; a character the target cannot hold (only
+/// when transliteration fails) likewise.
+std::string Convert(const std::string& text, const std::string& from, const std::string& to,
+                    const char* invalid) {
+    iconv_t cd = iconv_open(to.c_str(), from.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        throw ECliFailure("the terminal's codeset " + gTerminalCodeset + " cannot be converted");
+    std::string out;
+    out.reserve(text.size() * 2);
+    char* in = const_cast<char*>(text.data());
+    size_t inLeft = text.size();
+    char buf[4096];
+    while (inLeft > 0) {
+        char* dst = buf;
+        size_t dstLeft = sizeof buf;
+        const size_t rc = iconv(cd, &in, &inLeft, &dst, &dstLeft);
+        out.append(buf, static_cast<size_t>(dst - buf));
+        if (rc == static_cast<size_t>(-1) && errno != E2BIG) {
+            // EILSEQ or EINVAL: skip the one byte (a whole UTF-8 character when reading
+            // UTF-8) that did not convert.
+            size_t skip = 1;
+            if (from == "UTF-8") {
+                skip = Utf8CharLength(std::string_view(in, inLeft), 0);
+            }
+            in += skip;
+            inLeft -= skip;
+            out += invalid;
+        }
+    }
+    char* dst = buf;
+    size_t dstLeft = sizeof buf;
+    iconv(cd, nullptr, nullptr, &dst, &dstLeft);
+    out.append(buf, static_cast<size_t>(dst - buf));
+    iconv_close(cd);
+    return out;
+}
+
+/// A stream buffer that converts the UTF-8 written to it into the terminal's codeset and
+/// passes it on; a character split between two writes waits for its rest.
+class TerminalBuffer : public std::streambuf {
+public:
+    explicit TerminalBuffer(std::streambuf* target) : Target_(target) {}
+    std::streambuf* Target() const { return Target_; }
+
+protected:
+    int_type overflow(int_type ch) override {
+        if (ch != traits_type::eof()) {
+            Pending_ += static_cast<char>(ch);
+            if (Pending_.size() >= 4096)
+                Pass(false);
+        }
+        return traits_type::not_eof(ch);
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        Pending_.append(s, static_cast<size_t>(n));
+        if (Pending_.size() >= 4096)
+            Pass(false);
+        return n;
+    }
+    int sync() override {
+        Pass(true);
+        return Target_->pubsync();
+    }
+
+private:
+    /// Converts what is pending up to the last whole character (all of it when `all`).
+    void Pass(bool all) {
+        size_t end = Pending_.size();
+        if (!all) {
+            // Keep back a last character whose bytes have not all come.
+            size_t lead = end;
+            while (lead > 0 && end - lead < 4 &&
+                   (static_cast<unsigned char>(Pending_[lead - 1]) & 0xC0) == 0x80)
+                --lead;
+            if (lead > 0) {
+                const size_t len = AnnouncedLength(static_cast<unsigned char>(Pending_[lead - 1]));
+                if (len > 1 && lead - 1 + len > end)
+                    end = lead - 1;
+            }
+        }
+        const std::string text = ToTerminal(Pending_.substr(0, end));
+        Pending_.erase(0, end);
+        Target_->sputn(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+
+    std::streambuf* Target_;
+    std::string Pending_;
+};
+
+std::vector<std::pair<std::ostream*, std::unique_ptr<TerminalBuffer>>>& Converted() {
+    static std::vector<std::pair<std::ostream*, std::unique_ptr<TerminalBuffer>>> streams;
+    return streams;
+}
+
+} // namespace
+
+const std::string& TerminalCodeset() {
+    return gTerminalCodeset;
+}
+
+void SetTerminalCodeset(const std::string& codeset) {
+    // The C locale's codeset is ASCII: such a terminal has always been given the bytes as
+    // they are.
+    if (codeset.empty() || NamesUtf8(codeset) || codeset == "ANSI_X3.4-1968" ||
+        codeset == "ASCII" || codeset == "US-ASCII")
+        gTerminalCodeset = "UTF-8";
+    else
+        gTerminalCodeset = codeset;
+}
+
+bool TerminalIsUtf8() {
+    return gTerminalCodeset == "UTF-8";
+}
+
+std::string ToCore(const std::string& terminal) {
+    if (TerminalIsUtf8())
+        return ValidUtf8(terminal);
+    return Convert(terminal, gTerminalCodeset, "UTF-8", "\xEF\xBF\xBD");
+}
+
+std::string ToTerminal(const std::string& utf8) {
+    if (TerminalIsUtf8())
+        return utf8;
+    return Convert(utf8, "UTF-8", gTerminalCodeset + "//TRANSLIT", "?");
+}
+
+void ConvertTerminalStream(std::ostream& stream) {
+    if (TerminalIsUtf8())
+        return;
+    auto buffer = std::make_unique<TerminalBuffer>(stream.rdbuf());
+    stream.rdbuf(buffer.get());
+    Converted().emplace_back(&stream, std::move(buffer));
+}
+
+void RestoreTerminalStreams() {
+    for (auto& [stream, buffer] : Converted()) {
+        stream->flush();
+        stream->rdbuf(buffer->Target());
+    }
+    Converted().clear();
 }
 
 std::string TsvField(const std::string& utf8) {

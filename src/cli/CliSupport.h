@@ -1,5 +1,6 @@
 // Plumbing of the command-line tool: argument parsing, errors with their exit status, text
-// conversion at the edge (the core speaks CP1251, the terminal UTF-8) and JSON output.
+// conversion at the edge (the core speaks UTF-8, the terminal its locale's codeset) and JSON
+// output.
 #pragma once
 
 #include <map>
@@ -44,9 +45,28 @@ private:
 /// A positive message number ("1" and up) or ECliUsage.
 int ParseMessageNumber(const std::string& text);
 
-/// UTF-8 from the terminal to the core's CP1251, and back.
-std::string ToCore(const std::string& utf8);
-std::string FromCore(const std::string& ansi);
+/// The codeset of the terminal: the locale's (nl_langinfo(CODESET) after the locale is
+/// taken from the environment). UTF-8 for the C and POSIX locales, whose codeset names
+/// plain ASCII: text passes through unchanged there, as it always has.
+const std::string& TerminalCodeset();
+/// Sets the terminal codeset; called once at the start with the locale's.
+void SetTerminalCodeset(const std::string& codeset);
+bool TerminalIsUtf8();
+
+/// Text typed on the terminal (an argument, a line of standard input or of a text file) as
+/// the core's UTF-8: passed through in a UTF-8 locale (a malformed byte becomes U+FFFD),
+/// converted through iconv from any other codeset (a byte the codeset does not define
+/// becomes U+FFFD). Raises ECliFailure when iconv does not know the codeset.
+std::string ToCore(const std::string& terminal);
+/// The core's UTF-8 as the terminal's codeset: a character the codeset cannot hold is
+/// transliterated (the C library's best fit) or written as '?'.
+std::string ToTerminal(const std::string& utf8);
+
+/// Makes `stream` (standard output or error) write the UTF-8 the tool produces in the
+/// terminal's codeset, until RestoreTerminalStreams; does nothing in a UTF-8 locale.
+void ConvertTerminalStream(std::ostream& stream);
+/// Flushes and takes the conversions off again.
+void RestoreTerminalStreams();
 
 /// One field of a TAB-separated line: a TAB, CR or LF in it written as \t, \r or \n, a
 /// backslash as \\ and any other control byte as \xHH, so that a text from the network (a

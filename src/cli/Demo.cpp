@@ -169,7 +169,7 @@ std::string DemoPath(const FtnAddr& from) {
 StringList CoreLines(const std::vector<const char*>& utf8) {
     StringList out;
     for (const char* l : utf8)
-        out.push_back(ToCore(l));
+        out.push_back(l);
     return out;
 }
 
@@ -204,14 +204,17 @@ private:
     void FillEcho(Area& area, const Topic* topics, size_t topicCount, int messages);
     void FillNetmail(Area& area);
     void FillLocal(Area& area);
-    /// Stores `msg` as written by `author` (index into kAuthors; -1: the demo user) at `when`.
+    /// Stores `msg` as written by `author` (index into kAuthors; -1: the demo user) at `when`,
+    /// in `charset` (empty: the area's), under `fromName` when given.
     Message* Finish(std::unique_ptr<Message> msg, Area& area, int author, StringList text,
-                    DateTime when);
+                    DateTime when, const std::string& charset = {}, const char* fromName = nullptr);
+    /// Echomail from abroad, each message stored in its own charset with its CHRS kludge.
+    void FillWorld(Area& area);
     void WriteNodelist();
     void AddAddressBook();
     /// The name `author` (index into kAuthors; -1: the demo user) writes under, in core text.
     std::string AuthorName(int author) const {
-        return ToCore(author < 0 ? kUserName : kAuthors[author].Name);
+        return author < 0 ? kUserName : kAuthors[author].Name;
     }
     int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(Random_); }
     DateTime NextTime() {
@@ -237,8 +240,8 @@ constexpr int kDemoMessages = kNetmailMessages + kTalkMessages + kLinuxMessages 
 Area* DemoBuilder::AddArea(const std::string& name, const std::string& tag, const std::string& path,
                            uint8_t areaType, uint8_t baseType, uint16_t attr, uint8_t flags) {
     auto e = std::make_unique<Area>();
-    e->Name = ToCore(name);
-    e->Tag = ToCore(tag);
+    e->Name = name;
+    e->Tag = tag;
     e->Path = path;
     e->AreaType = areaType;
     e->BaseType = baseType;
@@ -250,19 +253,21 @@ Area* DemoBuilder::AddArea(const std::string& name, const std::string& tag, cons
 }
 
 Message* DemoBuilder::Finish(std::unique_ptr<Message> msg, Area& area, int author, StringList text,
-                             DateTime when) {
+                             DateTime when, const std::string& charset, const char* fromName) {
     const bool own = author < 0;
     msg->DateWritten = when;
     msg->DateArrived = when + (own ? 0 : (1 + Pick(90)) / 1440.0);
     if (!own) {
-        msg->SetFromName(kAuthors[author].Name);
+        msg->SetFromName(fromName ? fromName : kAuthors[author].Name);
         msg->FromAddr = StrToAddr(kAuthors[author].Addr);
     }
+    if (!charset.empty())
+        msg->Charset = charset;
     StringList lines = msg->Body;
     lines.insert(lines.end(), text.begin(), text.end());
     StringList origins;
     for (const char* o : kOrigins)
-        origins.push_back(ToCore(o));
+        origins.push_back(o);
     AppendTearAndOrigin(lines, area, msg->FromAddr, origins, [this](int n) { return Pick(n); });
     ComposerFields fields{msg->FromName, AddrToStr(msg->FromAddr),
                           msg->ToName,   AddrToStr(msg->ToAddr),
@@ -279,7 +284,7 @@ Message* DemoBuilder::Finish(std::unique_ptr<Message> msg, Area& area, int autho
         msg->Attr = kAttrPrivate | kAttrReceived;
     }
     if (Progress_)
-        Progress_(++Stored_ * 100 / kDemoMessages, FromCore(area.Name));
+        Progress_(++Stored_ * 100 / kDemoMessages, area.Name);
     if (area.AreaType != kAreaEchomail || own)
         return Store_.Store(std::move(msg));
     // Stored as the tosser leaves what it brought in: not local, nothing left to export. Into
@@ -308,7 +313,7 @@ void DemoBuilder::FillEcho(Area& area, const Topic* topics, size_t topicCount, i
         if (newThread) {
             size_t t = threads.size();
             auto msg = PrepareNewMessage(area, CurrentUser).Message;
-            msg->SetSubject(ToCore(topics[t].Subject));
+            msg->SetSubject(topics[t].Subject);
             Message* stored = Finish(std::move(msg), area, author < 0 ? 0 : author,
                                      CoreLines(topics[t].Opening), NextTime());
             threads.push_back({t, {stored}});
@@ -329,11 +334,52 @@ void DemoBuilder::FillEcho(Area& area, const Topic* topics, size_t topicCount, i
                 return Pick(n);
             }).Message;
         StringList text;
-        text.push_back(ToCore(kReplyPhrases[Pick(sizeof kReplyPhrases / sizeof *kReplyPhrases)]));
+        text.push_back(kReplyPhrases[Pick(sizeof kReplyPhrases / sizeof *kReplyPhrases)]);
         if (Pick(2))
             text.push_back(
-                ToCore(kReplyPhrases[Pick(sizeof kReplyPhrases / sizeof *kReplyPhrases)]));
+                kReplyPhrases[Pick(sizeof kReplyPhrases / sizeof *kReplyPhrases)]);
         th.Posts.push_back(Finish(std::move(reply), area, replier, text, NextTime()));
+    }
+}
+
+void DemoBuilder::FillWorld(Area& area) {
+    struct Letter {
+        const char* Charset;
+        const char* From;
+        const char* Subject;
+        std::vector<const char*> Text;
+    };
+    const Letter letters[] = {
+        {"UTF-8", "J\u00fcrgen Wei\u00df", "Gr\u00fc\u00dfe in UTF-8",
+         {"Hallo zusammen!", "",
+          "Dieser Brief ist in UTF-8 geschrieben: \u00e4\u00f6\u00fc\u00df, "
+          "\u0395\u03bb\u03bb\u03b7\u03bd\u03b9\u03ba\u03ac, "
+          "\u0420\u0443\u0441\u0441\u043a\u0438\u0439 und \u65e5\u672c\u8a9e "
+          "stehen in einer Nachricht.",
+          "Dazu ein Gedankenstrich \u2014 und das Euro-Zeichen \u20ac."}},
+        {"LATIN-1", "Fran\u00e7ois Lef\u00e8vre", "Caf\u00e9 \u00e0 Besan\u00e7on",
+         {"Bonjour \u00e0 tous,", "",
+          "Ce message est \u00e9crit en LATIN-1 : \u00e0 \u00e2 \u00e7 \u00e9 \u00e8 "
+          "\u00ea \u00eb \u00ee \u00ef \u00f4 \u00f9 \u00fb \u00fc \u00ff.",
+          "Un lecteur qui le lit en CP866 voit des lettres russes \u00e0 leur place."}},
+        {"KOI8-R", "\u0421\u0435\u0440\u0433\u0435\u0439 \u0401\u043b\u043a\u0438\u043d",
+         "\u041f\u0438\u0441\u044c\u043c\u043e \u0432 KOI8-R",
+         {"\u041f\u0440\u0438\u0432\u0435\u0442 \u0432\u0441\u0435\u043c!", "",
+          "\u0421\u044a\u0435\u0448\u044c \u0436\u0435 \u0435\u0449\u0451 "
+          "\u044d\u0442\u0438\u0445 \u043c\u044f\u0433\u043a\u0438\u0445 "
+          "\u0444\u0440\u0430\u043d\u0446\u0443\u0437\u0441\u043a\u0438\u0445 "
+          "\u0431\u0443\u043b\u043e\u043a, \u0434\u0430 \u0432\u044b\u043f\u0435\u0439 "
+          "\u0447\u0430\u044e.",
+          "\u042d\u0442\u043e \u043f\u0438\u0441\u044c\u043c\u043e \u0432 KOI8-R, "
+          "\u0430 \u043d\u0435 \u0432 CP866."}},
+    };
+    int author = 1;
+    for (const Letter& l : letters) {
+        auto msg = PrepareNewMessage(area, CurrentUser).Message;
+        msg->SetSubject(l.Subject);
+        msg->SetToName("All");
+        Finish(std::move(msg), area, author++ % kAuthorCount, CoreLines(l.Text), NextTime(),
+               l.Charset, l.From);
     }
 }
 
@@ -353,7 +399,7 @@ void DemoBuilder::FillNetmail(Area& area) {
                            m.ToAddr = StrToAddr(kAuthors[author].Addr);
                        }
                    }).Message;
-        msg->SetSubject(ToCore(subjects[Pick(5)]));
+        msg->SetSubject(subjects[Pick(5)]);
         StringList text =
             CoreLines({incoming ? "Hello Demo!" : "Hello!", "",
                        "Just checking that netmail between us goes both ways. Please answer when "
@@ -386,7 +432,7 @@ void DemoBuilder::FillLocal(Area& area) {
         auto msg = PrepareNewMessage(area, CurrentUser, RandomSource(), [](Message& m) {
                        m.SetToName(kUserName);
                    }).Message;
-        msg->SetSubject(ToCore(note.Subject));
+        msg->SetSubject(note.Subject);
         Finish(std::move(msg), area, -1, CoreLines(note.Text), NextTime());
     }
 }
@@ -452,11 +498,11 @@ void DemoBuilder::Build() {
 
     Akas.push_back(std::make_unique<FtnAddr>(StrToAddr(kUserAddr)));
     for (const char* o : kOrigins)
-        Origins.push_back(ToCore(o));
+        Origins.push_back(o);
 
     auto tpl = [](const char* name, std::vector<const char*> lines) {
         auto t = std::make_unique<Template>();
-        t->Name = ToCore(name);
+        t->Name = name;
         t->Lines = CoreLines(lines);
         Templates.push_back(std::move(t));
         return Templates.back().get();
@@ -474,7 +520,7 @@ void DemoBuilder::Build() {
 
     auto user = std::make_unique<Profile>();
     user->UserName = kUserName;
-    user->RealName = ToCore("Демо Пойнт");
+    user->RealName = "Демо Пойнт";
     user->UserId = 1;
     user->NewTemplate = newTpl;
     user->ReplyTemplate = replyTpl;
@@ -489,12 +535,14 @@ void DemoBuilder::Build() {
                             kAttrPrivate | kAttrLocal, kFlagUseTemplate);
     Area* talk = AddArea("DEMO.TALK", "DEMO.TALK", mail + "demo.talk.sqd", kAreaEchomail,
                          kBaseSquish, kAttrLocal, kFlagUseTemplate | kFlagAddOrigin);
-    talk->Origin = ToCore(kOrigins[0]);
+    talk->Origin = kOrigins[0];
     Area* linuxArea =
         AddArea("DEMO.LINUX", "DEMO.LINUX", mail + "demo.linux/", kAreaEchomail, kBaseFido,
                 kAttrLocal, kFlagUseTemplate | kFlagAddOrigin | kFlagRandomOrigin);
     Area* local = AddArea("Notes", "LOCAL", mail + "local/", kAreaLocal, kBaseFido, kAttrLocal, 0);
-    for (Area* e : {netmail, linuxArea, local})
+    Area* world = AddArea("DEMO.WORLD", "DEMO.WORLD", mail + "demo.world/", kAreaEchomail,
+                          kBaseFido, kAttrLocal, kFlagAddOrigin);
+    for (Area* e : {netmail, linuxArea, local, world})
         fs::create_directories(e->Path);
     CreateSquishBase(talk->Path);
 
@@ -502,11 +550,12 @@ void DemoBuilder::Build() {
     FillEcho(*talk, kTalkTopics, sizeof kTalkTopics / sizeof *kTalkTopics, kTalkMessages);
     FillEcho(*linuxArea, kLinuxTopics, sizeof kLinuxTopics / sizeof *kLinuxTopics, kLinuxMessages);
     FillLocal(*local);
+    FillWorld(*world);
 
     auto folder = [](const char* name, std::vector<Area*> areas) {
         auto f = std::make_unique<AreaNode>();
         f->IsFolder = true;
-        f->FolderName = ToCore(name);
+        f->FolderName = name;
         for (Area* e : areas) {
             auto n = std::make_unique<AreaNode>();
             n->Echo = e;
@@ -515,7 +564,7 @@ void DemoBuilder::Build() {
         return f;
     };
     CurrentUser->AreaTree.push_back(folder("Netmail", {netmail, local}));
-    CurrentUser->AreaTree.push_back(folder("Echomail", {talk, linuxArea}));
+    CurrentUser->AreaTree.push_back(folder("Echomail", {talk, linuxArea, world}));
 
     WriteNodelist();
     AddAddressBook();

@@ -8,17 +8,21 @@
 //   Demo         the demo home
 #include <algorithm>
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <iterator>
 #include <iostream>
+#include <langinfo.h>
 #include <map>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "config/AreaBase.h"
+#include "config/Charsets.h"
+#include "model/Charset.h"
 #include "addressbook/Contact.h"
 #include "model/FileStream.h"
 #include "cli/CliAreas.h"
@@ -54,7 +58,8 @@ const char* const kUsage =
     "commands:\n"
     "  areas [--json]                        list the configured areas\n"
     "  list AREA [--json]                    list the messages of an area\n"
-    "  show AREA N [--hidden] [--json]       show message N\n"
+    "  show AREA N [--hidden] [--charset NAME] [--json]\n"
+    "                                        show message N (read in charset NAME)\n"
     "  post AREA [--subject TEXT] [--to NAME] [--to-addr ADDR] [--from NAME]\n"
     "       [--from-addr ADDR] [--reply N] [--text FILE]\n"
     "                                        write a new message (text from FILE or stdin)\n"
@@ -90,13 +95,16 @@ const char* const kUsage =
     "AREA is an area's name or tag, msg:DIR for a *.MSG directory or squish:FILE.sqd for a\n"
     "Squish base. Messages are numbered from 1 in base order. In TAB-separated output a\n"
     "TAB, CR, LF or backslash inside a field is written \\t, \\r, \\n or \\\\.\n"
+    "Text is read and written in the codeset of the locale (UTF-8 passes through; the C\n"
+    "locale counts as UTF-8); --json output is always UTF-8.\n"
     "'runel-cli COMMAND --help' describes one command. Exit status: 0 success, 1 usage\n"
     "error, 2 any other failure.\n";
 
 const std::map<std::string, std::string> kCommandHelp = {
     {"areas", "usage: runel-cli areas [--json]\n"
               "One line per configured area: name, tag, type (local, netmail, echomail),\n"
-              "base (msg, squish), path, message count; TAB-separated. An area whose base\n"
+              "base (msg, squish), path, message count; TAB-separated (--json adds\n"
+              "'charset', the charset the area writes in). An area whose base\n"
               "the tosser has not made yet counts 0 messages; a base that cannot be read is\n"
               "reported and makes the exit status 2.\n"},
     {"list", "usage: runel-cli list AREA [--json]\n"
@@ -104,9 +112,12 @@ const std::map<std::string, std::string> kCommandHelp = {
              "to address, subject, date written (YYYY-MM-DD HH:MM:SS), attributes.\n"
              "A message that cannot be read is reported and listed with empty fields and\n"
              "'unreadable' as its attributes; the exit status is then 2.\n"},
-    {"show", "usage: runel-cli show AREA N [--hidden] [--json]\n"
+    {"show", "usage: runel-cli show AREA N [--hidden] [--charset NAME] [--json]\n"
              "The header lines, an empty line and the text of message N. --hidden adds the\n"
-             "control lines (^A shown as @) before and the SEEN-BY and path lines after.\n"},
+             "control lines (^A shown as @) before and the SEEN-BY and path lines after.\n"
+             "--charset reads the message in NAME (LATIN-1, KOI8-R, UTF-8, ...) whatever\n"
+             "its kludges say; nothing is written back. --json names the charset used\n"
+             "('charset') and a charset kludge Runel did not know ('unknownCharset').\n"},
     {"post", "usage: runel-cli post AREA [--subject TEXT] [--to NAME] [--to-addr ADDR]\n"
              "       [--from NAME] [--from-addr ADDR] [--reply N] [--text FILE]\n"
              "Stores a new message as the composer's Send does and prints its number. The\n"
@@ -162,6 +173,7 @@ const std::map<std::string, std::string> kCommandHelp = {
              "'show' prints one line per field, FIELD TAB value. 'set' fields (letter case\n"
              "ignored): Name, Area (the tag), Path, BaseType (msg|squish), AreaType\n"
              "(local|netmail|echomail), Aka (an own address; empty for none), Origin,\n"
+             "Charset (the charset new messages are written in; empty: the program's),\n"
              "DefaultAttr (0 to 63, none, or private,killsent,crash,receipt,hold,local),\n"
              "AreaFlags (0 to 7), UseTemplate, AddOrigin, RandomOrigin (yes|no).\n"
              "'remove' takes the area out of the configuration and out of every profile's\n"
@@ -169,7 +181,7 @@ const std::map<std::string, std::string> kCommandHelp = {
     {"template", "usage: runel-cli template add NAME [--file FILE]\n"
                  "       runel-cli template show NAME\n"
                  "       runel-cli template remove NAME\n"
-                 "'add' stores a new template from FILE or standard input (UTF-8). 'show'\n"
+                 "'add' stores a new template from FILE or standard input. 'show'\n"
                  "prints its lines. 'remove' also clears every profile role that used it.\n"},
     {"templates", "usage: runel-cli templates\nOne line per template: name, line count.\n"},
     {"users", "usage: runel-cli users\nOne line per profile: number, name, real name.\n"},
@@ -204,7 +216,13 @@ const std::map<std::string, std::string> kCommandHelp = {
                "  TosserType squish|fastecho|husky (or 0, 1, 2)\n"
                "  TosserConfig FILE      the tosser configuration file\n"
                "  FixLookalikes yes|no   write Cyrillic letters that look like Latin ones as\n"
-               "                         the Latin letters (also on/off, true/false, 1/0)\n"},
+               "                         the Latin letters (also on/off, true/false, 1/0)\n"
+               "  Charset NAME           the program's charset: messages without a charset\n"
+               "                         kludge are read in it, areas without a charset of\n"
+               "                         their own write in it (CP866 by default)\n"
+               "  ReplyInOriginalCharset yes|no\n"
+               "                         write a reply in the charset of the message it\n"
+               "                         answers (yes by default)\n"},
     {"demo", "usage: runel-cli demo DIR\n"
              "Creates a demo home in DIR (which must not exist or be empty): a profile,\n"
              "areas full of generated messages, a compiled nodelist, address-book entries.\n"},
@@ -236,11 +254,7 @@ std::string DateText(DateTime t) {
 }
 
 std::vector<std::string> ToUtf8Lines(const StringList& lines) {
-    std::vector<std::string> out;
-    out.reserve(lines.size());
-    for (const auto& l : lines)
-        out.push_back(FromCore(l));
-    return out;
+    return std::vector<std::string>(lines.begin(), lines.end());
 }
 
 /// `s` without the characters up to the space at both ends, as the profile editor stores a
@@ -259,7 +273,7 @@ std::string TrimBlanks(const std::string& s) {
 std::string ShownControlLine(std::string line) {
     if (!line.empty() && line[0] == '\x01')
         line[0] = '@';
-    return FromCore(line);
+    return line;
 }
 
 /// Loads the configuration of the home without side effects on its files: a missing
@@ -339,23 +353,24 @@ int CmdAreas(const std::vector<std::string>& words) {
                 count = std::to_string(base->Count());
             }
         } catch (const std::exception& ex) {
-            std::cerr << "runel-cli: " << FromCore(e.Name) << ": " << ex.what() << "\n";
+            std::cerr << "runel-cli: " << e.Name << ": " << ex.what() << "\n";
             failed = true;
         }
         if (args.Flag("--json")) {
             JsonObject o;
-            o.Add("name", FromCore(e.Name))
-                .Add("area", FromCore(e.Tag))
+            o.Add("name", e.Name)
+                .Add("area", e.Tag)
                 .Add("type", AreaTypeName(e.AreaType))
                 .Add("base", BaseTypeName(e.BaseType))
-                .Add("path", e.Path);
+                .Add("path", e.Path)
+                .Add("charset", AreaCharset(e));
             if (count == "?")
                 o.AddRaw("count", "null");
             else
                 o.AddRaw("count", count);
             json += (i ? "," : "") + o.Str();
         } else {
-            std::cout << TsvLine({FromCore(e.Name), FromCore(e.Tag), AreaTypeName(e.AreaType),
+            std::cout << TsvLine({e.Name, e.Tag, AreaTypeName(e.AreaType),
                                   BaseTypeName(e.BaseType), e.Path, count});
         }
     }
@@ -367,15 +382,15 @@ int CmdAreas(const std::vector<std::string>& words) {
 JsonObject MessageHeaderJson(int n, const Message& m) {
     JsonObject o;
     o.AddNumber("number", n)
-        .Add("from", FromCore(m.FromName))
-        .Add("fromAddr", FromCore(AddrToStr(m.FromAddr)))
-        .Add("to", FromCore(m.ToName))
-        .Add("toAddr", FromCore(AddrToStr(m.ToAddr)))
-        .Add("subject", FromCore(m.Subject))
+        .Add("from", m.FromName)
+        .Add("fromAddr", AddrToStr(m.FromAddr))
+        .Add("to", m.ToName)
+        .Add("toAddr", AddrToStr(m.ToAddr))
+        .Add("subject", m.Subject)
         .Add("dateWritten", DateText(m.DateWritten))
         .Add("dateArrived", DateText(m.DateArrived))
         .AddNumber("attr", m.Attr)
-        .Add("attrText", FromCore(AttrText(m)));
+        .Add("attrText", AttrText(m));
     return o;
 }
 
@@ -416,10 +431,10 @@ int CmdList(const std::vector<std::string>& words) {
         } else if (unreadable) {
             std::cout << TsvLine({std::to_string(i + 1), "", "", "", "", "", "", "unreadable"});
         } else {
-            std::cout << TsvLine({std::to_string(i + 1), FromCore(m->FromName),
-                                  FromCore(AddrToStr(m->FromAddr)), FromCore(m->ToName),
-                                  FromCore(AddrToStr(m->ToAddr)), FromCore(m->Subject),
-                                  DateText(m->DateWritten), FromCore(AttrText(*m))});
+            std::cout << TsvLine({std::to_string(i + 1), m->FromName,
+                                  AddrToStr(m->FromAddr), m->ToName,
+                                  AddrToStr(m->ToAddr), m->Subject,
+                                  DateText(m->DateWritten), AttrText(*m)});
         }
     }
     if (json)
@@ -427,15 +442,40 @@ int CmdList(const std::vector<std::string>& words) {
     return failed ? 2 : 0;
 }
 
+/// The canonical name of a charset given on the command line; ECliUsage when Runel does not
+/// know it.
+std::string KnownCharsetArgument(const std::string& text) {
+    const std::string name = CanonicalCharsetName(ToCore(text));
+    const auto& known = KnownCharsets();
+    if (name.empty() || std::find(known.begin(), known.end(), name) == known.end())
+        throw ECliUsage("not a charset Runel knows: " + EscapeControlBytes(text));
+    return name;
+}
+
 int CmdShow(const std::vector<std::string>& words) {
-    CliArgs args(words, {}, {"--json", "--hidden"});
+    CliArgs args(words, {"--charset"}, {"--json", "--hidden"});
     args.AtMost(2);
     const std::string& areaName = args.Need(0, "AREA");
     const int n = ParseMessageNumber(args.Need(1, "message number N"));
+    const std::string charset =
+        args.Value("--charset") ? KnownCharsetArgument(*args.Value("--charset")) : std::string();
     CliArea area = ResolveArea(areaName);
     Message& m = area.MessageAt(n);
+    if (!charset.empty()) {
+        try {
+            m.LoadInCharset(charset);
+        } catch (const std::exception& e) {
+            throw ECliFailure(area.Label() + ": message " + std::to_string(n) + ": " + e.what());
+        }
+        if (m.LoadLevel < 2)
+            throw ECliFailure(area.Label() + ": message " + std::to_string(n) +
+                              " cannot be read");
+    }
     if (args.Flag("--json")) {
         JsonObject o = MessageHeaderJson(n, m);
+        o.Add("charset", m.Charset);
+        if (!m.UnknownCharset.empty())
+            o.Add("unknownCharset", m.UnknownCharset);
         o.AddRaw("kludges", JsonStringArray(ToUtf8Lines(m.Kludges)))
             .AddRaw("body", JsonStringArray(ToUtf8Lines(m.Body)))
             .AddRaw("tail", JsonStringArray(ToUtf8Lines(m.Tail)));
@@ -445,44 +485,53 @@ int CmdShow(const std::vector<std::string>& words) {
     const bool hidden = args.Flag("--hidden");
     auto addrPart = [](const FtnAddr& a) {
         std::string s = AddrToStr(a);
-        return s.empty() ? std::string() : " (" + FromCore(s) + ")";
+        return s.empty() ? std::string() : " (" + s + ")";
     };
-    std::cout << "From: " << FromCore(m.FromName) << addrPart(m.FromAddr) << "\n"
-              << "To: " << FromCore(m.ToName) << addrPart(m.ToAddr) << "\n"
-              << "Subj: " << FromCore(m.Subject) << "\n"
+    std::cout << "From: " << m.FromName << addrPart(m.FromAddr) << "\n"
+              << "To: " << m.ToName << addrPart(m.ToAddr) << "\n"
+              << "Subj: " << m.Subject << "\n"
               << "Date: " << DateText(m.DateWritten) << "\n"
-              << "Attr: " << FromCore(AttrText(m)) << "\n\n";
+              << "Attr: " << AttrText(m) << "\n\n";
     if (hidden)
         for (const auto& l : m.Kludges)
             std::cout << ShownControlLine(l) << "\n";
     for (const auto& l : m.Body)
-        std::cout << FromCore(l) << "\n";
+        std::cout << l << "\n";
     if (hidden)
         for (const auto& l : m.Tail)
             std::cout << ShownControlLine(l) << "\n";
     return 0;
 }
 
-/// The lines of a UTF-8 text as core text: LF, CR LF or CR end a line; a final line end
-/// adds no empty line; a leading byte-order mark is dropped.
-StringList TextToCoreLines(const std::string& utf8) {
+/// The lines of a text: LF, CR LF or CR end a line; a final line end adds no empty line; a
+/// leading UTF-8 byte-order mark is dropped.
+StringList SplitTextLines(const std::string& text) {
     StringList lines;
     std::string cur;
-    // A byte-order mark written by some editors is no text; code page 1251 has no such sign.
-    const size_t start = utf8.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
-    for (size_t i = start; i < utf8.size(); ++i) {
-        char c = utf8[i];
+    // A byte-order mark written by some editors is no text.
+    const size_t start = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+    for (size_t i = start; i < text.size(); ++i) {
+        char c = text[i];
         if (c == '\r' || c == '\n') {
-            lines.push_back(ToCore(cur));
+            lines.push_back(cur);
             cur.clear();
-            if (c == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n')
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
                 ++i;
         } else {
             cur += c;
         }
     }
     if (!cur.empty())
-        lines.push_back(ToCore(cur));
+        lines.push_back(cur);
+    return lines;
+}
+
+/// The lines of a text typed on the terminal as core text (SplitTextLines, each through
+/// ToCore).
+StringList TextToCoreLines(const std::string& terminal) {
+    StringList lines = SplitTextLines(terminal);
+    for (std::string& l : lines)
+        l = ToCore(l);
     return lines;
 }
 
@@ -699,7 +748,7 @@ int CmdNodelist(const std::vector<std::string>& words) {
         std::cerr << "\n";
     for (const NodelistSkippedLine& s : r.Skipped)
         std::cerr << "runel-cli: " << EscapeControlBytes(s.File) << ", line " << s.Line << ": "
-                  << FromCore(s.Reason) << " (skipped)\n";
+                  << s.Reason << " (skipped)\n";
     if (!r.Written)
         throw ECliFailure("nothing indexed: every line that lists a system was skipped; the "
                           "previous index is kept");
@@ -758,8 +807,8 @@ int CmdNode(const std::vector<std::string>& words) {
         const NodeIndexEntry& e = index[hit.Position];
         std::cout << TsvLine(
             {AddrToStr4D(MakeAddr(e.zone, e.net, e.node, e.point)),
-             FromCore(NodeLineField(hit.Line, 2)), FromCore(NodeLineField(hit.Line, 3)),
-             FromCore(NodeLineField(hit.Line, 4)), FromCore(NodeLineField(hit.Line, 5))});
+             NodeLineField(hit.Line, 2), NodeLineField(hit.Line, 3),
+             NodeLineField(hit.Line, 4), NodeLineField(hit.Line, 5)});
     }
     return 0;
 }
@@ -779,30 +828,30 @@ int CmdImport(const std::vector<std::string>& words) {
     ConfigChange change;
     TerminalProgress line;
     ImportResult r = ImportTosserAreas(type, file, [&](size_t areas, const std::string& tag) {
-        line.Show(std::to_string(areas) + (areas == 1 ? " area: " : " areas: ") + FromCore(tag));
+        line.Show(std::to_string(areas) + (areas == 1 ? " area: " : " areas: ") + tag);
     });
     line.Finish();
     if (r.Status != ImportStatus::Done)
-        throw ECliFailure(FromCore(r.Message));
+        throw ECliFailure(r.Message);
     // As the general setup's "Load...": the tosser and its file are remembered.
     StoreTosserChoice(type, file);
     for (const Area* e : r.Created)
-        std::cout << TsvLine({"created", FromCore(e->Name), e->Path});
+        std::cout << TsvLine({"created", e->Name, e->Path});
     for (const Area* e : r.Updated)
-        std::cout << TsvLine({"updated", FromCore(e->Name), e->Path});
+        std::cout << TsvLine({"updated", e->Name, e->Path});
     for (const auto& s : r.Removed)
-        std::cout << TsvLine({"removed", FromCore(s)});
+        std::cout << TsvLine({"removed", s});
     for (const auto& s : r.Skipped)
-        std::cout << TsvLine({"skipped", FromCore(s.Tag), s.File + ":" + std::to_string(s.Line),
-                              FromCore(s.Reason)});
+        std::cout << TsvLine({"skipped", s.Tag, s.File + ":" + std::to_string(s.Line),
+                              s.Reason});
     for (const auto& s : r.TakenOver)
-        std::cout << TsvLine({"taken over", FromCore(s)});
+        std::cout << TsvLine({"taken over", s});
     if (const Profile* made = AddSysopProfile(r.SysopName))
-        std::cout << TsvLine({"profile", std::to_string(made->UserId), FromCore(made->UserName)});
+        std::cout << TsvLine({"profile", std::to_string(made->UserId), made->UserName});
     for (const auto& s : r.Notes)
-        std::cerr << "runel-cli: " << FromCore(s) << "\n";
+        std::cerr << "runel-cli: " << s << "\n";
     for (const auto& s : r.Warnings)
-        std::cerr << "runel-cli: warning: " << FromCore(s) << "\n";
+        std::cerr << "runel-cli: warning: " << s << "\n";
     Save();
     return 0;
 }
@@ -836,8 +885,8 @@ int CmdUser(const std::vector<std::string>& words) {
         user->RealName = ShortStr(TrimBlanks(ToCore(*v)));
     user->UserId = id;
     if (std::string why = CheckUserProfile(*user); !why.empty())
-        throw ECliFailure(FromCore(why));
-    const std::string made = "profile " + std::to_string(id) + ": " + FromCore(user->UserName);
+        throw ECliFailure(why);
+    const std::string made = "profile " + std::to_string(id) + ": " + user->UserName;
     Users.push_back(std::move(user));
     Save();
     std::cout << made << "\n";
@@ -849,7 +898,7 @@ int CmdUsers(const std::vector<std::string>& words) {
     args.AtMost(0);
     for (const auto& u : Users)
         std::cout << TsvLine(
-            {std::to_string(u->UserId), FromCore(u->UserName), FromCore(u->RealName)});
+            {std::to_string(u->UserId), u->UserName, u->RealName});
     return 0;
 }
 
@@ -857,10 +906,10 @@ void PrintTree(const AreaNodeList& tree, int depth) {
     for (const auto& node : tree) {
         std::cout << std::string(static_cast<size_t>(depth) * 2, ' ');
         if (node->IsFolder) {
-            std::cout << TsvLine({'[' + FromCore(node->FolderName) + ']'});
+            std::cout << TsvLine({'[' + node->FolderName + ']'});
             PrintTree(node->Children, depth + 1);
         } else if (node->Echo != nullptr) {
-            std::cout << TsvLine({FromCore(node->Echo->Name), FromCore(node->Echo->Tag)});
+            std::cout << TsvLine({node->Echo->Name, node->Echo->Tag});
         }
     }
 }
@@ -941,7 +990,7 @@ int CmdTree(const std::vector<std::string>& words) {
     if (sub == "remove") {
         for (Area* e : areas) {
             if (!TreeContainsArea(top, e))
-                std::cerr << "runel-cli: " << FromCore(e->Name) << ": not in the tree\n";
+                std::cerr << "runel-cli: " << e->Name << ": not in the tree\n";
             RemoveAreaFromTree(top, e);
         }
         Save();
@@ -954,13 +1003,13 @@ int CmdTree(const std::vector<std::string>& words) {
     for (Area* e : areas) {
         if (TreeContainsArea(top, e)) {
             if (!args.Flag("--all"))
-                std::cerr << "runel-cli: " << FromCore(e->Name) << ": already in the tree\n";
+                std::cerr << "runel-cli: " << e->Name << ": already in the tree\n";
             continue;
         }
         auto node = std::make_unique<AreaNode>();
         node->Echo = e;
         (byKind ? TopFolder(top, KindFolderName(e->AreaType)) : *into).push_back(std::move(node));
-        std::cout << TsvLine({"added", FromCore(e->Name), FromCore(e->Tag)});
+        std::cout << TsvLine({"added", e->Name, e->Tag});
     }
     Save();
     return 0;
@@ -1020,14 +1069,20 @@ int Dispatch(const std::string& command, const std::vector<std::string>& rest) {
     return it->second(rest);
 }
 
-} // namespace cli
+/// Takes the terminal's codeset from the locale and converts the tool's output to it. JSON
+/// stays UTF-8, as JSON is.
+void SetUpTerminal(const std::vector<std::string>& words) {
+    std::setlocale(LC_CTYPE, "");
+    SetTerminalCodeset(nl_langinfo(CODESET));
+    // The core's case tables and number formats want the C locale back.
+    std::setlocale(LC_CTYPE, "C");
+    if (std::find(words.begin(), words.end(), "--json") == words.end())
+        ConvertTerminalStream(std::cout);
+    ConvertTerminalStream(std::cerr);
+}
 
-using namespace cli;
-
-int main(int argc, char** argv) {
-    std::vector<std::string> words(argv + 1, argv + argc);
-    // Random origins and RANDOMWORD differ from run to run, as in the window program.
-    Randomize();
+/// The global options and the command; the exit status.
+int Run(const std::vector<std::string>& words) {
     try {
         size_t i = 0;
         for (; i < words.size(); ++i) {
@@ -1074,4 +1129,16 @@ int main(int argc, char** argv) {
         std::cerr << "runel-cli: " << e.what() << "\n";
         return 2;
     }
+}
+
+} // namespace cli
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> words(argv + 1, argv + argc);
+    // Random origins and RANDOMWORD differ from run to run, as in the window program.
+    Randomize();
+    cli::SetUpTerminal(words);
+    const int status = cli::Run(words);
+    RestoreTerminalStreams();
+    return status;
 }

@@ -10,6 +10,7 @@
 #include "model/Errors.h"
 #include "model/FtnDates.h"
 #include "model/MessageBase.h"
+#include "model/Utf8.h"
 #include "nodelist/NodeIndex.h"
 
 // The tearline and the PID name the system the program was built for.
@@ -33,57 +34,6 @@ const char* const kNulInTextError = "The message text holds a NUL byte";
 
 namespace {
 
-/// CP1251 lower case of one byte: ASCII and the Cyrillic letters of the page.
-unsigned char LowerAnsi(unsigned char c) {
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A' + 'a';
-    if (c >= 0xC0 && c <= 0xDF)
-        return c + 0x20;
-    switch (c) {
-    case 0x80:
-        return 0x90;
-    case 0x81:
-        return 0x83;
-    case 0x8A:
-        return 0x9A;
-    case 0x8C:
-        return 0x9C;
-    case 0x8D:
-        return 0x9D;
-    case 0x8E:
-        return 0x9E;
-    case 0x8F:
-        return 0x9F;
-    case 0xA1:
-        return 0xA2;
-    case 0xA3:
-        return 0xBC;
-    case 0xA5:
-        return 0xB4;
-    case 0xA8:
-        return 0xB8;
-    case 0xAA:
-        return 0xBA;
-    case 0xAF:
-        return 0xBF;
-    case 0xB2:
-        return 0xB3;
-    case 0xBD:
-        return 0xBE;
-    default:
-        return c;
-    }
-}
-
-bool SameTextAnsi(const std::string& a, const std::string& b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (LowerAnsi((unsigned char)a[i]) != LowerAnsi((unsigned char)b[i]))
-            return false;
-    return true;
-}
-
 std::string Kludge(const std::string& text) {
     return "\x01" + text;
 }
@@ -91,10 +41,6 @@ std::string Kludge(const std::string& text) {
 /// The area of the message's base, or null.
 const Area* MessageArea(const Message& msg) {
     return msg.Base != nullptr ? msg.Base->Echo : nullptr;
-}
-
-std::string SystemError() {
-    return std::strerror(errno);
 }
 
 /// Reads a run of decimal digits at `pos` into `value`; false when the run does not fit 16
@@ -145,7 +91,8 @@ void AddSendKludges(Message& msg, uint32_t msgIdSerial, int utcOffsetMinutes) {
     k.push_back(Kludge("MSGID: " + AddrToFtnStr(msg.FromAddr) + " " + MsgSerialText(msgIdSerial)));
     if (!msg.ReplyMsgId.empty())
         k.push_back(Kludge("REPLY: " + msg.ReplyMsgId));
-    k.push_back(Kludge("CHRS: CP866 2"));
+    // The charset the message is actually stored in.
+    k.push_back(Kludge("CHRS: " + ChrsKludgeValue(msg.WriteCharset())));
     k.push_back(Kludge("TZUTC: " + TzUtcText(utcOffsetMinutes)));
     k.push_back(Kludge(std::string("PID: ") + kProgramId));
 }
@@ -256,13 +203,32 @@ bool LookupNickName(const std::string& text, const std::vector<std::unique_ptr<C
         return false;
     const Contact* found = nullptr;
     for (const auto& rec : book)
-        if (rec && SameTextAnsi(rec->NikName, text))
+        if (rec && EqualsIgnoringCase(rec->NikName, text))
             found = rec.get();
     if (found == nullptr)
         return false;
     result.Name = found->FirstName + " " + found->LastName;
     result.Addr = AddrToStr(found->FidoAddr);
     return true;
+}
+
+size_t UnencodableCharacters(const ComposerFields& fields, const std::string& charset) {
+    size_t count = CountUnencodable(fields.FromName, charset) +
+                   CountUnencodable(fields.ToName, charset) +
+                   CountUnencodable(fields.Subject, charset);
+    for (const std::string& line : fields.Lines)
+        count += CountUnencodable(line, charset);
+    return count;
+}
+
+size_t UnencodableCharacters(const Message& msg) {
+    const std::string charset = msg.WriteCharset();
+    size_t count = CountUnencodable(msg.FromName, charset) +
+                   CountUnencodable(msg.ToName, charset) + CountUnencodable(msg.Subject, charset);
+    for (const StringList* list : {&msg.Kludges, &msg.Body, &msg.Tail})
+        for (const std::string& line : *list)
+            count += CountUnencodable(line, charset);
+    return count;
 }
 
 bool IsShortAddress(const std::string& text) {
@@ -346,12 +312,17 @@ void DefuseTextLine(std::string& line) {
         line[1] = '+';
 }
 
-StringList ReadBlockLines(const StringList& oemLines) {
+StringList ReadBlockLines(const StringList& storedLines) {
+    std::string all;
+    for (const std::string& stored : storedLines)
+        all += stored;
+    // A text file of today is UTF-8; one that is not is read in the DOS code page.
+    const bool utf8 = IsValidUtf8(all);
     StringList lines;
-    lines.reserve(oemLines.size() + 2);
+    lines.reserve(storedLines.size() + 2);
     lines.emplace_back(kBlockCutFrom);
-    for (const std::string& oem : oemLines) {
-        std::string line = OemToAnsiText(oem);
+    for (const std::string& stored : storedLines) {
+        std::string line = utf8 ? stored : DecodeText(stored, kProgramDefaultCharset);
         DefuseTextLine(line);
         lines.push_back(std::move(line));
     }
@@ -359,11 +330,11 @@ StringList ReadBlockLines(const StringList& oemLines) {
     return lines;
 }
 
-StringList WriteBlockLines(const StringList& ansiLines) {
+StringList WriteBlockLines(const StringList& textLines) {
     StringList lines;
-    lines.reserve(ansiLines.size());
-    for (const std::string& ansi : ansiLines) {
-        std::string line = AnsiToOemText(ansi);
+    lines.reserve(textLines.size());
+    for (const std::string& text : textLines) {
+        std::string line = text;
         DefuseTextLine(line);
         lines.push_back(std::move(line));
     }
@@ -371,49 +342,9 @@ StringList WriteBlockLines(const StringList& ansiLines) {
 }
 
 StringList ReadTextFileLines(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr)
-        throw EFOpenError("Cannot open file \"" + path + "\". " + SystemError());
-    std::string data;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        data.append(buf, n);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed)
-        throw EReadError("Cannot read file \"" + path + "\"");
-
-    StringList lines;
-    size_t start = 0;
-    size_t i = 0;
-    while (i < data.size()) {
-        const char c = data[i];
-        if (c == '\r' || c == '\n') {
-            lines.push_back(data.substr(start, i - start));
-            if (c == '\r' && i + 1 < data.size() && data[i + 1] == '\n')
-                ++i;
-            start = ++i;
-        } else {
-            ++i;
-        }
-    }
-    if (start < data.size())
-        lines.push_back(data.substr(start));
-    return lines;
+    return ReadStoredFileLines(path);
 }
 
 void WriteTextFileLines(const std::string& path, const StringList& lines) {
-    std::string data;
-    for (const std::string& line : lines) {
-        data += line;
-        data += "\r\n";
-    }
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr)
-        throw EFCreateError("Cannot create file \"" + path + "\". " + SystemError());
-    const bool written = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed)
-        throw EWriteError("Cannot write file \"" + path + "\"");
+    WriteStoredFileLines(path, lines);
 }

@@ -45,7 +45,8 @@ std::string TzUtcText(int minutes);
 /// FMPT (sender point not 0), TOPT (recipient point not 0) and INTL, only when the message
 /// belongs to a netmail area (msg.Base->Echo->AreaType); then MSGID (AddrToFtnStr of
 /// FromAddr and `msgIdSerial`); REPLY with msg.ReplyMsgId as it stands, only when that is not
-/// empty (a reply to a message that had a MSGID); CHRS "CP866 2"; TZUTC of
+/// empty (a reply to a message that had a MSGID); CHRS naming the charset the message is
+/// stored in (ChrsKludgeValue of msg.WriteCharset(): "CP866 2", "LATIN-1 2"); TZUTC of
 /// `utcOffsetMinutes`; PID. A FLAGS line already in Kludges stays before them.
 void AddSendKludges(Message& msg, uint32_t msgIdSerial, int utcOffsetMinutes);
 /// The same with the MSGID serial NextMsgIdSerial(msg.DateWritten) and TZUTC the machine's
@@ -114,6 +115,13 @@ void StoreFields(Message& msg, const ComposerFields& fields, bool addSendKludges
 /// The same with `now` the current date and time.
 void StoreFields(Message& msg, const ComposerFields& fields, bool addSendKludges);
 
+/// The number of characters of the fields' names, subject and lines that `charset` cannot
+/// hold: what storing them in that charset will replace by a best fit.
+size_t UnencodableCharacters(const ComposerFields& fields, const std::string& charset);
+/// The number of characters of the message's header fields and text (Kludges, Body, Tail)
+/// that its WriteCharset cannot hold.
+size_t UnencodableCharacters(const Message& msg);
+
 /// A recipient name and address text, as the composer's fields take them.
 struct Recipient {
     std::string Name;
@@ -121,7 +129,7 @@ struct Recipient {
 };
 
 /// The address-book look-up by nickname: the last entry whose NikName equals `text`
-/// (CP1251 letters compared without regard to case) gives FirstName + " " + LastName and
+/// (letters of every script compared without regard to case) gives FirstName + " " + LastName and
 /// AddrToStr(FidoAddr). False, `result` untouched, when `text` is empty or nothing matches.
 bool LookupNickName(const std::string& text, const std::vector<std::unique_ptr<Contact>>& book,
                     Recipient& result);
@@ -154,11 +162,11 @@ bool CompleteRecipient(const std::string& whomName, const std::string& fromAddr,
 /// Defuses a line of a block file or of a Write text: a leading ^A becomes "@"; a line that
 /// begins exactly with "--- " or " * " gets "+" as its 2nd character.
 void DefuseTextLine(std::string& line);
-/// "Read block": the OEM lines of a file converted to ANSI, defused, framed by kBlockCutFrom
-/// and kBlockCutTo.
-StringList ReadBlockLines(const StringList& oemLines);
-/// "Write block": the selected ANSI lines converted to OEM and defused.
-StringList WriteBlockLines(const StringList& ansiLines);
+/// "Read block": the lines of a file as text (a file of well-formed UTF-8 as it stands, any
+/// other in the DOS code page CP866), defused, framed by kBlockCutFrom and kBlockCutTo.
+StringList ReadBlockLines(const StringList& storedLines);
+/// "Write block": the selected lines defused, to be written as UTF-8.
+StringList WriteBlockLines(const StringList& textLines);
 /// The lines of a text file (ended by CR LF, LF or CR; no terminator kept). Raises
 /// EFOpenError when the file cannot be opened, EReadError when it cannot be read.
 StringList ReadTextFileLines(const std::string& path);

@@ -1,15 +1,18 @@
 #include "compose/Reply.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
 #include "model/FileStream.h"
 #include "compose/ComposerRules.h"
 #include "config/AreaBase.h"
+#include "config/Charsets.h"
 #include "config/Config.h"
 #include "model/FtnAddr.h"
 #include "model/MessageBase.h"
 #include "model/TextUtils.h"
+#include "model/Utf8.h"
 
 namespace {
 
@@ -124,6 +127,12 @@ PreparedMessage PrepareReply(ReplyKind kind, const Message& source, Area& target
         }
     }
     reply.SetSubject(source.Subject);
+    // A reply is written in the charset of the message it answers when the option says so,
+    // else in the charset of the area it is stored in; a forward in the area's.
+    if (kind != ReplyKind::Forward && ReplyInOriginalCharset() && !source.Charset.empty())
+        reply.Charset = source.Charset;
+    else
+        reply.Charset = AreaCharset(target);
     // The REPLY kludge names the message answered by its MSGID, exactly as it stands there.
     if (kind != ReplyKind::Forward)
         reply.ReplyMsgId = source.GetKludge("MSGID:");
@@ -179,13 +188,13 @@ void MoveMessageTo(Message* source, Area& target) {
 }
 
 std::string PadField(const std::string& text, size_t width) {
-    std::string field = text;
-    field.resize(width, ' ');
-    return AnsiToOemText(field);
+    std::string field = text.substr(0, Utf8CharsBytes(text, width));
+    field.append(width - std::min(width, Utf8Length(field)), ' ');
+    return field;
 }
 
-std::string ConvertWriteLine(const std::string& ansiLine) {
-    std::string line = AnsiToOemText(ansiLine);
+std::string ConvertWriteLine(const std::string& textLine) {
+    std::string line = textLine;
     DefuseTextLine(line);
     return line;
 }

@@ -53,6 +53,8 @@ PreparedMessage PrepareNewMessage(Area& area, const Profile* user,
 /// `hiddenInfo`; and readdresses replies to the sender through ApplyReplyTo. A reply's
 /// ReplyMsgId is the source's MSGID value (empty when it has none), which AddSendKludges
 /// writes as REPLY; a forward gets none. The reply keeps the DateWritten NewMessage gave it.
+/// Its Charset is the source's when ReplyInOriginalCharset() is on (a reply, not a forward),
+/// else AreaCharset(target).
 PreparedMessage PrepareReply(ReplyKind kind, const Message& source, Area& target,
                              const Profile* user, bool hiddenInfo,
                              const RandomSource& random = RandomSource(),
@@ -79,11 +81,11 @@ void CopyMessageTo(const Message& source, Area& target);
 /// longer lists it, else it stays the base's.
 void MoveMessageTo(Message* source, Area& target);
 
-/// `text` padded with spaces to `width`, cut to `width`, then converted to OEM.
+/// `text` padded with spaces to `width` characters, cut to `width` whole characters.
 std::string PadField(const std::string& text, size_t width);
-/// A text line of the Write command: converted to OEM, then defused (DefuseTextLine).
-std::string ConvertWriteLine(const std::string& ansiLine);
-/// The whole framed text of the Write command for `msg` (OEM, CR LF line ends): the 6-line
+/// A text line of the Write command, defused (DefuseTextLine).
+std::string ConvertWriteLine(const std::string& textLine);
+/// The whole framed text of the Write command for `msg` (UTF-8, CR LF line ends): the 6-line
 /// header box, with `hiddenInfo` the Kludges, the Body wrapped at 78, with `hiddenInfo` the
 /// Tail, and an empty line.
 std::string MessageWriteText(const Message& msg, bool hiddenInfo);

@@ -1,13 +1,23 @@
 #include "compose/Template.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <random>
 
 #include "config/Config.h"
 #include "model/FtnAddr.h"
+#include "model/Charset.h"
+#include "model/Errors.h"
 #include "model/MessageBase.h"
+#include "model/Utf8.h"
 
 namespace {
+
+std::string SystemError() {
+    return std::strerror(errno);
+}
 
 std::mt19937& Generator() {
     static std::mt19937 engine(5489u);
@@ -168,7 +178,7 @@ StringList FillLines(const std::string& prefix, const std::string& text, size_t 
         if (empty) {
             line = prefix + gap + word;
             empty = false;
-        } else if (line.size() + gap.size() + word.size() <= width) {
+        } else if (Utf8Length(line) + Utf8Length(gap) + Utf8Length(word) <= width) {
             line += gap + word;
         } else {
             lines.push_back(line);
@@ -251,9 +261,11 @@ std::string QuoteMarker(const std::string& fromName) {
     while (last > first && (unsigned char)fromName[last - 1] <= 32)
         --last;
     const std::string name = fromName.substr(first, last - first);
+    // An initial is the whole first character of a word, of whatever script.
     std::string initials;
+    auto initialAt = [&name](size_t pos) { return name.substr(pos, Utf8CharLength(name, pos)); };
     if (!name.empty()) {
-        initials += name[0];
+        initials += initialAt(0);
         size_t pos = 0;
         for (;;) {
             size_t space = name.find(' ', pos);
@@ -264,7 +276,7 @@ std::string QuoteMarker(const std::string& fromName) {
                 ++pos;
             if (pos >= name.size())
                 break;
-            initials += name[pos];
+            initials += initialAt(pos);
         }
     }
     return " " + initials + "> ";
@@ -296,12 +308,12 @@ void ReflowQuote(StringList& dest, const StringList& quoted, size_t width) {
     std::string carry;
     for (size_t i = 0; i < quoted.size(); ++i) {
         const QuotedLine cur = SplitQuoted(quoted[i]);
-        const bool hardWrapped = cur.Text.size() <= kHardLineMax;
+        const bool hardWrapped = Utf8Length(cur.Text) <= kHardLineMax;
         std::string text = cur.Text;
         if (!carry.empty()) {
             text = carry + " " + text;
             carry.clear();
-        } else if (quoted[i].size() <= width) {
+        } else if (Utf8Length(quoted[i]) <= width) {
             dest.push_back(quoted[i]);
             continue;
         }
@@ -315,6 +327,74 @@ void ReflowQuote(StringList& dest, const StringList& quoted, size_t width) {
         }
         dest.insert(dest.end(), pieces.begin(), pieces.end());
     }
+}
+
+StringList ReadStoredFileLines(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        throw EFOpenError("Cannot open file \"" + path + "\". " + SystemError());
+    std::string data;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        data.append(buf, n);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed)
+        throw EReadError("Cannot read file \"" + path + "\"");
+
+    StringList lines;
+    size_t start = 0;
+    size_t i = 0;
+    while (i < data.size()) {
+        const char c = data[i];
+        if (c == '\r' || c == '\n') {
+            lines.push_back(data.substr(start, i - start));
+            if (c == '\r' && i + 1 < data.size() && data[i + 1] == '\n')
+                ++i;
+            start = ++i;
+        } else {
+            ++i;
+        }
+    }
+    if (start < data.size())
+        lines.push_back(data.substr(start));
+    return lines;
+}
+
+void WriteStoredFileLines(const std::string& path, const StringList& lines) {
+    std::string data;
+    for (const std::string& line : lines) {
+        data += line;
+        data += "\r\n";
+    }
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr)
+        throw EFCreateError("Cannot create file \"" + path + "\". " + SystemError());
+    const bool written = std::fwrite(data.data(), 1, data.size(), f) == data.size();
+    const bool closed = std::fclose(f) == 0;
+    if (!written || !closed)
+        throw EWriteError("Cannot write file \"" + path + "\"");
+}
+
+StringList DecodeTemplateFileLines(const StringList& storedLines) {
+    std::string all;
+    for (const std::string& line : storedLines)
+        all += line;
+    const bool utf8 = IsValidUtf8(all);
+    StringList lines;
+    lines.reserve(storedLines.size());
+    for (const std::string& line : storedLines)
+        lines.push_back(utf8 ? line : DecodeText(line, "CP1251"));
+    return lines;
+}
+
+StringList ReadTemplateFile(const std::string& path) {
+    return DecodeTemplateFileLines(ReadStoredFileLines(path));
+}
+
+void WriteTemplateFile(const std::string& path, const StringList& lines) {
+    WriteStoredFileLines(path, lines);
 }
 
 void ExpandTemplate(const Area& area, const Message* source, Message& message, const Template* tpl,

@@ -63,6 +63,22 @@ constexpr size_t kQuoteWidth = 79;
 /// one.
 void ReflowQuote(StringList& dest, const StringList& quoted, size_t width = kQuoteWidth);
 
+/// The lines of a template or origin file as text: a file that is well-formed UTF-8 as it
+/// stands, any other in the code page such files used to be written in (CP1251).
+StringList DecodeTemplateFileLines(const StringList& storedLines);
+/// Reads a template or origin file (lines ended by CR LF, LF or CR) and decodes it
+/// (DecodeTemplateFileLines). Raises EFOpenError or EReadError.
+StringList ReadTemplateFile(const std::string& path);
+/// Writes a template or origin file in UTF-8, each line ended by CR LF, creating or
+/// replacing it. Raises EFCreateError or EWriteError.
+void WriteTemplateFile(const std::string& path, const StringList& lines);
+/// The lines of a file as stored (ended by CR LF, LF or CR; no terminator kept). Raises
+/// EFOpenError when the file cannot be opened, EReadError when it cannot be read.
+StringList ReadStoredFileLines(const std::string& path);
+/// Writes `lines`, each ended by CR LF, to `path`, creating or replacing it. Raises
+/// EFCreateError when it cannot be created, EWriteError when a write fails.
+void WriteStoredFileLines(const std::string& path, const StringList& lines);
+
 /// Expands `tpl` into lines appended to `message.Body`, for a message to be stored in `area`.
 /// Does nothing when `tpl` is null or the area does not use templates (AreaFlags bit 0).
 /// `source` is the message answered or forwarded (null for a new message); it must be loaded

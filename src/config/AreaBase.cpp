@@ -3,6 +3,7 @@
 #include "bases/FidoBase.h"
 #include "bases/SquishBase.h"
 #include "bases/SquishCreate.h"
+#include "config/Charsets.h"
 #include "config/Config.h"
 #include "model/Errors.h"
 
@@ -14,8 +15,10 @@
 MessageBase* GetBase(Area& area) {
     if (!area.Base)
         CreateBase(area);
-    if (area.Base)
+    if (area.Base) {
         area.Base->ReaderId = CurrentUser != nullptr ? CurrentUser->UserId : -1;
+        area.Base->DefaultCharset = AreaCharset(area);
+    }
     return area.Base.get();
 }
 

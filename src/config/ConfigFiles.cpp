@@ -18,7 +18,9 @@
 #include "config/Config.h"
 #include "config/Home.h"
 #include "config/Options.h"
+#include "model/Charset.h"
 #include "model/Errors.h"
+#include "model/Utf8.h"
 #include "nodelist/NodeIndex.h"
 
 namespace {
@@ -34,6 +36,99 @@ constexpr size_t kMinTreeNodeSize = 5;
 constexpr size_t kMinContactSize = 124;
 constexpr size_t kColourBlockSize = 52;
 constexpr size_t kHotKeyCount = 8;
+
+/// The charset of the strings of both layouts.
+const std::string kRecordCharset = "CP1251";
+/// The key prefix of a text line.
+const std::string kTextKeyPrefix = "text.";
+constexpr size_t kTextsMarkerSize = sizeof kTextsMarker - 1;
+
+/// The bytes a text is stored as in a record: its CP1251 form (best fit), for a short string
+/// that of its first 255 characters.
+std::string RecordBytes(const std::string& text) {
+    return EncodeText(text, kRecordCharset);
+}
+
+/// A text line's value: backslash, CR and LF escaped, every other byte as it is.
+std::string EscapeTextValue(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
+    }
+    return out;
+}
+
+/// The text of a value EscapeTextValue wrote; a backslash before any other byte stands for
+/// itself.
+std::string UnescapeTextValue(const std::string& value) {
+    std::string out;
+    out.reserve(value.size());
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\' || i + 1 == value.size()) {
+            out += value[i];
+            continue;
+        }
+        const char next = value[++i];
+        if (next == 'n')
+            out += '\n';
+        else if (next == 'r')
+            out += '\r';
+        else if (next == '\\')
+            out += '\\';
+        else
+            out += std::string{'\\', next};
+    }
+    return out;
+}
+
+using TextLines = std::vector<std::pair<std::string, std::string>>;
+
+/// The full texts of `lines` ("text.N" keys) by string number; other keys and numbers that
+/// do not parse are dropped.
+std::vector<std::pair<size_t, std::string>> ParseTextLines(const TextLines& lines) {
+    std::vector<std::pair<size_t, std::string>> texts;
+    for (const auto& [key, value] : lines) {
+        if (key.compare(0, kTextKeyPrefix.size(), kTextKeyPrefix) != 0)
+            continue;
+        const std::string digits = key.substr(kTextKeyPrefix.size());
+        if (digits.empty() || digits.size() > 9 ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        texts.emplace_back(size_t(std::stoul(digits)), UnescapeTextValue(value));
+    }
+    return texts;
+}
+
+/// The lines of the texts section of "ftnaddrs.cfg" (after its marker), read as leniently as
+/// the options section.
+TextLines ReadTextsSection(const std::string& trailing) {
+    TextLines lines;
+    if (trailing.compare(0, kTextsMarkerSize, kTextsMarker) != 0)
+        return lines;
+    size_t at = kTextsMarkerSize;
+    while (at < trailing.size()) {
+        size_t end = trailing.find('\n', at);
+        if (end == std::string::npos)
+            end = trailing.size();
+        std::string line = trailing.substr(at, end - at);
+        at = end + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const size_t eq = line.find('=');
+        if (line.empty() || line[0] == '#' || eq == std::string::npos || eq == 0)
+            continue;
+        lines.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+    }
+    return lines;
+}
 
 std::string Hex(size_t offset) {
     char buf[32];
@@ -99,37 +194,63 @@ public:
             Fail(std::to_string(n) + " " + what + " cannot fit in the rest of the file", at);
         return size_t(n);
     }
-    /// A text; a short string keeps its first 255 bytes.
-    std::string String(const char* what, bool shortString) {
+    /// Reads a text into `dest`, decoded from CP1251; a short string keeps its first 255
+    /// bytes. `dest` must stay where it is until ApplyTexts: its full text may follow.
+    void String(std::string& dest, const char* what, bool shortString, bool path = false) {
         const size_t at = Offset();
         int32_t n = Int32(what);
         if (n < 0)
             Fail(std::string("negative length of ") + what, at);
         if (size_t(n) > Left())
             Fail(std::string(what) + " runs past end of file", at);
-        std::string s(reinterpret_cast<const char*>(P_),
-                      shortString ? std::min<size_t>(size_t(n), kShortStringMax) : size_t(n));
+        const std::string_view bytes(reinterpret_cast<const char*>(P_),
+                                     shortString ? std::min<size_t>(size_t(n), kShortStringMax)
+                                                 : size_t(n));
         P_ += n;
-        return s;
+        if (path) {
+            dest = std::string(bytes);
+            Slots_.push_back({nullptr, shortString});
+            return;
+        }
+        dest = DecodeText(bytes, kRecordCharset);
+        Slots_.push_back({&dest, shortString});
     }
-    std::string Short(const char* what) { return String(what, true); }
-    std::string Long(const char* what) { return String(what, false); }
-    StringList List(const char* what) {
+    void Short(std::string& dest, const char* what) { String(dest, what, true); }
+    void Long(std::string& dest, const char* what) { String(dest, what, false); }
+    /// A path: the file system's bytes, as they are.
+    void ShortPath(std::string& dest, const char* what) { String(dest, what, true, true); }
+    void List(StringList& dest, const char* what, bool paths = false) {
         size_t n = Count(kMinStringSize, what);
-        StringList list;
-        list.reserve(n);
+        dest.clear();
+        // Sized first: the strings must not move once read.
+        dest.resize(n);
         for (size_t i = 0; i < n; ++i)
-            list.push_back(Long(what));
-        return list;
+            String(dest[i], what, false, paths);
     }
-    FtnAddr Addr(const char* what) {
-        FtnAddr a;
+    void Addr(FtnAddr& a, const char* what) {
         a.zone = UInt16(what);
         a.net = UInt16(what);
         a.node = UInt16(what);
         a.point = UInt16(what);
-        a.domain = Short(what);
-        return a;
+        Short(a.domain, what);
+    }
+
+    /// Puts the full texts of `lines` in place of the strings they belong to: the text of
+    /// string N (counted from 0 in the order the layout stores its strings) replaces it when
+    /// its record form is what the record holds, that is when no writer unaware of the full
+    /// texts changed the string since.
+    void ApplyTexts(const TextLines& lines) {
+        for (const auto& [number, text] : ParseTextLines(lines)) {
+            if (number >= Slots_.size() || Slots_[number].Text == nullptr)
+                continue;
+            const Slot& slot = Slots_[number];
+            const std::string fitted = slot.ShortString ? ShortText(text) : text;
+            std::string bytes = RecordBytes(fitted);
+            if (slot.ShortString && bytes.size() > kShortStringMax)
+                bytes.resize(kShortStringMax);
+            if (DecodeText(bytes, kRecordCharset) == *slot.Text)
+                *slot.Text = fitted;
+        }
     }
     void Raw(void* dest, size_t n, const char* what) {
         Need(n, what);
@@ -138,10 +259,16 @@ public:
     }
 
 private:
+    struct Slot {
+        std::string* Text; ///< null for a path
+        bool ShortString;
+    };
     const uint8_t* Begin_;
     const uint8_t* P_;
     const uint8_t* End_;
     std::string FileName_;
+    /// Every string read, in file order.
+    std::vector<Slot> Slots_;
 };
 
 /// Little-endian writer into a byte image.
@@ -166,15 +293,23 @@ public:
         for (int i = 0; i < 8; ++i)
             Byte(uint8_t(bits >> (8 * i)));
     }
-    void Long(const std::string& s) {
-        Int32(static_cast<int32_t>(s.size()));
-        Bytes += s;
-    }
-    void Short(const std::string& s) { Long(ShortStr(s)); }
+    /// The full texts of the strings CP1251 cannot hold, as lines "text.N" (N the number of
+    /// the string in the order written, from 0).
+    TextLines Texts;
+
+    void Long(const std::string& s) { Text(s, false); }
+    void Short(const std::string& s) { Text(s, true); }
+    /// A path: the file system's bytes as they are, cut to 255.
+    void ShortPath(const std::string& s) { Path(ShortStr(s)); }
     void List(const StringList& list) {
         Int32(static_cast<int32_t>(list.size()));
         for (const auto& s : list)
             Long(s);
+    }
+    void PathList(const StringList& list) {
+        Int32(static_cast<int32_t>(list.size()));
+        for (const auto& s : list)
+            Path(s);
     }
     void Addr(const FtnAddr& a) {
         UInt16(a.zone);
@@ -184,6 +319,25 @@ public:
         Short(a.domain);
     }
     /// The position of `item` in `list`, -1 for none or an object the list does not hold.
+    /// Writes the CP1251 form of `text` (cut to 255 bytes for a short string) and keeps its
+    /// full text (its first 255 characters for a short string) in Texts when that form is not
+    /// the text.
+    void Text(const std::string& text, bool shortString) {
+        const std::string fitted = shortString ? ShortText(text) : text;
+        std::string bytes = RecordBytes(fitted);
+        if (shortString && bytes.size() > kShortStringMax)
+            bytes.resize(kShortStringMax);
+        Int32(static_cast<int32_t>(bytes.size()));
+        Bytes += bytes;
+        if (DecodeText(bytes, kRecordCharset) != fitted)
+            Texts.emplace_back(kTextKeyPrefix + std::to_string(Number_), EscapeTextValue(fitted));
+        ++Number_;
+    }
+    void Path(const std::string& bytes) {
+        Int32(static_cast<int32_t>(bytes.size()));
+        Bytes += bytes;
+        ++Number_;
+    }
     template <typename T> void Ref(const std::vector<std::unique_ptr<T>>& list, const T* item) {
         int32_t index = -1;
         if (item) {
@@ -195,6 +349,9 @@ public:
         }
         Int32(index);
     }
+
+private:
+    size_t Number_ = 0;
 };
 
 /// The object at a stored position, none for a position the list does not have.
@@ -204,7 +361,7 @@ template <typename T> T* Resolve(const std::vector<std::unique_ptr<T>>& list, in
 
 void WriteArea(ConfigWriter& w, const Area& e) {
     w.Short(e.Name);
-    w.Short(e.Path);
+    w.ShortPath(e.Path);
     w.Short(e.Tag);
     w.Ref(Akas, e.Aka);
     w.Short(e.Origin);
@@ -216,11 +373,11 @@ void WriteArea(ConfigWriter& w, const Area& e) {
 
 std::unique_ptr<Area> ReadArea(ConfigReader& r) {
     auto e = std::make_unique<Area>();
-    e->Name = r.Short("area name");
-    e->Path = r.Short("area path");
-    e->Tag = r.Short("area tag");
+    r.Short(e->Name, "area name");
+    r.ShortPath(e->Path, "area path");
+    r.Short(e->Tag, "area tag");
     e->Aka = Resolve(Akas, r.Int32("area address"));
-    e->Origin = r.Short("area origin");
+    r.Short(e->Origin, "area origin");
     e->AreaType = uint8_t(r.UInt32("area type"));
     e->BaseType = uint8_t(r.UInt32("area base type"));
     e->DefaultAttr = r.UInt16("area attributes");
@@ -249,7 +406,7 @@ void ReadTree(ConfigReader& r, AreaNodeList& tree, int depth) {
         auto node = std::make_unique<AreaNode>();
         node->IsFolder = r.Bool("tree node");
         if (node->IsFolder) {
-            node->FolderName = r.Short("folder name");
+            r.Short(node->FolderName, "folder name");
             ReadTree(r, node->Children, depth + 1);
         } else {
             node->Echo = Resolve(Areas, r.Int32("tree area"));
@@ -301,15 +458,15 @@ void WriteUser(ConfigWriter& w, const Profile& u) {
 
 std::unique_ptr<Profile> ReadUser(ConfigReader& r) {
     auto u = std::make_unique<Profile>();
-    u->UserName = r.Short("user name");
-    u->RealName = r.Short("real name");
+    r.Short(u->UserName, "user name");
+    r.Short(u->RealName, "real name");
     u->UserId = r.Int32("user number");
     u->NewTemplate = Resolve(Templates, r.Int32("template reference"));
     u->ReplyTemplate = Resolve(Templates, r.Int32("template reference"));
     u->ReplyInTemplate = Resolve(Templates, r.Int32("template reference"));
     u->ForwardTemplate = Resolve(Templates, r.Int32("template reference"));
     for (auto& key : u->HotKeys)
-        key = r.Short("hot key");
+        r.Short(key, "hot key");
     for (auto flag : kUserFlags)
         u.get()->*flag = r.Bool("user option");
     u->SpacesInTab = r.Int32("tab width");
@@ -319,7 +476,7 @@ std::unique_ptr<Profile> ReadUser(ConfigReader& r) {
     for (auto colour : kUserColours)
         u.get()->*colour = r.UInt32("colour block");
     r.Raw(u->TextStyles.data(), u->TextStyles.size(), "colour block");
-    u->FontName = r.Short("font name");
+    r.Short(u->FontName, "font name");
     u->FontSize = r.Int32("font size");
     return u;
 }
@@ -523,15 +680,19 @@ void WriteAtomically(const std::string& linkOrPath, const std::string& bytes,
 
 } // namespace
 
+std::string ShortText(const std::string& text) {
+    return text.substr(0, Utf8CharsBytes(text, kShortStringMax));
+}
+
 std::string EncodeMainConfig() {
     ConfigWriter w;
     w.UInt32(TosserType);
-    w.Short(TosserConfig);
-    w.Short(NodelistDir);
-    w.List(NodelistMasks);
+    w.ShortPath(TosserConfig);
+    w.ShortPath(NodelistDir);
+    w.PathList(NodelistMasks);
     w.List(Origins);
-    w.Short(NetmailFlag);
-    w.Short(EchoLog);
+    w.ShortPath(NetmailFlag);
+    w.ShortPath(EchoLog);
     w.Int32(AutoRescan);
     w.Bool(ConfirmExit);
     w.Bool(CheckNickName);
@@ -552,30 +713,33 @@ std::string EncodeMainConfig() {
     w.Bool(NetmailOut != nullptr);
     if (NetmailOut)
         WriteArea(w, *NetmailOut);
-    w.Bytes += EncodeOptionsSection();
+    w.Bytes += EncodeOptionsSection(w.Texts);
     return std::move(w.Bytes);
 }
 
 void DecodeMainConfig(const std::string& bytes, const std::string& fileName) {
     ConfigReader r(bytes, fileName);
     TosserType = uint8_t(r.UInt32("tosser type"));
-    TosserConfig = r.Short("tosser configuration");
-    NodelistDir = r.Short("nodelist directory");
-    NodelistMasks = r.List("nodelist masks");
-    Origins = r.List("origins");
-    NetmailFlag = r.Short("netmail flag");
-    EchoLog = r.Short("echo-scan log");
+    r.ShortPath(TosserConfig, "tosser configuration");
+    r.ShortPath(NodelistDir, "nodelist directory");
+    r.List(NodelistMasks, "nodelist masks", true);
+    r.List(Origins, "origins");
+    r.ShortPath(NetmailFlag, "netmail flag");
+    r.ShortPath(EchoLog, "echo-scan log");
     AutoRescan = r.Int32("rescan interval");
     ConfirmExit = r.Bool("exit confirmation");
     CheckNickName = r.Bool("nickname check");
     for (size_t n = r.Count(kMinTemplateSize, "templates"); n > 0; --n) {
         auto t = std::make_unique<Template>();
-        t->Name = r.Short("template name");
-        t->Lines = r.List("template lines");
+        r.Short(t->Name, "template name");
+        r.List(t->Lines, "template lines");
         Templates.push_back(std::move(t));
     }
-    for (size_t n = r.Count(kMinAddrSize, "addresses"); n > 0; --n)
-        Akas.push_back(std::make_unique<FtnAddr>(r.Addr("address")));
+    for (size_t n = r.Count(kMinAddrSize, "addresses"); n > 0; --n) {
+        auto a = std::make_unique<FtnAddr>();
+        r.Addr(*a, "address");
+        Akas.push_back(std::move(a));
+    }
     for (size_t n = r.Count(kMinAreaSize, "areas"); n > 0; --n)
         Areas.push_back(ReadArea(r));
     for (size_t n = r.Count(kMinUserSize, "users"); n > 0; --n)
@@ -585,6 +749,7 @@ void DecodeMainConfig(const std::string& bytes, const std::string& fileName) {
     // The layout ends here; what follows is the extension section or bytes that a reader
     // of the layout alone has always ignored.
     DecodeOptionsSection(bytes.substr(r.Offset()));
+    r.ApplyTexts(TakeStoredOptions(kTextKeyPrefix));
 }
 
 std::string EncodeAddressBook() {
@@ -606,6 +771,11 @@ std::string EncodeAddressBook() {
         for (auto* s : {&c->CompCity, &c->CompState, &c->CompZIP, &c->CompCountry, &c->CompWeb})
             w.Long(*s);
     }
+    if (!w.Texts.empty()) {
+        w.Bytes += kTextsMarker;
+        for (const auto& [key, value] : w.Texts)
+            w.Bytes += key + "=" + value + "\n";
+    }
     return std::move(w.Bytes);
 }
 
@@ -613,22 +783,25 @@ void DecodeAddressBook(const std::string& bytes, const std::string& fileName) {
     ConfigReader r(bytes, fileName);
     for (size_t n = r.Count(kMinContactSize, "contacts"); n > 0; --n) {
         auto c = std::make_unique<Contact>();
-        c->FidoAddr = r.Addr("contact address");
+        r.Addr(c->FidoAddr, "contact address");
         for (auto* s : {&c->FirstName, &c->MiddleName, &c->LastName, &c->NikName})
-            *s = r.Long("contact name");
-        c->EMails = r.List("contact e-mails");
+            r.Long(*s, "contact name");
+        r.List(c->EMails, "contact e-mails");
         c->BirthDay = r.Double("contact birthday");
         for (auto* s : {&c->VoicePhone, &c->FaxPhone, &c->DataPhone, &c->BBSName, &c->WebPage})
-            *s = r.Long("contact text");
-        c->StreetAddr = r.List("contact street");
+            r.Long(*s, "contact text");
+        r.List(c->StreetAddr, "contact street");
         for (auto* s : {&c->City, &c->State, &c->ZIP, &c->Country, &c->CompName, &c->JobTitle,
                         &c->Dep, &c->CompVoice, &c->CompFax})
-            *s = r.Long("contact text");
-        c->CompStrAddr = r.List("company street");
+            r.Long(*s, "contact text");
+        r.List(c->CompStrAddr, "company street");
         for (auto* s : {&c->CompCity, &c->CompState, &c->CompZIP, &c->CompCountry, &c->CompWeb})
-            *s = r.Long("contact text");
+            r.Long(*s, "contact text");
         AddressBook.push_back(std::move(c));
     }
+    // The layout ends here; what follows is the texts section or bytes that a reader of the
+    // layout alone has always ignored.
+    r.ApplyTexts(ReadTextsSection(bytes.substr(r.Offset())));
 }
 
 void ResetConfig() {

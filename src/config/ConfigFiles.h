@@ -2,7 +2,9 @@
 // configuration: reset, load, save, release.
 //
 // Both files are little-endian, with no signature, no version and no padding:
-//   string       int32 n, then n bytes of text (no terminator)
+//   string       int32 n, then n bytes of text in CP1251 (no terminator); a path (the strings
+//                TosserConfig, NodelistDir, NodelistMasks, NetmailFlag, EchoLog and the Path
+//                of an area record) holds the file system's bytes as they are, no charset
 //   string list  int32 count, then that many strings
 //   bool         one byte, 0x00 false, 0xFF true (any non-zero byte reads as true)
 //   ref          int32 position in a list the file delivered before, -1 for none
@@ -36,7 +38,28 @@
 //   FaxPhone, DataPhone, BBSName, WebPage; list StreetAddr; strings City, State, ZIP,
 //   Country, CompName, JobTitle, Dep, CompVoice, CompFax; list CompStrAddr; strings
 //   CompCity, CompState, CompZIP, CompCountry, CompWeb                      (>= 124 bytes)
-// An empty address book is 4 zero bytes.
+//   then the texts section, when there is one (below)
+// An empty address book is 4 zero bytes. Bytes after the last contact that do not start the
+// texts section are ignored.
+//
+// Texts CP1251 cannot hold. The strings of both files are CP1251, the texts in memory UTF-8:
+// a string is stored as its best fit in CP1251 (EncodeText: a letter without its accent, else
+// '?'), so that a reader of the layout alone still reads a sensible text, and when that is not
+// the text itself, the text follows in full as a line
+//   "text." N "=" value LF
+// where N (decimal) numbers the strings of the file from 0 in the order the layout stores
+// them (paths and the strings of lists and addresses included, references and other fields
+// not; a path never has such a line), and value is the UTF-8 text with "\" written "\\",
+// CR "\r" and LF "\n". A short string holds at most 255 characters; its line holds those.
+// On reading, such a line replaces string N only when the best fit of its text is what the
+// record holds: a string another writer changed since keeps that writer's text, and lines
+// that fit nothing are dropped.
+// - "runelit.cfg": the lines stand in its extension section among the options (Options.h),
+//   after them; a reader that does not know them keeps them as options of a newer version.
+// - "ftnaddrs.cfg": the lines follow the last contact in a section of their own,
+//   kTextsMarker then the lines, read as leniently as the options section (CR before LF
+//   dropped, empty lines, lines starting with "#" and lines without "=" skipped); a reader
+//   of the layout alone ignores it.
 #pragma once
 
 #include <cstddef>
@@ -47,6 +70,8 @@ inline constexpr const char* kAddressBookName = "ftnaddrs.cfg";
 /// Appended to the name of a configuration file that could not be loaded when it is kept
 /// aside; a later one gets ".damaged.1", ".damaged.2" and so on, never replacing one.
 inline constexpr const char* kDamagedSuffix = ".damaged";
+/// Starts the texts section of "ftnaddrs.cfg".
+inline constexpr const char kTextsMarker[] = "\n[runel-texts]\n";
 /// Folders nested deeper than this in a stored area tree mark the file as damaged.
 constexpr int kMaxFolderDepth = 256;
 
@@ -92,11 +117,16 @@ bool ConfigChangedInMemory();
 /// Releases every configuration object: what ResetConfig empties, with LoadedNodeIndex.
 void FreeConfig();
 
+/// The first 255 characters of `text`: what a short string of the records keeps.
+std::string ShortText(const std::string& text);
+
 /// The bytes of "runelit.cfg" for the configuration in memory. A reference to an object
-/// that is not in its list is written as -1; short strings are written cut to 255 bytes.
+/// that is not in its list is written as -1; short strings are written cut to 255
+/// characters (ShortText).
 std::string EncodeMainConfig();
 /// Loads the bytes of "runelit.cfg" into the (empty) configuration, appending every object
-/// to its list as soon as it is complete. Short strings are cut to 255 bytes; references
+/// to its list as soon as it is complete; texts become UTF-8, the full texts of the extension
+/// section taking the place of their best fits. Short strings are cut to 255 bytes; references
 /// that do not resolve become none; area entries of trees without an area are dropped.
 /// Raises EReadError naming `fileName` and the offset when the bytes end early or hold a
 /// negative or impossible count or length; what was appended before stays.
@@ -104,8 +134,9 @@ void DecodeMainConfig(const std::string& bytes, const std::string& fileName = kM
 
 /// The bytes of "ftnaddrs.cfg" for AddressBook.
 std::string EncodeAddressBook();
-/// Appends the contacts of the bytes of "ftnaddrs.cfg" to AddressBook. Texts keep their
-/// full length (domains excepted: 255). Raises EReadError as DecodeMainConfig does.
+/// Appends the contacts of the bytes of "ftnaddrs.cfg" to AddressBook, texts in UTF-8 as
+/// DecodeMainConfig reads them. Texts keep their full length (domains excepted: 255). Raises
+/// EReadError as DecodeMainConfig does.
 void DecodeAddressBook(const std::string& bytes, const std::string& fileName = kAddressBookName);
 
 /// Replaces `path` by a file holding `bytes`: a temporary file in the same directory is

@@ -5,19 +5,94 @@
 #include <vector>
 
 #include "config/Config.h"
+#include "model/Charset.h"
 #include "model/Errors.h"
 
 namespace {
 
-/// A yes/no option this version knows and keeps in a global of the configuration.
+/// An option this version knows: a yes/no option kept in a global of the configuration, or
+/// the program's charset.
 struct KnownOption {
     const char* Name;
-    bool* Value;
-    bool Default;
+    /// The current value as written ("yes"/"no", the charset's name).
+    std::string (*Get)();
+    /// Takes a value the user typed (not empty); raises EConvertError, changing nothing,
+    /// for one the option does not accept.
+    void (*Set)(const std::string& text);
+    /// Takes a value read from the file; one this version cannot read is handled as the
+    /// option documents it.
+    void (*Read)(const std::string& text);
+    void (*Reset)();
+    bool (*IsDefault)();
+    /// Written with every section, not only when it differs from its default.
+    bool AlwaysWritten;
+    /// What the option accepts, for the messages.
+    const char* Accepts;
 };
 
+std::string Quoted(const std::string& text);
+bool ParseYesNo(const std::string& text, bool& value);
+
+const char kYesNoWords[] = "yes or no; on/off, true/false and 1/0 also do";
+
+/// The charset option's value: a canonical name, or the text read from a file when it
+/// names no charset this version knows (kept so that it is written back as it was).
+std::string CharsetValue;
+/// The reply option's value.
+bool ReplyInOriginal = true;
+
+/// The canonical name of a charset Runel converts; empty for any other name.
+std::string KnownCharset(const std::string& name) {
+    const std::string canonical = CanonicalCharsetName(name);
+    for (const std::string& known : KnownCharsets())
+        if (known == canonical)
+            return canonical;
+    return std::string();
+}
+
+bool TakeYesNo(const char* name, const std::string& text) {
+    bool value = false;
+    if (!ParseYesNo(text, value))
+        throw EConvertError(std::string(name) + ": " + Quoted(text) +
+                            " is not yes or no (on/off, " + "true/false and 1/0 also do)");
+    return value;
+}
+
 const KnownOption kKnownOptions[] = {
-    {"FixLookalikes", &ReplaceLookalikes, false},
+    {"FixLookalikes", [] { return std::string(ReplaceLookalikes ? "yes" : "no"); },
+     [](const std::string& text) { ReplaceLookalikes = TakeYesNo("FixLookalikes", text); },
+     // A value this version cannot read leaves the option at its default; the line is then
+     // written back with that value.
+     [](const std::string& text) {
+         bool value = false;
+         ReplaceLookalikes = ParseYesNo(text, value) && value;
+     },
+     [] { ReplaceLookalikes = false; }, [] { return !ReplaceLookalikes; }, true, kYesNoWords},
+    {"Charset",
+     [] { return CharsetValue.empty() ? std::string(kProgramDefaultCharset) : CharsetValue; },
+     [](const std::string& text) {
+         const std::string canonical = KnownCharset(text);
+         if (canonical.empty())
+             throw EConvertError("Charset: " + Quoted(text) + " is not a charset Runel knows");
+         CharsetValue = canonical == kProgramDefaultCharset ? std::string() : canonical;
+     },
+     // A name this version does not know (one of a newer version) is kept as it was read
+     // and written back; the program reads and writes in CP866 meanwhile.
+     [](const std::string& text) {
+         const std::string canonical = KnownCharset(text);
+         CharsetValue = canonical.empty()                     ? text
+                        : canonical == kProgramDefaultCharset ? std::string()
+                                                              : canonical;
+     },
+     [] { CharsetValue.clear(); }, [] { return CharsetValue.empty(); }, false,
+     "a charset name such as CP866, CP1251, KOI8-R, LATIN-1 or UTF-8"},
+    {"ReplyInOriginalCharset", [] { return std::string(ReplyInOriginal ? "yes" : "no"); },
+     [](const std::string& text) { ReplyInOriginal = TakeYesNo("ReplyInOriginalCharset", text); },
+     [](const std::string& text) {
+         bool value = true;
+         ReplyInOriginal = !ParseYesNo(text, value) || value;
+     },
+     [] { ReplyInOriginal = true; }, [] { return ReplyInOriginal; }, false, kYesNoWords},
 };
 
 /// Every option that is no known option, keyed as in the file, in the order first seen.
@@ -72,19 +147,14 @@ bool ParseYesNo(const std::string& text, bool& value) {
 }
 
 void SetKnown(const KnownOption& option, const std::string& text) {
-    if (text.empty()) {
-        *option.Value = option.Default;
-        return;
-    }
-    bool value = false;
-    if (!ParseYesNo(text, value))
-        throw EConvertError(std::string(option.Name) + ": " + Quoted(text) +
-                            " is not yes or no (on/off, true/false and 1/0 also do)");
-    *option.Value = value;
+    if (text.empty())
+        option.Reset();
+    else
+        option.Set(text);
 }
 
 std::string AreaKey(const std::string& tag, const std::string& name) {
-    return "area." + AnsiToUtf8(tag) + "." + name;
+    return "area." + tag + "." + name;
 }
 
 /// Sets the stored option `key`; an empty value removes it unless `keepEmpty` (a line of a
@@ -115,7 +185,7 @@ std::string Stored(const std::string& key) {
 
 std::string GetOption(const std::string& name) {
     if (const KnownOption* option = FindKnown(name, false))
-        return *option->Value ? "yes" : "no";
+        return option->Get();
     return Stored(name);
 }
 
@@ -154,8 +224,8 @@ void SetOptionFromText(const std::string& name, const std::string& text) {
         throw EConvertError("unknown option " + Quoted(name) + " (known options: " + known + ")");
     }
     if (text.empty())
-        throw EConvertError(std::string(option->Name) +
-                            ": a value is needed (yes or no; on/off, true/false and 1/0 also do)");
+        throw EConvertError(std::string(option->Name) + ": a value is needed (" + option->Accepts +
+                            ")");
     SetKnown(*option, text);
 }
 
@@ -168,22 +238,35 @@ StringList KnownOptionNames() {
 
 void ClearOptions() {
     for (const auto& option : kKnownOptions)
-        *option.Value = option.Default;
+        option.Reset();
     StoredOptions.clear();
 }
 
-std::string EncodeOptionsSection() {
-    bool needed = !StoredOptions.empty();
+std::string EncodeOptionsSection(const std::vector<std::pair<std::string, std::string>>& extra) {
+    bool needed = !StoredOptions.empty() || !extra.empty();
     for (const auto& option : kKnownOptions)
-        needed = needed || *option.Value != option.Default;
+        needed = needed || !option.IsDefault();
     if (!needed)
         return std::string();
     std::string out = kOptionsMarker;
     for (const auto& option : kKnownOptions)
-        out += std::string(option.Name) + "=" + (*option.Value ? "yes" : "no") + "\n";
+        if (option.AlwaysWritten || !option.IsDefault())
+            out += std::string(option.Name) + "=" + option.Get() + "\n";
     for (const auto& [key, value] : StoredOptions)
         out += key + "=" + value + "\n";
+    for (const auto& [key, value] : extra)
+        out += key + "=" + value + "\n";
     return out;
+}
+
+std::vector<std::pair<std::string, std::string>> TakeStoredOptions(const std::string& prefix) {
+    std::vector<std::pair<std::string, std::string>> taken;
+    std::vector<std::pair<std::string, std::string>> kept;
+    for (auto& entry : StoredOptions)
+        (entry.first.compare(0, prefix.size(), prefix) == 0 ? taken : kept)
+            .push_back(std::move(entry));
+    StoredOptions = std::move(kept);
+    return taken;
 }
 
 void DecodeOptionsSection(const std::string& trailing) {
@@ -206,11 +289,7 @@ void DecodeOptionsSection(const std::string& trailing) {
         const std::string key = line.substr(0, eq);
         const std::string value = line.substr(eq + 1);
         if (const KnownOption* option = FindKnown(key, false)) {
-            // A value this version cannot read leaves the option at its default; the line
-            // is then written back with that value.
-            bool parsed = option->Default;
-            if (ParseYesNo(value, parsed))
-                *option->Value = parsed;
+            option->Read(value);
             continue;
         }
         Store(key, value, true);

@@ -20,11 +20,23 @@
 // A line without "=" is dropped. A key seen twice keeps its last value. Lines of keys this
 // version does not know are written back as they were read, in their order.
 //
-// Global options this version knows:
-//   FixLookalikes=yes|no   ReplaceLookalikes ("Replace look-alike letters"), default no
+// Keys starting with "text." hold the texts of the layout's records that CP1251 cannot hold
+// (ConfigFiles.h); they are no options and never reach the functions below.
+//
+// Global options this version knows, written first, in this order:
+//   FixLookalikes=yes|no            ReplaceLookalikes ("Replace look-alike letters"), default
+//                                   no; written with every section
+//   Charset=NAME                    the program's charset (Charsets.h), default CP866; written
+//                                   when it is another. A name this version does not know is
+//                                   kept as read and written back, and CP866 is used.
+//   ReplyInOriginalCharset=yes|no   a reply keeps the charset of the message it answers,
+//                                   default yes; written when it is no
+// A yes/no value this version cannot read leaves its option at the default.
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "model/TextUtils.h"
 
@@ -32,7 +44,8 @@
 inline constexpr const char kOptionsMarker[] = "\n[runel-options]\n";
 
 /// The value of the global option `name`: the current value of a known option ("yes" or
-/// "no" for FixLookalikes), the stored text of any other, empty when it is not set.
+/// "no" for a yes/no option, the charset's canonical name for Charset, "CP866" when it is
+/// not set), the stored text of any other, empty when it is not set.
 std::string GetOption(const std::string& name);
 /// Sets the global option `name` to `value` (UTF-8); an empty value removes it (a known
 /// option goes back to its default). A known option takes its value as SetOptionFromText
@@ -49,7 +62,8 @@ std::string GetAreaOption(const std::string& tag, const std::string& name);
 void SetAreaOption(const std::string& tag, const std::string& name, const std::string& value);
 
 /// Sets the known global option `name` (letter case ignored) from a text typed by the
-/// user: a yes/no option accepts yes, no, on, off, true, false, 1 and 0 in any letter case.
+/// user: a yes/no option accepts yes, no, on, off, true, false, 1 and 0 in any letter case;
+/// Charset a name Runel converts (CanonicalCharsetName, KnownCharsets), stored canonical.
 /// Raises EConvertError, changing nothing, for an unknown name or a text the option does
 /// not accept; the message quotes the input with its control bytes escaped.
 void SetOptionFromText(const std::string& name, const std::string& text);
@@ -57,13 +71,18 @@ void SetOptionFromText(const std::string& name, const std::string& text);
 /// The names of the global options this version knows, in the order they are written.
 StringList KnownOptionNames();
 
-/// Sets every known option to its default (ReplaceLookalikes false) and forgets every other
-/// option.
+/// Sets every known option to its default (ReplaceLookalikes false, Charset CP866,
+/// ReplyInOriginalCharset yes) and forgets every other option.
 void ClearOptions();
 
-/// The extension section of the options in memory; empty when every known option has its
-/// default and no other option is set.
-std::string EncodeOptionsSection();
+/// The extension section of the options in memory, followed by the lines `extra` (key and
+/// value, written as given); empty when every known option has its default, no other option
+/// is set and `extra` is empty.
+std::string
+EncodeOptionsSection(const std::vector<std::pair<std::string, std::string>>& extra = {});
+/// Removes and returns the stored lines (key and value) whose keys start with `prefix`, in
+/// their order: lines that the file's reader handles itself.
+std::vector<std::pair<std::string, std::string>> TakeStoredOptions(const std::string& prefix);
 /// Takes the options from `trailing`, the bytes of "runelit.cfg" after its layout: a text
 /// starting with kOptionsMarker sets the options it holds (on top of those in memory); any
 /// other text is ignored, as a reader of the layout alone ignores it. Never raises.

@@ -13,10 +13,13 @@
 #include <map>
 #include <memory>
 
+#include "config/Charsets.h"
+#include "config/ConfigFiles.h"
 #include "config/Profiles.h"
 #include "model/Errors.h"
 #include "model/FtnAddr.h"
 #include "model/TextUtils.h"
+#include "model/Utf8.h"
 
 namespace {
 
@@ -175,7 +178,7 @@ public:
     }
 
     void Apply(const AreaDef& def) {
-        Area* echo = FindAreaByName(ShortStr(def.Tag));
+        Area* echo = FindAreaByName(ShortText(def.Tag));
         if (echo) {
             echo->Path = def.Path;
             echo->AreaType = def.AreaType;
@@ -195,8 +198,8 @@ public:
         } else {
             auto created = std::make_unique<Area>();
             echo = created.get();
-            echo->Name = ShortStr(def.Tag);
-            echo->Tag = ShortStr(def.Tag);
+            echo->Name = ShortText(def.Tag);
+            echo->Tag = ShortText(def.Tag);
             echo->Path = def.Path;
             echo->AreaType = def.AreaType;
             echo->BaseType = def.BaseType;
@@ -252,9 +255,11 @@ public:
             return false;
         ++FilesRead_;
         Open_.push_back(CanonicalKey(path));
+        Utf8_.push_back(IsValidUtf8(text));
         const std::vector<std::string> lines = SplitLines(text);
         for (size_t n = 0; n < lines.size(); ++n)
             Line(path, int(n) + 1, lines[n]);
+        Utf8_.pop_back();
         Open_.pop_back();
         return true;
     }
@@ -263,6 +268,13 @@ protected:
     ImportResult& Result_;
 
     virtual void Line(const std::string& file, int lineNo, const std::string& raw) = 0;
+
+    /// A text of the file being read (a tag, a name) in UTF-8: as it is when the file is
+    /// valid UTF-8, else read as CP866 (DecodeForeignText). Paths are no texts: they stay the
+    /// file system's bytes.
+    std::string Text(const std::string& raw) const {
+        return Utf8_.empty() || Utf8_.back() ? raw : DecodeForeignText(raw);
+    }
 
     void Note(const std::string& file, int line, const std::string& text) {
         Result_.Notes.push_back(Where(file, line) + text);
@@ -319,6 +331,7 @@ protected:
 
 private:
     std::vector<std::string> Open_; ///< the files being read, outermost first
+    std::vector<bool> Utf8_;        ///< for each of them: whether it is valid UTF-8
     size_t FilesRead_ = 0;
 
     static std::string CanonicalKey(const std::string& path) {
@@ -378,7 +391,7 @@ private:
             while (i < line.size() && !IsBlank(line[i]))
                 ++i;
         }
-        const std::string tag = NextToken(line, i);
+        const std::string tag = Text(NextToken(line, i));
         std::string path = NextToken(line, i);
         if (tag.empty()) {
             skip(tag, "no area tag");
@@ -590,7 +603,7 @@ private:
                 Settings_.NodelistDir = Unquote(rest);
         } else if (EqualsNoCase(keyword, "Sysop")) {
             if (Settings_.Sysop.empty())
-                Settings_.Sysop = Unquote(rest);
+                Settings_.Sysop = Text(Unquote(rest));
         } else if (EqualsNoCase(keyword, "Address")) {
             TakeAddresses(file, lineNo, Words(rest));
         } else if (EqualsNoCase(keyword, "EchoArea")) {
@@ -633,7 +646,7 @@ private:
             skip("", "no area tag");
             return;
         }
-        const std::string& tag = words[0];
+        const std::string tag = Text(words[0]);
         if (words.size() < 2) {
             skip(tag, "no path");
             return;
@@ -738,8 +751,8 @@ void TakeOverSystemSettings(const SystemSettings& found, ImportResult& result) {
         if (found.HasNetmail) {
             const AreaDef& def = found.Netmail;
             auto out = std::make_unique<Area>();
-            out->Name = ShortStr(def.Tag);
-            out->Tag = ShortStr(def.Tag);
+            out->Name = ShortText(def.Tag);
+            out->Tag = ShortText(def.Tag);
             out->Path = def.Path;
             out->AreaType = kAreaNetmail;
             out->BaseType = def.BaseType;
@@ -753,7 +766,7 @@ void TakeOverSystemSettings(const SystemSettings& found, ImportResult& result) {
         }
     }
     if (!found.Sysop.empty()) {
-        result.SysopName = ShortStr(found.Sysop);
+        result.SysopName = ShortText(found.Sysop);
         taken("Sysop", result.SysopName);
     }
 }
@@ -821,7 +834,7 @@ Profile* AddSysopProfile(const std::string& sysopName) {
     if (!Users.empty() || Trim(sysopName).empty())
         return nullptr;
     auto user = std::make_unique<Profile>();
-    user->UserName = ShortStr(sysopName);
+    user->UserName = ShortText(sysopName);
     user->UserId = ProposeUserId();
     Users.push_back(std::move(user));
     return Users.back().get();

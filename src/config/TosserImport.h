@@ -1,7 +1,11 @@
 // Import of the area definitions of a tosser's configuration file into Areas: the classic
 // Squish configuration (TosserType 0) and the Husky fidoconfig (TosserType 2). Both follow
 // their include lines ("Include FILE", "include FILE"; a relative name is taken from the
-// including file's directory) up to 64 levels deep.
+// including file's directory) up to 64 levels deep. The texts taken from a file (area tags,
+// the sysop's name) are read as DecodeForeignText reads them (Charsets.h): as they are when
+// the whole file is valid UTF-8 (ASCII is), else as CP866; each included file is judged on
+// its own. Paths (of areas, includes, the log, the nodelist directory) stay the file
+// system's bytes, as the tosser opens them.
 #pragma once
 
 #include <cstdint>
@@ -60,8 +64,8 @@ struct ImportResult {
 };
 
 /// Every text of the result that quotes the file (Message, Notes, Warnings, the Reason of a
-/// skip) has its control bytes escaped (EscapeControlBytes); the File and Tag fields of a
-/// skip hold the bytes as they are.
+/// skip) has its control bytes escaped (EscapeControlBytes); the File field of a skip holds
+/// the bytes as they are, its Tag the tag as an area would get it.
 ///
 /// Synchronises Areas with the tosser configuration `fileName` of kind `tosserType`:
 /// the areas it names are created or updated (their base objects re-created), the own
@@ -93,7 +97,7 @@ ImportResult ImportTosserAreas(uint8_t tosserType, const std::string& fileName,
 void StoreTosserChoice(uint8_t tosserType, const std::string& fileName);
 
 /// Makes the first profile from an import's sysop name: when Users is empty and `sysopName`
-/// is not blank, appends a profile named so (cut to 255) with UserId ProposeUserId() and
+/// is not blank, appends a profile named so (cut to 255 characters) with UserId ProposeUserId() and
 /// returns it; otherwise returns null and changes nothing.
 Profile* AddSysopProfile(const std::string& sysopName);
 

@@ -4,6 +4,7 @@
 #include "model/Errors.h"
 #include "model/MessageBase.h"
 #include "model/Stream.h"
+#include "model/Utf8.h"
 
 namespace {
 
@@ -138,6 +139,9 @@ void Message::DecodeAddresses() {
 void Message::Assign(const Message& source) {
     if (&source == this)
         return;
+    Charset = source.Charset;
+    ReadCharset_ = source.ReadCharset_;
+    Stored_ = source.Stored_;
     FromName = source.FromName;
     ToName = source.ToName;
     FromAddr = source.FromAddr;
@@ -181,15 +185,125 @@ void Message::LoadFrom(int level, size_t headerSize) {
     Base->CloseMessageStream(stream);
 }
 
+void Message::LoadInCharset(const std::string& charset) {
+    std::lock_guard<std::recursive_mutex> lock(Guard);
+    UserCharset = charset;
+    LoadLevel = 0;
+    Load(2);
+}
+
+std::string Message::ShortText(const std::string& s) {
+    if (s.size() <= kShortStringMax)
+        return s;
+    return s.substr(0, Utf8PrefixBytes(s, kShortStringMax));
+}
+
+std::string Message::WriteCharset() const {
+    if (!Charset.empty())
+        return Charset;
+    if (Base != nullptr && !Base->DefaultCharset.empty())
+        return Base->DefaultCharset;
+    return kProgramDefaultCharset;
+}
+
+CharsetHints Message::BaseCharsetHints() const {
+    CharsetHints hints;
+    hints.UserChoice = UserCharset;
+    if (Base != nullptr)
+        hints.AreaDefault = Base->DefaultCharset;
+    return hints;
+}
+
+void Message::ChooseReadCharset(const CharsetHints& hints) {
+    // The messages of an area nearly all give the same hints: the last choice of this thread
+    // is reused for them, which keeps opening a large area cheap.
+    thread_local CharsetHints lastHints;
+    thread_local CharsetChoice lastChoice;
+    thread_local bool lastAscii = true;
+    thread_local bool valid = false;
+    if (!valid || hints.UserChoice != lastHints.UserChoice ||
+        hints.CodePage != lastHints.CodePage || hints.Chrs != lastHints.Chrs ||
+        hints.AreaDefault != lastHints.AreaDefault ||
+        hints.ProgramDefault != lastHints.ProgramDefault) {
+        lastChoice = ChooseCharset(hints);
+        lastHints = hints;
+        lastAscii = IsAsciiCompatible(lastChoice.Name);
+        valid = true;
+    }
+    AsciiReads_ = lastAscii;
+    Charset = lastChoice.Name;
+    UnknownCharset = lastChoice.Unknown;
+}
+
+namespace {
+
+bool IsAscii(std::string_view s) {
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+constexpr uint8_t kHeaderPart = 3;
+
+} // namespace
+
+void Message::DropPieces(bool text) {
+    std::erase_if(Stored_, [text](const StoredPiece& p) { return (p.Part < kHeaderPart) == text; });
+}
+
+void Message::DecodeLine(std::string& line, uint8_t part, uint32_t index) {
+    // Most lines are ASCII, which reads as it stands in every charset but the national sets.
+    if (AsciiReads_ && IsAscii(line))
+        return;
+    std::string text = DecodeText(line, Charset);
+    if (!RoundTrips(line, Charset))
+        Stored_.push_back(StoredPiece{part, index, text, std::move(line)});
+    line = std::move(text);
+}
+
+void Message::DecodeHeaderFields(std::string_view from, std::string_view to,
+                                 std::string_view subject) {
+    DropPieces(false);
+    ReadCharset_ = Charset;
+    const std::string_view fields[3] = {from, to, subject};
+    std::string* targets[3] = {&FromName, &ToName, &Subject};
+    for (uint8_t k = 0; k < 3; ++k) {
+        std::string value(fields[k]);
+        DecodeLine(value, static_cast<uint8_t>(kHeaderPart + k), 0);
+        *targets[k] = std::move(value);
+    }
+}
+
+std::string Message::Encode(const std::string& text, uint8_t part, uint32_t index,
+                            const std::string& charset) const {
+    if (charset == ReadCharset_)
+        for (const StoredPiece& p : Stored_)
+            if (p.Part == part && p.Index == index && p.Text == text)
+                return p.Bytes;
+    if (IsAscii(text) && IsAsciiCompatible(charset))
+        return text;
+    return EncodeText(text, charset);
+}
+
+std::string Message::StoredField(HeaderField field) const {
+    const std::string* values[3] = {&FromName, &ToName, &Subject};
+    const auto k = static_cast<uint8_t>(field);
+    return Encode(*values[k], static_cast<uint8_t>(kHeaderPart + k), 0, WriteCharset());
+}
+
 void Message::BeginText() {
+    DropPieces(true);
     Kludges.clear();
     Body.clear();
     Tail.clear();
     TextStarted_ = false;
 }
 
-void Message::AddTextLine(const std::string& oemLine) {
-    std::string line = OemToAnsiText(oemLine);
+void Message::AddTextLine(const std::string& storedLine) {
+    // Control lines and SEEN-BY lines are told apart by ASCII bytes, the same in every
+    // charset a message is stored in.
+    std::string line = storedLine;
     if (!line.empty() && line[0] == '\x01') {
         (TextStarted_ ? Tail : Kludges).push_back(std::move(line));
         return;
@@ -201,18 +315,39 @@ void Message::AddTextLine(const std::string& oemLine) {
         Body.push_back(std::move(line));
 }
 
+bool Message::EndText() {
+    CharsetHints hints = BaseCharsetHints();
+    FindCharsetKludges(Kludges, hints);
+    ChooseReadCharset(hints);
+    const bool changed = Charset != ReadCharset_;
+    if (changed) {
+        // The header's pieces were read in the other charset: the caller decodes it again.
+        DropPieces(false);
+        ReadCharset_ = Charset;
+    }
+    StringList* lists[3] = {&Kludges, &Body, &Tail};
+    for (uint8_t part = 0; part < 3; ++part) {
+        StringList& list = *lists[part];
+        for (size_t i = 0; i < list.size(); ++i)
+            DecodeLine(list[i], part, static_cast<uint32_t>(i));
+    }
+    return changed;
+}
+
 StringList Message::PrepareLinesForWriting() {
     while (!Body.empty() && IsBlankLine(Body.back()))
         Body.pop_back();
+    const std::string charset = WriteCharset();
     StringList lines;
     lines.reserve(Kludges.size() + Body.size() + Tail.size());
-    for (const std::string& line : Kludges)
-        lines.push_back(AnsiToOemText(line));
+    for (size_t i = 0; i < Kludges.size(); ++i)
+        lines.push_back(Encode(Kludges[i], 0, static_cast<uint32_t>(i), charset));
     // The look-alike letters change what the user typed, so they are the user's choice, and
     // only in the text: a kludge or a SEEN-BY line holds no Cyrillic letters of its own.
-    for (const std::string& line : Body)
-        lines.push_back(AnsiToOemText(ReplaceLookalikes ? FixLookalikes(line) : line));
-    for (const std::string& line : Tail)
-        lines.push_back(AnsiToOemText(line));
+    for (size_t i = 0; i < Body.size(); ++i)
+        lines.push_back(Encode(ReplaceLookalikes ? FixLookalikes(Body[i]) : Body[i], 1,
+                               static_cast<uint32_t>(i), charset));
+    for (size_t i = 0; i < Tail.size(); ++i)
+        lines.push_back(Encode(Tail[i], 2, static_cast<uint32_t>(i), charset));
     return lines;
 }

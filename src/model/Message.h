@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "model/Charset.h"
 #include "model/DateTime.h"
 #include "model/FtnAddr.h"
 #include "model/TextUtils.h"
@@ -32,6 +35,9 @@ enum : uint16_t {
     kAttrIsReceipt = 0x8000,
 };
 
+/// The text fields of a stored message header.
+enum class HeaderField : uint8_t { FromName, ToName, Subject };
+
 class Message {
 public:
     /// An empty message of `base` (may be null): both addresses unknown, Attr the area's
@@ -41,9 +47,9 @@ public:
     Message(const Message&) = delete;
     Message& operator=(const Message&) = delete;
 
-    std::string Subject;  ///< ANSI, at most 255 bytes
-    std::string ToName;   ///< ANSI, at most 255 bytes
-    std::string FromName; ///< ANSI, at most 255 bytes
+    std::string Subject;  ///< UTF-8, at most 255 bytes
+    std::string ToName;   ///< UTF-8, at most 255 bytes
+    std::string FromName; ///< UTF-8, at most 255 bytes
     FtnAddr FromAddr;
     FtnAddr ToAddr;
     uint16_t Attr = 0;
@@ -59,11 +65,29 @@ public:
     /// stands there ("2:5020/2 6a1b0002"); the send kludges copy it into REPLY. Empty for a new
     /// message, a forward and every stored message. Neither stored nor copied by Assign.
     std::string ReplyMsgId;
+    /// The charset (canonical name) the stored bytes were read in; for a message being written,
+    /// the charset it is to be stored in (empty: the area's). Header fields, kludges, text and
+    /// tail are all UTF-8 in memory.
+    std::string Charset;
+    /// The CHRS or CODEPAGE name of the stored message when Runel did not know it (the text
+    /// was then read in the area's charset); empty otherwise.
+    std::string UnknownCharset;
+    /// The reader's choice of charset for this message, over every kludge; empty when none.
+    std::string UserCharset;
 
-    /// The property setters: plain stores, texts cut to 255 bytes.
-    void SetSubject(const std::string& s) { Subject = ShortStr(s); }
-    void SetToName(const std::string& s) { ToName = ShortStr(s); }
-    void SetFromName(const std::string& s) { FromName = ShortStr(s); }
+    /// The property setters: plain stores, texts cut to 255 bytes on whole characters.
+    void SetSubject(const std::string& s) { Subject = ShortText(s); }
+    void SetToName(const std::string& s) { ToName = ShortText(s); }
+    void SetFromName(const std::string& s) { FromName = ShortText(s); }
+    /// `s` cut to at most 255 bytes of whole UTF-8 characters.
+    static std::string ShortText(const std::string& s);
+
+    /// The charset the message is stored in: Charset, else the base's DefaultCharset, else
+    /// kProgramDefaultCharset (canonical).
+    std::string WriteCharset() const;
+    /// The bytes a header field is stored as, in WriteCharset(): the bytes it was read from
+    /// while the field and the charset are as read, else the field encoded (best fit).
+    std::string StoredField(HeaderField field) const;
 
     /// The value of the first kludge whose name starts with `name` (ASCII case ignored),
     /// trimmed of blanks and control characters; empty when none.
@@ -74,7 +98,12 @@ public:
     /// Reads through the base until LoadLevel >= level (1 or 2). Read errors leave LoadLevel 0
     /// and are not passed on; a failure to open the stream is.
     virtual void Load(int level) = 0;
-    /// Copies the content (names, addresses, subject, dates, lists, Attr) of `source`.
+    /// Reads the message again, header and text, in `charset` (the reader's choice; empty:
+    /// as its kludges say). Nothing is written back.
+    void LoadInCharset(const std::string& charset);
+    /// Copies the content (names, addresses, subject, dates, lists, Attr, the charset and the
+    /// stored bytes read) of `source`, so that a copy of an unchanged message is stored in
+    /// exactly the bytes it was read from.
     virtual void Assign(const Message& source);
     virtual void Lock() { Guard.lock(); }
     virtual void Unlock() { Guard.unlock(); }
@@ -94,16 +123,51 @@ protected:
     void LoadFrom(int level, size_t headerSize);
 
 protected:
+    /// The hints every message starts from: the reader's choice (UserCharset) and the base's
+    /// DefaultCharset; the caller adds what the stored message says.
+    CharsetHints BaseCharsetHints() const;
+    /// Sets Charset and UnknownCharset by ChooseCharset(hints).
+    void ChooseReadCharset(const CharsetHints& hints);
+    /// Sets FromName, ToName and Subject from their stored bytes in Charset. The bytes of a
+    /// field that an encode would not give back (bytes invalid in the charset) are kept for
+    /// StoredField.
+    void DecodeHeaderFields(std::string_view from, std::string_view to, std::string_view subject);
+
     /// Splitting a stored text: clears the three lists; then AddTextLine for every line
-    /// read (OEM, without terminator); then the caller runs DecodeAddresses.
+    /// read (stored bytes, without terminator); then EndText, then the caller runs
+    /// DecodeAddresses.
     void BeginText();
-    void AddTextLine(const std::string& oemLine);
+    void AddTextLine(const std::string& storedLine);
+    /// Chooses the charset from BaseCharsetHints and the CODEPAGE/CHRS/CHARSET control lines
+    /// read, and decodes every line in it (keeping the bytes of lines an encode would not
+    /// give back). True when that charset is not the one the header fields were decoded in:
+    /// the caller then decodes them again from their stored bytes.
+    bool EndText();
 
     /// Deletes trailing blank Body lines, then returns Kludges, Body and Tail in order, each
-    /// line converted with AnsiToOemText; the Body lines pass through FixLookalikes first when
-    /// ReplaceLookalikes is on (the control lines and the Tail never do).
+    /// line in the bytes of WriteCharset() (a line still as read: the bytes read); the Body
+    /// lines pass through FixLookalikes first when ReplaceLookalikes is on (the control lines
+    /// and the Tail never do).
     StringList PrepareLinesForWriting();
 
 private:
+    /// A piece of the message whose stored bytes an encode of its text would not give back.
+    struct StoredPiece {
+        uint8_t Part;   ///< 0 Kludges, 1 Body, 2 Tail, 3 + HeaderField
+        uint32_t Index; ///< the line's position in its list
+        std::string Text;
+        std::string Bytes;
+    };
+    void DecodeLine(std::string& line, uint8_t part, uint32_t index);
+    std::string Encode(const std::string& text, uint8_t part, uint32_t index,
+                       const std::string& charset) const;
+    void DropPieces(bool text);
+
     bool TextStarted_ = false;
+    /// The charset the header fields (and, after EndText, the text) were decoded in: that of
+    /// Stored_.
+    std::string ReadCharset_;
+    /// Whether ASCII bytes read as they stand in the charset ChooseReadCharset chose.
+    bool AsciiReads_ = true;
+    std::vector<StoredPiece> Stored_;
 };

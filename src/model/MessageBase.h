@@ -56,6 +56,10 @@ public:
     /// The echo-scan log the tag of an echomail area goes to after a message was stored
     /// (not owned; null or blank: none). Set by whoever creates the base.
     const std::string* EchoScanLog = nullptr;
+    /// The charset a message without a charset kludge is read in: the area's, else the
+    /// program's (canonical name; empty reads as kProgramDefaultCharset). Set by whoever hands
+    /// the base out.
+    std::string DefaultCharset;
     bool Scanned = false;
     uint8_t LoadedLevel = 0;
     std::unique_ptr<::ScanThread> ScanThread;

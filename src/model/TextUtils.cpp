@@ -1,5 +1,7 @@
 #include "model/TextUtils.h"
 
+#include "model/Utf8.h"
+
 #include <array>
 #include <cstring>
 
@@ -80,7 +82,7 @@ constexpr char32_t kAnsiHigh[64] = {
     0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6,           0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB,
     0x0458, 0x0405, 0x0455, 0x0457};
 
-void AppendUtf8(std::string& out, char32_t cp) {
+void AppendUtf8Local(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
     } else if (cp < 0x800) {
@@ -156,10 +158,6 @@ bool IsBreakChar(unsigned char c) {
     }
 }
 
-bool IsQuoteLetter(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0xC0;
-}
-
 } // namespace
 
 std::string ShortStr(const std::string& s) {
@@ -206,13 +204,20 @@ std::string AnsiToOemText(const std::string& ansi) {
 
 bool ReplaceLookalikes = false;
 
-std::string FixLookalikes(const std::string& ansi) {
-    std::string out(ansi);
-    for (char& c : out) {
-        if (static_cast<unsigned char>(c) == 0xCD)
-            c = 'H';
-        else if (static_cast<unsigned char>(c) == 0xF0)
-            c = 'p';
+std::string FixLookalikes(const std::string& text) {
+    // Cyrillic capital EN (U+041D, D0 9D) and small ER (U+0440, D1 80) in UTF-8.
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (i + 1 < text.size() && text[i] == '\xD0' && text[i + 1] == '\x9D') {
+            out += 'H';
+            ++i;
+        } else if (i + 1 < text.size() && text[i] == '\xD1' && text[i + 1] == '\x80') {
+            out += 'p';
+            ++i;
+        } else {
+            out += text[i];
+        }
     }
     return out;
 }
@@ -242,7 +247,7 @@ std::string AnsiToUtf8(const std::string& ansi) {
     std::string out;
     out.reserve(ansi.size() * 2);
     for (char c : ansi)
-        AppendUtf8(out, AnsiByteToUnicode(static_cast<unsigned char>(c)));
+        AppendUtf8Local(out, AnsiByteToUnicode(static_cast<unsigned char>(c)));
     return out;
 }
 
@@ -301,42 +306,53 @@ std::string TwoDigits(int n) {
 }
 
 size_t QuotePrefixLength(const std::string& line) {
+    // Counted in characters, as the rule is stated: up to ten leading characters, of which at
+    // most four letters (of any script) before the '>'.
     const size_t len = line.size();
-    // 1-based positions, as the rule is stated; at(i) is the byte at position i.
-    auto at = [&line](size_t i) { return static_cast<unsigned char>(line[i - 1]); };
-    size_t i = 1;
-    while (i <= len && i <= 10 && at(i) <= 0x20)
-        ++i;
-    const size_t s = i;
-    while (i <= len && i <= 10 && i - s < 4 && IsQuoteLetter(at(i)))
-        ++i;
-    if (i > len || at(i) != '>')
+    size_t pos = 0, chars = 0;
+    while (pos < len && chars < 10 && static_cast<unsigned char>(line[pos]) <= 0x20) {
+        ++pos;
+        ++chars;
+    }
+    size_t letters = 0;
+    while (pos < len && chars < 10 && letters < 4) {
+        char32_t cp = 0;
+        const size_t n = DecodeUtf8At(line, pos, cp);
+        if (n == 0 || !IsLetterChar(cp))
+            break;
+        pos += n;
+        ++chars;
+        ++letters;
+    }
+    if (pos >= len || line[pos] != '>')
         return 0;
-    ++i;
-    while (i <= len && at(i) == '>')
-        ++i;
-    if (i <= len && at(i) == ' ')
-        ++i;
-    return i - 1;
+    ++pos;
+    while (pos < len && line[pos] == '>')
+        ++pos;
+    if (pos < len && line[pos] == ' ')
+        ++pos;
+    return pos;
 }
 
 void WrapLines(StringList& dest, const StringList& source, size_t width) {
-    // A width of 0 could never cut a piece off; one byte per piece still ends.
+    // A width of 0 could never cut a piece off; one character per piece still ends.
     if (width == 0)
         width = 1;
     for (const std::string& line : source) {
         std::string t = line;
-        while (t.size() > width) {
-            size_t j = width + 1;
+        while (Utf8Length(t) > width) {
+            // The break characters are ASCII: a byte position after one is always the end of
+            // a whole character.
+            size_t j = Utf8CharsBytes(t, width + 1);
             while (j > 0 && !IsBreakChar(static_cast<unsigned char>(t[j - 1])))
                 --j;
             size_t q = QuotePrefixLength(t);
             // A prefix as long as the width leaves no room for text after it: repeating it
             // would make no progress, so such a line continues without a prefix.
-            if (q >= width)
+            if (Utf8Length(std::string_view(t).substr(0, q)) >= width)
                 q = 0;
             if (j == 0 || j == q)
-                j = width;
+                j = Utf8CharsBytes(t, width);
             dest.push_back(t.substr(0, j));
             t = t.substr(0, q) + t.substr(j);
         }

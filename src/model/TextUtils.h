@@ -23,10 +23,10 @@ std::string Trim(const std::string& s);
 std::string OemToAnsiText(const std::string& oem);
 /// CP1251 text to CP866, byte for byte, same length.
 std::string AnsiToOemText(const std::string& ansi);
-/// 0xCD becomes 'H' and 0xF0 becomes 'p' (Cyrillic En and Er to their Latin look-alikes).
-/// Runs on the text lines of a message before they are stored as OEM, only when the user
-/// chose so (ReplaceLookalikes).
-std::string FixLookalikes(const std::string& ansi);
+/// The Cyrillic capital En (U+041D) becomes 'H' and the small Er (U+0440) 'p', their Latin
+/// look-alikes, in UTF-8 text. Runs on the text lines of a message before they are stored,
+/// only when the user chose so (ReplaceLookalikes).
+std::string FixLookalikes(const std::string& text);
 /// Whether the text of messages written here goes through FixLookalikes before it is stored
 /// ("Replace look-alike letters"); off by default. Main thread only.
 extern bool ReplaceLookalikes;
@@ -61,10 +61,13 @@ size_t CharPosFrom(char c, const std::string& text, size_t start);
 /// Decimal text of n, with a "0" in front when it is shorter than two characters.
 std::string TwoDigits(int n);
 
-/// Length of the quote prefix of a message line (" AB> " gives 5), 0 when it is not quoted.
+/// Length in bytes of the quote prefix of a UTF-8 message line (" AB> " gives 5), 0 when it
+/// is not quoted. Up to ten leading characters count, at most four of them letters of any
+/// script before the '>'.
 size_t QuotePrefixLength(const std::string& line);
 /// Appends the lines of `source`, wrapped at `width` and repeating each line's quote
-/// prefix, to `dest` (not cleared first). A line breaks after the last break character within
-/// width + 1 bytes (so a piece may be width + 1 long), else at `width`. A line whose quote
-/// prefix is `width` long or longer continues without the prefix, so the loop always ends.
+/// prefix, to `dest` (not cleared first). Widths count UTF-8 characters, and a character is
+/// never split. A line breaks after the last break character within width + 1 characters
+/// (so a piece may be width + 1 long), else at `width`. A line whose quote prefix is `width`
+/// long or longer continues without the prefix, so the loop always ends.
 void WrapLines(StringList& dest, const StringList& source, size_t width);

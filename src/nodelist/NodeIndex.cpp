@@ -9,10 +9,12 @@
 #include <iterator>
 #include <new>
 
+#include "model/Charset.h"
 #include "model/NameHash.h"
 #include "model/FileStream.h"
 #include "model/Errors.h"
 #include "model/TextUtils.h"
+#include "model/Utf8.h"
 
 NodeIndex LoadedNodeIndex;
 
@@ -70,7 +72,7 @@ void RequireRegularFile(const std::string& path) {
 }
 
 /// The nodelist line that starts at `offset` of the open file `path` of `size` bytes, with
-/// every "_" replaced by a space, as ANSI text. Raises EReadError when no line starts there.
+/// every "_" replaced by a space, as UTF-8 text. Raises EReadError when no line starts there.
 std::string ReadLineAt(BufferedStream& in, const std::string& path, int64_t size, int64_t offset) {
     const auto changed = [&](const std::string& why) {
         return EReadError("\"" + path + "\": no nodelist line at offset " + std::to_string(offset) +
@@ -105,48 +107,7 @@ std::string ReadLineAt(BufferedStream& in, const std::string& path, int64_t size
             break;
     }
     std::replace(line.begin(), line.end(), '_', ' ');
-    return OemToAnsiText(line);
-}
-
-/// The byte of a CP1251 letter in lower case (A to Z and the Cyrillic capitals); any other
-/// byte as it is.
-unsigned char LowerAnsiLetter(unsigned char c) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDF))
-        return static_cast<unsigned char>(c + 0x20);
-    switch (c) {
-    case 0x80: // Ђ
-        return 0x90;
-    case 0x81: // Ѓ
-        return 0x83;
-    case 0x8A: // Љ
-    case 0x8C: // Њ
-    case 0x8D: // Ќ
-    case 0x8E: // Ћ
-    case 0x8F: // Џ
-        return static_cast<unsigned char>(c + 0x10);
-    case 0xA1: // Ў
-        return 0xA2;
-    case 0xA3: // Ј
-        return 0xBC;
-    case 0xA5: // Ґ
-        return 0xB4;
-    case 0xA8: // Ё
-    case 0xAA: // Є
-    case 0xAF: // Ї
-        return static_cast<unsigned char>(c + 0x10);
-    case 0xB2: // І
-        return 0xB3;
-    case 0xBD: // Ѕ
-        return 0xBE;
-    default:
-        return c;
-    }
-}
-
-std::string LowerAnsiText(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(LowerAnsiLetter(static_cast<unsigned char>(c)));
-    return text;
+    return DecodeText(line, kNodelistCharset);
 }
 
 /// Every line of "Runel.nls" in `directory`: the file names, in file-number order.
@@ -359,13 +320,15 @@ std::string NodePhone(const std::string& directory, const NodeIndexEntry& entry)
     return FieldOfLine(directory, entry, 5);
 }
 
-uint32_t NodeNameHash(const std::string& ansiName) {
-    return SquishHash(AnsiToOemText(ansiName));
+uint32_t NodeNameHash(const std::string& name) {
+    // The compiler hashes the nodelist's own bytes: the same bytes of the typed name find
+    // them.
+    return SquishHash(EncodeText(name, kNodelistCharset));
 }
 
-std::vector<FtnAddr> FindNodesByName(const std::string& ansiName) {
+std::vector<FtnAddr> FindNodesByName(const std::string& name) {
     std::vector<FtnAddr> result;
-    for (size_t pos : LoadedNodeIndex.FindByNameHash(NodeNameHash(ansiName))) {
+    for (size_t pos : LoadedNodeIndex.FindByNameHash(NodeNameHash(name))) {
         const NodeIndexEntry& e = LoadedNodeIndex[pos];
         result.push_back(MakeAddr(e.zone, e.net, e.node, e.point));
     }
@@ -384,8 +347,8 @@ std::string FindNodeSysop(const std::string& directory, const FtnAddr& addr) {
 
 std::vector<NodeNameMatch> FindNodesBySysopPart(const std::string& directory,
                                                 const NodeIndex& index,
-                                                const std::string& ansiPart) {
-    const std::string part = LowerAnsiText(Trim(ansiPart));
+                                                const std::string& namePart) {
+    const std::string part = Trim(namePart);
     if (part.empty())
         return {};
     // The positions of each file's entries, in the order their lines follow in the file.
@@ -412,10 +375,10 @@ std::vector<NodeNameMatch> FindNodesBySysopPart(const std::string& directory,
         const int64_t size = in.Size();
         for (size_t pos : positions) {
             std::string line = ReadLineAt(in, path, size, index[pos].lineOffset);
-            const std::string sysop = LowerAnsiText(NodeLineField(line, 4));
-            if (sysop == part)
+            const std::string sysop = NodeLineField(line, 4);
+            if (EqualsIgnoringCase(sysop, part))
                 exact.push_back({pos, std::move(line)});
-            else if (sysop.find(part) != std::string::npos)
+            else if (FindIgnoringCase(sysop, part) != std::string::npos)
                 partial.push_back({pos, std::move(line)});
         }
     }

@@ -15,6 +15,10 @@
 
 #include "model/FtnAddr.h"
 
+/// The charset of nodelists and pointlists (their ASCII is a subset): what their lines are
+/// read in and what the sysop-name hash is computed on.
+inline constexpr const char kNodelistCharset[] = "CP866";
+
 /// Names of the two index files inside the nodelist directory.
 inline constexpr const char* kNodeListFileName = "Runel.nls";
 inline constexpr const char* kNodeIndexFileName = "Runel.ndx";
@@ -30,7 +34,7 @@ constexpr size_t kMaxNodeLineLength = 4096;
 ///        2    2 net          (for a region line: the region number)
 ///        4    2 node         (0 for zone, region and host lines)
 ///        6    2 point        (0 except for point lines)
-///        8    4 nameHash     SquishHash of the sysop field, "_" read as " ", OEM text
+///        8    4 nameHash     SquishHash of the sysop field's bytes (CP866), "_" read as " "
 ///       12    4 lineOffset   byte offset of the line's first character in its file
 ///       16    2 fileNumber   0-based line of "Runel.nls" naming the file
 struct NodeIndexEntry {
@@ -109,7 +113,8 @@ void LoadNodeIndex(const std::string& directory);
 /// The same into `index`, for callers that keep their own.
 void LoadNodeIndex(const std::string& directory, NodeIndex& index);
 
-/// The nodelist line of `entry` as ANSI text with every "_" replaced by a space. The file is
+/// The nodelist line of `entry` in UTF-8 (decoded from CP866) with every "_" replaced by a
+/// space. The file is
 /// the one named on line `entry.fileNumber` of `directory` + "Runel.nls"; the line is read
 /// from `entry.lineOffset` up to its CR, LF or the end of the file. Raises EFOpenError when
 /// "Runel.nls" or the nodelist file cannot be opened or is not a regular file, EReadError when
@@ -130,11 +135,13 @@ std::string NodePhone(const std::string& directory, const NodeIndexEntry& entry)
 // Look-ups of the composer and the address book over LoadedNodeIndex. Returned pointers are valid
 // until LoadedNodeIndex is next loaded or cleared.
 
-/// The name hash of a typed (ANSI) name: SquishHash of its OEM text.
-uint32_t NodeNameHash(const std::string& ansiName);
-/// The addresses (empty domain) of every entry whose name hash is that of `ansiName`, in
+/// The name hash of a typed (UTF-8) name: SquishHash of its CP866 bytes (best fit), the bytes
+/// the compiler hashes, so that indexes compiled before still answer. The hash folds the
+/// case of A to Z only.
+uint32_t NodeNameHash(const std::string& name);
+/// The addresses (empty domain) of every entry whose name hash is that of `name`, in
 /// index order.
-std::vector<FtnAddr> FindNodesByName(const std::string& ansiName);
+std::vector<FtnAddr> FindNodesByName(const std::string& name);
 /// The first entry with the zone, net, node and point of `addr` (domain ignored); null when
 /// none.
 const NodeIndexEntry* FindNodeByAddr(const FtnAddr& addr);
@@ -147,15 +154,15 @@ struct NodeNameMatch {
     std::string Line;    ///< its nodelist line, as ReadNodeLine gives it
 };
 /// Every entry of `index` whose sysop (NodeLineField 4 of its line as ReadNodeLine gives it)
-/// contains `ansiPart` (ANSI text, surrounding blanks removed), letters compared without
-/// regard to case: A to Z and the Cyrillic letters of code page 1251. The entries whose whole
+/// contains `namePart` (UTF-8, surrounding blanks removed), letters compared without regard
+/// to case (EqualsIgnoringCase: Latin, Cyrillic and every other script). The entries whose whole
 /// sysop equals the part come first, then the rest, each group in index order. An empty part
 /// finds nothing. Each nodelist file is opened once and its lines read in offset order (not
 /// the name hash: a part has none); raises as ReadNodeLine when a file or a line cannot be
 /// read.
 std::vector<NodeNameMatch> FindNodesBySysopPart(const std::string& directory,
                                                 const NodeIndex& index,
-                                                const std::string& ansiPart);
+                                                const std::string& namePart);
 
 /// What the address book takes from one scan of the index for a contact's address.
 struct NodeRegionMatch {

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/Charset.h"
 #include "model/NameHash.h"
 #include "model/FileStream.h"
 #include "model/Errors.h"
@@ -133,12 +134,12 @@ bool StartsWithNoCase(std::string_view line, std::string_view keyword) {
 /// Longest piece of input an error message quotes.
 constexpr size_t kQuotedInputMax = 40;
 
-/// The OEM `text` of a nodelist in quotes for an error message, as ANSI text: control bytes
+/// The `text` of a nodelist in quotes for an error message, in UTF-8: control bytes
 /// escaped, cut after kQuotedInputMax bytes. A nodelist may hold anything, and the message
 /// ends up on a screen.
 std::string QuoteInput(std::string_view text) {
     const bool cut = text.size() > kQuotedInputMax;
-    return "'" + EscapeControlBytes(OemToAnsiText(std::string(text.substr(0, kQuotedInputMax)))) +
+    return "'" + EscapeControlBytes(DecodeText(text.substr(0, kQuotedInputMax), kNodelistCharset)) +
            (cut ? "...'" : "'");
 }
 

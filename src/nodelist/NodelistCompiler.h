@@ -22,7 +22,7 @@ using NodelistProgress = std::function<void(int percent, const std::string& path
 struct NodelistSkippedLine {
     std::string File;   ///< full path of the nodelist file
     size_t Line = 0;    ///< 1-based line number
-    std::string Reason; ///< what is wrong, ANSI text; quoted input has control bytes escaped
+    std::string Reason; ///< what is wrong, UTF-8; quoted input has control bytes escaped
 };
 
 /// What one compile wrote.

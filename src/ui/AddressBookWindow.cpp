@@ -151,11 +151,11 @@ Contact* AddressBookWindow::SelectedEntry() const {
 }
 
 void AddressBookWindow::FillRow(Contact* entry, QTreeWidgetItem* row) {
-    row->setText(0, AnsiToQString(entry->FirstName));
-    row->setText(1, AnsiToQString(entry->LastName));
-    row->setText(2, AnsiToQString(entry->NikName));
-    row->setText(3, AnsiToQString(AddrToStr(entry->FidoAddr)));
-    row->setText(4, AnsiToQString(FirstEMail(*entry)));
+    row->setText(0, Utf8ToQString(entry->FirstName));
+    row->setText(1, Utf8ToQString(entry->LastName));
+    row->setText(2, Utf8ToQString(entry->NikName));
+    row->setText(3, Utf8ToQString(AddrToStr(entry->FidoAddr)));
+    row->setText(4, Utf8ToQString(FirstEMail(*entry)));
     row->setData(0, kEntryRole, QVariant::fromValue(static_cast<void*>(entry)));
 }
 
@@ -211,7 +211,7 @@ void AddressBookWindow::AddFromMail() {
     try {
         entry = EntryFromMail(MailName, MailAddr, NodelistDir);
     } catch (const std::exception& e) {
-        QMessageBox::critical(this, QStringLiteral("Error"), AnsiToQString(e.what()));
+        QMessageBox::critical(this, QStringLiteral("Error"), Utf8ToQString(e.what()));
         return;
     }
     if (EditEntry(entry.get(), QStringLiteral("Add new contact from mail...")))

@@ -105,7 +105,7 @@ void AddressDialog::FormActivate() {
     domainCombo->clear();
     domainCombo->addItems(DomainHistory());
     domainCombo->setCurrentIndex(-1);
-    domainCombo->setEditText(AnsiToQString(EditedAddr->domain));
+    domainCombo->setEditText(Utf8ToQString(EditedAddr->domain));
 }
 
 bool AddressDialog::FormCloseQuery() {
@@ -123,7 +123,7 @@ bool AddressDialog::FormCloseQuery() {
         EditedAddr->*parts[i] = value;
     }
     const QString domain = domainCombo->currentText().trimmed();
-    EditedAddr->domain = ShortStr(QStringToAnsi(domain));
+    EditedAddr->domain = ShortStr(QStringToUtf8(domain));
     // The list remembers the domains typed, each once; an empty one is no choice.
     if (!domain.isEmpty() && !DomainHistory().contains(domain))
         DomainHistory().append(domain);

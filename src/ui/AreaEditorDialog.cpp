@@ -14,9 +14,12 @@
 #include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <sys/stat.h>
 
 #include "config/AreaBase.h"
+#include "config/Charsets.h"
+#include "model/Charset.h"
 #include "model/TextUtils.h"
 #include "ui/QtText.h"
 #include "ui/ShadowGroupBox.h"
@@ -108,6 +111,9 @@ AreaEditorDialog::AreaEditorDialog(QWidget* parent) : QDialog(parent), FPathFilt
     grid->addWidget(tagEdit, 3, 1, 1, 2);
     grid->addWidget(Label("Addr :", properties), 4, 0);
     grid->addWidget(akaCombo, 4, 1, 1, 2);
+    charsetCombo = Named(new QComboBox(properties), "charsetCombo");
+    grid->addWidget(Label("Charset :", properties), 5, 0);
+    grid->addWidget(charsetCombo, 5, 1, 1, 2);
 
     ShadowGroupBox* baseGroup = Group(" MSGBase: ", "baseGroup", this);
     auto* baseBox = new QVBoxLayout(baseGroup);
@@ -205,7 +211,7 @@ void AreaEditorDialog::FormActivate() {
 
     akaCombo->clear();
     for (const auto& aka : Akas)
-        akaCombo->addItem(AnsiToQString(AddrToStr(*aka)),
+        akaCombo->addItem(Utf8ToQString(AddrToStr(*aka)),
                           QVariant::fromValue(static_cast<void*>(aka.get())));
     akaCombo->setCurrentIndex(
         akaCombo->findData(QVariant::fromValue(static_cast<void*>(echo.Aka))));
@@ -214,12 +220,20 @@ void AreaEditorDialog::FormActivate() {
 
     originCombo->clear();
     for (const std::string& origin : Origins)
-        originCombo->addItem(AnsiToQString(origin));
-    originCombo->setEditText(AnsiToQString(echo.Origin));
+        originCombo->addItem(Utf8ToQString(origin));
+    originCombo->setEditText(Utf8ToQString(echo.Origin));
 
-    nameEdit->setText(AnsiToQString(echo.Name));
-    pathEdit->setText(AnsiToQString(echo.Path));
-    tagEdit->setText(AnsiToQString(echo.Tag));
+    nameEdit->setText(Utf8ToQString(echo.Name));
+    pathEdit->setText(Utf8ToQString(echo.Path));
+    tagEdit->setText(Utf8ToQString(echo.Tag));
+
+    charsetCombo->clear();
+    charsetCombo->addItem(QStringLiteral("Default (%1)").arg(Utf8ToQString(ProgramCharset())),
+                          QString());
+    for (const std::string& name : KnownCharsets())
+        charsetCombo->addItem(Utf8ToQString(name), Utf8ToQString(name));
+    charsetCombo->setCurrentIndex(
+        std::max(0, charsetCombo->findData(Utf8ToQString(AreaOwnCharset(echo)))));
 }
 
 void AreaEditorDialog::StoreFields() {
@@ -253,11 +267,17 @@ void AreaEditorDialog::StoreFields() {
     if (randomOriginCheck->isChecked())
         echo.AreaFlags |= kFlagRandomOrigin;
 
-    echo.Name = ShortStr(QStringToAnsi(nameEdit->text()));
-    const std::string path = QStringToAnsi(pathEdit->text());
+    echo.Name = ShortStr(QStringToUtf8(nameEdit->text()));
+    const std::string path = QStringToUtf8(pathEdit->text());
     echo.Path = ShortStr(echo.BaseType == kBaseFido ? FidoAreaPath(path) : path);
-    echo.Tag = ShortStr(QStringToAnsi(tagEdit->text()));
-    echo.Origin = ShortStr(QStringToAnsi(originCombo->currentText()));
+    const std::string tag = ShortStr(QStringToUtf8(tagEdit->text()));
+    // The charset is kept by tag: a new tag takes it along.
+    if (tag != echo.Tag && !echo.Tag.empty())
+        SetAreaCharset(echo, std::string());
+    echo.Tag = tag;
+    if (!echo.Tag.empty())
+        SetAreaCharset(echo, QStringToUtf8(charsetCombo->currentData().toString()));
+    echo.Origin = ShortStr(QStringToUtf8(originCombo->currentText()));
     CreateBase(echo);
 }
 

@@ -1,5 +1,6 @@
-// The area editor: the names, base kind and place, type, sender address, origin line, the
-// attributes of new messages and the template and origin flags of one message area.
+// The area editor: the names, base kind and place, type, sender address, origin line, writing
+// charset, the attributes of new messages and the template and origin flags of one message
+// area.
 #pragma once
 
 #include <QDialog>
@@ -51,6 +52,8 @@ private:
     QComboBox* originCombo = nullptr;
     QLineEdit* tagEdit = nullptr;
     QComboBox* akaCombo = nullptr;
+    /// The writing charset: "Default (CP866)" (the program's, data empty) or a known one.
+    QComboBox* charsetCombo = nullptr;
     QRadioButton* fidoBaseRadio = nullptr;
     QRadioButton* squishBaseRadio = nullptr;
     QRadioButton* netmailTypeRadio = nullptr;

@@ -80,12 +80,12 @@ void AreaPickerDialog::AddNodes(const AreaNodeList& list, QTreeWidgetItem* paren
         auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(areaTree);
         item->setData(0, kNodeRole, QVariant::fromValue(static_cast<void*>(node.get())));
         if (node->IsFolder) {
-            item->setText(0, AnsiToQString(node->FolderName));
+            item->setText(0, Utf8ToQString(node->FolderName));
             AddNodes(node->Children, item);
         } else {
-            item->setText(0, node->Echo ? AnsiToQString(node->Echo->Tag) : QString());
+            item->setText(0, node->Echo ? Utf8ToQString(node->Echo->Tag) : QString());
             if (node->Echo)
-                item->setToolTip(0, AnsiToQString(node->Echo->Name));
+                item->setToolTip(0, Utf8ToQString(node->Echo->Name));
         }
         UpdateImage(item);
     }

@@ -228,11 +228,11 @@ QVariant AreaTreeModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
     case Qt::EditRole:
         if (node->IsFolder)
-            return AnsiToQString(node->FolderName);
-        return node->Echo ? AnsiToQString(node->Echo->Tag) : QString();
+            return Utf8ToQString(node->FolderName);
+        return node->Echo ? Utf8ToQString(node->Echo->Tag) : QString();
     case Qt::ToolTipRole:
         if (!node->IsFolder && node->Echo)
-            return AnsiToQString(node->Echo->Name);
+            return Utf8ToQString(node->Echo->Name);
         return {};
     case NodeRole:
         return QVariant::fromValue(static_cast<void*>(const_cast<AreaNode*>(node)));
@@ -245,7 +245,7 @@ bool AreaTreeModel::setData(const QModelIndex& index, const QVariant& value, int
     AreaNode* node = Node(index);
     if (!node || role != Qt::EditRole)
         return false;
-    const std::string text = ShortStr(QStringToAnsi(value.toString()));
+    const std::string text = ShortStr(QStringToUtf8(value.toString()));
     if (node->IsFolder)
         node->FolderName = text;
     else if (node->Echo)

@@ -34,6 +34,7 @@
 #include "config/AreaBase.h"
 #include "config/Config.h"
 #include "config/Home.h"
+#include "model/Charset.h"
 #include "model/Errors.h"
 #include "model/FtnAddr.h"
 #include "model/MessageBase.h"
@@ -68,15 +69,15 @@ QStringList ToQLines(const StringList& lines) {
     QStringList result;
     result.reserve(static_cast<qsizetype>(lines.size()));
     for (const std::string& l : lines)
-        result << AnsiToQString(l);
+        result << Utf8ToQString(l);
     return result;
 }
 
-StringList ToAnsiLines(const QStringList& lines) {
+StringList ToCoreLines(const QStringList& lines) {
     StringList result;
     result.reserve(static_cast<size_t>(lines.size()));
     for (const QString& l : lines)
-        result.push_back(QStringToAnsi(l));
+        result.push_back(QStringToUtf8(l));
     return result;
 }
 
@@ -377,6 +378,18 @@ void Composer::BuildStatusBar() {
         statusPanels[i] = l;
     }
     statusPanels[1]->setText(Q("Insert"));
+    auto* charsetLabel = new QLabel(Q("Charset:"), this);
+    charsetCombo = new QComboBox(this);
+    charsetCombo->setObjectName(Q("charsetCombo"));
+    for (const std::string& name : KnownCharsets())
+        charsetCombo->addItem(Utf8ToQString(name), Utf8ToQString(name));
+    charsetLabel->setBuddy(charsetCombo);
+    statusBar()->addPermanentWidget(charsetLabel);
+    statusBar()->addPermanentWidget(charsetCombo);
+}
+
+std::string Composer::ChosenCharset() const {
+    return QStringToUtf8(charsetCombo->currentData().toString());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -414,25 +427,28 @@ void Composer::HandleActivation() {
         Original_->Assign(msg);
     }
     // The recipient the template was expanded for, before the window fills in its own.
-    ExpandedFor_ = AnsiToQString(msg.ToName) + u'\n' + AnsiToQString(AddrToStr(msg.ToAddr));
+    ExpandedFor_ = Utf8ToQString(msg.ToName) + u'\n' + Utf8ToQString(AddrToStr(msg.ToAddr));
     InitComposerMessage(msg, CurrentUser);
     Area* area = AreaOf(&msg);
 
     senderNameCombo->clear();
     for (const auto& user : Users)
-        senderNameCombo->addItem(AnsiToQString(user->UserName));
+        senderNameCombo->addItem(Utf8ToQString(user->UserName));
     senderAddressCombo->clear();
     for (const auto& aka : Akas)
-        senderAddressCombo->addItem(AnsiToQString(AddrToStr(*aka)));
+        senderAddressCombo->addItem(Utf8ToQString(AddrToStr(*aka)));
     recipientAddressCombo->clear();
 
-    senderNameCombo->setEditText(AnsiToQString(msg.FromName));
-    senderAddressCombo->setEditText(AnsiToQString(AddrToStr(msg.FromAddr)));
-    recipientNameEdit->setText(AnsiToQString(msg.ToName));
-    recipientAddressCombo->setEditText(AnsiToQString(AddrToStr(msg.ToAddr)));
-    subjectEdit->setText(AnsiToQString(msg.Subject));
+    senderNameCombo->setEditText(Utf8ToQString(msg.FromName));
+    senderAddressCombo->setEditText(Utf8ToQString(AddrToStr(msg.FromAddr)));
+    recipientNameEdit->setText(Utf8ToQString(msg.ToName));
+    recipientAddressCombo->setEditText(Utf8ToQString(AddrToStr(msg.ToAddr)));
+    subjectEdit->setText(Utf8ToQString(msg.Subject));
     dateWrittenLabel->setText(DateTimeToQString(msg.DateWritten));
     dateArrivedLabel->setText(DateTimeToQString(msg.DateArrived));
+    const int charsetIndex = charsetCombo->findData(Utf8ToQString(msg.WriteCharset()));
+    charsetCombo->setCurrentIndex(charsetIndex >= 0 ? charsetIndex
+                                                    : charsetCombo->findData(Q(kProgramDefaultCharset)));
 
     textEditor->BeginUpdate();
     if (CurrentUser)
@@ -448,15 +464,15 @@ void Composer::HandleActivation() {
     ExpandedText_ = textEditor->Lines();
 
     if (area)
-        setWindowTitle(AnsiToQString(ComposerCaption(CaptionPrefix, *area)));
+        setWindowTitle(Utf8ToQString(ComposerCaption(CaptionPrefix, *area)));
     UpdateCaretPanel();
 
     ComposerFields fields;
-    fields.FromName = QStringToAnsi(senderNameCombo->currentText());
-    fields.FromAddr = QStringToAnsi(senderAddressCombo->currentText());
-    fields.ToName = QStringToAnsi(recipientNameEdit->text());
-    fields.ToAddr = QStringToAnsi(recipientAddressCombo->currentText());
-    fields.Subject = QStringToAnsi(subjectEdit->text());
+    fields.FromName = QStringToUtf8(senderNameCombo->currentText());
+    fields.FromAddr = QStringToUtf8(senderAddressCombo->currentText());
+    fields.ToName = QStringToUtf8(recipientNameEdit->text());
+    fields.ToAddr = QStringToUtf8(recipientAddressCombo->currentText());
+    fields.Subject = QStringToUtf8(subjectEdit->text());
     QWidget* focus = textEditor;
     switch (FirstEmptyField(fields)) {
     case ComposerField::FromName:
@@ -497,12 +513,12 @@ void Composer::RecipientChange() {
         return;
     // The macros read the header as the fields show it now; Send copies the fields again.
     ::Message& msg = *Message;
-    msg.SetFromName(QStringToAnsi(senderNameCombo->currentText()));
-    msg.SetToName(QStringToAnsi(recipientNameEdit->text()));
-    msg.SetSubject(QStringToAnsi(subjectEdit->text()));
+    msg.SetFromName(QStringToUtf8(senderNameCombo->currentText()));
+    msg.SetToName(QStringToUtf8(recipientNameEdit->text()));
+    msg.SetSubject(QStringToUtf8(subjectEdit->text()));
     auto readAddr = [](const QString& text, FtnAddr& addr) {
         try {
-            addr = StrToAddr(QStringToAnsi(text));
+            addr = StrToAddr(QStringToUtf8(text));
         } catch (const std::exception&) {
             addr = FtnAddr();
         }
@@ -527,22 +543,22 @@ void Composer::RecipientChange() {
 
 void Composer::RecipientNameChange() {
     StringList addrs;
-    if (!RecipientAddressList(QStringToAnsi(recipientNameEdit->text()), LoadedNodeIndex, addrs))
+    if (!RecipientAddressList(QStringToUtf8(recipientNameEdit->text()), LoadedNodeIndex, addrs))
         return;
     recipientAddressCombo->clear();
     recipientAddressCombo->clearEditText();
     for (const std::string& a : addrs)
-        recipientAddressCombo->addItem(AnsiToQString(a));
+        recipientAddressCombo->addItem(Utf8ToQString(a));
     recipientAddressCombo->setCurrentIndex(recipientAddressCombo->count() - 1);
 }
 
 void Composer::RecipientNameFocusOut() {
     Recipient r;
-    if (!CompleteRecipient(QStringToAnsi(recipientNameEdit->text()),
-                           QStringToAnsi(senderAddressCombo->currentText()), r))
+    if (!CompleteRecipient(QStringToUtf8(recipientNameEdit->text()),
+                           QStringToUtf8(senderAddressCombo->currentText()), r))
         return;
-    recipientNameEdit->setText(AnsiToQString(r.Name));
-    recipientAddressCombo->setEditText(AnsiToQString(r.Addr));
+    recipientNameEdit->setText(Utf8ToQString(r.Name));
+    recipientAddressCombo->setEditText(Utf8ToQString(r.Addr));
 }
 
 void Composer::AddressBookClick() {
@@ -550,8 +566,8 @@ void Composer::AddressBookClick() {
     if (!entry)
         return;
     recipientAddressCombo->setFocus();
-    recipientNameEdit->setText(AnsiToQString(entry->FirstName + " " + entry->LastName));
-    recipientAddressCombo->setEditText(AnsiToQString(AddrToStr(entry->FidoAddr)));
+    recipientNameEdit->setText(Utf8ToQString(entry->FirstName + " " + entry->LastName));
+    recipientAddressCombo->setEditText(Utf8ToQString(AddrToStr(entry->FidoAddr)));
 }
 
 bool Composer::eventFilter(QObject* watched, QEvent* e) {
@@ -568,22 +584,52 @@ void Composer::AttributesClick() {
 // ---------------------------------------------------------------------------------------
 // Send and close
 
+ComposerFields Composer::CurrentFields() const {
+    ComposerFields fields;
+    fields.FromName = QStringToUtf8(senderNameCombo->currentText());
+    fields.FromAddr = QStringToUtf8(senderAddressCombo->currentText());
+    fields.ToName = QStringToUtf8(recipientNameEdit->text());
+    fields.ToAddr = QStringToUtf8(recipientAddressCombo->currentText());
+    fields.Subject = QStringToUtf8(subjectEdit->text());
+    fields.Lines = ToCoreLines(textEditor->Lines());
+    return fields;
+}
+
+bool Composer::ConfirmReplacements(size_t count) {
+    QMessageBox box(QMessageBox::Warning, Q("Confirm"),
+                    Q("%1 character(s) cannot be written in %2 and will be replaced by similar "
+                      "ones or by '?'.")
+                        .arg(count)
+                        .arg(charsetCombo->currentText()),
+                    QMessageBox::NoButton, this);
+    box.setObjectName(Q("charsetQuestion"));
+    QPushButton* utf8 = box.addButton(Q("Use UTF-8"), QMessageBox::AcceptRole);
+    utf8->setObjectName(Q("useUtf8Button"));
+    QPushButton* anyway = box.addButton(Q("Send anyway"), QMessageBox::DestructiveRole);
+    anyway->setObjectName(Q("sendAnywayButton"));
+    QPushButton* back = box.addButton(Q("Back"), QMessageBox::RejectRole);
+    back->setObjectName(Q("backButton"));
+    box.setDefaultButton(back);
+    box.setEscapeButton(back);
+    box.exec();
+    if (box.clickedButton() == utf8) {
+        charsetCombo->setCurrentIndex(charsetCombo->findData(Q("UTF-8")));
+        return true;
+    }
+    return box.clickedButton() == anyway;
+}
+
 void Composer::StoreFields() {
     if (!Message)
         return;
-    ComposerFields fields;
-    fields.FromName = QStringToAnsi(senderNameCombo->currentText());
-    fields.FromAddr = QStringToAnsi(senderAddressCombo->currentText());
-    fields.ToName = QStringToAnsi(recipientNameEdit->text());
-    fields.ToAddr = QStringToAnsi(recipientAddressCombo->currentText());
-    fields.Subject = QStringToAnsi(subjectEdit->text());
-    fields.Lines = ToAnsiLines(textEditor->Lines());
+    ComposerFields fields = CurrentFields();
+    Message->Charset = ChosenCharset();
     const bool kludges = !EditMode && !KludgesAdded_;
     try {
         ::StoreFields(*Message, fields, kludges);
     } catch (const EConvertError&) {
         senderAddressCombo->setFocus();
-        ErrorBox(this, AnsiToQString(kInvalidAddressText));
+        ErrorBox(this, Utf8ToQString(kInvalidAddressText));
         throw;
     }
     if (kludges)
@@ -603,7 +649,7 @@ bool Composer::StoreMessage() {
         // for another try.
         if (base && base->IndexOf(msg) >= 0)
             (void)Message.release();
-        ErrorBox(this, AnsiToQString(e.what()));
+        ErrorBox(this, Utf8ToQString(e.what()));
         return false;
     }
     if (base && base->IndexOf(msg) >= 0)
@@ -616,6 +662,9 @@ bool Composer::StoreMessage() {
 void Composer::SendClick() {
     if (!Message)
         return;
+    if (const size_t count = UnencodableCharacters(CurrentFields(), ChosenCharset()); count > 0)
+        if (!ConfirmReplacements(count))
+            return;
     try {
         StoreFields();
     } catch (const std::exception&) {
@@ -677,7 +726,7 @@ void Composer::closeEvent(QCloseEvent* e) {
         try {
             RemoveDraft(taken);
         } catch (const std::exception& error) {
-            ErrorBox(this, AnsiToQString(error.what()));
+            ErrorBox(this, Utf8ToQString(error.what()));
         }
         DraftFile.clear();
     }
@@ -744,7 +793,7 @@ bool Composer::KeepAsDraft() {
         // the draft is taken up again as it stands.
         KeepDraft(*Message, area ? area->Tag : std::string());
     } catch (const std::exception& e) {
-        ErrorBox(this, Q("The draft could not be kept:\n") + AnsiToQString(e.what()));
+        ErrorBox(this, Q("The draft could not be kept:\n") + Utf8ToQString(e.what()));
         return false;
     }
     return true;
@@ -768,7 +817,7 @@ bool Composer::EditorKeyDown(QKeyEvent* e) {
     if (key >= Qt::Key_F5 && key <= Qt::Key_F12) {
         if (CurrentUser)
             textEditor->InsertText(
-                AnsiToQString(CurrentUser->HotKeys[static_cast<size_t>(key - Qt::Key_F5)]));
+                Utf8ToQString(CurrentUser->HotKeys[static_cast<size_t>(key - Qt::Key_F5)]));
         return true;
     }
     return false;
@@ -785,10 +834,7 @@ void Composer::WrapLongQuotes() {
         const QString text = b.text();
         if (text.size() <= static_cast<qsizetype>(kQuoteWidth))
             continue;
-        const std::string line = QStringToAnsi(text);
-        // A line with characters the message text cannot hold is left to the user to mend.
-        if (AnsiToQString(line) != text)
-            continue;
+        const std::string line = QStringToUtf8(text);
         const StringList wrapped = WrapQuotedLine(line);
         if (wrapped.empty())
             continue;
@@ -901,7 +947,7 @@ void Composer::ReadBlockFrom(const QString& path) {
 
 void Composer::WriteBlockTo(const QString& path) {
     WriteTextFileLines(QFile::encodeName(path).toStdString(),
-                       WriteBlockLines(ToAnsiLines(textEditor->SelectedLines())));
+                       WriteBlockLines(ToCoreLines(textEditor->SelectedLines())));
 }
 
 void Composer::ReadBlockClick() {
@@ -912,7 +958,7 @@ void Composer::ReadBlockClick() {
     try {
         ReadBlockFrom(path);
     } catch (const std::exception& e) {
-        ErrorBox(this, AnsiToQString(e.what()));
+        ErrorBox(this, Utf8ToQString(e.what()));
     }
 }
 
@@ -926,7 +972,7 @@ void Composer::WriteBlockClick() {
     try {
         WriteBlockTo(dialog.selectedFiles().constFirst());
     } catch (const std::exception& e) {
-        ErrorBox(this, AnsiToQString(e.what()));
+        ErrorBox(this, Utf8ToQString(e.what()));
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include "compose/ComposerRules.h"
 #include "config/Config.h"
 #include "model/Message.h"
 
@@ -60,7 +61,7 @@ public:
     /// After Send: the subject and the area of the message stored.
     std::string StoredSubject;
     const Area* StoredArea = nullptr;
-    /// Put in front of the area name in the caption (CP1251).
+    /// Put in front of the area name in the caption.
     std::string CaptionPrefix;
     /// Set by the caller for a text made from a template; null keeps the text as it is.
     std::unique_ptr<TemplateChoice> TextTemplate;
@@ -75,8 +76,12 @@ public:
     /// Copies the controls into Message. Raises EConvertError, after showing the error box
     /// and focusing the sender address, when the sender address cannot be read.
     void StoreFields();
-    /// StoreFields, then the store of Message into its area; closes on success.
+    /// StoreFields, then the store of Message into its area; closes on success. First, when
+    /// the chosen charset cannot hold every character of the header fields and the text, it
+    /// says how many it will replace and offers UTF-8 instead, to send anyway, or to go back.
     void SendClick();
+    /// The charset the message will be stored in, as charsetCombo shows it (canonical).
+    std::string ChosenCharset() const;
     /// Closes without sending (asks first).
     void CancelClick();
     void RecipientNameChange();
@@ -110,6 +115,9 @@ public:
     QPushButton* attributesButton = nullptr;
     MessageEditor* textEditor = nullptr;
     QLabel* statusPanels[3] = {nullptr, nullptr, nullptr};
+    /// The charset the message will be written in: the area's, or the answered message's for
+    /// a reply (see PrepareReply); any known charset, UTF-8 among them.
+    QComboBox* charsetCombo = nullptr;
     QAction* sendToolbarAction = nullptr;
     QAction* addressToolbarAction = nullptr;
     QAction* saveToFileToolbarAction = nullptr;
@@ -166,6 +174,10 @@ private:
     /// Stores Message through its base. True when it is stored; false, with the error shown
     /// and Message kept, when the store failed.
     bool StoreMessage();
+    /// The header fields and the text as the controls hold them.
+    ComposerFields CurrentFields() const;
+    /// The question before a send that would replace `count` characters; false: go back.
+    bool ConfirmReplacements(size_t count);
     void SavePlacement();
     void RestorePlacement();
 

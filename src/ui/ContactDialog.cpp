@@ -104,7 +104,7 @@ QDate DateOf(DateTime value) {
 QString ListText(const StringList& lines) {
     QStringList q;
     for (const std::string& line : lines)
-        q << AnsiToQString(line);
+        q << Utf8ToQString(line);
     return q.join(QLatin1Char('\n'));
 }
 
@@ -117,7 +117,7 @@ StringList ListLines(const QString& text) {
     if (q.last().isEmpty())
         q.removeLast();
     for (const QString& line : q)
-        lines.push_back(QStringToAnsi(line));
+        lines.push_back(QStringToUtf8(line));
     return lines;
 }
 
@@ -293,9 +293,9 @@ void ContactDialog::LoadContact() {
     if (!Entry)
         return;
     const Contact& e = *Entry;
-    fidoAddressEdit->setText(AnsiToQString(AddrToStr(e.FidoAddr)));
+    fidoAddressEdit->setText(Utf8ToQString(AddrToStr(e.FidoAddr)));
     for (int i = 0; i < kTextCount; ++i)
-        textEdits[i]->setText(AnsiToQString(e.*kTextMembers[i].Member));
+        textEdits[i]->setText(Utf8ToQString(e.*kTextMembers[i].Member));
     for (int i = 0; i < kListCount; ++i)
         listEdits[i]->setPlainText(ListText(e.*kListMembers[i].Member));
     FLoadedDate = DateOf(e.BirthDay);
@@ -307,9 +307,9 @@ bool ContactDialog::StoreContact() {
         return true;
     FtnAddr addr;
     try {
-        StrToAddr(QStringToAnsi(fidoAddressEdit->text()), addr);
+        StrToAddr(QStringToUtf8(fidoAddressEdit->text()), addr);
     } catch (const EConvertError& e) {
-        QMessageBox::critical(this, QStringLiteral("Error"), AnsiToQString(e.what()));
+        QMessageBox::critical(this, QStringLiteral("Error"), Utf8ToQString(e.what()));
         pages->setCurrentIndex(0);
         fidoAddressEdit->setFocus();
         return false;
@@ -317,7 +317,7 @@ bool ContactDialog::StoreContact() {
     Contact& r = *Entry;
     r.FidoAddr = addr;
     for (int i = 0; i < kTextCount; ++i)
-        r.*kTextMembers[i].Member = QStringToAnsi(textEdits[i]->text());
+        r.*kTextMembers[i].Member = QStringToUtf8(textEdits[i]->text());
     for (int i = 0; i < kListCount; ++i)
         r.*kListMembers[i].Member = ListLines(listEdits[i]->toPlainText());
     // A date the edit cannot show (a time of day, a day before its range) stays as it was

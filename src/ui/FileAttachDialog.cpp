@@ -81,7 +81,7 @@ QCheckBox* Check(const char* caption, const char* name, QWidget* parent) {
 // An address typed or chosen, or false when it cannot be read or is unknown.
 bool ReadAddress(const QString& text, FtnAddr& addr) {
     try {
-        addr = StrToAddr(QStringToAnsi(text.trimmed()));
+        addr = StrToAddr(QStringToUtf8(text.trimmed()));
     } catch (const EConvertError&) {
         return false;
     }
@@ -157,7 +157,7 @@ FileAttachDialog::FileAttachDialog(QWidget* parent) : QDialog(parent) {
 void FileAttachDialog::FillOrigins() {
     originCombo->clear();
     for (const auto& aka : Akas)
-        originCombo->addItem(AnsiToQString(AddrToStr(*aka)));
+        originCombo->addItem(Utf8ToQString(AddrToStr(*aka)));
     originCombo->setCurrentIndex(originCombo->count() > 0 ? 0 : -1);
 }
 
@@ -207,7 +207,7 @@ bool FileAttachDialog::SendFiles(const QStringList& files) {
             msg->Attr |= attr;
             // The FLAGS line leads the kludges, as the composer writes it.
             WriteKludgeFlags(msg->Kludges, flags);
-            fields.Subject = QStringToAnsi(file);
+            fields.Subject = QStringToUtf8(file);
             StoreFields(*msg, fields, true);
             SaveNewMessage(std::move(msg));
         }

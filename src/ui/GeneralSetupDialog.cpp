@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -27,8 +28,10 @@
 #include <memory>
 
 #include "config/AreaBase.h"
+#include "config/Charsets.h"
 #include "config/Config.h"
 #include "config/TosserImport.h"
+#include "model/Charset.h"
 #include "model/FtnAddr.h"
 #include "model/TextUtils.h"
 #include "nodelist/NodeIndex.h"
@@ -74,14 +77,14 @@ StringList EditorLines(const QPlainTextEdit* edit) {
     if (text.isEmpty())
         return lines;
     for (const QString& line : text.split(u'\n'))
-        lines.push_back(QStringToAnsi(line));
+        lines.push_back(QStringToUtf8(line));
     return lines;
 }
 
 void SetEditorLines(QPlainTextEdit* edit, const StringList& lines) {
     QStringList text;
     for (const std::string& line : lines)
-        text << AnsiToQString(line);
+        text << Utf8ToQString(line);
     edit->setPlainText(text.join(u'\n'));
 }
 
@@ -90,7 +93,7 @@ template <class T> T* ItemObject(const QListWidgetItem* item) {
 }
 
 QListWidgetItem* AddLine(QListWidget* list, const std::string& text, const void* object) {
-    auto* item = new QListWidgetItem(AnsiToQString(text));
+    auto* item = new QListWidgetItem(Utf8ToQString(text));
     item->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(object)));
     list->addItem(item);
     return item;
@@ -160,7 +163,7 @@ void InfoBox(QWidget* parent, const QString& text) {
 void AppendRemarks(QString& text, const std::vector<std::string>& lines) {
     const int n = static_cast<int>(lines.size());
     for (int i = 0; i < n && i < kMaxListedRemarks; ++i)
-        text += u'\n' + AnsiToQString(lines[static_cast<size_t>(i)]);
+        text += u'\n' + Utf8ToQString(lines[static_cast<size_t>(i)]);
     if (n > kMaxListedRemarks)
         text += QStringLiteral("\n... and %1 more").arg(n - kMaxListedRemarks);
 }
@@ -411,6 +414,21 @@ QWidget* GeneralSetupDialog::BuildOtherOptionsPage() {
     autoRescanSpin->setRange(0, 60);
     autoRescanSpin->setEnabled(false);
 
+    auto* charsets = MakeGroup(" Charsets: ", page);
+    charsets->setObjectName(Q("charsetsGroup"));
+    programCharsetCombo = new QComboBox(charsets);
+    programCharsetCombo->setObjectName(Q("programCharsetCombo"));
+    for (const std::string& name : KnownCharsets())
+        programCharsetCombo->addItem(Utf8ToQString(name), Utf8ToQString(name));
+    replyInOriginalCharsetCheck =
+        new QCheckBox(Q("Reply in the charset of the original message"), charsets);
+    replyInOriginalCharsetCheck->setObjectName(Q("replyInOriginalCharsetCheck"));
+    auto* charsetLayout = new QGridLayout(charsets);
+    charsetLayout->addWidget(MakeLabel("Charset:", charsets), 0, 0);
+    charsetLayout->addWidget(programCharsetCombo, 0, 1);
+    charsetLayout->setColumnStretch(2, 1);
+    charsetLayout->addWidget(replyInOriginalCharsetCheck, 1, 0, 1, 3);
+
     auto* grid = new QGridLayout(page);
     grid->addWidget(confirmations, 0, 0, 1, 3);
     grid->addWidget(replaceLookalikesCheck, 1, 0, 1, 3);
@@ -426,7 +444,8 @@ QWidget* GeneralSetupDialog::BuildOtherOptionsPage() {
     grid->addWidget(MakeLabel("Autorescan in:", page), 5, 0);
     grid->addWidget(autoRescanSpin, 5, 1);
     grid->addWidget(MakeLabel("minute(s), none if set to zero", page), 5, 2);
-    grid->setRowStretch(6, 1);
+    grid->addWidget(charsets, 6, 0, 1, 3);
+    grid->setRowStretch(7, 1);
     return page;
 }
 
@@ -522,16 +541,19 @@ void GeneralSetupDialog::LoadControls() {
     squishTosserRadio->setChecked(TosserType == kTosserSquish);
     fastEchoTosserRadio->setChecked(TosserType == kTosserFastEcho);
     huskyTosserRadio->setChecked(TosserType == kTosserFidoconfig);
-    tosserConfigEdit->setText(AnsiToQString(TosserConfig));
+    tosserConfigEdit->setText(Utf8ToQString(TosserConfig));
 
     confirmExitCheck->setChecked(ConfirmExit);
     checkNickNameCheck->setChecked(CheckNickName);
     replaceLookalikesCheck->setChecked(ReplaceLookalikes);
-    netmailFlagEdit->setText(AnsiToQString(NetmailFlag));
-    echoLogEdit->setText(AnsiToQString(EchoLog));
+    netmailFlagEdit->setText(Utf8ToQString(NetmailFlag));
+    echoLogEdit->setText(Utf8ToQString(EchoLog));
     autoRescanSpin->setValue(AutoRescan);
+    programCharsetCombo->setCurrentIndex(
+        std::max(0, programCharsetCombo->findData(Utf8ToQString(ProgramCharset()))));
+    replyInOriginalCharsetCheck->setChecked(ReplyInOriginalCharset());
 
-    nodelistDirEdit->setText(AnsiToQString(NodelistDir));
+    nodelistDirEdit->setText(Utf8ToQString(NodelistDir));
     SetEditorLines(nodelistMaskEdit, NodelistMasks);
     SetEditorLines(originEdit, Origins);
 
@@ -543,23 +565,25 @@ void GeneralSetupDialog::LoadControls() {
     ShowSelectedArea();
     SetAreaLabels(nullptr);
 
-    netmailOutEdit->setText(NetmailOut ? AnsiToQString(NetmailOut->Path) : QString());
+    netmailOutEdit->setText(NetmailOut ? Utf8ToQString(NetmailOut->Path) : QString());
 }
 
 void GeneralSetupDialog::ApplyOptions() {
     TakeOverOrigins();
     NodelistMasks = EditorLines(nodelistMaskEdit);
-    NodelistDir = WithTrailingSlash(Short(QStringToAnsi(nodelistDirEdit->text())));
+    NodelistDir = WithTrailingSlash(Short(QStringToUtf8(nodelistDirEdit->text())));
     TakeOverTosserOptions();
 
     ConfirmExit = confirmExitCheck->isChecked();
     CheckNickName = checkNickNameCheck->isChecked();
     ReplaceLookalikes = replaceLookalikesCheck->isChecked();
-    NetmailFlag = Short(QStringToAnsi(netmailFlagEdit->text()));
-    EchoLog = Short(QStringToAnsi(echoLogEdit->text()));
+    NetmailFlag = Short(QStringToUtf8(netmailFlagEdit->text()));
+    EchoLog = Short(QStringToUtf8(echoLogEdit->text()));
     AutoRescan = autoRescanSpin->value();
+    SetProgramCharset(QStringToUtf8(programCharsetCombo->currentData().toString()));
+    SetReplyInOriginalCharset(replyInOriginalCharsetCheck->isChecked());
 
-    const std::string outPath = QStringToAnsi(netmailOutEdit->text());
+    const std::string outPath = QStringToUtf8(netmailOutEdit->text());
     if (outPath.empty()) {
         NetmailOut.reset();
         return;
@@ -589,7 +613,7 @@ void GeneralSetupDialog::TakeOverTosserOptions() {
         TosserType = kTosserFidoconfig;
     else
         TosserType = kTosserFastEcho;
-    TosserConfig = Short(QStringToAnsi(tosserConfigEdit->text()));
+    TosserConfig = Short(QStringToUtf8(tosserConfigEdit->text()));
 }
 
 void GeneralSetupDialog::PageChanged(int index) {
@@ -704,7 +728,7 @@ void GeneralSetupDialog::EditUser() {
     if (!user)
         return;
     if (EditUserProfile(this, user)) {
-        item->setText(AnsiToQString(user->UserName));
+        item->setText(Utf8ToQString(user->UserName));
         userList->setCurrentItem(item);
         ShowSelectedUser();
     }
@@ -738,7 +762,7 @@ void GeneralSetupDialog::EditAka() {
     if (!aka)
         return;
     if (EditAddress(*aka, Q("Edit Address"), this)) {
-        item->setText(AnsiToQString(AddrToStr(*aka)));
+        item->setText(Utf8ToQString(AddrToStr(*aka)));
         ShowSelectedArea();
     }
 }
@@ -754,7 +778,7 @@ void GeneralSetupDialog::DeleteAka() {
 }
 
 void GeneralSetupDialog::CompileNodelists() {
-    const std::string dir = QStringToAnsi(nodelistDirEdit->text().trimmed());
+    const std::string dir = QStringToUtf8(nodelistDirEdit->text().trimmed());
     if (dir.empty()) {
         ErrorBox(this, Q("Type the nodelist directory first: nothing was compiled."));
         return;
@@ -774,7 +798,7 @@ void GeneralSetupDialog::CompileNodelists() {
             ShowCompileProgress(percent, path);
         });
     } catch (const std::exception& e) {
-        failure = AnsiToQString(e.what());
+        failure = Utf8ToQString(e.what());
     }
 
     compileProgress->hide();
@@ -805,7 +829,7 @@ void GeneralSetupDialog::CompileNodelists() {
 void GeneralSetupDialog::ShowCompileProgress(int percent, const std::string& path) {
     if (path != FLastCompiledFile) {
         FLastCompiledFile = path;
-        nodelistFileLabel->setText(AnsiToQString(path.substr(path.find_last_of('/') + 1)));
+        nodelistFileLabel->setText(Utf8ToQString(path.substr(path.find_last_of('/') + 1)));
     }
     compileProgress->setValue(std::clamp(percent, 0, 100));
     QApplication::processEvents();
@@ -814,7 +838,7 @@ void GeneralSetupDialog::ShowCompileProgress(int percent, const std::string& pat
 // "&Echos"
 
 void GeneralSetupDialog::SetAreaLabels(const Area* area) {
-    auto text = [area](auto getter) { return area ? AnsiToQString(getter(*area)) : QString(); };
+    auto text = [area](auto getter) { return area ? Utf8ToQString(getter(*area)) : QString(); };
     areaNameLabel->setText(text([](const Area& a) { return a.Name; }));
     areaPathLabel->setText(text([](const Area& a) { return a.Path; }));
     areaTagLabel->setText(text([](const Area& a) { return a.Tag; }));
@@ -852,10 +876,10 @@ void GeneralSetupDialog::EditArea() {
     Area* area = ItemObject<Area>(item);
     if (!area || !::EditArea(*area, this))
         return;
-    item->setText(AnsiToQString(area->Name));
+    item->setText(Utf8ToQString(area->Name));
     if (QListWidgetItem* line = UserAreaItem(area)) {
         FFillingUserAreas = true;
-        line->setText(AnsiToQString(area->Name));
+        line->setText(Utf8ToQString(area->Name));
         FFillingUserAreas = false;
     }
     areaList->setCurrentItem(item);
@@ -902,11 +926,11 @@ void GeneralSetupDialog::ImportTosserConfig() {
 
     switch (result.Status) {
     case ImportStatus::NotSupported:
-        InfoBox(this, AnsiToQString(result.Message));
+        InfoBox(this, Utf8ToQString(result.Message));
         return;
     case ImportStatus::FileMissing:
     case ImportStatus::ReadFailed:
-        ErrorBox(this, AnsiToQString(result.Message));
+        ErrorBox(this, Utf8ToQString(result.Message));
         return;
     case ImportStatus::Done:
         break;
@@ -938,12 +962,15 @@ void GeneralSetupDialog::LoadOriginsFrom(const QString& fileName) {
     if (!file.open(QIODevice::ReadOnly))
         return;
     const QByteArray bytes = file.readAll();
-    QStringList lines;
+    StringList stored;
     for (QByteArray line : bytes.split('\n')) {
         if (line.endsWith('\r'))
             line.chop(1);
-        lines << AnsiToQString(OemToAnsiText(line.toStdString()));
+        stored.push_back(line.toStdString());
     }
+    QStringList lines;
+    for (const std::string& line : DecodeUserFileLines(stored))
+        lines << Utf8ToQString(line);
     // A last line break ends the last line; it does not start an empty one.
     if (!lines.isEmpty() && lines.back().isEmpty())
         lines.removeLast();
@@ -954,9 +981,9 @@ void GeneralSetupDialog::SaveOriginsTo(const QString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return;
-    for (const std::string& line : EditorLines(originEdit)) {
-        const std::string oem = AnsiToOemText(line) + "\r\n";
-        file.write(oem.data(), static_cast<qint64>(oem.size()));
+    for (const std::string& line : EncodeUserFileLines(EditorLines(originEdit))) {
+        const std::string stored = line + "\r\n";
+        file.write(stored.data(), static_cast<qint64>(stored.size()));
     }
 }
 
@@ -974,7 +1001,7 @@ void GeneralSetupDialog::EditTemplate() {
     QListWidgetItem* item = templateList->currentItem();
     Template* tpl = ItemObject<Template>(item);
     if (tpl && ::EditTemplate(*tpl, this))
-        item->setText(AnsiToQString(tpl->Name));
+        item->setText(Utf8ToQString(tpl->Name));
 }
 
 void GeneralSetupDialog::DeleteTemplate() {

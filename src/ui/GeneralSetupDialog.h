@@ -10,6 +10,7 @@
 #include "config/Config.h"
 
 class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -170,6 +171,9 @@ private:
     QCheckBox* confirmExitCheck = nullptr;
     QCheckBox* checkNickNameCheck = nullptr;
     QCheckBox* replaceLookalikesCheck = nullptr;
+    /// The program's charset (messages without a charset kludge, areas without their own).
+    QComboBox* programCharsetCombo = nullptr;
+    QCheckBox* replyInOriginalCharsetCheck = nullptr;
     QLineEdit* netmailOutEdit = nullptr;
     QToolButton* netmailOutBrowseButton = nullptr;
     QLineEdit* netmailFlagEdit = nullptr;

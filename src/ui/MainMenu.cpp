@@ -1,8 +1,10 @@
 #include "ui/MainMenu.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QMenu>
 
+#include "model/Charset.h"
 #include "ui/Glyphs.h"
 
 namespace {
@@ -61,6 +63,27 @@ MainMenu::MainMenu(QMenu* replyMenu, QMenu* forwardMenu, QWidget* parent) : QMen
         toggle(view, "expandTreeAction", "Collapse/Expand tree", QKeySequence(Q("Ctrl+E")), false);
     fullScreenAction =
         toggle(view, "fullScreenAction", "Full screen", QKeySequence(Q("Ctrl+F")), false);
+    view->addSeparator();
+    charsetMenu = view->addMenu(Q("Charset"));
+    charsetMenu->setObjectName(Q("charsetMenu"));
+    charsetGroup = new QActionGroup(this);
+    charsetGroup->setExclusive(true);
+    auto charsetItem = [&](const QString& caption, const QString& name, const QString& charset) {
+        QAction* a = charsetMenu->addAction(caption);
+        a->setObjectName(name);
+        a->setData(charset);
+        a->setCheckable(true);
+        charsetGroup->addAction(a);
+        connect(a, &QAction::triggered, this, [this, charset] { emit CharsetChosen(charset); });
+        return a;
+    };
+    charsetItem(Q("Automatic"), Q("charsetAutomaticAction"), QString())->setChecked(true);
+    charsetMenu->addSeparator();
+    for (const std::string& name : KnownCharsets()) {
+        const QString charset = QString::fromStdString(name);
+        charsetItem(charset, Q("charsetAction_") + charset, charset);
+    }
+    charsetMenu->setEnabled(false);
 
     messagesMenu = addMenu(Q("&Messages"));
     messagesMenu->setObjectName(Q("messagesMenu"));

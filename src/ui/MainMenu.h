@@ -5,6 +5,7 @@
 #include <QMenuBar>
 
 class QAction;
+class QActionGroup;
 class QMenu;
 
 /// The commands on the selected message. Their windows come with the message commands; until
@@ -42,6 +43,11 @@ public:
     QAction* listZoomAction;
     QAction* expandTreeAction;
     QAction* fullScreenAction;
+    /// "Charset": "Automatic" (as the message says) and every charset Runel reads; each
+    /// action's data is the canonical name, empty for "Automatic". The message view's
+    /// context menu shows it too.
+    QMenu* charsetMenu;
+    QActionGroup* charsetGroup;
     QMenu* messagesMenu;
     QAction* newMessageAction;
     QAction* deleteMessageAction;
@@ -58,4 +64,6 @@ public:
 signals:
     /// A message command was chosen from a menu.
     void CommandChosen(MessageCommand command);
+    /// A charset was chosen from the Charset menu (empty: "Automatic").
+    void CharsetChosen(const QString& charset);
 };

@@ -111,7 +111,7 @@ void MainWindow::SaveConfigAtExit() {
         // (profiles, areas, folders) are not on disk.
         QMessageBox::critical(nullptr, Q("Error"),
                               Q("The configuration could not be saved:\n") +
-                                  AnsiToQString(e.what()),
+                                  Utf8ToQString(e.what()),
                               QMessageBox::Ok);
     }
 }
@@ -218,6 +218,9 @@ void MainWindow::BuildMenus() {
     listZoomAction = menu->listZoomAction;
     expandTreeAction = menu->expandTreeAction;
     fullScreenAction = menu->fullScreenAction;
+    charsetMenu = menu->charsetMenu;
+    charsetGroup = menu->charsetGroup;
+    connect(menu, &MainMenu::CharsetChosen, this, &MainWindow::ChooseMessageCharset);
     messagesMenu = menu->messagesMenu;
     newMessageAction = menu->newMessageAction;
     deleteMessageAction = menu->deleteMessageAction;
@@ -355,6 +358,16 @@ void MainWindow::ConnectSignals() {
     subjectList->OnKeyPress = [this](QChar ch) { return CommandLetterPress(ch); };
 
     messageView->OnKeyDown = [this](QKeyEvent* e) { return MessageViewKeyDown(e); };
+    // The view's context menu: the editor's own items and the Charset menu.
+    messageView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(messageView, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        QMenu* menu = messageView->createStandardContextMenu(pos);
+        menu->setObjectName(Q("messageViewMenu"));
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->addSeparator();
+        menu->addMenu(charsetMenu);
+        menu->popup(messageView->viewport()->mapToGlobal(pos));
+    });
     messageView->OnKeyPress = [this](QChar ch) { return CommandLetterPress(ch); };
     // The caret is hidden once the focus has settled, as the view reads like a page.
     messageView->OnFocusIn = [this] {
@@ -625,8 +638,8 @@ void MainWindow::SetAreaCaption(const AreaNode* node) {
     const std::string& shown = echo.Tag.empty() ? echo.Name : echo.Tag;
     setWindowTitle(shown.empty()
                        ? Q(kIdleCaption)
-                       : AnsiToQString(ShortStr(shown)) + Q(" \u2014 ") + Q(kIdleCaption));
-    statusArea->setText(AnsiToQString(echo.Name));
+                       : Utf8ToQString(ShortStr(shown)) + Q(" \u2014 ") + Q(kIdleCaption));
+    statusArea->setText(Utf8ToQString(echo.Name));
 }
 
 void MainWindow::SetToggle(QAction* action, bool on) {

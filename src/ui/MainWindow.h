@@ -18,6 +18,7 @@
 
 class FileAttachDialog;
 class QAction;
+class QActionGroup;
 class QLabel;
 class QMenu;
 class QSplitter;
@@ -81,6 +82,9 @@ public:
     void TreeNodeLeaving(AreaNode* node);
     void TreeNodeChanged(AreaNode* node);
     void ShowSelectedMessage();
+    /// "Charset": reads the shown message again in `charset` (empty: as its kludges say) and
+    /// shows it again. The choice holds until another message is shown.
+    void ChooseMessageCharset(const QString& charset);
     void ListZoomClick();
     void PreviousMessageClick();
     void NextMessageClick();
@@ -118,7 +122,7 @@ public:
     bool SubjectListKeyDown(QKeyEvent* event);
     bool MessageViewKeyDown(QKeyEvent* event);
     bool AreaTreeKeyDown(QKeyEvent* event);
-    /// The command letters, compared as CP1251 bytes; true when `ch` is one.
+    /// The command letters, Latin or the Cyrillic letter on the same key; true when `ch` is one.
     bool CommandLetterPress(QChar ch);
     /// Runs a message command (see MessageCommand).
     void RunMessageCommand(MessageCommand command);
@@ -204,6 +208,9 @@ public:
     QAction* listZoomAction;
     QAction* expandTreeAction;
     QAction* fullScreenAction;
+    /// The View menu's "Charset" (also in the message view's context menu).
+    QMenu* charsetMenu;
+    QActionGroup* charsetGroup;
     QAction* newMessageAction;
     QAction* deleteMessageAction;
     QAction* editMessageAction;
@@ -275,6 +282,10 @@ private:
     void FinishClose();
 
     Area* OpenedArea_ = nullptr;
+    /// The message shown last and its row: the pointer is only compared with the message
+    /// the row holds now, never followed (the message may be gone).
+    const Message* ShownMessage_ = nullptr;
+    int ShownRow_ = -1;
     bool Opening_ = false;
     bool Activating_ = false;
     bool PlacementRestored_ = false;

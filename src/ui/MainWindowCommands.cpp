@@ -189,7 +189,7 @@ void MainWindow::DeleteMessageClick() {
         try {
             base->DeleteMessage(msg);
         } catch (const std::exception& e) {
-            failure = AnsiToQString(e.what());
+            failure = Utf8ToQString(e.what());
         }
     });
     int next = row;
@@ -250,7 +250,7 @@ void MainWindow::CopyOrMoveMessage(bool move) {
         else
             CopyMessageTo(*msg, *target);
     } catch (const std::exception& e) {
-        failure = AnsiToQString(e.what());
+        failure = Utf8ToQString(e.what());
     }
     RefreshArea();
     // A mark that now lies past the last message selects nothing: nothing is shown then.
@@ -288,7 +288,7 @@ void MainWindow::WriteToFileClick() {
         WriteMessageToFile(QFile::encodeName(file).toStdString(), *msg,
                            hiddenInfoAction->isChecked(), append);
     } catch (const std::exception& e) {
-        ErrorBox(this, AnsiToQString(e.what()));
+        ErrorBox(this, Utf8ToQString(e.what()));
     }
 }
 
@@ -360,7 +360,7 @@ void MainWindow::NewMessageClick() {
                                    nullptr, false, *prepared.Message, false);
         ShowComposer(std::move(prepared.Message), prepared.CaptionPrefix, false, std::move(text));
     } catch (const std::exception& e) {
-        ErrorBox(this, AnsiToQString(e.what()));
+        ErrorBox(this, Utf8ToQString(e.what()));
     }
 }
 
@@ -404,7 +404,7 @@ void MainWindow::WriteReply(ReplyKind kind) {
                                    *prepared.Message, viaGateway);
         ShowComposer(std::move(prepared.Message), prepared.CaptionPrefix, false, std::move(text));
     } catch (const std::exception& e) {
-        ErrorBox(this, AnsiToQString(e.what()));
+        ErrorBox(this, Utf8ToQString(e.what()));
     }
 }
 
@@ -440,7 +440,7 @@ void MainWindow::EditMessageClick() {
         if (msg->LoadLevel < 2)
             msg->Load(2);
     } catch (const std::exception& e) {
-        ErrorBox(this, AnsiToQString(e.what()));
+        ErrorBox(this, Utf8ToQString(e.what()));
         return;
     }
     // A message whose text cannot be read is not taken out of its area: the composer would
@@ -452,7 +452,7 @@ void MainWindow::EditMessageClick() {
         try {
             base->DeleteMessage(msg);
         } catch (const std::exception& e) {
-            failure = AnsiToQString(e.what());
+            failure = Utf8ToQString(e.what());
         }
     });
     if (!failure.isEmpty())

@@ -177,7 +177,7 @@ void MainWindow::PrintMessageClick() {
     if (dialog.exec() != QDialog::Accepted)
         return;
     const AreaNode* node = areaTree->SelectedNode();
-    const QString area = node && node->Echo ? AnsiToQString(node->Echo->Tag) : QString();
+    const QString area = node && node->Echo ? Utf8ToQString(node->Echo->Tag) : QString();
     msg->Lock();
     try {
         msg->Load(2);
@@ -185,7 +185,7 @@ void MainWindow::PrintMessageClick() {
     }
     msg->Unlock();
     PrintMessage(printer, *msg, area, hiddenInfoAction->isChecked());
-    ReportDone(Q("\u201C%1\u201D printed").arg(AnsiToQString(msg->Subject)));
+    ReportDone(Q("\u201C%1\u201D printed").arg(Utf8ToQString(msg->Subject)));
 }
 
 void MainWindow::ReportDone(const QString& text) {
@@ -193,8 +193,8 @@ void MainWindow::ReportDone(const QString& text) {
 }
 
 QString MainWindow::MessageReport(const char* what, const std::string& subject, const Area& area) {
-    return Q(what).arg(AnsiToQString(subject),
-                       AnsiToQString(area.Tag.empty() ? area.Name : area.Tag));
+    return Q(what).arg(Utf8ToQString(subject),
+                       Utf8ToQString(area.Tag.empty() ? area.Name : area.Tag));
 }
 
 bool MainWindow::OfferDraft(Area& area, PreparedMessage& prepared) {
@@ -205,7 +205,7 @@ bool MainWindow::OfferDraft(Area& area, PreparedMessage& prepared) {
     QMessageBox box(QMessageBox::Question, Q("Draft"),
                     Q("A draft kept for this area is waiting:\n\u201C%1\u201D to %2.\n"
                       "Go on writing it?")
-                        .arg(AnsiToQString(draft.Subject), AnsiToQString(draft.ToName)),
+                        .arg(Utf8ToQString(draft.Subject), Utf8ToQString(draft.ToName)),
                     QMessageBox::Yes | QMessageBox::No, this);
     box.setObjectName(Q("draftQuestion"));
     box.setDefaultButton(QMessageBox::Yes);

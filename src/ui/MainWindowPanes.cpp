@@ -5,6 +5,7 @@
 
 #include <exception>
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -40,7 +41,7 @@ QStringList ToQLines(const StringList& lines) {
     QStringList out;
     out.reserve(static_cast<qsizetype>(lines.size()));
     for (const std::string& line : lines)
-        out << AnsiToQString(line);
+        out << Utf8ToQString(line);
     return out;
 }
 
@@ -70,7 +71,7 @@ void MainWindow::LoadUserTree() {
     areaTree->setUpdatesEnabled(true);
     if (!CurrentUser)
         return;
-    statusUser->setText(AnsiToQString(CurrentUser->UserName));
+    statusUser->setText(Utf8ToQString(CurrentUser->UserName));
     ApplyEditorSettings(*messageView, *CurrentUser);
     messageHeader->UpdateFromLineColor();
     messageHeader->UpdateToLineColor();
@@ -85,7 +86,7 @@ void MainWindow::CloseOpenArea() {
     try {
         CloseArea(*echo);
     } catch (const std::exception& e) {
-        ErrorBox(this, AnsiToQString(e.what()));
+        ErrorBox(this, Utf8ToQString(e.what()));
     }
 }
 
@@ -117,7 +118,7 @@ void MainWindow::OpenAreaNode(AreaNode* node) {
         base = GetBase(*echo);
     } catch (const std::exception& e) {
         // An area that cannot be read shows empty; its last-read mark is left alone.
-        failure = AnsiToQString(e.what());
+        failure = Utf8ToQString(e.what());
         if (MessageBase* b = GetBase(*echo))
             b->Opened = false;
         base = nullptr;
@@ -262,6 +263,7 @@ bool MainWindow::AreaTreeKeyDown(QKeyEvent* e) {
 void MainWindow::ClearMessageHeader() {
     messageHeader->ClearFields();
     messageView->ClearLines();
+    charsetMenu->setEnabled(false);
 }
 
 void MainWindow::ShowSelectedMessage() {
@@ -271,6 +273,27 @@ void MainWindow::ShowSelectedMessage() {
     Message* msg = subjectList->Model()->MessageAt(row);
     if (!msg)
         return;
+    if (msg != ShownMessage_) {
+        // The reader's charset choice ends with the message it was made for: the one left
+        // (while its row still holds it) and this one read as their kludges say.
+        if (Message* left = subjectList->Model()->MessageAt(ShownRow_);
+            left && left == ShownMessage_ && !left->UserCharset.empty()) {
+            try {
+                left->LoadInCharset(std::string());
+            } catch (const std::exception&) {
+                // Read again when it is shown next.
+            }
+        }
+        ShownMessage_ = msg;
+        ShownRow_ = row;
+        if (!msg->UserCharset.empty()) {
+            try {
+                msg->LoadInCharset(std::string());
+            } catch (const std::exception&) {
+                // Shown with whatever it holds.
+            }
+        }
+    }
     QStringList lines;
     msg->Lock();
     try {
@@ -278,6 +301,9 @@ void MainWindow::ShowSelectedMessage() {
     } catch (const std::exception&) {
         // Shown with whatever it holds; nothing is reported here.
     }
+    charsetMenu->setEnabled(true);
+    for (QAction* a : charsetGroup->actions())
+        a->setChecked(a->data().toString() == Utf8ToQString(msg->UserCharset));
     messageHeader->ShowMessage(*msg, row + 1, subjectList->Count());
     StringList body;
     WrapLines(body, msg->Body, kViewWrapWidth);
@@ -392,6 +418,21 @@ bool MainWindow::MessageViewKeyDown(QKeyEvent* e) {
     }
 }
 
+void MainWindow::ChooseMessageCharset(const QString& charset) {
+    Message* msg = subjectList->Model()->MessageAt(subjectList->SelectedRow());
+    if (!msg)
+        return;
+    try {
+        msg->LoadInCharset(QStringToUtf8(charset));
+    } catch (const std::exception&) {
+        // Shown with whatever it holds, as any message that cannot be read.
+    }
+    ShownMessage_ = msg;
+    ShownRow_ = subjectList->SelectedRow();
+    ShowSelectedMessage();
+    subjectList->viewport()->update(); // its subject and names as read now
+}
+
 bool MainWindow::CommandLetterPress(QChar ch) {
     // A letter typed with Ctrl or Alt is a shortcut or a menu key, never a command letter.
     if (QGuiApplication::keyboardModifiers() & (Qt::ControlModifier | Qt::AltModifier))
@@ -400,35 +441,35 @@ bool MainWindow::CommandLetterPress(QChar ch) {
         if (button->isEnabled())
             menu->popup(button->mapToGlobal(QPoint(0, button->height())));
     };
-    switch (CharToAnsiByte(ch)) {
+    switch (ch.unicode()) {
     case 'M':
     case 'm':
-    case 0xDC:
-    case 0xFC:
+    case u'\u042C': // the Cyrillic letters on the same keys
+    case u'\u044C':
         dropDown(forwardButton, forwardMenu);
         return true;
     case 'N':
     case 'n':
-    case 0xD2:
-    case 0xF2:
+    case u'\u0422':
+    case u'\u0442':
         RunMessageCommand(MessageCommand::ReplyInArea);
         return true;
     case 'Q':
     case 'q':
-    case 0xC9:
-    case 0xE9:
+    case u'\u0419':
+    case u'\u0439':
         dropDown(replyButton, replyMenu);
         return true;
     case 'R':
     case 'r':
-    case 0xCA:
-    case 0xEA:
+    case u'\u041A':
+    case u'\u043A':
         RunMessageCommand(MessageCommand::ReplyToSender);
         return true;
     case 'T':
     case 't':
-    case 0xC5:
-    case 0xE5:
+    case u'\u0415':
+    case u'\u0435':
         RunMessageCommand(MessageCommand::ReplyRecipientInArea);
         return true;
     default:

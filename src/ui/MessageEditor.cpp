@@ -54,14 +54,22 @@ LineStyler::LineStyler(QObject* parent) : QSyntaxHighlighter(parent) {}
 void LineStyler::highlightBlock(const QString& text) {
     if (!Editor_ || text.isEmpty())
         return;
-    std::string ansi = QStringToAnsi(text);
+    QString shown = text;
     // A control line shown with a mark in place of its 0x01 is still styled as the line it is.
-    if (dynamic_cast<ControlLineData*>(currentBlockUserData()) && !ansi.empty())
-        ansi[0] = static_cast<char>(kControlChar);
+    if (dynamic_cast<ControlLineData*>(currentBlockUserData()))
+        shown[0] = QChar(kControlChar);
+    const std::string utf8 = QStringToUtf8(shown);
     std::string styles;
-    StyleLine(ansi, styles);
-    // One style byte per CP1251 character, which is one code point; a character outside the
-    // BMP takes two UTF-16 units, so positions are walked by code point.
+    StyleLine(utf8, styles);
+    // One style byte per UTF-8 byte: a character takes the style of its first byte, and a
+    // character outside the BMP takes two UTF-16 units.
+    auto unitsAndBytes = [&](int at, size_t& bytes) {
+        const char32_t c = (text[at].isHighSurrogate() && at + 1 < text.size())
+                               ? QChar::surrogateToUcs4(text[at], text[at + 1])
+                               : text[at].unicode();
+        bytes = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+        return c >= 0x10000 ? 2 : 1;
+    };
     int pos = 0;
     size_t i = 0;
     while (pos < text.size() && i < styles.size()) {
@@ -70,8 +78,9 @@ void LineStyler::highlightBlock(const QString& text) {
         size_t j = i;
         while (end < text.size() && j < styles.size() &&
                static_cast<unsigned char>(styles[j]) == index) {
-            end += (text[end].isHighSurrogate() && end + 1 < text.size()) ? 2 : 1;
-            ++j;
+            size_t bytes = 1;
+            end += unitsAndBytes(end, bytes);
+            j += bytes;
         }
         setFormat(pos, end - pos, Editor_->StyleFormat(index));
         pos = end;

@@ -22,8 +22,8 @@ class LineStyler : public QSyntaxHighlighter {
 public:
     explicit LineStyler(QObject* parent = nullptr);
 
-    /// The styling of one line (CP1251): `result` receives one style index (0 to 7) per
-    /// character, as many bytes as the line has. Returns 0.
+    /// The styling of one line (UTF-8): `result` receives one style index (0 to 7) per
+    /// byte of the line. Returns 0.
     virtual int StyleLine(const std::string& line, std::string& result) = 0;
 
     /// The control whose styles this styler applies; set by MessageEditor::SetStyler.

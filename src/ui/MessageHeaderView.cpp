@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,8 +11,10 @@
 #include "compose/LineStyle.h"
 #include "config/Config.h"
 #include "model/FtnAddr.h"
+#include "model/Charset.h"
 #include "model/Message.h"
 #include "ui/DesktopPalette.h"
+#include "model/MessageBase.h"
 #include "ui/QtText.h"
 
 namespace {
@@ -65,6 +68,17 @@ QToolButton* NewCopyButton(QWidget* parent, const char* name) {
 
 } // namespace
 
+QString MessageHeaderView::CharsetText(const Message& msg) {
+    if (!msg.UnknownCharset.empty())
+        return QStringLiteral("Unknown charset: %1").arg(Utf8ToQString(msg.UnknownCharset));
+    std::string areaCharset = msg.Base ? msg.Base->DefaultCharset : std::string();
+    if (areaCharset.empty())
+        areaCharset = kProgramDefaultCharset;
+    if (msg.Charset.empty() || (msg.Charset == areaCharset && msg.UserCharset.empty()))
+        return QString();
+    return QStringLiteral("Charset: %1").arg(Utf8ToQString(msg.Charset));
+}
+
 MessageHeaderView::MessageHeaderView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("messageHeader"));
     fromNameField = NewField(this, "fromNameField", 12, true);
@@ -95,6 +109,11 @@ MessageHeaderView::MessageHeaderView(QWidget* parent) : QWidget(parent) {
     QPalette fp = attributesLabel->palette();
     fp.setColor(QPalette::WindowText, ReadableOn(kNavy, fp.color(QPalette::Window)));
     attributesLabel->setPalette(fp);
+    charsetLabel = NewLabel(this, QString(), "charsetLabel");
+    charsetLabel->setFont(small);
+    QPalette cp = charsetLabel->palette();
+    cp.setColor(QPalette::WindowText, kMaroon);
+    charsetLabel->setPalette(cp);
 
     // Each field stops at the width its longest FTN value needs (names of 36 characters,
     // addresses of 24, subjects of 72); a wider window leaves the rest to the right.
@@ -139,7 +158,11 @@ MessageHeaderView::MessageHeaderView(QWidget* parent) : QWidget(parent) {
     number->addWidget(numberSign);
     number->addWidget(positionLabel);
     dates->addLayout(number, 0, 2);
-    dates->addWidget(attributesLabel, 2, 0, 1, 3);
+    auto* marks = new QHBoxLayout;
+    marks->setSpacing(4);
+    marks->addWidget(attributesLabel, 1);
+    marks->addWidget(charsetLabel);
+    dates->addLayout(marks, 2, 0, 1, 3);
     grid->addLayout(dates, 0, 5, 3, 1, Qt::AlignTop);
     grid->setColumnStretch(1, 6);
     grid->setColumnStretch(3, 4);
@@ -157,29 +180,34 @@ MessageHeaderView::MessageHeaderView(QWidget* parent) : QWidget(parent) {
 }
 
 void MessageHeaderView::ShowMessage(const Message& msg, int position, int count) {
-    fromNameField->setText(AnsiToQString(msg.FromName));
-    toNameField->setText(AnsiToQString(msg.ToName));
-    fromAddressField->setText(AnsiToQString(AddrToStr(msg.FromAddr)));
-    toAddressField->setText(AnsiToQString(AddrToStr(msg.ToAddr)));
-    subjectField->setText(AnsiToQString(msg.Subject));
+    fromNameField->setText(Utf8ToQString(msg.FromName));
+    toNameField->setText(Utf8ToQString(msg.ToName));
+    fromAddressField->setText(Utf8ToQString(AddrToStr(msg.FromAddr)));
+    toAddressField->setText(Utf8ToQString(AddrToStr(msg.ToAddr)));
+    subjectField->setText(Utf8ToQString(msg.Subject));
     for (QLineEdit* e :
          {fromNameField, toNameField, fromAddressField, toAddressField, subjectField})
         e->setCursorPosition(0);
-    attributesLabel->setText(AnsiToQString(AttrText(msg)));
+    attributesLabel->setText(Utf8ToQString(AttrText(msg)));
     // A zone only when the message names its own; FTN dates carry none.
     const QString zone = UtcOffsetToQString(msg.GetKludge("TZUTC:"));
     writtenLabel->setText(DateTimeToQString(msg.DateWritten) +
                           (zone.isEmpty() ? QString() : u' ' + zone));
     arrivedLabel->setText(DateTimeToQString(msg.DateArrived));
     positionLabel->setText(QStringLiteral("%1 / %2").arg(position).arg(count));
+    charsetLabel->setText(CharsetText(msg));
+    charsetLabel->setToolTip(msg.Charset.empty()
+                                 ? QString()
+                                 : QStringLiteral("Read in %1").arg(Utf8ToQString(msg.Charset)));
 }
 
 void MessageHeaderView::ClearFields() {
     for (QLineEdit* e :
          {fromNameField, fromAddressField, toNameField, toAddressField, subjectField})
         e->clear();
-    for (QLabel* l : {writtenLabel, arrivedLabel, positionLabel, attributesLabel})
+    for (QLabel* l : {writtenLabel, arrivedLabel, positionLabel, attributesLabel, charsetLabel})
         l->clear();
+    charsetLabel->setToolTip(QString());
 }
 
 void MessageHeaderView::MarkLine(QLineEdit* name, QLineEdit* addr, bool personal) {
@@ -192,7 +220,7 @@ void MessageHeaderView::MarkLine(QLineEdit* name, QLineEdit* addr, bool personal
 
 static bool IsPersonal(const QString& name) {
     return CurrentUser &&
-           name.compare(AnsiToQString(CurrentUser->UserName), Qt::CaseInsensitive) == 0;
+           name.compare(Utf8ToQString(CurrentUser->UserName), Qt::CaseInsensitive) == 0;
 }
 
 void MessageHeaderView::UpdateFromLineColor() {

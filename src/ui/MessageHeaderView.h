@@ -1,9 +1,10 @@
 // The header pane of the message view: sender, recipient, their addresses, subject, dates,
-// the position in the list and the attributes of the message on screen.
+// the position in the list, the attributes and the charset of the message on screen.
 #pragma once
 
 #include <functional>
 
+#include <QString>
 #include <QWidget>
 
 class QLabel;
@@ -18,6 +19,8 @@ public:
 
     /// Shows `msg` (loaded as far as it could be) as item `position` (1-based) of `count`.
     void ShowMessage(const Message& msg, int position, int count);
+    /// What charsetLabel shows for `msg`.
+    static QString CharsetText(const Message& msg);
     /// Empties the nine fields.
     void ClearFields();
 
@@ -41,6 +44,10 @@ public:
     QLabel* arrivedCaption;
     QLabel* arrivedLabel;
     QLabel* attributesLabel;
+    /// The charset the message was read in when it is not the area's or the reader chose it
+    /// ("Charset: LATIN-1"), or the name a kludge gave that Runel did not know ("Unknown
+    /// charset: X-FOO"); empty otherwise.
+    QLabel* charsetLabel;
     QToolButton* copySenderButton;
     QToolButton* copyRecipientButton;
 

@@ -30,7 +30,7 @@ void ApplyEditorSettings(MessageEditor& editor, const Profile& user) {
         editor.SetStyleFontStyle(i, user.TextStyles[static_cast<size_t>(i)]);
     }
     QFont font = editor.font();
-    font.setFamily(AnsiToQString(user.FontName));
+    font.setFamily(Utf8ToQString(user.FontName));
     // A face the desktop lacks falls back to a fixed-pitch one, as message text expects.
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);

@@ -16,8 +16,8 @@ namespace {
 
 QString WithAddress(const std::string& name, const FtnAddr& addr) {
     const std::string text = AddrToStr(addr);
-    return text.empty() ? AnsiToQString(name)
-                        : AnsiToQString(name) + QStringLiteral(" (") + AnsiToQString(text) +
+    return text.empty() ? Utf8ToQString(name)
+                        : Utf8ToQString(name) + QStringLiteral(" (") + Utf8ToQString(text) +
                               QStringLiteral(")");
 }
 
@@ -31,7 +31,7 @@ std::unique_ptr<QTextDocument> MessageDocument(const Message& msg, const QString
         {QStringLiteral("Area:"), areaName},
         {QStringLiteral("From:"), WithAddress(msg.FromName, msg.FromAddr)},
         {QStringLiteral("To:"), WithAddress(msg.ToName, msg.ToAddr)},
-        {QStringLiteral("Subject:"), AnsiToQString(msg.Subject)},
+        {QStringLiteral("Subject:"), Utf8ToQString(msg.Subject)},
         {QStringLiteral("Written:"), DateTimeToQString(msg.DateWritten)},
         {QStringLiteral("Arrived:"), DateTimeToQString(msg.DateArrived)},
     };
@@ -50,7 +50,7 @@ std::unique_ptr<QTextDocument> MessageDocument(const Message& msg, const QString
     QTextCharFormat text;
     text.setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     auto line = [&](const std::string& l) {
-        QString shown = AnsiToQString(l);
+        QString shown = Utf8ToQString(l);
         if (shown.startsWith(QChar(1)))
             shown[0] = u'@';
         cursor.insertBlock();

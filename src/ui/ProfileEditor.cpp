@@ -348,7 +348,7 @@ void ProfileEditor::FillTemplateCombo(QComboBox* combo, const Template* selected
     combo->clear();
     int found = -1;
     for (const auto& t : Templates) {
-        combo->addItem(AnsiToQString(t->Name), QVariant::fromValue(static_cast<void*>(t.get())));
+        combo->addItem(Utf8ToQString(t->Name), QVariant::fromValue(static_cast<void*>(t.get())));
         if (selected && t.get() == selected && found < 0)
             found = combo->count() - 1;
     }
@@ -361,8 +361,8 @@ void ProfileEditor::LoadProfile() {
     if (!EditedProfile)
         return;
     const Profile& u = *EditedProfile;
-    userNameEdit->setText(AnsiToQString(u.UserName));
-    realNameEdit->setText(AnsiToQString(u.RealName));
+    userNameEdit->setText(Utf8ToQString(u.UserName));
+    realNameEdit->setText(Utf8ToQString(u.RealName));
     SetSpinValue(userIdSpin, u.UserId, kUserIdMin, kUserIdMax);
 
     FillTemplateCombo(newTemplateCombo, u.NewTemplate);
@@ -376,13 +376,13 @@ void ProfileEditor::LoadProfile() {
         for (int b = 0; b < 3; ++b)
             styleButtons[row][b]->setChecked((u.TextStyles[row] >> b) & 1);
 
-    FLoadedFontName = AnsiToQString(u.FontName);
+    FLoadedFontName = Utf8ToQString(u.FontName);
     fontCombo->setCurrentFont(QFont(FLoadedFontName));
     FLoadedFontFamily = fontCombo->currentFont().family();
     SetSpinValue(fontSizeSpin, u.FontSize, kFontSizeMin, kFontSizeMax);
 
     for (int i = 0; i < 8; ++i)
-        hotKeyEdits[i]->setText(AnsiToQString(u.HotKeys[i]));
+        hotKeyEdits[i]->setText(Utf8ToQString(u.HotKeys[i]));
     for (int i = 0; i < 11; ++i)
         optionBoxes[i]->setChecked(u.*kFlagMembers[i]);
     SetSpinValue(spacesInTabSpin, u.SpacesInTab, kEditorSpinMin, kEditorSpinMax);
@@ -393,7 +393,7 @@ bool ProfileEditor::StoreProfile() {
     if (!EditedProfile)
         return true;
     // Blanks are every character up to the space, control characters included.
-    if (Trim(QStringToAnsi(userNameEdit->text())).empty()) {
+    if (Trim(QStringToUtf8(userNameEdit->text())).empty()) {
         QMessageBox::critical(this, QStringLiteral("Error"), QStringLiteral("User name needed."));
         pages->setCurrentIndex(0);
         userNameEdit->setFocus();
@@ -410,11 +410,11 @@ bool ProfileEditor::StoreProfile() {
     }
 
     Profile& u = *EditedProfile;
-    u.UserName = ShortStr(QStringToAnsi(userNameEdit->text()));
-    u.RealName = ShortStr(Trim(QStringToAnsi(realNameEdit->text())));
+    u.UserName = ShortStr(QStringToUtf8(userNameEdit->text()));
+    u.RealName = ShortStr(Trim(QStringToUtf8(realNameEdit->text())));
     u.UserId = n;
     for (int i = 0; i < 8; ++i)
-        u.HotKeys[i] = ShortStr(QStringToAnsi(hotKeyEdits[i]->text()));
+        u.HotKeys[i] = ShortStr(QStringToUtf8(hotKeyEdits[i]->text()));
     for (int i = 0; i < 11; ++i)
         u.*kFlagMembers[i] = optionBoxes[i]->isChecked();
     u.SpacesInTab = spacesInTabSpin->value();
@@ -441,7 +441,7 @@ bool ProfileEditor::StoreProfile() {
     // its own name unless the user picked another font.
     const QString family = fontCombo->currentFont().family();
     if (family != FLoadedFontFamily)
-        u.FontName = ShortStr(QStringToAnsi(family));
+        u.FontName = ShortStr(QStringToUtf8(family));
     u.FontSize = fontSizeSpin->value();
     return true;
 }

@@ -54,7 +54,7 @@ void ProfileSelector::FillList() {
     profileList->setUpdatesEnabled(false);
     profileList->clear();
     for (const auto& user : Users) {
-        auto* item = new QListWidgetItem(AnsiToQString(user->UserName), profileList);
+        auto* item = new QListWidgetItem(Utf8ToQString(user->UserName), profileList);
         item->setData(kUserRole, QVariant::fromValue(static_cast<void*>(user.get())));
         // A line as high as the fixed-pitch font needs, at least the classic 15 pixels.
         item->setSizeHint(QSize(0, std::max(15, profileList->fontMetrics().height() + 2)));

@@ -1,20 +1,50 @@
 #include "ui/QtText.h"
 
+#include <algorithm>
+
 #include <QDateTime>
 #include <QLocale>
 
-#include "model/TextUtils.h"
+#include "config/Charsets.h"
+#include "model/Charset.h"
+#include "model/Utf8.h"
 
-QString AnsiToQString(const std::string& ansi) {
-    return QString::fromStdString(AnsiToUtf8(ansi));
+
+QString Utf8ToQString(const std::string& utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
-std::string QStringToAnsi(const QString& text) {
-    return Utf8ToAnsi(text.toStdString());
+std::string QStringToUtf8(const QString& text) {
+    return text.toStdString();
 }
 
-int CharToAnsiByte(QChar ch) {
-    return UnicodeToAnsiByte(static_cast<char32_t>(ch.unicode()));
+StringList DecodeUserFileLines(const StringList& stored) {
+    const bool utf8 = std::all_of(stored.begin(), stored.end(),
+                                  [](const std::string& l) { return IsValidUtf8(l); });
+    if (utf8)
+        return stored;
+    const std::string charset = ProgramCharset();
+    StringList lines;
+    lines.reserve(stored.size());
+    for (const std::string& l : stored)
+        lines.push_back(DecodeText(l, charset));
+    return lines;
+}
+
+StringList EncodeUserFileLines(const StringList& lines) {
+    std::string charset = ProgramCharset();
+    for (const std::string& l : lines)
+        if (!CanEncode(l, charset)) {
+            charset = "UTF-8";
+            break;
+        }
+    if (charset == "UTF-8")
+        return lines;
+    StringList stored;
+    stored.reserve(lines.size());
+    for (const std::string& l : lines)
+        stored.push_back(EncodeText(l, charset));
+    return stored;
 }
 
 QColor BgrToQColor(BgrColor color) {
@@ -82,10 +112,10 @@ QString UtcOffsetToQString(const std::string& tzutc) {
 }
 
 std::string QtDateFormatter::ShortDate(DateTime value) const {
-    return QStringToAnsi(QLocale().toString(ToQDateTime(value).date(), QLocale::ShortFormat));
+    return QStringToUtf8(QLocale().toString(ToQDateTime(value).date(), QLocale::ShortFormat));
 }
 
 std::string QtDateFormatter::LongTime(DateTime value) const {
     const QLocale locale;
-    return QStringToAnsi(locale.toString(ToQDateTime(value).time(), LocaleTimeFormat(locale)));
+    return QStringToUtf8(locale.toString(ToQDateTime(value).time(), LocaleTimeFormat(locale)));
 }

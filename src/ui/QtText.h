@@ -1,4 +1,4 @@
-// The edge between the core's CP1251 bytes and Qt's Unicode text, and the core's colour
+// The edge between the core's UTF-8 text and Qt's Unicode text, and the core's colour
 // values as Qt colours. Every text the UI takes from or gives to the core passes here.
 #pragma once
 
@@ -10,13 +10,20 @@
 
 #include "config/Config.h"
 #include "model/DateTime.h"
+#include "model/TextUtils.h"
 
-/// A CP1251 text of the core as Unicode.
-QString AnsiToQString(const std::string& ansi);
-/// Unicode text as the core's CP1251; a character CP1251 lacks becomes '?'.
-std::string QStringToAnsi(const QString& text);
-/// The CP1251 byte of a typed character, or -1 when CP1251 has none.
-int CharToAnsiByte(QChar ch);
+/// A UTF-8 text of the core as a QString (a malformed sequence shows as U+FFFD).
+QString Utf8ToQString(const std::string& utf8);
+/// A QString as the core's UTF-8; every character is kept.
+std::string QStringToUtf8(const QString& text);
+
+/// The lines of a text file of the user's own (an origin list, an exported template) as
+/// UTF-8: the file is read as UTF-8 when all of it is valid UTF-8, else in the program's
+/// charset.
+StringList DecodeUserFileLines(const StringList& stored);
+/// UTF-8 lines as such a file stores them: in the program's charset when it holds every
+/// character, else in UTF-8, so that nothing typed is lost.
+StringList EncodeUserFileLines(const StringList& lines);
 
 /// A colour stored as 0x00BBGGRR.
 QColor BgrToQColor(BgrColor color);

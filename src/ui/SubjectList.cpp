@@ -77,7 +77,7 @@ QVariant SubjectListModel::data(const QModelIndex& index, int role) const {
         msg->Lock();
         const std::string subject = msg->Subject;
         msg->Unlock();
-        return AnsiToQString(subject);
+        return Utf8ToQString(subject);
     }
     case MessageRole:
         return QVariant::fromValue(static_cast<void*>(msg));

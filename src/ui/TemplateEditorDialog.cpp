@@ -57,14 +57,14 @@ StringList EditorLines(const QPlainTextEdit* edit) {
     if (doc->isEmpty())
         return lines;
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
-        lines.push_back(QStringToAnsi(block.text()));
+        lines.push_back(QStringToUtf8(block.text()));
     return lines;
 }
 
 void SetEditorLines(QPlainTextEdit* edit, const StringList& lines) {
     QStringList text;
     for (const std::string& line : lines)
-        text << AnsiToQString(line);
+        text << Utf8ToQString(line);
     edit->setPlainText(text.join(QLatin1Char('\n')));
 }
 
@@ -123,14 +123,14 @@ QString TemplateEditorDialog::TemplateFolder() {
 void TemplateEditorDialog::FormActivate() {
     if (!EditedTemplate)
         return;
-    nameEdit->setText(AnsiToQString(EditedTemplate->Name));
+    nameEdit->setText(Utf8ToQString(EditedTemplate->Name));
     SetEditorLines(textEdit, EditedTemplate->Lines);
 }
 
 void TemplateEditorDialog::StoreFields() {
     if (!EditedTemplate)
         return;
-    EditedTemplate->Name = ShortStr(QStringToAnsi(nameEdit->text()));
+    EditedTemplate->Name = ShortStr(QStringToUtf8(nameEdit->text()));
     EditedTemplate->Lines = EditorLines(textEdit);
 }
 
@@ -172,8 +172,8 @@ void TemplateEditorDialog::ImportFrom(const QString& fileName) {
     nameEdit->setText(QFileInfo(fileName).fileName().section(QLatin1Char('.'), 0, 0));
     StringList lines;
     try {
-        for (const std::string& oem : ReadTextFileLines(QFile::encodeName(fileName).toStdString()))
-            lines.push_back(OemToAnsiText(oem));
+        lines = DecodeUserFileLines(
+            ReadTextFileLines(QFile::encodeName(fileName).toStdString()));
     } catch (const Exception&) {
         return; // an unreadable file leaves the text empty
     }
@@ -181,11 +181,9 @@ void TemplateEditorDialog::ImportFrom(const QString& fileName) {
 }
 
 void TemplateEditorDialog::ExportTo(const QString& fileName) {
-    StringList oem;
-    for (const std::string& line : EditorLines(textEdit))
-        oem.push_back(AnsiToOemText(line));
     try {
-        WriteTextFileLines(QFile::encodeName(fileName).toStdString(), oem);
+        WriteTextFileLines(QFile::encodeName(fileName).toStdString(),
+                           EncodeUserFileLines(EditorLines(textEdit)));
     } catch (const Exception&) {
         // Not reported: the user sees the file missing.
     }

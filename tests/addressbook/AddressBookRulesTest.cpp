@@ -107,24 +107,26 @@ TEST(AddressBookRules, TextsCompareWithoutCaseInDictionaryOrder) {
         int sign;
     };
     const Case cases[] = {
-        {"ivan", "IVAN", 0},
-        {"Anna", "boris", -1},
-        {"Zoe", "anna", 1},
-        {"\xC0\xED\xED\xE0", "\xE0\xED\xED\xE0", 0}, // Anna in Cyrillic, both cases
-        {"\xE5", "\xB8", -1},                        // YE before YO
-        {"\xB8", "\xE6", -1},                        // YO before ZHE
-        {"\xA8", "\xB8", 0},                         // YO in both cases
-        {"zz", "\xE0", -1},                          // Latin before Cyrillic
-        {"9", "a", -1},
-        {"-", "0", -1},
-        {"", "a", -1},
-        {"ab", "a", 1},
-        {"[x]", "a", -1}, // brackets are symbols, not letters after Z
+        {"ivan", "IVAN", 0},     {"Anna", "boris", -1}, {"Zoe", "anna", 1},
+        {"Анна", "аННА", 0}, // Cyrillic, both cases
+        {"е", "ё", -1},      // YE before YO
+        {"ё", "ж", -1},      // YO before ZHE
+        {"Ё", "ё", 0},       // YO in both cases
+        {"я", "є", -1},      // the letters beyond the Russian alphabet after YA
+        {"Ґ", "ґ", 0},           {"zz", "а", -1}, // Latin before Cyrillic
+        {"Jürgen", "JÜRGEN", 0},                  // letters outside CP1251, both cases
+        {"z", "ü", -1},                           // accented Latin letters after z, before Cyrillic
+        {"ü", "а", -1},          {"×", "a", -1},  // the multiplication sign is a symbol
+        {"я", "α", -1},                           // other scripts after Cyrillic
+        {"Ω", "ω", 0},           {"ab", "a\xff", 1}, // a malformed byte compares as U+FFFD, a
+                                                     // symbol
+        {"9", "a", -1},          {"-", "0", -1},        {"", "a", -1},
+        {"ab", "a", 1},          {"[x]", "a", -1}, // brackets are symbols, not letters after Z
     };
     for (const Case& c : cases) {
-        const int r = CompareAnsiText(c.a, c.b);
+        const int r = CompareNameText(c.a, c.b);
         EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " / " << c.b;
-        const int back = CompareAnsiText(c.b, c.a);
+        const int back = CompareNameText(c.b, c.a);
         EXPECT_EQ((back > 0) - (back < 0), -c.sign) << c.b << " / " << c.a;
     }
 }

@@ -109,7 +109,7 @@ TEST(FidoMessageHeader, ReadsFieldsNamesAndStamps) {
     m.ReadHeader(s);
     EXPECT_EQ(m.FromName, name36); // full width, no NUL: read whole
     EXPECT_EQ(m.ToName, "Sysop");
-    EXPECT_EQ(m.Subject, "Hi \xcf\xf0\xe8"); // OEM to ANSI
+    EXPECT_EQ(m.Subject, "Hi \u041F\u0440\u0438"); // CP866 to UTF-8
     EXPECT_EQ(m.FromAddr, MakeAddr(0, 1998, 34, 0));
     EXPECT_EQ(m.ToAddr, MakeAddr(0, 5020, 1, 0));
     EXPECT_EQ(DateStr(m.DateWritten), "1998-07-22 05:53:08");
@@ -160,12 +160,12 @@ TEST(FidoMessageText, ByteRules) {
         {std::string("a\r\0", 3), {}, {"a", ""}, {}},
         {"no nul at all", {}, {"no nul at all"}, {}},
         {"", {}, {""}, {}},
-        {"x\x8dy\nz\r", {}, {"x\xcdyz", ""}, {}}, // 0x8D is the letter EN of code page 866
+        {"x\x8dy\nz\r", {}, {"x\u041Dyz", ""}, {}}, // 0x8D is the letter EN of code page 866
         {"\x01MSGID: 1:2/3 4\r\x01PID: p\rHello\r\rSEEN-BY: 1/2\r\x01PATH: 1/2\r",
          {"\x01MSGID: 1:2/3 4", "\x01PID: p"},
          {"Hello", "", ""},
          {"SEEN-BY: 1/2", "\x01PATH: 1/2"}},
-        {"\x8f\xe0\xa8\r", {}, {"\xcf\xf0\xe8", ""}, {}},
+        {"\x8f\xe0\xa8\r", {}, {"\u041F\u0440\u0438", ""}, {}},
     };
     for (const Case& c : cases) {
         FidoMessage m;
@@ -196,7 +196,7 @@ TEST(FidoMessageWrite, WritesHeaderLinesAndNulKeepingUninterpretedFields) {
     Put16(keep, 188, 13); // next reply
     std::memcpy(m.FidoMsgHeader.data(), keep.data(), kFidoHeaderSize);
     m.FromName = std::string(40, 'F'); // longer than its field: cut so that a NUL ends it
-    m.ToName = "\xcf\xf0\xe8";         // ANSI; the Cyrillic "er" is stored as Latin p
+    m.ToName = "\u041F\u0440\u0438"; // UTF-8; the Cyrillic "er" is stored as Latin p
     m.Subject = "Re: test";
     m.FromAddr = MakeAddr(2, 5020, 1, 5);
     m.ToAddr = MakeAddr(2, 5030, 20, 0);
@@ -240,7 +240,7 @@ TEST(FidoMessageWrite, RoundTripGivesTheSameMessage) {
     FidoMessage m;
     m.FromName = "Ivan Petrov";
     m.ToName = "All";
-    m.Subject = "\xcf\xe8\xe2\xe5\xf2";
+    m.Subject = "\u041F\u0438\u0432\u0435\u0442";
     m.FromAddr = MakeAddr(0, 5020, 1, 0);
     m.ToAddr = MakeAddr(0, 5030, 20, 0);
     m.DateWritten = EncodeDateTime(2001, 9, 9, 1, 46, 40);
@@ -248,7 +248,7 @@ TEST(FidoMessageWrite, RoundTripGivesTheSameMessage) {
     m.Attr = kAttrLocal | kAttrCrash | kAttrHold | kAttrFileRequest;
     m.Kludges = {"\x01MSGID: 2:5020/1 3a4f5e6d", "\x01"
                                                  "CHRS: CP866 2"};
-    m.Body = {"\xcf\xe8\xe2\xe5\xf2!", "", "--- Runel", " * Origin: here (2:5020/1)"};
+    m.Body = {"\u041F\u0438\u0432\u0435\u0442!", "", "--- Runel", " * Origin: here (2:5020/1)"};
     m.Tail = {"SEEN-BY: 5020/1 2", "\x01PATH: 5020/1"};
     MemoryStream s;
     m.WriteTo(s);
@@ -276,8 +276,7 @@ TEST(FidoMessageText, CyrillicCapitalEnIsKeptAsText) {
     // "Нижний Новгород, НИИ." in code page 866: every capital EN is the byte 0x8D.
     const std::string oem = "\x8d\xa8\xa6\xad\xa8\xa9 \x8d\xae\xa2\xa3\xae\xe0\xae\xa4, "
                             "\x8d\x88\x88.";
-    const std::string ansi = "\xcd\xe8\xe6\xed\xe8\xe9 \xcd\xee\xe2\xe3\xee\xf0\xee\xe4, "
-                             "\xcd\xc8\xc8.";
+    const std::string ansi = "Нижний Новгород, НИИ.";
     FidoMessage m;
     MemoryStream s(oem + "\r" + oem);
     m.ReadText(s);

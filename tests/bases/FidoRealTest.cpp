@@ -186,10 +186,9 @@ TEST_F(FidoRealTest, TextOfAGoldedNetmailLineByLine) {
     ASSERT_EQ(m->Body.size(), 10u);
     // CP866 in the file, CP1251 in memory.
     EXPECT_EQ(m->Body[0], std::string(27, ' ') +
-                              "\xd1\xe0\xeb\xe0\xec \xe0\xeb\xe5\xe9\xeay\xec, PointMaster!");
+                              "Салам алейкyм, PointMaster!");
     EXPECT_EQ(m->Body[2], "%help");
-    EXPECT_EQ(m->Body[7], "--- H\xee\xe2\xfb\xe9 Pentium \xf1 3.00-\xf5 \xeb\xe8\xf2p\xee\xe2"
-                          "\xfb\xec \xe4\xe2\xe8\xe3\xe0\xf2\xe5\xeb\xe5\xec");
+    EXPECT_EQ(m->Body[7], "--- Hовый Pentium с 3.00-х литpовым двигателем");
     EXPECT_EQ(m->Body[8].substr(0, 11), " * Origin: ");
     EXPECT_EQ(m->Body[8].substr(m->Body[8].size() - 12), "(777:1998/1)");
     EXPECT_EQ(m->GetKludge("MSGID:"), "777:1998/1@UltraNet 35b57e65");

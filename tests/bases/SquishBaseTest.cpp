@@ -18,6 +18,7 @@
 #include "SquishTestUtil.h"
 #include "model/NameHash.h"
 #include "bases/SquishBase.h"
+#include "model/Charset.h"
 #include "config/Config.h"
 #include "model/Errors.h"
 #include "model/FtnDates.h"
@@ -27,8 +28,17 @@ using namespace sqtest;
 
 namespace {
 
-std::string U8(const std::string& ansi) {
-    return AnsiToUtf8(ansi);
+/// The text of a message field, already UTF-8 in memory.
+std::string U8(const std::string& text) {
+    return text;
+}
+
+/// How often `needle` stands in `text`.
+size_t CountOf(const std::string& text, const std::string& needle) {
+    size_t n = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1))
+        ++n;
+    return n;
 }
 
 /// The machine's offset from UTC now, in minutes east.
@@ -242,12 +252,12 @@ TEST_F(SquishRealBase, EveryCapitalEnOfTheTextsIsReadBack) {
         };
         const std::string stored = upToNul(start, start + control) + upToNul(start + control, end);
         storedEn += size_t(std::count(stored.begin(), stored.end(), '\x8d'));
-        const std::string ansi = OemToAnsiText(stored);
+        const std::string text = DecodeText(stored, "CP866");
         size_t read = 0;
         for (const StringList* lines : {&m->Kludges, &m->Body, &m->Tail})
             for (const std::string& line : *lines)
-                read += size_t(std::count(line.begin(), line.end(), '\xcd'));
-        ASSERT_EQ(read, size_t(std::count(ansi.begin(), ansi.end(), '\xcd'))) << i;
+                read += CountOf(line, "\u041D");
+        ASSERT_EQ(read, CountOf(text, "\u041D")) << i;
     }
     EXPECT_GT(storedEn, 0u);
 }
@@ -332,8 +342,8 @@ TEST(SquishStore, WrittenMessageReadsBackTheSame) {
     TempDir dir;
     SquishArea area(dir, "AREA.SQD");
     SquishBase base(&area.Echo);
-    auto msg = MakeMessage(base, Utf8ToAnsi("Сысоп"), Utf8ToAnsi("Тема"),
-                           {Utf8ToAnsi("Всем!"), "", "--- Runel", " * Origin: x (2:5020/1.5)"},
+    auto msg = MakeMessage(base, "Сысоп", "Тема",
+                           {"Всем!", "", "--- Runel", " * Origin: x (2:5020/1.5)"},
                            {"\x01MSGID: 2:5020/1.5 12345678", "\x01REPLY: 2:5030/2 87654321"});
     msg->Tail = {"SEEN-BY: 5020/1", "\x01PATH: 5020/1"};
     msg->Attr = kAttrLocal | kAttrPrivate | kAttrKillSent;
@@ -778,7 +788,7 @@ TEST(SquishText, ByteRulesInsideEachRegion) {
                                       "A: 1",
                                       "\x01"
                                       "B: 2"}));
-    EXPECT_EQ(m->Body, StringList({"x\x01y", "\xcd"}));
+    EXPECT_EQ(m->Body, StringList({"x\x01y", "\u041D"}));
     EXPECT_EQ(m->Tail, StringList({"SEEN-BY: 1/2", "\x01PATH: 1/2"}));
 }
 
@@ -792,7 +802,7 @@ TEST(SquishText, CyrillicCapitalEnIsKeptAsText) {
     SquishMessage* m = f.Load();
     ASSERT_EQ(m->LoadLevel, 2);
     EXPECT_EQ(U8(m->Body[0]), "Нижний Новгород, НИИ.");
-    EXPECT_EQ(m->Body, StringList({OemToAnsiText(oem), OemToAnsiText(oem)}));
+    EXPECT_EQ(m->Body, StringList({DecodeText(oem, "CP866"), DecodeText(oem, "CP866")}));
 }
 
 TEST(SquishText, FrameWithoutNulReadsToItsEnd) {

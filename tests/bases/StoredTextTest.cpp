@@ -49,8 +49,11 @@ TEST(StoredFields, EveryTextFieldEndsInANulWithinItsSize) {
         for (const auto& c : cases) {
             SCOPED_TRACE(testing::Message() << layout.name << " " << c.nameLength);
             std::unique_ptr<Message> m = layout.make();
-            // Cyrillic letters: one byte each in the stored code page as in the shown one.
-            m->FromName = std::string(c.nameLength, '\xc0');
+            // Cyrillic letters: two bytes each in UTF-8, one in the stored code page.
+            std::string cyrillic;
+            for (size_t k = 0; k < c.nameLength; ++k)
+                cyrillic += "\xd0\x90"; // U+0410
+            m->FromName = cyrillic;
             m->ToName = std::string(c.nameLength, 'T');
             m->Subject = std::string(c.subjectLength, 'S');
             StringStream out;
@@ -69,10 +72,46 @@ TEST(StoredFields, EveryTextFieldEndsInANulWithinItsSize) {
 }
 
 TEST(StoredFields, CutKeepsWholeCharacters) {
-    EXPECT_EQ(WholeCharacterPrefix("", 35), 0u);
-    EXPECT_EQ(WholeCharacterPrefix("abc", 0), 0u);
-    EXPECT_EQ(WholeCharacterPrefix("abc", 2), 2u);
-    EXPECT_EQ(WholeCharacterPrefix("abc", 35), 3u);
+    const struct {
+        const char* stored;
+        size_t max;
+        const char* charset;
+        size_t bytes;
+    } cases[] = {
+        {"", 35, "CP866", 0},
+        {"abc", 0, "CP866", 0},
+        {"abc", 2, "CP866", 2},
+        {"abc", 35, "CP866", 3},
+        {"\x80\x81\x82", 2, "CP866", 2},
+        {"J\xc3\xbcrgen", 2, "UTF-8", 1},          // "Jü": the ü would be cut
+        {"J\xc3\xbcrgen", 3, "UTF-8", 3},
+        {"\xe2\x82\xac\xe2\x82\xac", 5, "UTF-8", 3}, // two euro signs
+        {"\xf0\x9f\x98\x80", 3, "UTF-8", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WholeCharacterPrefix(c.stored, c.max, c.charset), c.bytes)
+            << c.stored << " " << c.max << " " << c.charset;
+}
+
+TEST(StoredFields, Utf8NameIsNeverCutInsideACharacter) {
+    for (const Layout& layout : kLayouts) {
+        SCOPED_TRACE(layout.name);
+        std::unique_ptr<Message> m = layout.make();
+        m->Charset = "UTF-8";
+        // 34 ASCII letters and a two-byte letter: 36 bytes, one more than the field holds.
+        m->FromName = std::string(34, 'a') + "\xc3\xbc";
+        m->ToName = std::string(35, 'b');
+        m->Subject = std::string(70, 's') + "\xe2\x82\xac"; // 73 bytes
+        StringStream out;
+        m->WriteTo(out);
+        bool terminated = false;
+        EXPECT_EQ(FieldText(out.Data, layout.from, layout.nameWidth, terminated),
+                  std::string(34, 'a'));
+        EXPECT_EQ(FieldText(out.Data, layout.to, layout.nameWidth, terminated),
+                  std::string(35, 'b'));
+        EXPECT_EQ(FieldText(out.Data, layout.subject, layout.subjectWidth, terminated),
+                  std::string(70, 's'));
+    }
 }
 
 TEST(StoredText, NulByteInAnyPartOfTheTextIsRefusedBeforeWriting) {

@@ -17,6 +17,11 @@ extern char** environ;
 namespace fs = std::filesystem;
 
 CliResult RunCli(const std::vector<std::string>& args, const std::string& input) {
+    return RunCliWithEnv(args, {}, input);
+}
+
+CliResult RunCliWithEnv(const std::vector<std::string>& args,
+                        const std::vector<std::string>& extraEnv, const std::string& input) {
     int inPipe[2], outPipe[2], errPipe[2];
     // Close-on-exec, so that a child started at the same time from another thread does not
     // inherit this child's pipes and keep them open.
@@ -29,9 +34,15 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& input)
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
 
     std::vector<std::string> env;
+    auto overridden = [&](const std::string& entry) {
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        return std::any_of(extraEnv.begin(), extraEnv.end(),
+                           [&](const std::string& e) { return e.rfind(name, 0) == 0; });
+    };
     for (char** e = environ; *e; ++e)
-        if (std::string(*e).rfind("RUNEL_HOME=", 0) != 0)
+        if (std::string(*e).rfind("RUNEL_HOME=", 0) != 0 && !overridden(*e))
             env.emplace_back(*e);
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> envp;
     for (auto& e : env)
         envp.push_back(e.data());

@@ -15,6 +15,9 @@ struct CliResult {
 /// test's own, with RUNEL_HOME removed so that only --home decides. Safe to call from several
 /// threads at once.
 CliResult RunCli(const std::vector<std::string>& args, const std::string& input = {});
+/// The same with `env` ("NAME=value") put over the test's environment.
+CliResult RunCliWithEnv(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                        const std::string& input = {});
 
 /// A fresh directory under the system's temporary directory, removed on destruction.
 class TempDir {

@@ -184,7 +184,7 @@ TEST(CliSetup, AreaAddShowSetAndRemove) {
     EXPECT_EQ(Ok(h, {"area", "show", "SU.TALK", "--json"}),
               "{\"Name\":\"Talk\",\"Area\":\"SU.TALK\",\"Path\":\"" + (dir / "talk.sqd") +
                   "\",\"BaseType\":\"squish\",\"AreaType\":\"echomail\",\"Aka\":\"\","
-                  "\"Origin\":\"\",\"DefaultAttr\":32,\"UseTemplate\":false,"
+                  "\"Origin\":\"\",\"Charset\":\"\",\"DefaultAttr\":32,\"UseTemplate\":false,"
                   "\"AddOrigin\":true,\"RandomOrigin\":false}\n");
     const std::vector<std::pair<std::vector<std::string>, std::string>> sets = {
         {{"Name", "Разговоры"}, "Name\tРазговоры\n"},
@@ -193,6 +193,7 @@ TEST(CliSetup, AreaAddShowSetAndRemove) {
         {{"AreaType", "local"}, "AreaType\tlocal\n"},
         {{"Aka", "2:5020/1"}, "Aka\t2:5020/1.0\n"},
         {{"Origin", "Мой узел"}, "Origin\tМой узел\n"},
+        {{"Charset", "koi8-r"}, "Charset\tKOI8-R\n"},
         {{"DefaultAttr", "private,KillSent,local"}, "DefaultAttr\tprivate,killsent,local\n"},
         {{"DefaultAttr", "33"}, "DefaultAttr\tprivate,local\n"},
         {{"UseTemplate", "yes"}, "UseTemplate\tyes\n"},

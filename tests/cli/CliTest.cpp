@@ -100,7 +100,7 @@ TEST_F(CliDemo, AreasListsEveryConfiguredAreaWithItsCount) {
     CliResult r = RunCli({"--home", Home_, "areas"});
     ASSERT_EQ(r.Status, 0) << r.Err;
     auto lines = SplitLines(r.Out);
-    ASSERT_EQ(lines.size(), 4u);
+    ASSERT_EQ(lines.size(), 5u);
     std::map<std::string, std::vector<std::string>> byTag;
     for (const auto& l : lines) {
         auto f = SplitTabs(l);
@@ -556,7 +556,7 @@ TEST(Cli, DemoGivenARelativeDirectoryConfiguresAbsolutePaths) {
     ASSERT_EQ(r.Status, 0) << r.Err;
     const std::string mail = fs::absolute(home).lexically_normal().string() + "/mail/";
     auto lines = SplitLines(r.Out);
-    ASSERT_EQ(lines.size(), 4u);
+    ASSERT_EQ(lines.size(), 5u);
     for (const auto& l : lines)
         EXPECT_EQ(SplitTabs(l).at(4).rfind(mail, 0), 0u) << l;
 }
@@ -858,7 +858,8 @@ TEST(Cli, ConfigShowsAndSetsTheLookAlikeOption) {
     const std::string defaults = "EchoLog\t\nNetmailFlag\t\nNetmailOut\t\nNodelistDir\t\n"
                                  "NodelistMasks\t\nOrigins\t\nConfirmExit\tno\n"
                                  "CheckNickName\tno\nAutoRescan\t0\nTosserType\tsquish\n"
-                                 "TosserConfig\t\n";
+                                 "TosserConfig\t\nCharset\tCP866\n"
+                                 "ReplyInOriginalCharset\tyes\n";
     EXPECT_EQ(RunCli({"--home", h, "config"}).Out, defaults + "FixLookalikes\tno\n");
     EXPECT_TRUE(fs::is_empty(home.Path())) << "reading the options writes nothing";
 

@@ -445,19 +445,23 @@ TEST(NickName, MatchesWithoutRegardToCaseLastWins) {
     book.push_back(Rec("vp", "Vasily", "Pupkin", MakeAddr(2, 5020, 1, 0)));
     book.push_back(Rec("other", "O", "X", MakeAddr(2, 5020, 2, 0)));
     book.push_back(Rec("Vp", "Victor", "Popov", MakeAddr(2, 5020, 3, 4, "fidonet")));
-    // CP1251: upper-case VE PE against lower-case ve pe.
-    book.push_back(Rec("\xE2\xEF", "Cyr", "Illic", MakeAddr(2, 5020, 5, 0)));
+    // Cyrillic: upper-case VE PE against lower-case ve pe; Latin with diaeresis likewise.
+    book.push_back(Rec("вп", "Cyr", "Illic", MakeAddr(2, 5020, 5, 0)));
+    book.push_back(Rec("jürgen", "Jürgen", "Müller", MakeAddr(2, 5020, 7, 0)));
 
     Recipient r;
     ASSERT_TRUE(LookupNickName("VP", book, r));
     EXPECT_EQ(r.Name, "Victor Popov");
     EXPECT_EQ(r.Addr, "2:5020/3.4@fidonet");
-    ASSERT_TRUE(LookupNickName("\xC2\xCF", book, r));
+    ASSERT_TRUE(LookupNickName("ВП", book, r));
     EXPECT_EQ(r.Name, "Cyr Illic");
-    // 0x8D is a letter of CP1251 (capital Kje), the capital of 0x9D.
-    book.push_back(Rec("\x9D", "Kje", "Letter", MakeAddr(2, 5020, 6, 0)));
-    ASSERT_TRUE(LookupNickName("\x8D", book, r));
+    ASSERT_TRUE(LookupNickName("JÜRGEN", book, r));
+    EXPECT_EQ(r.Name, "Jürgen Müller");
+    // Capital Kje (U+040C) and small kje (U+045C).
+    book.push_back(Rec("\u045C", "Kje", "Letter", MakeAddr(2, 5020, 6, 0)));
+    ASSERT_TRUE(LookupNickName("\u040C", book, r));
     EXPECT_EQ(r.Name, "Kje Letter");
+    EXPECT_FALSE(LookupNickName("\u041A", book, r) && r.Name == "Kje Letter");
 
     Recipient untouched{"keep", "me"};
     EXPECT_FALSE(LookupNickName("", book, untouched));
@@ -508,16 +512,21 @@ TEST(ComposerRules, NamesAreNoShortAddresses) {
 }
 
 TEST(Blocks, ReadBlockConvertsDefusesAndFrames) {
+    // A file that is not UTF-8 is read in CP866 (0x80 0xE0: "Ар").
     EXPECT_EQ(ReadBlockLines({" * Origin: x", "--- y", "\x01MSGID: 1", "---x", " *x", "\x80\xE0"}),
               (StringList{"[==== Cut from here ====]", " + Origin: x", "-+- y", "@MSGID: 1", "---x",
-                          " *x", "\xC0\xF0", "[===== Cut to here =====]"}));
+                          " *x", "Ар", "[===== Cut to here =====]"}));
+    // A UTF-8 file as it stands.
+    EXPECT_EQ(ReadBlockLines({"Jürgen", "Ар"}),
+              (StringList{"[==== Cut from here ====]", "Jürgen", "Ар", "[===== Cut to here =====]"}));
     EXPECT_EQ(ReadBlockLines({}),
               (StringList{"[==== Cut from here ====]", "[===== Cut to here =====]"}));
 }
 
 TEST(Blocks, WriteBlockConvertsAndDefuses) {
-    EXPECT_EQ(WriteBlockLines({"\xC0\xF0", " * origin", "--- ", "-- x", "\x01X"}),
-              (StringList{"\x80\xE0", " + origin", "-+- ", "-- x", "@X"}));
+    // Written as UTF-8.
+    EXPECT_EQ(WriteBlockLines({"Ар", " * origin", "--- ", "-- x", "\x01X"}),
+              (StringList{"Ар", " + origin", "-+- ", "-- x", "@X"}));
 }
 
 std::string ReadAll(const fs::path& p) {

@@ -35,7 +35,7 @@ protected:
         m.ReplyMsgId = "2:5020/1 6a1b0002";
         m.Kludges = {"\x01"
                      "CHRS: CP866 2"};
-        m.Body = {"Hello,", "", "\xCF\xF0\xE8\xE2\xE5\xF2", "--- Runel v0.15b/Linux"};
+        m.Body = {"Hello,", "", "Привет", "--- Runel v0.15b/Linux"};
     }
     fs::path Dir;
 };

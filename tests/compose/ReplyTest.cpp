@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "ComposeTestUtil.h"
+#include "model/Utf8.h"
 #include "compose/ComposerRules.h"
 #include "compose/Reply.h"
+#include "model/Utf8.h"
 #include "config/Config.h"
 #include "model/DateTime.h"
 #include "model/FtnAddr.h"
@@ -273,7 +275,7 @@ protected:
         Msg.FromAddr = MakeAddr(2, 5020, 100, 5, "fidonet");
         Msg.ToName = std::string(40, 'T');
         Msg.ToAddr = MakeAddr(2, 5020, 200, 0);
-        Msg.Subject = "\xCF\xF0\xE8\xE2\xE5\xF2"; // "Privet" in CP1251
+        Msg.Subject = "Привет"; // "Privet"
         Msg.DateWritten = EncodeDateTime(2024, 3, 5, 7, 4, 9);
         Msg.DateArrived = EncodeDateTime(2024, 3, 6);
         Msg.Kludges = {"\x01MSGID: 2:5020/100.5 12345678"};
@@ -306,7 +308,7 @@ TEST_F(WriteTextTest, HeaderBoxBodyAndEmptyLine) {
         "|From:Sergey Ivanov" + std::string(23, ' ') + "2:5020/100.5       " + " " +
             "05.03.24 07:04:09|",
         "|To  :" + std::string(36, 'T') + "2:5020/200.0       " + " " + "06.03.24         |",
-        "|Subj:\x8F\xE0\xA8\xA2\xA5\xE2" + std::string(67, ' ') + "|",
+        "|Subj:Привет" + std::string(67, ' ') + "|",
         Box,
         "Hello",
         std::string(78, 'x'),
@@ -316,8 +318,9 @@ TEST_F(WriteTextTest, HeaderBoxBodyAndEmptyLine) {
         "",
     };
     EXPECT_EQ(lines, expected);
+    // The box is 80 characters wide; the text is UTF-8 (a Cyrillic letter takes two bytes).
     for (size_t i = 0; i < 6; ++i)
-        EXPECT_EQ(lines[i].size(), 80u) << i;
+        EXPECT_EQ(Utf8Length(lines[i]), 80u) << i;
 }
 
 TEST_F(WriteTextTest, HiddenInfoAddsKludgesAndTailUnwrapped) {
@@ -335,7 +338,10 @@ TEST_F(WriteTextTest, HiddenInfoAddsKludgesAndTailUnwrapped) {
 TEST_F(WriteTextTest, PadFieldPadsCutsAndConverts) {
     EXPECT_EQ(PadField("ab", 4), "ab  ");
     EXPECT_EQ(PadField("abcdef", 4), "abcd");
-    EXPECT_EQ(PadField("\xC0\xE0", 3), "\x80\xA0 ");
+    // Widths count characters: two Cyrillic letters (four bytes) get one blank; a longer
+    // text is cut on whole characters.
+    EXPECT_EQ(PadField("Аа", 3), "Аа ");
+    EXPECT_EQ(PadField("Jürgen", 2), "Jü");
     EXPECT_EQ(PadField("", 0), "");
 }
 

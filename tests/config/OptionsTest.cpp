@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ConfigTestSupport.h"
+#include "config/Charsets.h"
 #include "config/Options.h"
 #include "model/Errors.h"
 
@@ -48,8 +49,8 @@ TEST_F(Options, GlobalAndAreaOptionsSurviveASaveAndALoad) {
     ReplaceLookalikes = true;
     SetOption("Future", "some value = with blanks");
     SetAreaOption("SU.GENERAL", "Colour", "red");
-    // The tag is the core's text (CP1251); the file holds it in UTF-8.
-    SetAreaOption("\xCF\xD0\xC8\xC2\xC5\xD2", "Colour", "\xD0\xBA");
+    // The tag is the core's text (UTF-8), as the file holds it.
+    SetAreaOption("ПРИВЕТ", "Colour", "\xD0\xBA");
     SaveConfig();
     const std::string bytes = ReadBytes(home.File("runelit.cfg"));
     EXPECT_NE(bytes.find("\narea.\xD0\x9F\xD0\xA0\xD0\x98\xD0\x92\xD0\x95\xD0\xA2.Colour="
@@ -62,7 +63,7 @@ TEST_F(Options, GlobalAndAreaOptionsSurviveASaveAndALoad) {
     EXPECT_TRUE(ReplaceLookalikes);
     EXPECT_EQ(GetOption("Future"), "some value = with blanks");
     EXPECT_EQ(GetAreaOption("SU.GENERAL", "Colour"), "red");
-    EXPECT_EQ(GetAreaOption("\xCF\xD0\xC8\xC2\xC5\xD2", "Colour"), "\xD0\xBA");
+    EXPECT_EQ(GetAreaOption("ПРИВЕТ", "Colour"), "\xD0\xBA");
     EXPECT_EQ(GetAreaOption("SU.GENERAL", "Other"), "");
     EXPECT_EQ(GetAreaOption("OTHER", "Colour"), "");
     EXPECT_EQ(EncodeMainConfig(), bytes);
@@ -161,7 +162,8 @@ TEST_F(Options, SetOptionFromTextAcceptsTheYesNoWords) {
     }
     SetOptionFromText("fixlookalikes", "yes");
     EXPECT_TRUE(ReplaceLookalikes);
-    EXPECT_EQ(KnownOptionNames(), StringList{"FixLookalikes"});
+    EXPECT_EQ(KnownOptionNames(),
+              (StringList{"FixLookalikes", "Charset", "ReplyInOriginalCharset"}));
 }
 
 TEST_F(Options, SetOptionFromTextRejectsOtherTextsAndUnknownNames) {
@@ -209,4 +211,97 @@ TEST_F(Options, SettersRejectWhatCannotBeWrittenAsOneLine) {
     // A tag may hold dots: the name is what follows the last one.
     SetAreaOption("R50.SYSOP", "A", "1");
     EXPECT_EQ(EncodeMainConfig(), kEmptyLayout + Section("FixLookalikes=no\narea.R50.SYSOP.A=1\n"));
+}
+
+TEST_F(Options, CharsetIsAKnownOptionTakingTheNamesRunelConverts) {
+    EXPECT_EQ(GetOption("Charset"), "CP866");
+    EXPECT_EQ(ProgramCharset(), "CP866");
+    const std::pair<const char*, const char*> accepted[] = {
+        {"koi8-r", "KOI8-R"},
+        {"ISO-8859-1", "LATIN-1"},
+        {"utf8", "UTF-8"},
+        {"CP1251 2", "CP1251"},
+    };
+    for (const auto& [typed, canonical] : accepted) {
+        SCOPED_TRACE(typed);
+        SetOptionFromText("charset", typed);
+        EXPECT_EQ(GetOption("Charset"), canonical);
+        EXPECT_EQ(ProgramCharset(), canonical);
+        EXPECT_EQ(EncodeMainConfig(),
+                  kEmptyLayout +
+                      Section("FixLookalikes=no\nCharset=" + std::string(canonical) + "\n"));
+    }
+    for (const char* bad : {"KLINGON", "", "LATIN-99"}) {
+        SCOPED_TRACE(bad);
+        try {
+            SetOptionFromText("Charset", bad);
+            ADD_FAILURE() << "accepted";
+        } catch (const EConvertError& e) {
+            EXPECT_NE(std::string(e.what()).find(bad[0] ? "\"" + std::string(bad) + "\""
+                                                        : std::string("a value is needed")),
+                      std::string::npos)
+                << e.what();
+        }
+        if (bad[0]) {
+            EXPECT_THROW(SetOption("Charset", bad), EConvertError);
+            EXPECT_THROW(SetProgramCharset(bad), EConvertError);
+        }
+        EXPECT_EQ(GetOption("Charset"), "CP1251");
+    }
+    // An empty value, and CP866 itself, are the default: no line is written.
+    SetOption("Charset", "");
+    EXPECT_EQ(GetOption("Charset"), "CP866");
+    SetProgramCharset("cp866");
+    EXPECT_EQ(EncodeMainConfig(), kEmptyLayout);
+}
+
+TEST_F(Options, ACharsetOfANewerVersionIsKeptAndCp866Used) {
+    DecodeMainConfig(kEmptyLayout + Section("Charset=EBCDIC-FUTURE\n"));
+    EXPECT_EQ(GetOption("Charset"), "EBCDIC-FUTURE");
+    EXPECT_EQ(ProgramCharset(), "CP866");
+    EXPECT_EQ(EncodeMainConfig(),
+              kEmptyLayout + Section("FixLookalikes=no\nCharset=EBCDIC-FUTURE\n"));
+    Clean();
+    DecodeMainConfig(kEmptyLayout + Section("Charset=koi8r\n"));
+    EXPECT_EQ(ProgramCharset(), "KOI8-R");
+    EXPECT_EQ(EncodeMainConfig(), kEmptyLayout + Section("FixLookalikes=no\nCharset=KOI8-R\n"));
+}
+
+TEST_F(Options, ReplyInOriginalCharsetIsAYesNoOptionOnByDefault) {
+    EXPECT_TRUE(ReplyInOriginalCharset());
+    EXPECT_EQ(GetOption("ReplyInOriginalCharset"), "yes");
+    SetOptionFromText("replyinoriginalcharset", "off");
+    EXPECT_FALSE(ReplyInOriginalCharset());
+    EXPECT_EQ(GetOption("ReplyInOriginalCharset"), "no");
+    const std::string bytes = EncodeMainConfig();
+    EXPECT_EQ(bytes, kEmptyLayout + Section("FixLookalikes=no\nReplyInOriginalCharset=no\n"));
+    EXPECT_THROW(SetOptionFromText("ReplyInOriginalCharset", "maybe"), EConvertError);
+    EXPECT_FALSE(ReplyInOriginalCharset());
+    Clean();
+    DecodeMainConfig(bytes);
+    EXPECT_FALSE(ReplyInOriginalCharset());
+    SetReplyInOriginalCharset(true);
+    EXPECT_EQ(EncodeMainConfig(), kEmptyLayout);
+    // A value this version cannot read is the default.
+    DecodeMainConfig(kEmptyLayout + Section("ReplyInOriginalCharset=perhaps\n"));
+    EXPECT_TRUE(ReplyInOriginalCharset());
+    ResetConfig();
+    EXPECT_TRUE(ReplyInOriginalCharset());
+}
+
+TEST(OriginFiles, ReadAsUtf8WhenValidElseCp866AndWrittenSoThatTheyReadBack) {
+    const std::pair<std::string, StringList> reads[] = {
+        {"\x8F\xE0\xA8\xA2\xA5\xE2\r\nPlain\r\n", {"Привет", "Plain"}}, // CP866
+        {"Jürgen\nПривет", {"Jürgen", "Привет"}},                       // UTF-8
+        {"One\r\n\r\nThree\r\n", {"One", "", "Three"}},
+        {"", {}},
+    };
+    for (const auto& [bytes, lines] : reads)
+        EXPECT_EQ(DecodeOriginFile(bytes), lines) << bytes;
+    // CP866 while it holds every character, as the files were; UTF-8 otherwise.
+    EXPECT_EQ(EncodeOriginFile({"Привет", "Plain"}), "\x8F\xE0\xA8\xA2\xA5\xE2\r\nPlain\r\n");
+    EXPECT_EQ(EncodeOriginFile({"Jürgen", "Привет"}), "Jürgen\r\nПривет\r\n");
+    for (const StringList& lines :
+         {StringList{"Привет", "Plain"}, StringList{"Jürgen", "Привет"}, StringList{"日本"}})
+        EXPECT_EQ(DecodeOriginFile(EncodeOriginFile(lines)), lines);
 }

@@ -726,3 +726,45 @@ TEST_F(TosserImport, TheChoiceIsStoredAndASysopProfileMadeOnlyForAnEmptyHome) {
     EXPECT_EQ(AddSysopProfile("Bob"), nullptr);
     EXPECT_EQ(Users.size(), 1u);
 }
+
+TEST_F(TosserImport, TextsAreUtf8WhenTheFileIsElseCp866AndPathsKeepTheirBytes) {
+    struct Case {
+        const char* Name;
+        std::string File;
+        const char* Tag;
+        const char* Sysop;
+        std::string Path; ///< the area's path: the bytes of the file
+    };
+    const std::string cp866Path = "/mail/\xAF\xAE\xE7\xE2\xA0"; // "почта" in CP866
+    const Case cases[] = {
+        {"UTF-8", "Sysop Jürgen Müller\nEchoArea RU.ПОЧТА /mail/почта\n", "RU.ПОЧТА",
+         "Jürgen Müller", "/mail/почта.sqd"},
+        {"CP866",
+         "Sysop \x88\xA2\xA0\xAD \x8F\xA5\xE2\xE0\xAE\xA2\nEchoArea RU.\x8F\x8E\x97\x92\x80 " +
+             cp866Path + "\n",
+         "RU.ПОЧТА", "Иван Петров", cp866Path + ".sqd"},
+        {"ASCII", "Sysop Ann Point\nEchoArea RU.MAIL /mail/x\n", "RU.MAIL", "Ann Point",
+         "/mail/x.sqd"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Clean();
+        ImportResult r = ImportText(kTosserFidoconfig, c.File);
+        ASSERT_EQ(r.Status, ImportStatus::Done);
+        EXPECT_EQ(r.SysopName, c.Sysop);
+        ASSERT_EQ(r.Created.size(), 1u);
+        EXPECT_EQ(r.Created[0]->Tag, c.Tag);
+        EXPECT_EQ(r.Created[0]->Name, c.Tag);
+        EXPECT_EQ(r.Created[0]->Path, c.Path);
+    }
+}
+
+TEST_F(TosserImport, EachIncludedFileIsJudgedOnItsOwn) {
+    WriteBytes(Dir.File("inc.cfg"), "EchoArea R50.\x84\x8E\x8C /m/a Squish\n"); // CP866
+    ImportResult r = ImportText(kTosserSquish,
+                                "EchoArea R50.ДОМ /m/b -$\nInclude " + Dir.File("inc.cfg") + "\n");
+    ASSERT_EQ(r.Status, ImportStatus::Done);
+    ASSERT_EQ(r.Created.size(), 1u); // the same tag twice: the second line updates the area
+    EXPECT_EQ(r.Created[0]->Tag, "R50.ДОМ");
+    EXPECT_EQ(r.Created[0]->Path, "/m/a/");
+}

@@ -261,9 +261,11 @@ TEST(TextSplit, ClassifiesKludgesBodyAndTail) {
          {"\x01MSGID: 2:1/1 1", "\x01PID: x", "Hello \x80\xE0", "", "\x01Via here", "SEEN-BY: 1/2",
           "seen-by: 3/4", "\x01PATH: 1/2", "after"})
         msg.AddTextLine(line);
+    msg.EndText();
+    EXPECT_EQ(msg.Charset, "CP866");
     EXPECT_EQ(msg.Kludges, (StringList{"\x01MSGID: 2:1/1 1", "\x01PID: x"}));
-    // CP866 0x80 and 0xE0 are CP1251 0xC0 and 0xF0.
-    EXPECT_EQ(msg.Body, (StringList{"Hello \xC0\xF0", "", "after"}));
+    // CP866 0x80 and 0xE0 are the Cyrillic letters A (U+0410) and r (U+0440).
+    EXPECT_EQ(msg.Body, (StringList{"Hello \u0410\u0440", "", "after"}));
     EXPECT_EQ(msg.Tail,
               (StringList{"\x01Via here", "SEEN-BY: 1/2", "seen-by: 3/4", "\x01PATH: 1/2"}));
 }
@@ -299,8 +301,8 @@ private:
 };
 
 TEST(WriteLines, DropsTrailingBlankBodyLinesThenConverts) {
-    // CP1251 En and Er (0xCD, 0xF0) are CP866 0x8D and 0xE0; the option, off by default, puts
-    // Latin H and p in their place in the text only.
+    // Cyrillic En and Er (U+041D, U+0440) are CP866 0x8D and 0xE0; the option, off by
+    // default, puts Latin H and p in their place in the text only.
     const struct {
         bool Replace;
         StringList Expected;
@@ -312,11 +314,11 @@ TEST(WriteLines, DropsTrailingBlankBodyLinesThenConverts) {
     for (const auto& c : cases) {
         LookalikesScope option(c.Replace);
         TestMessage msg;
-        msg.Kludges = {K("MSGID: \xCD")};
-        msg.Body = {"\xC0\xF0\xCD", "", "keep", " ", "\t\x01 ", ""};
-        msg.Tail = {"SEEN-BY: \xF0"};
+        msg.Kludges = {K("MSGID: \u041D")};
+        msg.Body = {"\u0410\u0440\u041D", "", "keep", " ", "\t\x01 ", ""};
+        msg.Tail = {"SEEN-BY: \u0440"};
         const StringList lines = msg.PrepareLinesForWriting();
-        EXPECT_EQ(msg.Body, (StringList{"\xC0\xF0\xCD", "", "keep"}));
+        EXPECT_EQ(msg.Body, (StringList{"\u0410\u0440\u041D", "", "keep"}));
         EXPECT_EQ(lines, c.Expected) << c.Replace;
     }
 }
@@ -325,7 +327,7 @@ TEST(WriteLines, ReadingBackGivesTheSameLists) {
     TestBase base;
     TestMessage out(&base);
     out.Kludges = {K("MSGID: 2:1/1 1"), K("CHRS: CP866 2")};
-    out.Body = {"\xCF\xF0\xE8\xE2\xE5\xF2", "", "--- x", " * Origin: o (2:1/1)", ""};
+    out.Body = {"\u041F\u0440\u0438\u0432\u0435\u0442", "", "--- x", " * Origin: o (2:1/1)", ""};
     out.Tail = {"SEEN-BY: 1/1", K("PATH: 1/1"), "stray"};
     MemoryStream stream;
     out.WriteTo(stream);
@@ -336,8 +338,8 @@ TEST(WriteLines, ReadingBackGivesTheSameLists) {
     in.Load(2);
     ASSERT_EQ(in.LoadLevel, 2);
     EXPECT_EQ(in.Kludges, out.Kludges);
-    EXPECT_EQ(in.Body, (StringList{"\xCF\xF0\xE8\xE2\xE5\xF2", "", "--- x", " * Origin: o (2:1/1)",
-                                   "stray"}));
+    EXPECT_EQ(in.Body, (StringList{"\u041F\u0440\u0438\u0432\u0435\u0442", "", "--- x",
+                                   " * Origin: o (2:1/1)", "stray"}));
     EXPECT_EQ(in.Tail, (StringList{"SEEN-BY: 1/1", K("PATH: 1/1")}));
     EXPECT_EQ(AddrToStr(in.FromAddr), "2:1/1.0");
 }

@@ -93,6 +93,7 @@ public:
         }
         if (!line.empty())
             AddTextLine(line);
+        EndText();
         DecodeAddresses();
     }
 
@@ -109,6 +110,7 @@ public:
 
     using Message::AddTextLine;
     using Message::BeginText;
+    using Message::EndText;
     using Message::PrepareLinesForWriting;
 };
 

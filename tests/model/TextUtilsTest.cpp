@@ -6,6 +6,7 @@
 
 #include "model/Errors.h"
 #include "model/TextUtils.h"
+#include "model/Utf8.h"
 
 namespace {
 
@@ -93,8 +94,11 @@ TEST(CodePages, KeepLengthAndEmptyText) {
 }
 
 TEST(FixLookalikes, ReplacesCyrillicEnAndEr) {
-    EXPECT_EQ(FixLookalikes("\xCD\xE0\xF0\xCD"), "H\xE0pH");
-    EXPECT_EQ(FixLookalikes("Hello \xED\xD0"), "Hello \xED\xD0");
+    // U+041D En and U+0440 er become H and p; their other cases, and every other letter, stay.
+    EXPECT_EQ(FixLookalikes("\u041D\u0430\u0440\u041D"), "H\u0430pH");
+    EXPECT_EQ(FixLookalikes("Hello \u043D\u0420"), "Hello \u043D\u0420");
+    // Malformed bytes and other letters sharing a byte with them are left alone.
+    EXPECT_EQ(FixLookalikes("\xD0 \x9D \xD1\x81"), "\xD0 \x9D \xD1\x81");
     EXPECT_EQ(FixLookalikes(""), "");
 }
 
@@ -166,7 +170,11 @@ const QuoteCase kQuoteCases[] = {
     {">", 1},
     {"ABCD> x", 6},
     {"ABCDE> x", 0},
-    {"\xCF\xC2> x", 4},
+    {"\u041F\u0412> x", 6},        // Cyrillic initials: two letters, four bytes
+    {"\u00DC\u03A9\u05D0\u4E2D> x", 11}, // Latin, Greek, Hebrew, Han letters
+    {"\u00DC\u00DC\u00DC\u00DC\u00DC> x", 0}, // five letters
+    {"         \u00DC> x", 13},     // ten characters in, counted as characters
+    {"\xC0> x", 0},                  // a malformed byte is no letter
     {"          A> x", 0},
     {"         A> x", 12},
     {"        A> x", 11},
@@ -274,3 +282,27 @@ TEST(SmallHelpers, ShortStrAndTrim) {
 }
 
 } // namespace
+
+TEST(WrapLines, WidthCountsCharactersAndNeverSplitsOne) {
+    // 100 Cyrillic letters (two bytes each) wrap at 80 characters, not 80 bytes.
+    std::string word;
+    for (int i = 0; i < 100; ++i)
+        word += "\u0416";
+    StringList out;
+    WrapLines(out, {word}, 80);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(Utf8Length(out[0]), 80u);
+    EXPECT_EQ(Utf8Length(out[1]), 20u);
+    EXPECT_TRUE(IsValidUtf8(out[0]) && IsValidUtf8(out[1]));
+
+    // A break after a blank within width + 1 characters, and a quote prefix with a
+    // Cyrillic initial repeated.
+    out.clear();
+    WrapLines(out, {" \u0418> \u0430\u0431\u0432 \u0433\u0434\u0435\u0436"}, 8);
+    EXPECT_EQ(out, (StringList{" \u0418> \u0430\u0431\u0432 ", " \u0418> \u0433\u0434\u0435\u0436"}));
+
+    // Three-byte characters cut at the width when there is no break character.
+    out.clear();
+    WrapLines(out, {"\u20AC\u20AC\u20AC\u20AC\u20AC"}, 2);
+    EXPECT_EQ(out, (StringList{"\u20AC\u20AC", "\u20AC\u20AC", "\u20AC"}));
+}

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "NodelistTestSupport.h"
+#include "model/Charset.h"
 #include "model/NameHash.h"
 #include "model/Errors.h"
 #include "model/TextUtils.h"
@@ -215,10 +216,10 @@ TEST_F(NodeLineRead, FieldsOfALineInTheSecondFile) {
     EXPECT_EQ("Europe", NodeSystemName(Temp.Dir(), At(0, 0)));
 }
 
-TEST_F(NodeLineRead, LineIsConvertedFromOemToAnsi) {
+TEST_F(NodeLineRead, LineIsDecodedFromCp866) {
     const auto offset = static_cast<uint32_t>(ReadFile(Temp.File("second.lst")).find(",101,"));
-    EXPECT_EQ("\xCC\xEE\xF1\xEA\xE2\xE0", NodeLocation(Temp.Dir(), At(offset, 1)));
-    EXPECT_EQ("Sergey \xC8", NodeSysop(Temp.Dir(), At(offset, 1)));
+    EXPECT_EQ("Москва", NodeLocation(Temp.Dir(), At(offset, 1)));
+    EXPECT_EQ("Sergey И", NodeSysop(Temp.Dir(), At(offset, 1)));
 }
 
 TEST_F(NodeLineRead, LastLineWithoutLineEndIsReadToTheEnd) {
@@ -285,9 +286,24 @@ TEST_F(NodeIndexGlobal, ComposerFindsSysopByTypedName) {
     EXPECT_EQ(expected, FindNodesByName("Ivan Petrov"));
     EXPECT_EQ(expected, FindNodesByName("ivan petrov"));
     EXPECT_TRUE(FindNodesByName("Ivan  Petrov").empty());
-    // Cyrillic: typed in ANSI, hashed over OEM, case not folded.
-    EXPECT_EQ(std::vector<FtnAddr>{MakeAddr(2, 5020, 9, 0)}, FindNodesByName("\xC8\xE2\xE0\xED"));
-    EXPECT_TRUE(FindNodesByName("\xE8\xE2\xE0\xED").empty());
+    // Cyrillic: typed in UTF-8, hashed over its CP866 bytes as the compiler hashes the
+    // nodelist's, case not folded (the stored hash folds A to Z only).
+    EXPECT_EQ(std::vector<FtnAddr>{MakeAddr(2, 5020, 9, 0)}, FindNodesByName("Иван"));
+    EXPECT_TRUE(FindNodesByName("иван").empty());
+}
+
+TEST(NodeNameHash, IsTheStoredHashOfTheNodelistBytes) {
+    // Pinned values: indexes compiled by earlier versions hold exactly these.
+    const std::pair<const char*, uint32_t> cases[] = {
+        {"Ivan Petrov", SquishHash("ivan petrov")},
+        {"Иван", 0x00092cadu},
+        {"Сергей Вишневский", 0x100dc539u},
+        // A character CP866 lacks hashes as its best fit.
+        {"Jürgen", SquishHash("Jurgen")},
+    };
+    for (const auto& [name, hash] : cases)
+        EXPECT_EQ(NodeNameHash(name), hash) << name;
+    EXPECT_EQ(NodeNameHash("Иван"), SquishHash("\x88\xA2\xA0\xAD"));
 }
 
 TEST_F(NodeIndexGlobal, ComposerFindsSysopOfShortAddress) {
@@ -306,8 +322,8 @@ TEST_F(NodeIndexGlobal, ComposerFindsSysopOfShortAddress) {
 class SysopPartSearch : public ::testing::Test {
 protected:
     void SetUp() override {
-        // The sysops in the files' CP866; Cyrillic ones typed below in CP1251.
-        const auto oem = [](const char* utf8) { return AnsiToOemText(Utf8ToAnsi(utf8)); };
+        // The sysops in the files' CP866; searched for below in UTF-8.
+        const auto oem = [](const char* utf8) { return EncodeText(utf8, "CP866"); };
         WriteFile(Temp.File("net.lst"), "Zone,2,Z,L,Zone_Boss,1\r\n"
                                         "Host,5020,H,L,Sergey_Vishnevsky,1\r\n"
                                         ",1,A,L,Ivan_Sergeyev,1\r\n"
@@ -324,7 +340,7 @@ protected:
     /// The addresses found for `part` (typed in UTF-8), in the order found.
     std::vector<std::string> Find(const char* part) {
         std::vector<std::string> out;
-        for (const NodeNameMatch& m : FindNodesBySysopPart(Temp.Dir(), Index, Utf8ToAnsi(part))) {
+        for (const NodeNameMatch& m : FindNodesBySysopPart(Temp.Dir(), Index, part)) {
             const NodeIndexEntry& e = Index[m.Position];
             EXPECT_EQ(ReadNodeLine(Temp.Dir(), e), m.Line);
             out.push_back(AddrToStr3D(MakeAddr(e.zone, e.net, e.node, e.point)));
@@ -351,6 +367,8 @@ TEST_F(SysopPartSearch, FindsEverySysopContainingThePartWholeNamesFirst) {
         {"SERGEY_V", {}},
         {"zone boss", {"2:2/0", "2:2/0"}},
         {"вишнев", {"2:5020/2"}},
+        {"вИШНЕВ", {"2:5020/2"}},
+        {"Сергей_", {}}, // the part is taken as typed; only the lines read "_" as " "
         {"СЕРГЕЙ ВИШНЕВСКИЙ", {"2:5020/2"}},
         {"ёжик ї", {"2:5030/3"}},
         {"ЁЖИК ЇЖАКОВ", {"2:5030/3"}},

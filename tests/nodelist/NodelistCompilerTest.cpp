@@ -359,10 +359,10 @@ TEST_F(NodelistCompile, UnreadableLinesAreSkippedAndReported) {
          3,
          "node number '99999999999' is not a valid integer value",
          {{2, 2, 0, 0}, {2, 5020, 0, 0}, {2, 5020, 3, 0}}},
-        // Random bytes are quoted escaped, never raw, and as ANSI text ("\x80" is OEM "А").
+        // Random bytes are quoted escaped, never raw, and in UTF-8 ("\x80" is CP866 "А").
         {zone + ",\x01\x80\x1b[2J\\,N,L,S,1\r\n,3,N,L,S,1",
          3,
-         "node number '\\x01\xC0\\x1b[2J\\\\' is not a valid integer value",
+         "node number '\\x01А\\x1b[2J\\\\' is not a valid integer value",
          {{2, 2, 0, 0}, {2, 5020, 0, 0}, {2, 5020, 3, 0}}},
         {zone + "Hub," + std::string(100, '7') + "x,U,L,S,1",
          3,

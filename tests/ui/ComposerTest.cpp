@@ -482,7 +482,7 @@ TEST_F(ComposerTest, ReadBlockGoesBeforeTheCaretLineAndWriteBlockSavesTheSelecti
     EXPECT_EQ(w->textEditor->Lines(), QStringList{QStringLiteral("Keep one")} + block +
                                           QStringList{QStringLiteral("Keep two")});
 
-    // The three middle lines selected, written as OEM text with the same replacements.
+    // The three middle lines selected, written as UTF-8 text with the same replacements.
     QTextCursor c(w->textEditor->document()->findBlockByNumber(3));
     c.setPosition(w->textEditor->document()->findBlockByNumber(5).position() + 6,
                   QTextCursor::KeepAnchor);
@@ -492,7 +492,7 @@ TEST_F(ComposerTest, ReadBlockGoesBeforeTheCaretLineAndWriteBlockSavesTheSelecti
     const std::string out = Home.PathOf("out.txt");
     answerer.Then(AnswerFile(QFileDialog::AcceptSave, QString::fromStdString(out)));
     w->writeBlockAction->trigger();
-    EXPECT_EQ(Bytes(out), "-+- y\r\n + Origin: x\r\n\x8f\xe0\xa8\xa2\xa5\xe2\r\n");
+    EXPECT_EQ(Bytes(out), "-+- y\r\n + Origin: x\r\n\u041f\u0440\u0438\u0432\u0435\u0442\r\n");
 
     // A file that cannot be created is reported; the text stays.
     const QStringList before = w->textEditor->Lines();
@@ -510,7 +510,7 @@ TEST_F(ComposerTest, ReadBlockGoesBeforeTheCaretLineAndWriteBlockSavesTheSelecti
 TEST_F(ComposerTest, HotKeysInsertTheProfileTextsWithAnyModifier) {
     for (size_t i = 0; i < 8; ++i)
         CurrentUser->HotKeys[i] = "k" + std::to_string(i + 5);
-    CurrentUser->HotKeys[0] = "\xcf\xf0\xe8\xe2\xe5\xf2"; // CP1251
+    CurrentUser->HotKeys[0] = "\u041f\u0440\u0438\u0432\u0435\u0442";
     QPointer<Composer> w = Run(1, MessageCommand::New);
     ASSERT_TRUE(w);
     struct Case {
@@ -921,7 +921,7 @@ TEST_F(ComposerTest, LongQuotedLinesWrapWithTheirPrefix) {
         words += QStringLiteral("word%1 ").arg(i);
     const QString quoted = QStringLiteral(" AB> ") + words.trimmed();
     TestHome::WriteMessage(
-        *AreaAt(0), {"Long", "Ann Sender", "Point Operator", {QStringToAnsi(quoted), "plain"}});
+        *AreaAt(0), {"Long", "Ann Sender", "Point Operator", {QStringToUtf8(quoted), "plain"}});
     QPointer<Composer> w = Run(0, MessageCommand::Edit, 2);
     ASSERT_TRUE(w);
     auto unwrapped = [](const QStringList& lines) {

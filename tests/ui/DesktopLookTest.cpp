@@ -134,13 +134,9 @@ TEST(FtnDates, NoLocaleFormatShowsATimeZone) {
         EXPECT_TRUE(text.startsWith(locale.toString(QDate(2026, 12, 24), QLocale::ShortFormat)))
             << name;
         EXPECT_TRUE(text.contains(QStringLiteral("04"))) << name << ": the seconds stay";
-        // The one format: the quote attribution's date and time make the same text (where
-        // the core's code page can hold it).
-        if (AnsiToQString(QStringToAnsi(text)) != text)
-            continue;
+        // The one format: the quote attribution's date and time make the same text.
         QtDateFormatter formatter;
-        EXPECT_EQ(QString::fromStdString(
-                      AnsiToUtf8(formatter.ShortDate(value) + " " + formatter.LongTime(value))),
+        EXPECT_EQ(Utf8ToQString(formatter.ShortDate(value) + " " + formatter.LongTime(value)),
                   text)
             << name;
     }

@@ -251,7 +251,7 @@ TEST_F(AddressBookWindowTest, AddAppendsOnOkAndDiscardsOnCancel) {
     ASSERT_EQ(AddressBook.size(), 2u);
     const Contact& added = *AddressBook.back();
     EXPECT_EQ(added.FidoAddr, MakeAddr(2, 5020, 100, 1, "fidonet"));
-    EXPECT_EQ(added.FirstName, "\xC8\xE2\xE0\xED");
+    EXPECT_EQ(added.FirstName, "\u0418\u0432\u0430\u043d");
     EXPECT_EQ(added.EMails, (StringList{"iv@x", "p@y"})) << "a final line break adds no line";
     EXPECT_EQ(added.CompStrAddr, (StringList{"Line 1", "", "Line 3"}));
     EXPECT_EQ(Rows(book).last(),
@@ -527,7 +527,7 @@ TEST_F(AddressBookWindowTest, MessageSenderIsOfferedOnceCompletedFromTheNodeInde
         ModalAnswerer answerer;
         answerer.Then([&](QWidget* w) {
             caption = w->windowTitle();
-            EXPECT_EQ(Text(w, "fidoAddressEdit"), AnsiToQString(AddrToStr(c.addr)));
+            EXPECT_EQ(Text(w, "fidoAddressEdit"), Utf8ToQString(AddrToStr(c.addr)));
             for (size_t i = 0; i < std::size(names); ++i)
                 EXPECT_EQ(Text(w, names[i]), QString::fromLatin1(c.fields[i])) << names[i];
             Click(w, c.button);

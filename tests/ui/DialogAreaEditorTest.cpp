@@ -16,6 +16,9 @@
 #include "bases/FidoBase.h"
 #include "bases/SquishBase.h"
 #include "config/AreaBase.h"
+#include "config/Charsets.h"
+#include "config/Options.h"
+#include "model/Charset.h"
 #include "ui/AddressDialog.h"
 #include "ui/AreaEditorDialog.h"
 #include "ui/QtText.h"
@@ -96,7 +99,7 @@ TEST_F(AreaEditorTest, ShowsEveryFieldAndOkStoresTheEdits) {
     });
     ASSERT_TRUE(EditArea(echo));
     EXPECT_EQ(answers.Pending(), 0u);
-    EXPECT_EQ(echo.Name, QStringToAnsi(QString::fromUtf8("Сисопы")));
+    EXPECT_EQ(echo.Name, QStringToUtf8(QString::fromUtf8("Сисопы")));
     EXPECT_EQ(echo.Tag, "SU.SYSOP.TALK");
     EXPECT_EQ(echo.Origin, "Second origin");
     EXPECT_EQ(echo.Aka, Akas[0].get());
@@ -155,7 +158,7 @@ TEST_F(AreaEditorTest, OkStoresTheBaseDirectoryOrFile) {
         AreaEditorDialog dialog;
         dialog.EditedEcho = &echo;
         dialog.show();
-        Find<QLineEdit>(&dialog, "pathEdit")->setText(AnsiToQString(c.Typed));
+        Find<QLineEdit>(&dialog, "pathEdit")->setText(Utf8ToQString(c.Typed));
         dialog.done(QDialog::Accepted);
         EXPECT_EQ(echo.Path, c.Stored) << c.Typed;
     }
@@ -310,6 +313,56 @@ TEST_F(AddressDialogTest, TheUnknownZoneShowsWholeAndIsKept) {
     dialog.done(QDialog::Accepted);
     EXPECT_EQ(addr.zone, UnknownZone);
     EXPECT_FALSE(dialog.isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AreaEditorTest, TheCharsetComboShowsAndStoresTheAreasWritingCharset) {
+    ClearOptions();
+    Area echo;
+    echo.Name = "World";
+    echo.Tag = "WORLD";
+    echo.Path = "/fido/world.sqd";
+    echo.BaseType = kBaseSquish;
+    echo.AreaType = kAreaEchomail;
+    SetProgramCharset("KOI8-R");
+    SetAreaCharset(echo, "LATIN-1");
+    struct Case {
+        const char* Choose;   ///< the item chosen; null: none, keep what is shown
+        const char* Tag;      ///< the tag typed
+        const char* Own;      ///< the area's own charset afterwards
+    } const cases[] = {
+        {nullptr, "WORLD", "LATIN-1"},
+        {"UTF-8", "WORLD", "UTF-8"},
+        {"UTF-8", "NEW.WORLD", "UTF-8"},          // the charset follows a new tag
+        {"Default (KOI8-R)", "NEW.WORLD", ""},    // back to the program's
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Tag);
+        const std::string oldTag = echo.Tag;
+        ModalAnswerer answers;
+        answers.Then([&](QWidget* w) {
+            auto* combo = Find<QComboBox>(w, "charsetCombo");
+            EXPECT_EQ(combo->itemText(0), QStringLiteral("Default (KOI8-R)"));
+            EXPECT_EQ(combo->count(), static_cast<int>(KnownCharsets().size()) + 1);
+            const QString own = Utf8ToQString(AreaOwnCharset(echo));
+            EXPECT_EQ(combo->currentText(), own.isEmpty() ? combo->itemText(0) : own);
+            if (c.Choose)
+                combo->setCurrentIndex(combo->findText(QString::fromUtf8(c.Choose)));
+            Find<QLineEdit>(w, "tagEdit")->setText(QString::fromUtf8(c.Tag));
+            Click(w, "okButton");
+        });
+        ASSERT_TRUE(EditArea(echo));
+        EXPECT_EQ(echo.Tag, c.Tag);
+        EXPECT_EQ(AreaOwnCharset(echo), c.Own);
+        EXPECT_EQ(AreaCharset(echo), *c.Own ? std::string(c.Own) : std::string("KOI8-R"));
+        if (oldTag != echo.Tag) {
+            EXPECT_EQ(GetAreaOption(oldTag, "Charset"), "") << "the old tag keeps nothing";
+        }
+    }
+    ClearOptions();
 }
 
 } // namespace

@@ -56,7 +56,7 @@ protected:
         fs::remove_all(Dir_);
         ConfigFixture::TearDown();
     }
-    QString File(const char* name) const { return AnsiToQString((Dir_ / name).string()); }
+    QString File(const char* name) const { return Utf8ToQString((Dir_ / name).string()); }
 
     // The messages of the outbound directory as a fresh base reads them.
     struct Stored {

@@ -1,6 +1,7 @@
 // The general setup dialog: filling and taking over, the list pages, the nodelist compile,
 // the tosser import and the origin files.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -20,6 +21,8 @@
 #include "config/ConfigFiles.h"
 #include "config/Options.h"
 #include "config/TosserImport.h"
+#include "config/Charsets.h"
+#include "model/Charset.h"
 #include "model/TextUtils.h"
 #include "nodelist/NodeIndex.h"
 #include "ui/AreaEditorDialog.h"
@@ -492,18 +495,28 @@ TEST_F(GeneralSetupTest, TosserImportReportsAndChangesNothingOnFailure) {
     }
 }
 
-TEST_F(GeneralSetupTest, OriginsRoundTripThroughAnOemFile) {
-    const std::string ansi = "\xcf\xf0\xe8\xe2\xe5\xf2 origin"; // "Привет" in CP1251
-    Origins = {ansi, "Second"};
-    Show();
-    const QString file = QString::fromStdString((Dir / "origins.ctl").string());
-    Dialog.SaveOriginsTo(file);
-    EXPECT_EQ(ReadFile(Dir / "origins.ctl"), AnsiToOemText(ansi) + "\r\nSecond\r\n");
+TEST_F(GeneralSetupTest, OriginsRoundTripThroughAFileInTheProgramCharsetOrUtf8) {
+    // What the program's charset (CP866) holds is stored in it; a line it cannot hold makes
+    // the whole file UTF-8, so that nothing is lost. Both read back as they were.
+    struct Case {
+        const char* Origin;
+        const char* Stored;
+    } const cases[] = {
+        {"\u041f\u0440\u0438\u0432\u0435\u0442 origin", "\x8f\xe0\xa8\xa2\xa5\xe2 origin"},
+        {"J\u00fcrgen \u041f", "J\u00fcrgen \u041f"},
+    };
+    for (const Case& c : cases) {
+        Origins = {c.Origin, "Second"};
+        Show();
+        const QString file = QString::fromStdString((Dir / "origins.ctl").string());
+        Dialog.SaveOriginsTo(file);
+        EXPECT_EQ(ReadFile(Dir / "origins.ctl"), std::string(c.Stored) + "\r\nSecond\r\n");
 
-    Find<QPlainTextEdit>(&Dialog, "originEdit")->setPlainText(QStringLiteral("other"));
-    Dialog.LoadOriginsFrom(file);
-    Dialog.close();
-    EXPECT_EQ(Origins, (StringList{ansi, "Second"}));
+        Find<QPlainTextEdit>(&Dialog, "originEdit")->setPlainText(QStringLiteral("other"));
+        Dialog.LoadOriginsFrom(file);
+        Dialog.close();
+        EXPECT_EQ(Origins, (StringList{c.Origin, "Second"}));
+    }
 
     // A file that cannot be read (a directory) leaves the list empty.
     Show();
@@ -597,3 +610,31 @@ TEST_F(GeneralSetupTest, HuskyImportTakesTheHomeOverAndSaysSo) {
     ASSERT_NE(Areas[0]->Aka, nullptr);
     EXPECT_EQ(AddrToStr4D(*Areas[0]->Aka), "2:5020/1.7");
 }
+
+namespace {
+
+TEST_F(GeneralSetupTest, TheProgramsCharsetAndTheReplyCharsetOptionAreShownAndTakenOver) {
+    // Unset: CP866, replies in the charset of the original.
+    Show();
+    auto* combo = Find<QComboBox>(&Dialog, "programCharsetCombo");
+    auto* reply = Find<QCheckBox>(&Dialog, "replyInOriginalCharsetCheck");
+    EXPECT_EQ(reply->text(), QStringLiteral("Reply in the charset of the original message"));
+    EXPECT_EQ(combo->currentText(), QStringLiteral("CP866"));
+    EXPECT_EQ(combo->count(), static_cast<int>(KnownCharsets().size()));
+    EXPECT_TRUE(reply->isChecked());
+    combo->setCurrentIndex(combo->findText(QStringLiteral("LATIN-1")));
+    reply->setChecked(false);
+    Dialog.close();
+    EXPECT_EQ(ProgramCharset(), "LATIN-1");
+    EXPECT_FALSE(ReplyInOriginalCharset());
+
+    // Shown again: what is set now.
+    Show();
+    EXPECT_EQ(combo->currentText(), QStringLiteral("LATIN-1"));
+    EXPECT_FALSE(reply->isChecked());
+    reply->setChecked(true);
+    Dialog.close();
+    EXPECT_TRUE(ReplyInOriginalCharset());
+}
+
+} // namespace

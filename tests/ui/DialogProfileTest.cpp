@@ -135,7 +135,7 @@ TEST_F(ProfileEditorTest, BlankNameIsRefusedAndDialogStaysOpen) {
 struct NameCase {
     const char* Typed; ///< UTF-8
     bool Accepted;
-    const char* Stored; ///< CP1251, when accepted
+    const char* Stored; ///< UTF-8, when accepted
 };
 
 class ProfileNameTest : public ConfigFixture, public ::testing::WithParamInterface<NameCase> {};
@@ -171,7 +171,9 @@ INSTANTIATE_TEST_SUITE_P(Names, ProfileNameTest,
                                            NameCase{"\x01\x02 \x1F", false, ""},
                                            NameCase{" \x01x\x01 ", true, " \x01x\x01 "},
                                            NameCase{"\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD ", true,
-                                                    "\xC8\xE2\xE0\xED "}));
+                                                    "\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD "},
+                                           NameCase{"J\u00fcrgen \u0141", true,
+                                                    "J\u00fcrgen \u0141"}));
 
 TEST_F(ProfileEditorTest, DuplicateNumberIsRefusedAndSpinGetsAFreeNumber) {
     AddUser("two", 2);
@@ -219,8 +221,8 @@ TEST_F(ProfileEditorTest, EditingWithoutChangingTheNumberPasses) {
 
 TEST_F(ProfileEditorTest, ControlsShowTheProfileAndOkWritesEveryPageBack) {
     Template* t1 = AddTemplate("Standard");
-    Template* t2 = AddTemplate("\xCF\xF0\xE8\xE2\xE5\xF2"); // "Привет" in CP1251
-    Profile* u = AddUser("\xC8\xE2\xE0\xED", 3);            // "Иван"
+    Template* t2 = AddTemplate("\u041f\u0440\u0438\u0432\u0435\u0442");
+    Profile* u = AddUser("\u0418\u0432\u0430\u043d", 3);
     u->RealName = "Ivan";
     u->ReplyTemplate = t2;
     u->ForwardTemplate = t1;
@@ -291,7 +293,7 @@ TEST_F(ProfileEditorTest, ControlsShowTheProfileAndOkWritesEveryPageBack) {
     SharedProfileEditor = &editor;
     EXPECT_TRUE(EditUserProfile(nullptr, u));
     SharedProfileEditor = nullptr;
-    EXPECT_EQ(u->UserName, "\xCF\xB8\xF2\xF0");
+    EXPECT_EQ(u->UserName, "\u041f\u0451\u0442\u0440");
     EXPECT_EQ(u->UserId, 9);
     EXPECT_EQ(u->NewTemplate, t1);
     EXPECT_EQ(u->ReplyTemplate, nullptr);

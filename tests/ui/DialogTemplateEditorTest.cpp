@@ -32,9 +32,9 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// "Привет, @FName!" in CP866 and in CP1251.
+// "Привет, @FName!" in CP866 (the program's charset) and as the core holds it.
 const std::string kHelloOem = "\x8F\xE0\xA8\xA2\xA5\xE2, @FName!";
-const std::string kHelloAnsi = "\xCF\xF0\xE8\xE2\xE5\xF2, @FName!";
+const std::string kHelloUtf8 = "\u041f\u0440\u0438\u0432\u0435\u0442, @FName!";
 
 class TemplateEditorTest : public ConfigFixture {
 protected:
@@ -58,12 +58,12 @@ protected:
 TEST_F(TemplateEditorTest, ShowsTheTemplateAndOkStoresNameAndLines) {
     Template tpl;
     tpl.Name = "reply";
-    tpl.Lines = {"Hello @FName!", "", kHelloAnsi};
+    tpl.Lines = {"Hello @FName!", "", kHelloUtf8};
     ModalAnswerer answers;
     answers.Then([](QWidget* w) {
         EXPECT_EQ(w->windowTitle(), QStringLiteral("Template Editor"));
         EXPECT_EQ(Find<QLineEdit>(w, "nameEdit")->text(), QStringLiteral("reply"));
-        EXPECT_EQ(Text(w), QStringLiteral("Hello @FName!\n\n") + AnsiToQString(kHelloAnsi));
+        EXPECT_EQ(Text(w), QStringLiteral("Hello @FName!\n\n") + Utf8ToQString(kHelloUtf8));
         EXPECT_EQ(Find<QToolButton>(w, "importButton")->toolTip(),
                   QStringLiteral("IMPORT from file..."));
         EXPECT_EQ(Find<QToolButton>(w, "exportButton")->toolTip(),
@@ -110,7 +110,7 @@ TEST_F(TemplateEditorTest, ImportTakesNameAndOemLinesAndCancelForgetsThem) {
     answers.Then([](QWidget* w) {
         EXPECT_EQ(Find<QLineEdit>(w, "nameEdit")->text(), QStringLiteral("reply"));
         EXPECT_EQ(Text(w),
-                  QStringLiteral("Hi\n") + AnsiToQString(kHelloAnsi) + QStringLiteral("\n\nBye"));
+                  QStringLiteral("Hi\n") + Utf8ToQString(kHelloUtf8) + QStringLiteral("\n\nBye"));
         Click(w, "cancelButton");
     });
     EXPECT_EQ(dialog.exec(), QDialog::Rejected);
@@ -121,7 +121,7 @@ TEST_F(TemplateEditorTest, ImportTakesNameAndOemLinesAndCancelForgetsThem) {
     EXPECT_EQ(Find<QLineEdit>(&dialog, "nameEdit")->text(), QStringLiteral("old"));
     // A file that cannot be read (a directory here) leaves the text empty, silently.
     fs::create_directories(Folder() / "broken.tpl");
-    dialog.ImportFrom(AnsiToQString((Folder() / "broken.tpl").string()));
+    dialog.ImportFrom(Utf8ToQString((Folder() / "broken.tpl").string()));
     EXPECT_EQ(Text(&dialog), QString());
     EXPECT_EQ(Find<QLineEdit>(&dialog, "nameEdit")->text(), QStringLiteral("broken"));
     dialog.done(QDialog::Accepted);
@@ -131,7 +131,7 @@ TEST_F(TemplateEditorTest, ImportTakesNameAndOemLinesAndCancelForgetsThem) {
 TEST_F(TemplateEditorTest, ExportWritesOemWithCrLfAndImportReadsItBackUnchanged) {
     Template tpl;
     tpl.Name = "hello";
-    tpl.Lines = {kHelloAnsi, "", "-- @OName"};
+    tpl.Lines = {kHelloUtf8, "", "-- @OName"};
     TemplateEditorDialog dialog;
     dialog.EditedTemplate = &tpl;
 
@@ -151,7 +151,7 @@ TEST_F(TemplateEditorTest, ExportWritesOemWithCrLfAndImportReadsItBackUnchanged)
     Template back;
     dialog.EditedTemplate = &back;
     dialog.show();
-    dialog.ImportFrom(AnsiToQString((Folder() / "hello.tpl").string()));
+    dialog.ImportFrom(Utf8ToQString((Folder() / "hello.tpl").string()));
     dialog.done(QDialog::Accepted);
     EXPECT_EQ(back.Name, "hello");
     EXPECT_EQ(back.Lines, tpl.Lines);

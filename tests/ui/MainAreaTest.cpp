@@ -203,7 +203,7 @@ TEST_F(MainArea, WithOneMessageBothDirectionsAsk) {
     EXPECT_EQ(Window->subjectList->SelectedRow(), 0);
 }
 
-TEST_F(MainArea, CommandLettersAreComparedAsCp1251Bytes) {
+TEST_F(MainArea, CommandLettersAreLatinOrTheCyrillicLetterOnTheSameKey) {
     SelectAreaWithoutMessage();
     struct Case {
         QChar Ch;

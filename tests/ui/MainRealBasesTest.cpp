@@ -91,17 +91,17 @@ TEST_P(MainRealBases, EveryMessageIsShownAsTheCoreReadsIt) {
         SCOPED_TRACE("message " + std::to_string(row + 1));
         ASSERT_EQ(window.messageHeader->positionLabel->text(),
                   QStringLiteral("%1 / %2").arg(row + 1).arg(real.Messages));
-        EXPECT_EQ(window.messageHeader->subjectField->text(), AnsiToQString(want->Subject));
-        EXPECT_EQ(window.messageHeader->fromNameField->text(), AnsiToQString(want->FromName));
-        EXPECT_EQ(window.messageHeader->toNameField->text(), AnsiToQString(want->ToName));
+        EXPECT_EQ(window.messageHeader->subjectField->text(), Utf8ToQString(want->Subject));
+        EXPECT_EQ(window.messageHeader->fromNameField->text(), Utf8ToQString(want->FromName));
+        EXPECT_EQ(window.messageHeader->toNameField->text(), Utf8ToQString(want->ToName));
         EXPECT_EQ(window.messageHeader->fromAddressField->text(),
-                  AnsiToQString(AddrToStr(want->FromAddr)));
+                  Utf8ToQString(AddrToStr(want->FromAddr)));
         // The view holds the body wrapped at 80 columns, line for line.
         StringList wrapped;
         WrapLines(wrapped, want->Body, 80);
         QStringList expected;
         for (const std::string& line : wrapped)
-            expected << AnsiToQString(line);
+            expected << Utf8ToQString(line);
         EXPECT_EQ(window.messageView->Lines(), expected);
         if (!want->Body.empty())
             ++withText;

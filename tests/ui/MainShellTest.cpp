@@ -1,5 +1,6 @@
 // The frame of the main window: the whole menu with its captions, separators and keys, the
 // menu keys wherever the focus is, the caption rules and the way back from the tray.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -12,6 +13,7 @@
 
 #include "DialogTestUtil.h"
 #include "MainTestHome.h"
+#include "model/Charset.h"
 #include "ui/AreaTreeView.h"
 #include "ui/MessageEditor.h"
 #include "ui/MessageHeaderView.h"
@@ -65,7 +67,11 @@ protected:
 
 TEST_F(MainShell, TheMenuBarHoldsEveryItemInItsPlace) {
     // Captions with their runs of blanks, separators and the keys the menu itself handles.
-    const QStringList expected = {
+    QStringList charsets = {QStringLiteral("  -"), QStringLiteral("  Charset"),
+                            QStringLiteral("    Automatic"), QStringLiteral("    -")};
+    for (const std::string& name : KnownCharsets())
+        charsets << QStringLiteral("    ") + QString::fromStdString(name);
+    QStringList expected = {
         QStringLiteral("&Files"),
         // Alt+F opens this menu: the item has no key of its own; Ctrl+Q quits.
         QStringLiteral("  Attach file..."),
@@ -115,6 +121,10 @@ TEST_F(MainShell, TheMenuBarHoldsEveryItemInItsPlace) {
         QStringLiteral("&Help"),
         QStringLiteral("  About..."),
     };
+    // The Charset submenu stands after Full screen, before the separator of the find items.
+    const qsizetype at = expected.indexOf(QStringLiteral("  &Find... [Ctrl+F]")) - 1;
+    expected.insert(at, charsets.size(), QString());
+    std::copy(charsets.begin(), charsets.end(), expected.begin() + at);
     EXPECT_EQ(MenuBarLines(Window->menuBar()), expected);
 
     QStringList drops;
@@ -229,7 +239,7 @@ TEST_F(MainShell, TabAndF6GoFromPaneToPane) {
 struct CaptionCase {
     std::string Name;
     std::string Tag;
-    std::string Caption; ///< CP1251
+    std::string Caption; ///< UTF-8
 };
 
 class MainShellCaption : public MainShell, public ::testing::WithParamInterface<CaptionCase> {};
@@ -239,12 +249,12 @@ TEST_P(MainShellCaption, AreaCaptionIsJoinedAsShortStrings) {
     echo->Name = GetParam().Name;
     echo->Tag = GetParam().Tag;
     Window->SetAreaCaption(CurrentUser->AreaTree[0].get());
-    EXPECT_EQ(Window->windowTitle(), AnsiToQString(GetParam().Caption));
-    EXPECT_EQ(Window->statusArea->text(), AnsiToQString(GetParam().Name));
+    EXPECT_EQ(Window->windowTitle(), Utf8ToQString(GetParam().Caption));
+    EXPECT_EQ(Window->statusArea->text(), Utf8ToQString(GetParam().Name));
     // A folder, or nothing, gives the idle caption and leaves the area panel as it was.
     Window->SetAreaCaption(CurrentUser->AreaTree[1].get());
     EXPECT_EQ(Window->windowTitle(), QStringLiteral("Runel"));
-    EXPECT_EQ(Window->statusArea->text(), AnsiToQString(GetParam().Name));
+    EXPECT_EQ(Window->statusArea->text(), Utf8ToQString(GetParam().Name));
     Window->SetAreaCaption(nullptr);
     EXPECT_EQ(Window->windowTitle(), QStringLiteral("Runel"));
 }
@@ -252,13 +262,13 @@ TEST_P(MainShellCaption, AreaCaptionIsJoinedAsShortStrings) {
 INSTANTIATE_TEST_SUITE_P(
     Names, MainShellCaption,
     ::testing::Values(
-        CaptionCase{"Local Area", "LOCAL", "LOCAL \x97 Runel"},
+        CaptionCase{"Local Area", "LOCAL", "LOCAL \u2014 Runel"},
         CaptionCase{"", "", "Runel"},
         // No tag: the name stands for the area.
-        CaptionCase{"Local Area", "", "Local Area \x97 Runel"},
-        CaptionCase{"\xD0\xF3\xF1\xF1\xEA\xE0\xFF", "RU.FIDO", "RU.FIDO \x97 Runel"},
-        CaptionCase{"\xD0\xF3\xF1\xF1\xEA\xE0\xFF", "",
-                    "\xD0\xF3\xF1\xF1\xEA\xE0\xFF \x97 Runel"}));
+        CaptionCase{"Local Area", "", "Local Area \u2014 Runel"},
+        CaptionCase{"\u0420\u0443\u0441\u0441\u043a\u0430\u044f", "RU.FIDO", "RU.FIDO \u2014 Runel"},
+        CaptionCase{"\u0420\u0443\u0441\u0441\u043a\u0430\u044f", "",
+                    "\u0420\u0443\u0441\u0441\u043a\u0430\u044f \u2014 Runel"}));
 
 TEST_F(MainShell, BackFromTheTrayInTheStateItWasLeftIn) {
     Window->show();

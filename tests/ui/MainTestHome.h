@@ -26,7 +26,7 @@
 #include "model/Message.h"
 #include "ui/MainWindow.h"
 
-/// One message to write into a test area (CP1251 texts).
+/// One message to write into a test area (UTF-8 texts).
 struct AreaTestMessage {
     AreaTestMessage(std::string subject = std::string(), std::string from = "Ann Sender",
                     std::string to = "All", StringList body = {"Hello."}, StringList kludges = {})
@@ -39,6 +39,8 @@ struct AreaTestMessage {
     StringList Kludges;
     StringList Tail;
     uint16_t Attr = 0;
+    /// The charset it is stored in (empty: the area's); give the CHRS kludge in Kludges.
+    std::string Charset;
 };
 
 /// A temporary Runel home, removed at the end. The configuration lists are empty at the
@@ -112,6 +114,7 @@ public:
         msg->Body = m.Body;
         msg->Kludges = m.Kludges;
         msg->Tail = m.Tail;
+        msg->Charset = m.Charset;
         SaveNewMessage(std::move(msg));
     }
 

@@ -111,7 +111,7 @@ TEST_F(MainView, LongLinesAreWrappedWithTheirQuotePrefix) {
 }
 
 TEST_F(MainView, HeaderShowsAttributesAndCyrillicText) {
-    AreaTestMessage m{"\xc7\xe4\xe5\xf1\xfc"}; // "Здесь" in CP1251
+    AreaTestMessage m{"\u0417\u0434\u0435\u0441\u044c"};
     m.Attr = kAttrPrivate | kAttrCrash | kAttrLocal;
     m.Kludges = {"\x01"
                  "FLAGS DIR,IMM"};
