@@ -28,11 +28,26 @@ size_t WholeCharacterPrefix(const std::string& stored, size_t maxBytes) {
     return end;
 }
 
+std::string StoredHeaderText(const uint8_t* p, size_t n) {
+    std::string oem(reinterpret_cast<const char*>(p), n);
+    for (size_t i = 0; i < n; ++i)
+        if (p[i] >= 0x80)
+            return OemToAnsiText(oem);
+    return oem;
+}
+
+std::string StoredHeaderBytes(const std::string& ansi, size_t maxBytes) {
+    std::string oem = AnsiToOemText(ansi);
+    oem.resize(WholeCharacterPrefix(oem, maxBytes));
+    return oem;
+}
+
 void PutTextField(uint8_t* p, size_t width, const std::string& ansi) {
-    const std::string oem = AnsiToOemText(ansi);
     std::memset(p, 0, width);
-    if (width > 0)
-        std::memcpy(p, oem.data(), WholeCharacterPrefix(oem, width - 1));
+    if (width > 0) {
+        const std::string oem = StoredHeaderBytes(ansi, width - 1);
+        std::memcpy(p, oem.data(), oem.size());
+    }
 }
 
 void RefuseNulInText(const Message& msg) {

@@ -78,7 +78,7 @@ const char* const kUsage =
     "  config [--json] | config get NAME | config set NAME VALUE...\n"
     "                                        show or change the global settings\n"
     "  aka add|remove ADDR | akas            change or list the own addresses\n"
-    "  area add NAME --path PATH [--tag TAG] [--base msg|squish]\n"
+    "  area add NAME --path PATH [--tag TAG] [--base msg|squish|jam]\n"
     "       [--type local|netmail|echomail]  configure a new area\n"
     "  area show AREA [--json] | area set AREA FIELD VALUE | area remove AREA\n"
     "                                        show, change or remove a configured area\n"
@@ -86,16 +86,17 @@ const char* const kUsage =
     "                                        the message templates\n"
     "  demo DIR                              create a demo home in DIR\n"
     "\n"
-    "AREA is an area's name or tag, msg:DIR for a *.MSG directory or squish:FILE.sqd for a\n"
-    "Squish base. Messages are numbered from 1 in base order. In TAB-separated output a\n"
-    "TAB, CR, LF or backslash inside a field is written \\t, \\r, \\n or \\\\.\n"
+    "AREA is an area's name or tag, msg:DIR for a *.MSG directory, squish:FILE.sqd for a\n"
+    "Squish base or jam:BASE for a JAM base (its name, with or without .jhr). Messages are\n"
+    "numbered from 1 in base order. In TAB-separated output a TAB, CR, LF or backslash\n"
+    "inside a field is written \\t, \\r, \\n or \\\\.\n"
     "'runel-cli COMMAND --help' describes one command. Exit status: 0 success, 1 usage\n"
     "error, 2 any other failure.\n";
 
 const std::map<std::string, std::string> kCommandHelp = {
     {"areas", "usage: runel-cli areas [--json]\n"
               "One line per configured area: name, tag, type (local, netmail, echomail),\n"
-              "base (msg, squish), path, message count; TAB-separated. An area whose base\n"
+              "base (msg, squish, jam), path, message count; TAB-separated. An area whose base\n"
               "the tosser has not made yet counts 0 messages; a base that cannot be read is\n"
               "reported and makes the exit status 2.\n"},
     {"list", "usage: runel-cli list AREA [--json]\n"
@@ -150,16 +151,17 @@ const std::map<std::string, std::string> kCommandHelp = {
             "Adds or removes an own address (zone:net/node[.point][@domain]). Removing one\n"
             "leaves every area that used it without an own address (each is reported).\n"},
     {"akas", "usage: runel-cli akas\nOne line per own address, in their order.\n"},
-    {"area", "usage: runel-cli area add NAME --path PATH [--tag TAG] [--base msg|squish]\n"
+    {"area", "usage: runel-cli area add NAME --path PATH [--tag TAG] [--base msg|squish|jam]\n"
              "                          [--type local|netmail|echomail]\n"
              "       runel-cli area show AREA [--json]\n"
              "       runel-cli area set AREA FIELD VALUE\n"
              "       runel-cli area remove AREA\n"
              "'add' configures an area (tag: NAME, base: msg, type: local unless given) with\n"
              "the attribute Local and, for echomail, 'Add Origin Line'. A *.MSG path is a\n"
-             "directory ('/' added); a Squish path gets '.sqd' when it has no such ending.\n"
+             "directory ('/' added); a Squish path gets '.sqd' when it has no such ending,\n"
+             "a JAM path '.jhr'.\n"
              "'show' prints one line per field, FIELD TAB value. 'set' fields (letter case\n"
-             "ignored): Name, Area (the tag), Path, BaseType (msg|squish), AreaType\n"
+             "ignored): Name, Area (the tag), Path, BaseType (msg|squish|jam), AreaType\n"
              "(local|netmail|echomail), Aka (an own address; empty for none), Origin,\n"
              "DefaultAttr (0 to 63, none, or private,killsent,crash,receipt,hold,local),\n"
              "AreaFlags (0 to 7), UseTemplate, AddOrigin, RandomOrigin (yes|no).\n"
@@ -223,7 +225,7 @@ const char* AreaTypeName(uint8_t t) {
 }
 
 const char* BaseTypeName(uint8_t t) {
-    return t == kBaseSquish ? "squish" : t == kBaseFido ? "msg" : "unknown";
+    return t == kBaseSquish ? "squish" : t == kBaseFido ? "msg" : t == kBaseJam ? "jam" : "unknown";
 }
 
 std::string DateText(DateTime t) {
@@ -389,11 +391,12 @@ int CmdList(const std::vector<std::string>& words) {
     bool failed = false;
     for (int i = 0; i < base.Count(); ++i) {
         Message* m = base.GetMessage(i);
-        // The sender address of a *.MSG message comes from its kludges, so the text is read.
-        // One message that cannot be read is reported and listed as such; the rest follow.
+        // The sender address of a *.MSG message comes from its kludges, so the text is read;
+        // a JAM header has it in its subfields. One message that cannot be read is reported
+        // and listed as such; the rest follow.
         std::string why;
         try {
-            m->Load(2);
+            m->Load(area.Echo->BaseType == kBaseJam ? 1 : 2);
         } catch (const std::exception& ex) {
             why = ex.what();
         }

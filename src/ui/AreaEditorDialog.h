@@ -53,6 +53,7 @@ private:
     QComboBox* akaCombo = nullptr;
     QRadioButton* fidoBaseRadio = nullptr;
     QRadioButton* squishBaseRadio = nullptr;
+    QRadioButton* jamBaseRadio = nullptr;
     QRadioButton* netmailTypeRadio = nullptr;
     QRadioButton* localTypeRadio = nullptr;
     QRadioButton* echomailTypeRadio = nullptr;

@@ -947,3 +947,39 @@ TEST_F(CliDemo, DemoEchomailLooksAsTossersWriteIt) {
         EXPECT_GT(seenBy, 50) << a.path;
     }
 }
+
+TEST(Cli, JamBasesByTheirPathWithOrWithoutTheExtension) {
+    TempDir dir;
+    const std::string home = dir / "home";
+    const std::string real = std::string(RUNEL_TESTDATA_DIR) + "/real/bases/jam-hpt/testjam";
+    for (const std::string& name : {real, real + ".jhr"}) {
+        CliResult r = RunCli({"--home", home, "list", "jam:" + name});
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        const auto lines = SplitLines(r.Out);
+        ASSERT_EQ(lines.size(), 40u); // 42 numbers, two deleted
+        EXPECT_EQ(SplitTabs(lines[0])[1], "Иван Петров");
+        EXPECT_EQ(SplitTabs(lines[0])[2], "2:5020/1.0");
+    }
+    CliResult shown = RunCli({"--home", home, "show", "jam:" + real, "14", "--hidden"});
+    ASSERT_EQ(shown.Status, 0) << shown.Err;
+    EXPECT_NE(shown.Out.find("\n@MSGID: 1:123/456 6a1c0010\n@PID: LabWriter 1.0\n"),
+              std::string::npos)
+        << shown.Out;
+    EXPECT_NE(shown.Out.find("(1:123/456)\nSEEN-BY: "), std::string::npos) << shown.Out;
+
+    // Posting into a copy, and reading it back.
+    for (const char* ext : {".jhr", ".jdt", ".jdx"})
+        fs::copy_file(real + ext, dir / (std::string("copy") + ext));
+    for (const char* ext : {".jhr", ".jdt", ".jdx"})
+        fs::permissions(dir / (std::string("copy") + ext),
+                        fs::perms::owner_read | fs::perms::owner_write);
+    CliResult posted = RunCli({"--home", home, "post", "jam:" + (dir / "copy"), "--subject",
+                               "Тест", "--from", "Tester", "--from-addr", "2:5020/1.5"},
+                              "Hello JAM\n");
+    ASSERT_EQ(posted.Status, 0) << posted.Err;
+    EXPECT_EQ(posted.Out, "41\n");
+    CliResult back = RunCli({"--home", home, "show", "jam:" + (dir / "copy"), "41"});
+    ASSERT_EQ(back.Status, 0) << back.Err;
+    EXPECT_NE(back.Out.find("Subj: Тест\n"), std::string::npos) << back.Out;
+    EXPECT_NE(back.Out.find("Hello JAM\n"), std::string::npos) << back.Out;
+}
