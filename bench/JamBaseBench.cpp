@@ -60,14 +60,16 @@ size_t SequentialRead(const std::string& base) {
 }
 
 double TimeOpenArea(Area& echo, size_t* bytesPerMessage) {
-    const size_t before = mallinfo2().uordblks;
+    // The heap and the blocks the message objects are carved from.
+    const size_t before = mallinfo2().uordblks + JamMessageBlockBytes();
     const auto t0 = std::chrono::steady_clock::now();
     {
         JamBase base(&echo);
         base.LoadAll(1);
         const auto t1 = std::chrono::steady_clock::now();
         if (bytesPerMessage != nullptr && base.Count() > 0)
-            *bytesPerMessage = (mallinfo2().uordblks - before) / size_t(base.Count());
+            *bytesPerMessage =
+                (mallinfo2().uordblks + JamMessageBlockBytes() - before) / size_t(base.Count());
         benchmark::DoNotOptimize(base.Count());
         return std::chrono::duration<double>(t1 - t0).count();
     }

@@ -1,6 +1,7 @@
 #include "bases/BaseFiles.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <thread>
 
 #include "model/Errors.h"
@@ -171,6 +173,130 @@ const uint8_t* WindowReader::At(uint64_t offset, size_t n) {
             return nullptr;
     }
     return Buf_.data() + (offset - Start_);
+}
+
+// ---- slabs ------------------------------------------------------------------------------
+
+struct SlabPool::Block {
+    Block* Prev = nullptr;
+    Block* Next = nullptr;
+    void* FreeList = nullptr; // freed slots, linked through their first bytes
+    size_t Live = 0;          // slots in use
+    size_t Bumped = 0;        // slots handed out at least once
+    bool Listed = false;      // in Partial_
+};
+
+namespace {
+
+constexpr size_t kSlabHead = (sizeof(void*) * 6 + 63) / 64 * 64;
+
+uint8_t* MapAlignedBlock(size_t size) {
+    // Twice the size, then the unaligned ends given back.
+    void* raw =
+        ::mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        throw std::bad_alloc();
+    const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + size - 1) & ~uintptr_t(size - 1);
+    if (aligned > start)
+        ::munmap(raw, aligned - start);
+    if (aligned + size < start + 2 * size)
+        ::munmap(reinterpret_cast<void*>(aligned + size), start + 2 * size - aligned - size);
+    return reinterpret_cast<uint8_t*>(aligned);
+}
+
+} // namespace
+
+SlabPool::SlabPool(size_t objectSize)
+    : Size_((std::max(objectSize, sizeof(void*)) + alignof(std::max_align_t) - 1) /
+            alignof(std::max_align_t) * alignof(std::max_align_t)),
+      Capacity_((kBlockSize - kSlabHead) / Size_) {
+    static_assert(sizeof(Block) <= kSlabHead);
+}
+
+SlabPool::~SlabPool() {
+    if (Spare_ != nullptr) {
+        Spare_->~Block();
+        ::munmap(Spare_, kBlockSize);
+    }
+}
+
+void SlabPool::Unlink(Block* b) noexcept {
+    if (b->Prev != nullptr)
+        b->Prev->Next = b->Next;
+    else
+        Partial_ = b->Next;
+    if (b->Next != nullptr)
+        b->Next->Prev = b->Prev;
+    b->Prev = b->Next = nullptr;
+    b->Listed = false;
+}
+
+void* SlabPool::Allocate() {
+    std::lock_guard<std::mutex> lock(Mutex_);
+    Block* b = Partial_;
+    if (b == nullptr) {
+        if (Spare_ != nullptr) {
+            b = Spare_;
+            Spare_ = nullptr;
+        } else {
+            b = new (MapAlignedBlock(kBlockSize)) Block;
+            ++Blocks_;
+        }
+        b->Next = Partial_;
+        if (Partial_ != nullptr)
+            Partial_->Prev = b;
+        Partial_ = b;
+        b->Listed = true;
+    }
+    void* slot;
+    if (b->FreeList != nullptr) {
+        slot = b->FreeList;
+        b->FreeList = *static_cast<void**>(slot);
+    } else {
+        slot = reinterpret_cast<uint8_t*>(b) + kSlabHead + b->Bumped * Size_;
+        ++b->Bumped;
+    }
+    ++b->Live;
+    if (b->FreeList == nullptr && b->Bumped == Capacity_)
+        Unlink(b); // full
+    return slot;
+}
+
+void SlabPool::Free(void* p) noexcept {
+    if (p == nullptr)
+        return;
+    std::lock_guard<std::mutex> lock(Mutex_);
+    auto* b = reinterpret_cast<Block*>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t(kBlockSize - 1));
+    *static_cast<void**>(p) = b->FreeList;
+    b->FreeList = p;
+    --b->Live;
+    if (b->Live == 0) {
+        if (b->Listed)
+            Unlink(b);
+        b->FreeList = nullptr;
+        b->Bumped = 0;
+        if (Spare_ == nullptr) {
+            Spare_ = b;
+        } else {
+            b->~Block();
+            ::munmap(b, kBlockSize);
+            --Blocks_;
+        }
+        return;
+    }
+    if (!b->Listed) {
+        b->Next = Partial_;
+        if (Partial_ != nullptr)
+            Partial_->Prev = b;
+        Partial_ = b;
+        b->Listed = true;
+    }
+}
+
+size_t SlabPool::MappedBytes() {
+    std::lock_guard<std::mutex> lock(Mutex_);
+    return Blocks_ * kBlockSize;
 }
 
 size_t SpanStream::Read(void* dest, size_t count) {

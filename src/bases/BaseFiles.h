@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,39 @@ private:
     std::vector<uint8_t> Buf_;
     uint64_t Start_ = 0;
     size_t Count_ = 0;
+};
+
+// Objects of one size carved from blocks of 2 MiB aligned on their size (so that an object
+// finds its block from its address): a base of 100,000 messages is listed without heap
+// bookkeeping per message, and freed without the heap's merging of neighbours. A freed slot
+// is reused; a block goes back to the system with its last object (one empty block is kept
+// for the next allocation). Thread-safe.
+class SlabPool {
+public:
+    explicit SlabPool(size_t objectSize);
+    // Gives back the kept empty block; every object must have been freed before.
+    ~SlabPool();
+    SlabPool(const SlabPool&) = delete;
+    SlabPool& operator=(const SlabPool&) = delete;
+
+    // Raises std::bad_alloc when the system gives no block.
+    void* Allocate();
+    // `p` must come from Allocate of this pool.
+    void Free(void* p) noexcept;
+    // The bytes of the blocks the pool holds now.
+    size_t MappedBytes();
+
+    static constexpr size_t kBlockSize = size_t(2) << 20;
+
+private:
+    struct Block;
+    void Unlink(Block* b) noexcept;
+    std::mutex Mutex_;
+    size_t Size_;
+    size_t Capacity_;          // slots of a block
+    Block* Partial_ = nullptr; // blocks with a free slot
+    Block* Spare_ = nullptr;   // an empty block kept back
+    size_t Blocks_ = 0;
 };
 
 // A read-only stream over bytes owned by someone else.

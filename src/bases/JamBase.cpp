@@ -200,58 +200,112 @@ std::string JamFileName(const std::string& areaPath, const char* ext) {
 
 JamMessage::JamMessage(MessageBase* base) : Message(base) {}
 
+namespace {
+
+// The sanitizers watch every object only on the heap.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMessagesOnHeap = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMessagesOnHeap = true;
+#else
+constexpr bool kMessagesOnHeap = false;
+#endif
+#else
+constexpr bool kMessagesOnHeap = false;
+#endif
+
+base_files::SlabPool& MessagePool() {
+    // Never destroyed: a message freed by another static's destructor still finds its block.
+    static auto* pool = new base_files::SlabPool(sizeof(JamMessage));
+    return *pool;
+}
+
+} // namespace
+
+void* JamMessage::operator new(size_t size) {
+    if (kMessagesOnHeap || size != sizeof(JamMessage))
+        return ::operator new(size);
+    return MessagePool().Allocate();
+}
+
+void JamMessage::operator delete(void* p, size_t size) noexcept {
+    if (kMessagesOnHeap || size != sizeof(JamMessage))
+        ::operator delete(p);
+    else
+        MessagePool().Free(p);
+}
+
+size_t JamMessageBlockBytes() {
+    return kMessagesOnHeap ? 0 : MessagePool().MappedBytes();
+}
+
 void JamMessage::Load(int level) {
     LoadFrom(level, kJamHeaderSize);
 }
 
-void JamMessage::TakeHeaderSubfields(const uint8_t* p, size_t n) {
+bool JamMessage::TakeHeaderSubfields(const uint8_t* p, size_t n) {
     bool from = false, to = false, subject = false, orig = false, dest = false;
-    jam_detail::ForEachSubfield(p, n, [&](uint16_t id, const uint8_t* d, size_t len) {
-        auto take = [&](bool& seen, std::string& field) {
-            if (!seen) {
-                field = StoredHeaderText(d, len);
-                if (field.size() > kShortStringMax)
-                    field.resize(kShortStringMax);
+    const uint8_t* msgId = nullptr;
+    size_t msgIdLen = 0;
+    const bool whole =
+        jam_detail::ForEachSubfield(p, n, [&](uint16_t id, const uint8_t* d, size_t len) {
+            auto take = [&](bool& seen, std::string& field) {
+                if (!seen) {
+                    field = StoredHeaderText(d, len);
+                    if (field.size() > kShortStringMax)
+                        field.resize(kShortStringMax);
+                }
+                seen = true;
+            };
+            auto addr = [&](bool& seen, FtnAddr& a) {
+                if (!seen)
+                    jam_detail::ParseAddress(d, len, a);
+                seen = true;
+            };
+            switch (id) {
+            case kJamSenderName:
+                take(from, FromName);
+                break;
+            case kJamRecvrName:
+                take(to, ToName);
+                break;
+            case kJamSubject:
+                take(subject, Subject);
+                break;
+            case kJamOAddress:
+                addr(orig, FromAddr);
+                break;
+            case kJamDAddress:
+                addr(dest, ToAddr);
+                break;
+            case kJamMsgId:
+                if (msgId == nullptr) {
+                    msgId = d;
+                    msgIdLen = len;
+                }
+                break;
+            default:
+                break;
             }
-            seen = true;
-        };
-        auto addr = [&](bool& seen, FtnAddr& a) {
-            if (!seen)
-                jam_detail::ParseAddress(d, len, a);
-            seen = true;
-        };
-        switch (id) {
-        case kJamSenderName:
-            take(from, FromName);
-            break;
-        case kJamRecvrName:
-            take(to, ToName);
-            break;
-        case kJamSubject:
-            take(subject, Subject);
-            break;
-        case kJamOAddress:
-            addr(orig, FromAddr);
-            break;
-        case kJamDAddress:
-            addr(dest, ToAddr);
-            break;
-        default:
-            break;
-        }
-    });
+        });
     const FtnAddr unknown;
     if (!orig) {
         // Echomail has no address subfield: until the text is read, the MSGID tells where
-        // the message comes from.
+        // the message comes from (the first one that holds an address).
         FromAddr = unknown;
-        jam_detail::ForEachSubfield(p, n, [&](uint16_t id, const uint8_t* d, size_t len) {
-            if (id != kJamMsgId || FromAddr.zone != UnknownZone)
-                return;
+        auto fromMsgId = [&](const uint8_t* d, size_t len) {
             const void* blank = std::memchr(d, ' ', len);
             const size_t k = blank ? size_t(static_cast<const uint8_t*>(blank) - d) : len;
             jam_detail::ParseAddress(d, k, FromAddr);
-        });
+        };
+        if (msgId != nullptr)
+            fromMsgId(msgId, msgIdLen);
+        if (msgId != nullptr && FromAddr.zone == UnknownZone)
+            jam_detail::ForEachSubfield(p, n, [&](uint16_t id, const uint8_t* d, size_t len) {
+                if (id == kJamMsgId && d != msgId && FromAddr.zone == UnknownZone)
+                    fromMsgId(d, len);
+            });
     }
     if (!dest)
         ToAddr = unknown;
@@ -261,6 +315,7 @@ void JamMessage::TakeHeaderSubfields(const uint8_t* p, size_t n) {
         ToName.clear();
     if (!subject)
         Subject.clear();
+    return whole;
 }
 
 void JamMessage::ReadHeader(Stream& stream) {
@@ -281,13 +336,14 @@ void JamMessage::ReadHeader(Stream& stream) {
     TakeHeader(hdr, reinterpret_cast<const uint8_t*>(sub.data()), n);
 }
 
-void JamMessage::TakeHeader(const JamHeader& hdr, const uint8_t* sub, size_t n) {
+bool JamMessage::TakeHeader(const JamHeader& hdr, const uint8_t* sub, size_t n) {
     Header = hdr;
-    TakeHeaderSubfields(sub, n);
+    const bool whole = TakeHeaderSubfields(sub, n);
     DateWritten = JamDateToDateTime(hdr.DateWritten);
     DateArrived = JamDateToDateTime(hdr.DateProcessed != 0 ? hdr.DateProcessed : hdr.DateWritten);
     Attr = JamAttrToAttr(hdr.Attribute);
     HeaderRead_ = true;
+    return whole;
 }
 
 void JamMessage::ReadText(Stream& stream) {
@@ -415,6 +471,16 @@ int JamBase::Count() {
     return static_cast<int>(MsgList.size());
 }
 
+void JamBase::LoadAll(int level) {
+    if (!Scanned)
+        Rescan();
+    if (level == 1 && HeadersRead_) {
+        LoadedLevel = 1;
+        return;
+    }
+    MessageBase::LoadAll(level);
+}
+
 std::unique_ptr<Message> JamBase::NewMessage() {
     auto msg = std::make_unique<JamMessage>(this);
     msg->DateWritten = Now();
@@ -466,6 +532,7 @@ void JamBase::Rescan() {
         return;
     }
 
+    bool allRead = true;             // every listed message at level 1
     std::vector<std::string> damage; // the .jhr's
     auto note = [&](std::string what) {
         if (damage.size() < 100)
@@ -521,6 +588,8 @@ void JamBase::Rescan() {
             ++old;
         if (old < MsgList.size() && MsgList[old]->Number == number &&
             MsgList[old]->HdrOffset == offset && MsgList[old]->Header.SameMessage(jh)) {
+            // Its level is its own: LoadAll looks at it again.
+            allRead = false;
             list.push_back(std::move(MsgList[old++]));
             return;
         }
@@ -531,12 +600,13 @@ void JamBase::Rescan() {
         msg->Number = number;
         const uint8_t* all = reader.At(offset, kJamHeaderSize + n);
         if (all != nullptr) {
-            msg->TakeHeader(jh, all + kJamHeaderSize, n);
+            const bool whole = msg->TakeHeader(jh, all + kJamHeaderSize, n);
             msg->LoadLevel = 1;
-            if (n < jh.SubfieldLen ||
-                !jam_detail::ForEachSubfield(all + kJamHeaderSize, n, [](auto, auto, auto) {}))
+            if (n < jh.SubfieldLen || !whole)
                 note("message " + std::to_string(number) + ": subfields at " +
                      Hex(offset + kJamHeaderSize) + " run past their stated length");
+        } else {
+            allRead = false;
         }
         list.push_back(std::move(msg));
     };
@@ -600,6 +670,7 @@ void JamBase::Rescan() {
     }
 
     MsgList = std::move(list);
+    HeadersRead_ = allRead;
     Header = hdr;
     HeaderStream_.reset();
     TextStream_.reset();
@@ -627,6 +698,8 @@ Stream* JamBase::OpenMessageStream(Message* msg) {
     auto* jm = dynamic_cast<JamMessage*>(msg);
     if (jm == nullptr)
         return nullptr;
+    // A load may fail and leave the message below level 1.
+    HeadersRead_ = false;
     if (!HeaderStream_)
         HeaderStream_ = std::make_unique<FileReadStream>(HeaderPath());
     // Another program may have rewritten the header since it was read (a changed message

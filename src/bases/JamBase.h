@@ -12,6 +12,8 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -154,6 +156,9 @@ uint32_t DateTimeToJamDate(DateTime value);
 /// when the path's own extension was; the other case when only that file exists.
 std::string JamFileName(const std::string& areaPath, const char* ext);
 
+/// The bytes the blocks of JamMessage objects take from the system now.
+size_t JamMessageBlockBytes();
+
 /// Warnings about a damaged JAM base (BaseWarningHandler) read `<file>: <what is wrong and
 /// where>`; every intact message is listed all the same, and each text is given once per
 /// base object.
@@ -162,6 +167,11 @@ std::string JamFileName(const std::string& areaPath, const char* ext);
 class JamMessage : public Message {
 public:
     explicit JamMessage(MessageBase* base = nullptr);
+
+    /// The objects live in blocks shared by every JamMessage (a base lists them by the
+    /// hundred thousand); JamMessageBlockBytes tells what the blocks take.
+    static void* operator new(size_t size);
+    static void operator delete(void* p, size_t size) noexcept;
 
     JamHeader Header;       ///< as last read; all defaults in a new message
     uint32_t HdrOffset = 0; ///< offset of the header in the .jhr; 0 when not stored
@@ -197,10 +207,11 @@ public:
 
 private:
     friend class JamBase;
-    /// Takes the header `hdr` and what its `n` bytes of subfields at `sub` say.
-    void TakeHeader(const JamHeader& hdr, const uint8_t* sub, size_t n);
-    /// The names, subject and addresses from the subfields in `p`.
-    void TakeHeaderSubfields(const uint8_t* p, size_t n);
+    /// Takes the header `hdr` and what its `n` bytes of subfields at `sub` say; false when
+    /// the subfields do not fill those bytes exactly by their stated lengths.
+    bool TakeHeader(const JamHeader& hdr, const uint8_t* sub, size_t n);
+    /// The names, subject and addresses from the subfields in `p`; false as for TakeHeader.
+    bool TakeHeaderSubfields(const uint8_t* p, size_t n);
     bool HeaderRead_ = false;
 };
 
@@ -219,6 +230,9 @@ public:
 
     Message* GetMessage(int index) override;
     int Count() override;
+    /// As for every base; level 1 right after a Rescan that read every header it listed
+    /// touches no message again.
+    void LoadAll(int level) override;
     void SetLastRead(Message* msg) override;
     /// The first listed message numbered at or above the mark (which moves to it); the last
     /// one, the mark kept, when the mark lies above them all; null for an empty list.
@@ -274,6 +288,8 @@ private:
         bool operator==(const FilesStamp&) const = default;
     };
     FilesStamp Stamp_;
+    /// Every listed message was read to level 1 by the last Rescan and none was opened since.
+    std::atomic<bool> HeadersRead_{false};
 
     std::unique_ptr<base_files::FileReadStream> HeaderStream_;
     std::unique_ptr<base_files::FileReadStream> TextStream_;

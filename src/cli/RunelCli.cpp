@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "bases/BaseWarning.h"
 #include "config/AreaBase.h"
 #include "addressbook/Contact.h"
 #include "model/FileStream.h"
@@ -229,11 +230,29 @@ const char* BaseTypeName(uint8_t t) {
 }
 
 std::string DateText(DateTime t) {
-    DateParts p = DecodeDateTime(t);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.Year, p.Month, p.Day, p.Hour,
-                  p.Minute, p.Second);
-    return buf;
+    // "YYYY-MM-DD hh:mm:ss", digit by digit: a listing writes one per message.
+    const DateParts p = DecodeDateTime(t);
+    bool twoDigits = true;
+    for (int v : {p.Month, p.Day, p.Hour, p.Minute, p.Second})
+        twoDigits = twoDigits && v >= 0 && v < 100;
+    if (p.Year < 0 || p.Year > 9999 || !twoDigits) {
+        char buf[48];
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.Year, p.Month, p.Day,
+                      p.Hour, p.Minute, p.Second);
+        return buf;
+    }
+    std::string out = "0000-00-00 00:00:00";
+    auto put = [&out](size_t at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            out[at + size_t(i)] = static_cast<char>('0' + value % 10);
+    };
+    put(0, p.Year, 4);
+    put(5, p.Month, 2);
+    put(8, p.Day, 2);
+    put(11, p.Hour, 2);
+    put(14, p.Minute, 2);
+    put(17, p.Second, 2);
+    return out;
 }
 
 std::vector<std::string> ToUtf8Lines(const StringList& lines) {
@@ -386,8 +405,14 @@ int CmdList(const std::vector<std::string>& words) {
     CliArea area = ResolveArea(args.Need(0, "AREA"));
     MessageBase& base = area.Base();
     const bool json = args.Flag("--json");
+    // The lines go out in large pieces: an area may list a hundred thousand messages.
+    std::string out;
+    auto flush = [&out] {
+        std::cout.write(out.data(), static_cast<std::streamsize>(out.size()));
+        out.clear();
+    };
     if (json)
-        std::cout << "[";
+        out += "[";
     bool failed = false;
     for (int i = 0; i < base.Count(); ++i) {
         Message* m = base.GetMessage(i);
@@ -402,30 +427,35 @@ int CmdList(const std::vector<std::string>& words) {
         }
         const bool unreadable = m->LoadLevel == 0;
         if (unreadable || !why.empty()) {
+            flush();
+            std::cout.flush();
             std::cerr << "runel-cli: " << area.Label() << ": message " << i + 1 << " cannot be read"
                       << (why.empty() ? "" : ": " + why) << "\n";
             failed = true;
         }
         if (json) {
-            std::cout << (i ? "," : "");
+            out += i ? "," : "";
             if (unreadable) {
                 JsonObject o;
                 o.AddNumber("number", i + 1).AddBool("unreadable", true);
-                std::cout << o.Str();
+                out += o.Str();
             } else {
-                std::cout << MessageHeaderJson(i + 1, *m).Str();
+                out += MessageHeaderJson(i + 1, *m).Str();
             }
         } else if (unreadable) {
-            std::cout << TsvLine({std::to_string(i + 1), "", "", "", "", "", "", "unreadable"});
+            out += TsvLine({std::to_string(i + 1), "", "", "", "", "", "", "unreadable"});
         } else {
-            std::cout << TsvLine({std::to_string(i + 1), FromCore(m->FromName),
-                                  FromCore(AddrToStr(m->FromAddr)), FromCore(m->ToName),
-                                  FromCore(AddrToStr(m->ToAddr)), FromCore(m->Subject),
-                                  DateText(m->DateWritten), FromCore(AttrText(*m))});
+            out += TsvLine({std::to_string(i + 1), FromCore(m->FromName),
+                            FromCore(AddrToStr(m->FromAddr)), FromCore(m->ToName),
+                            FromCore(AddrToStr(m->ToAddr)), FromCore(m->Subject),
+                            DateText(m->DateWritten), FromCore(AttrText(*m))});
         }
+        if (out.size() >= 64 * 1024)
+            flush();
     }
     if (json)
-        std::cout << "]\n";
+        out += "]\n";
+    flush();
     return failed ? 2 : 0;
 }
 
@@ -1024,6 +1054,12 @@ int main(int argc, char** argv) {
     std::vector<std::string> words(argv + 1, argv + argc);
     // Random origins and RANDOMWORD differ from run to run, as in the window program.
     Randomize();
+    // What a base finds damaged in its files goes to stderr; the command goes on with every
+    // intact message.
+    SetBaseWarningHandler([](const std::string& text) {
+        std::cout.flush();
+        std::cerr << "warning: " << FromCore(text) << "\n";
+    });
     try {
         size_t i = 0;
         for (; i < words.size(); ++i) {

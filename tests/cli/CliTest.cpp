@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <regex>
 #include <set>
@@ -982,4 +983,49 @@ TEST(Cli, JamBasesByTheirPathWithOrWithoutTheExtension) {
     ASSERT_EQ(back.Status, 0) << back.Err;
     EXPECT_NE(back.Out.find("Subj: Тест\n"), std::string::npos) << back.Out;
     EXPECT_NE(back.Out.find("Hello JAM\n"), std::string::npos) << back.Out;
+}
+
+TEST(Cli, DamageFoundInABaseIsWarnedOnStderrAndTheIntactMessagesFollow) {
+    const std::string real = std::string(RUNEL_TESTDATA_DIR) + "/real/bases/jam-hpt/testjam";
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& base)> damage;
+        std::vector<std::string> command; // after the area
+        std::string warning;              // after the base's path; empty: none
+    };
+    const std::vector<Case> cases = {
+        {"intact", [](const std::string&) {}, {"list"}, ""},
+        {"index cut inside a slot",
+         [](const std::string& base) {
+             fs::resize_file(base + ".jdx", fs::file_size(base + ".jdx") - 3);
+         },
+         {"list"},
+         ".jdx: the index ends in a partial slot of 5 bytes"},
+        {"text file gone",
+         [](const std::string& base) { fs::remove(base + ".jdt"); },
+         {"show", "14"},
+         ".jdt: the text file cannot be opened; the messages show no text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string base = dir / "area";
+        for (const char* ext : {".jhr", ".jdt", ".jdx"}) {
+            fs::copy_file(real + ext, base + ext);
+            fs::permissions(base + ext, fs::perms::owner_read | fs::perms::owner_write);
+        }
+        c.damage(base);
+        std::vector<std::string> args = {"--home", dir / "home", c.command[0], "jam:" + base};
+        args.insert(args.end(), c.command.begin() + 1, c.command.end());
+        CliResult r = RunCli(args);
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        if (c.command[0] == "list")
+            EXPECT_EQ(SplitLines(r.Out).size(), 40u); // every message still listed
+        else
+            EXPECT_NE(r.Out.find("Subj: "), std::string::npos) << r.Out;
+        if (c.warning.empty())
+            EXPECT_EQ(r.Err, "");
+        else
+            EXPECT_EQ(r.Err, "warning: " + base + c.warning + "\n");
+    }
 }
