@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "bases/SquishFiles.h"
+#include "bases/StoredText.h"
 #include "model/Area.h"
 #include "model/Errors.h"
 #include "model/FtnDates.h"
@@ -22,66 +23,8 @@ using squish_detail::WarningHandler;
 
 namespace {
 
-// Serves small reads at any offset from one large window of the file, so that walking the
-// frame chain costs one read per window instead of several system calls per message.
-class SquishWindowReader {
-public:
-    SquishWindowReader(const SquishFile& file, uint64_t fileSize)
-        : File_(file), FileSize_(fileSize),
-          Buf_(static_cast<size_t>(std::min<uint64_t>(fileSize, kWindow))) {}
-
-    // `n` bytes at `offset`, or null when they do not lie inside the file.
-    const uint8_t* At(uint64_t offset, size_t n) {
-        if (offset > FileSize_ || n > FileSize_ - offset)
-            return nullptr;
-        if (offset < Start_ || offset + n > Start_ + Count_) {
-            Start_ = offset;
-            Count_ = File_.ReadAt(Buf_.data(), std::min<uint64_t>(Buf_.size(), FileSize_ - offset),
-                                  offset);
-            if (n > Count_)
-                return nullptr;
-        }
-        return Buf_.data() + (offset - Start_);
-    }
-
-private:
-    static constexpr uint64_t kWindow = 256u << 10;
-    const SquishFile& File_;
-    uint64_t FileSize_;
-    std::vector<uint8_t> Buf_;
-    uint64_t Start_ = 0;
-    size_t Count_ = 0;
-};
-
-// ---- in-memory streams --------------------------------------------------------------------
-
-// A read-only stream over bytes owned by someone else.
-class SquishSpanStream : public Stream {
-public:
-    SquishSpanStream(const uint8_t* p, size_t n) : P_(p), N_(n) {}
-    size_t Read(void* dest, size_t count) override {
-        const size_t k = Pos_ < N_ ? std::min(count, N_ - Pos_) : 0;
-        std::memcpy(dest, P_ + Pos_, k);
-        Pos_ += k;
-        return k;
-    }
-    size_t Write(const void*, size_t) override { throw EWriteError("Stream is read-only"); }
-    int64_t Seek(int64_t offset, SeekOrigin origin) override {
-        const int64_t base = origin == SeekOrigin::Beginning ? 0
-                             : origin == SeekOrigin::Current ? static_cast<int64_t>(Pos_)
-                                                             : static_cast<int64_t>(N_);
-        if (base + offset < 0)
-            throw EReadError("Stream seek error");
-        Pos_ = static_cast<size_t>(base + offset);
-        return static_cast<int64_t>(Pos_);
-    }
-    int64_t Size() override { return static_cast<int64_t>(N_); }
-
-private:
-    const uint8_t* P_;
-    size_t N_;
-    size_t Pos_ = 0;
-};
+using SquishWindowReader = base_files::WindowReader;
+using SquishSpanStream = base_files::SpanStream;
 
 std::string_view FieldBytes(const uint8_t* p, size_t width) {
     const void* nul = std::memchr(p, 0, width);
@@ -207,10 +150,6 @@ std::string SquishCompanionName(const std::string& dataPath, char letter) {
     std::string out = dataPath;
     out.back() = upper ? static_cast<char>(letter - 'a' + 'A') : letter;
     return out;
-}
-
-void SetBaseWarningHandler(BaseWarningHandler handler) {
-    WarningHandler() = std::move(handler);
 }
 
 // ---- SquishMessage
@@ -362,28 +301,9 @@ void SquishMessage::SplitText(const uint8_t* p, size_t n, size_t controlLength) 
 // ---- SquishBase ------------------------------------------------------------------------------
 
 // A read-only stream over the data file, positioned reads only.
-class SquishFileStream : public Stream {
+class SquishFileStream : public base_files::FileReadStream {
 public:
-    explicit SquishFileStream(const std::string& path) : File(path, O_RDONLY) {}
-    size_t Read(void* dest, size_t count) override {
-        const size_t k = File.ReadAt(dest, count, Pos);
-        Pos += k;
-        return k;
-    }
-    size_t Write(const void*, size_t) override { throw EWriteError("Stream is read-only"); }
-    int64_t Seek(int64_t offset, SeekOrigin origin) override {
-        const int64_t base = origin == SeekOrigin::Beginning ? 0
-                             : origin == SeekOrigin::Current ? static_cast<int64_t>(Pos)
-                                                             : Size();
-        if (base + offset < 0)
-            throw EReadError(File.Path() + ": seek before the start of the file");
-        Pos = static_cast<uint64_t>(base + offset);
-        return static_cast<int64_t>(Pos);
-    }
-    int64_t Size() override { return static_cast<int64_t>(File.Size()); }
-
-    SquishFile File;
-    uint64_t Pos = 0;
+    using FileReadStream::FileReadStream;
 };
 
 SquishBase::SquishBase(Area* echo) : MessageBase(echo) {}

@@ -12,13 +12,13 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "bases/BaseWarning.h"
 #include "model/MessageBase.h"
 #include "model/Message.h"
 #include "model/Stream.h"
@@ -168,15 +168,10 @@ uint32_t AttrToSqAttr(uint16_t attr, uint32_t stored);
 /// its last character replaced, upper case when the extension of `dataPath` is upper case.
 std::string SquishCompanionName(const std::string& dataPath, char letter);
 
-/// Receives a warning about a damaged Squish base. Called synchronously on the thread that
-/// called the base operation (the main thread), with core text (ANSI); the UI shows it in a
-/// warning box with one OK button. Texts are either
+/// Warnings about a damaged Squish base (BaseWarningHandler) are either
 ///   ` File "<Path>" is DAMGED!!! Fix echobase, please.` (DeleteMessage of a free frame), or
 ///   `<Path>: <what is wrong and where>` (Rescan found damage; every readable message is
 ///   listed all the same; reported once per base object and distinct text).
-using BaseWarningHandler = std::function<void(const std::string& text)>;
-/// Installs the handler for every base; an empty one discards the warnings.
-void SetBaseWarningHandler(BaseWarningHandler handler);
 
 /// One message of a Squish base.
 class SquishMessage : public Message {

@@ -8,36 +8,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "bases/BaseFiles.h"
 #include "bases/SquishBase.h"
 #include "model/Errors.h"
 
-namespace {
-
-/// Creates `path` with O_EXCL and writes `size` bytes of `data`.
-void WriteNewFile(const std::string& path, const uint8_t* data, size_t size) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0)
-        throw EFCreateError(path + ": cannot create: " + std::strerror(errno));
-    size_t done = 0;
-    while (done < size) {
-        ssize_t w = ::write(fd, data + done, size - done);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0) {
-            int err = errno;
-            ::close(fd);
-            ::unlink(path.c_str());
-            throw EFCreateError(path + ": cannot write: " + std::strerror(err));
-        }
-        done += static_cast<size_t>(w);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        ::unlink(path.c_str());
-        throw EFCreateError(path + ": cannot write: " + std::strerror(errno));
-    }
-}
-
-} // namespace
+using base_files::WriteNewFile;
 
 void CreateSquishBase(const std::string& dataPath) {
     uint8_t header[kSqBaseHeaderSize] = {};

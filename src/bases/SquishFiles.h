@@ -7,45 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "bases/BaseFiles.h"
 #include "bases/SquishBase.h"
 
 namespace squish_detail {
 
-std::string Hex(uint64_t v);
-
-BaseWarningHandler& WarningHandler();
-
-// ---- files ------------------------------------------------------------------------------
-
-// A POSIX descriptor with exact positioned reads and writes that raise the core's errors.
-// Only a regular file is opened: a FIFO named as a base file would make a read wait for a
-// writer for ever, so the open itself does not wait, and anything else is refused.
-class SquishFile {
-public:
-    SquishFile(const std::string& path, int flags);
-    ~SquishFile();
-    SquishFile(const SquishFile&) = delete;
-    SquishFile& operator=(const SquishFile&) = delete;
-
-    int Fd() const { return Fd_; }
-    const std::string& Path() const { return Path_; }
-
-    uint64_t Size() const;
-    // Up to `n` bytes at `offset`; fewer only at the end of the file.
-    size_t ReadAt(void* dest, size_t n, uint64_t offset) const;
-    void ReadExact(void* dest, size_t n, uint64_t offset, const char* what) const;
-    void WriteAt(const void* src, size_t n, uint64_t offset) const;
-    void Truncate(uint64_t size) const;
-
-    // The tossers' lock: an exclusive lock on byte 0 of the data file. An open-file-
-    // description lock conflicts with their classic fcntl locks and, unlike a classic one,
-    // survives the closing of other descriptors of the same file in this process.
-    void LockForUpdate(int waitMs) const;
-
-private:
-    int Fd_ = -1;
-    std::string Path_;
-};
+using base_files::Hex;
+using base_files::WarningHandler;
+using SquishFile = base_files::BaseFile;
 
 inline bool IsMessageType(uint16_t type) {
     return type == kSqFrameMessage || type == kSqFrameCompressed;

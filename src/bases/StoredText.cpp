@@ -11,6 +11,12 @@ size_t WholeCharacterPrefix(const std::string& stored, size_t maxBytes, const st
     return StoredPrefixBytes(stored, charset, maxBytes);
 }
 
+std::string StoredFieldBytes(const Message& msg, HeaderField field, size_t maxBytes) {
+    std::string stored = msg.StoredField(field);
+    stored.resize(WholeCharacterPrefix(stored, maxBytes, msg.WriteCharset()));
+    return stored;
+}
+
 void PutTextField(uint8_t* p, size_t width, const Message& msg, HeaderField field) {
     const std::string stored = msg.StoredField(field);
     std::memset(p, 0, width);

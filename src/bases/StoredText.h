@@ -13,6 +13,10 @@
 /// never cut.
 size_t WholeCharacterPrefix(const std::string& stored, size_t maxBytes, const std::string& charset);
 
+/// The bytes of the header field `field` of `msg` as PutTextField stores them, without the
+/// NUL: cut on whole characters to at most `maxBytes` bytes.
+std::string StoredFieldBytes(const Message& msg, HeaderField field, size_t maxBytes);
+
 /// Fills the header text field at `p` of `width` bytes with the field `field` of `msg` in
 /// the bytes of its WriteCharset (Message::StoredField: the bytes read for a field as read),
 /// cut on whole characters to at most width - 1 bytes, then NUL bytes, so that the field

@@ -24,18 +24,19 @@ bool SameAscii(const std::string& a, const std::string& b) {
 CliArea ResolveArea(const std::string& name) {
     CliArea area;
     // Paths stay the file system's bytes; only names and tags are CP1251 text.
-    if (name.rfind("msg:", 0) == 0 || name.rfind("squish:", 0) == 0) {
-        const bool squish = name[0] == 's';
+    const bool squish = name.rfind("squish:", 0) == 0;
+    const bool jam = name.rfind("jam:", 0) == 0;
+    if (squish || jam || name.rfind("msg:", 0) == 0) {
         std::string path = name.substr(squish ? 7 : 4);
         if (path.empty())
             throw ECliUsage("no path in " + name);
-        if (!squish && path.back() != '/')
+        if (!squish && !jam && path.back() != '/')
             path += '/';
         area.Owned = std::make_unique<Area>();
         area.Owned->Name = path;
         area.Owned->Tag = path;
         area.Owned->Path = path;
-        area.Owned->BaseType = squish ? kBaseSquish : kBaseFido;
+        area.Owned->BaseType = squish ? kBaseSquish : jam ? kBaseJam : kBaseFido;
         area.Owned->AreaType = kAreaLocal;
         area.Echo = area.Owned.get();
         return area;

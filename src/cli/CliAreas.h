@@ -9,7 +9,8 @@ class Message;
 class MessageBase;
 
 /// An area named on the command line: a configured area, or one made up for "msg:DIR" or
-/// "squish:FILE.sqd" (local, no own address, no flags), which the resolver owns.
+/// "squish:FILE.sqd" or "jam:BASE" (the JAM base name, with or without ".jhr"; local, no own
+/// address, no flags), which the resolver owns.
 struct CliArea {
     Area* Echo = nullptr;
     std::unique_ptr<Area> Owned;
@@ -25,5 +26,5 @@ struct CliArea {
 };
 
 /// A configured area's Name or tag (ASCII case ignored), or "msg:DIR", or
-/// "squish:FILE". ECliFailure when nothing matches.
+/// "squish:FILE", or "jam:BASE". ECliFailure when nothing matches.
 CliArea ResolveArea(const std::string& name);

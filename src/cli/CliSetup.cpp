@@ -367,15 +367,16 @@ uint8_t ParseAreaType(const std::string& text) {
 }
 
 uint8_t ParseBaseType(const std::string& text) {
-    for (uint8_t t : {kBaseFido, kBaseSquish})
+    for (uint8_t t : {kBaseFido, kBaseSquish, kBaseJam})
         if (EqualsNoCase(text, BaseTypeName(t)) || text == std::to_string(t))
             return t;
-    throw ECliFailure("the base type is msg or squish (0 or 1), not \"" + EscapeControlBytes(text) +
+    throw ECliFailure("the base type is msg, squish or jam (0, 1 or 2), not \"" +
+                      EscapeControlBytes(text) +
                       "\"");
 }
 
 /// The path of an area's base as the area editor stores it: a *.MSG directory ends in '/',
-/// a Squish base gets ".sqd" when it has no such extension.
+/// a Squish base gets ".sqd" and a JAM base ".jhr" when it has no such extension.
 std::string AreaPathValue(const std::string& text, uint8_t baseType) {
     if (text.empty())
         throw ECliFailure("the path of an area cannot be empty");
@@ -384,10 +385,13 @@ std::string AreaPathValue(const std::string& text, uint8_t baseType) {
         if (path.back() != '/')
             path += '/';
     } else {
+        const bool jam = baseType == kBaseJam;
         if (path.back() == '/')
-            throw ECliFailure("a Squish base is a file, not the directory " + text);
-        if (path.size() < 4 || !EqualsNoCase(path.substr(path.size() - 4), ".sqd"))
-            path += ".sqd";
+            throw ECliFailure(std::string(jam ? "a JAM" : "a Squish") +
+                              " base is a file, not the directory " + text);
+        const char* ext = jam ? ".jhr" : ".sqd";
+        if (path.size() < 4 || !EqualsNoCase(path.substr(path.size() - 4), ext))
+            path += ext;
     }
     return ShortValue("the path", path);
 }
@@ -435,7 +439,7 @@ uint16_t ParseDefaultAttr(const std::string& text) {
     return attr;
 }
 
-/// A configured area by name or tag; ECliFailure for msg:/squish: or an unknown name.
+/// A configured area by name or tag; ECliFailure for msg:/squish:/jam: or an unknown name.
 Area& ConfiguredArea(const std::string& name) {
     CliArea area = ResolveArea(name);
     if (area.Owned)

@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "bases/BaseWarning.h"
 #include "config/AreaBase.h"
 #include "config/Charsets.h"
 #include "model/Charset.h"
@@ -84,7 +85,7 @@ const char* const kUsage =
     "  config [--json] | config get NAME | config set NAME VALUE...\n"
     "                                        show or change the global settings\n"
     "  aka add|remove ADDR | akas            change or list the own addresses\n"
-    "  area add NAME --path PATH [--tag TAG] [--base msg|squish]\n"
+    "  area add NAME --path PATH [--tag TAG] [--base msg|squish|jam]\n"
     "       [--type local|netmail|echomail]  configure a new area\n"
     "  area show AREA [--json] | area set AREA FIELD VALUE | area remove AREA\n"
     "                                        show, change or remove a configured area\n"
@@ -92,9 +93,10 @@ const char* const kUsage =
     "                                        the message templates\n"
     "  demo DIR                              create a demo home in DIR\n"
     "\n"
-    "AREA is an area's name or tag, msg:DIR for a *.MSG directory or squish:FILE.sqd for a\n"
-    "Squish base. Messages are numbered from 1 in base order. In TAB-separated output a\n"
-    "TAB, CR, LF or backslash inside a field is written \\t, \\r, \\n or \\\\.\n"
+    "AREA is an area's name or tag, msg:DIR for a *.MSG directory, squish:FILE.sqd for a\n"
+    "Squish base or jam:BASE for a JAM base (its name, with or without .jhr). Messages are\n"
+    "numbered from 1 in base order. In TAB-separated output a TAB, CR, LF or backslash\n"
+    "inside a field is written \\t, \\r, \\n or \\\\.\n"
     "Text is read and written in the codeset of the locale (UTF-8 passes through; the C\n"
     "locale counts as UTF-8); --json output is always UTF-8.\n"
     "'runel-cli COMMAND --help' describes one command. Exit status: 0 success, 1 usage\n"
@@ -103,7 +105,7 @@ const char* const kUsage =
 const std::map<std::string, std::string> kCommandHelp = {
     {"areas", "usage: runel-cli areas [--json]\n"
               "One line per configured area: name, tag, type (local, netmail, echomail),\n"
-              "base (msg, squish), path, message count; TAB-separated (--json adds\n"
+              "base (msg, squish, jam), path, message count; TAB-separated (--json adds\n"
               "'charset', the charset the area writes in). An area whose base\n"
               "the tosser has not made yet counts 0 messages; a base that cannot be read is\n"
               "reported and makes the exit status 2.\n"},
@@ -162,16 +164,17 @@ const std::map<std::string, std::string> kCommandHelp = {
             "Adds or removes an own address (zone:net/node[.point][@domain]). Removing one\n"
             "leaves every area that used it without an own address (each is reported).\n"},
     {"akas", "usage: runel-cli akas\nOne line per own address, in their order.\n"},
-    {"area", "usage: runel-cli area add NAME --path PATH [--tag TAG] [--base msg|squish]\n"
+    {"area", "usage: runel-cli area add NAME --path PATH [--tag TAG] [--base msg|squish|jam]\n"
              "                          [--type local|netmail|echomail]\n"
              "       runel-cli area show AREA [--json]\n"
              "       runel-cli area set AREA FIELD VALUE\n"
              "       runel-cli area remove AREA\n"
              "'add' configures an area (tag: NAME, base: msg, type: local unless given) with\n"
              "the attribute Local and, for echomail, 'Add Origin Line'. A *.MSG path is a\n"
-             "directory ('/' added); a Squish path gets '.sqd' when it has no such ending.\n"
+             "directory ('/' added); a Squish path gets '.sqd' when it has no such ending,\n"
+             "a JAM path '.jhr'.\n"
              "'show' prints one line per field, FIELD TAB value. 'set' fields (letter case\n"
-             "ignored): Name, Area (the tag), Path, BaseType (msg|squish), AreaType\n"
+             "ignored): Name, Area (the tag), Path, BaseType (msg|squish|jam), AreaType\n"
              "(local|netmail|echomail), Aka (an own address; empty for none), Origin,\n"
              "Charset (the charset new messages are written in; empty: the program's),\n"
              "DefaultAttr (0 to 63, none, or private,killsent,crash,receipt,hold,local),\n"
@@ -242,15 +245,33 @@ const char* AreaTypeName(uint8_t t) {
 }
 
 const char* BaseTypeName(uint8_t t) {
-    return t == kBaseSquish ? "squish" : t == kBaseFido ? "msg" : "unknown";
+    return t == kBaseSquish ? "squish" : t == kBaseFido ? "msg" : t == kBaseJam ? "jam" : "unknown";
 }
 
 std::string DateText(DateTime t) {
-    DateParts p = DecodeDateTime(t);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.Year, p.Month, p.Day, p.Hour,
-                  p.Minute, p.Second);
-    return buf;
+    // "YYYY-MM-DD hh:mm:ss", digit by digit: a listing writes one per message.
+    const DateParts p = DecodeDateTime(t);
+    bool twoDigits = true;
+    for (int v : {p.Month, p.Day, p.Hour, p.Minute, p.Second})
+        twoDigits = twoDigits && v >= 0 && v < 100;
+    if (p.Year < 0 || p.Year > 9999 || !twoDigits) {
+        char buf[48];
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.Year, p.Month, p.Day,
+                      p.Hour, p.Minute, p.Second);
+        return buf;
+    }
+    std::string out = "0000-00-00 00:00:00";
+    auto put = [&out](size_t at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            out[at + size_t(i)] = static_cast<char>('0' + value % 10);
+    };
+    put(0, p.Year, 4);
+    put(5, p.Month, 2);
+    put(8, p.Day, 2);
+    put(11, p.Hour, 2);
+    put(14, p.Minute, 2);
+    put(17, p.Second, 2);
+    return out;
 }
 
 std::vector<std::string> ToUtf8Lines(const StringList& lines) {
@@ -400,45 +421,57 @@ int CmdList(const std::vector<std::string>& words) {
     CliArea area = ResolveArea(args.Need(0, "AREA"));
     MessageBase& base = area.Base();
     const bool json = args.Flag("--json");
+    // The lines go out in large pieces: an area may list a hundred thousand messages.
+    std::string out;
+    auto flush = [&out] {
+        std::cout.write(out.data(), static_cast<std::streamsize>(out.size()));
+        out.clear();
+    };
     if (json)
-        std::cout << "[";
+        out += "[";
     bool failed = false;
     for (int i = 0; i < base.Count(); ++i) {
         Message* m = base.GetMessage(i);
-        // The sender address of a *.MSG message comes from its kludges, so the text is read.
-        // One message that cannot be read is reported and listed as such; the rest follow.
+        // The sender address of a *.MSG message comes from its kludges, so the text is read;
+        // a JAM header has it in its subfields. One message that cannot be read is reported
+        // and listed as such; the rest follow.
         std::string why;
         try {
-            m->Load(2);
+            m->Load(area.Echo->BaseType == kBaseJam ? 1 : 2);
         } catch (const std::exception& ex) {
             why = ex.what();
         }
         const bool unreadable = m->LoadLevel == 0;
         if (unreadable || !why.empty()) {
+            flush();
+            std::cout.flush();
             std::cerr << "runel-cli: " << area.Label() << ": message " << i + 1 << " cannot be read"
                       << (why.empty() ? "" : ": " + why) << "\n";
             failed = true;
         }
         if (json) {
-            std::cout << (i ? "," : "");
+            out += i ? "," : "";
             if (unreadable) {
                 JsonObject o;
                 o.AddNumber("number", i + 1).AddBool("unreadable", true);
-                std::cout << o.Str();
+                out += o.Str();
             } else {
-                std::cout << MessageHeaderJson(i + 1, *m).Str();
+                out += MessageHeaderJson(i + 1, *m).Str();
             }
         } else if (unreadable) {
-            std::cout << TsvLine({std::to_string(i + 1), "", "", "", "", "", "", "unreadable"});
+            out += TsvLine({std::to_string(i + 1), "", "", "", "", "", "", "unreadable"});
         } else {
-            std::cout << TsvLine({std::to_string(i + 1), m->FromName,
-                                  AddrToStr(m->FromAddr), m->ToName,
-                                  AddrToStr(m->ToAddr), m->Subject,
-                                  DateText(m->DateWritten), AttrText(*m)});
+            out += TsvLine({std::to_string(i + 1), m->FromName,
+                            AddrToStr(m->FromAddr), m->ToName,
+                            AddrToStr(m->ToAddr), m->Subject,
+                            DateText(m->DateWritten), AttrText(*m)});
         }
+        if (out.size() >= 64 * 1024)
+            flush();
     }
     if (json)
-        std::cout << "]\n";
+        out += "]\n";
+    flush();
     return failed ? 2 : 0;
 }
 
@@ -1138,6 +1171,12 @@ int main(int argc, char** argv) {
     // Random origins and RANDOMWORD differ from run to run, as in the window program.
     Randomize();
     cli::SetUpTerminal(words);
+    // What a base finds damaged in its files goes to stderr; the command goes on with every
+    // intact message.
+    SetBaseWarningHandler([](const std::string& text) {
+        std::cout.flush();
+        std::cerr << "warning: " << text << "\n";
+    });
     const int status = cli::Run(words);
     RestoreTerminalStreams();
     return status;

@@ -1,6 +1,8 @@
 #include "config/AreaBase.h"
 
 #include "bases/FidoBase.h"
+#include "bases/JamBase.h"
+#include "bases/JamCreate.h"
 #include "bases/SquishBase.h"
 #include "bases/SquishCreate.h"
 #include "config/Charsets.h"
@@ -18,6 +20,7 @@ MessageBase* GetBase(Area& area) {
     if (area.Base) {
         area.Base->ReaderId = CurrentUser != nullptr ? CurrentUser->UserId : -1;
         area.Base->DefaultCharset = AreaCharset(area);
+        area.Base->ReaderName = CurrentUser != nullptr ? CurrentUser->UserName : std::string();
     }
     return area.Base.get();
 }
@@ -34,6 +37,9 @@ void CreateBase(Area& area) {
     }
     case kBaseSquish:
         area.Base = std::make_unique<SquishBase>(&area);
+        break;
+    case kBaseJam:
+        area.Base = std::make_unique<JamBase>(&area);
         break;
     default:
         return;
@@ -60,11 +66,17 @@ void CloseArea(Area& area) {
 
 bool MakeBaseIfMissing(Area& area) {
     struct stat st {};
-    if (area.Path.empty() || ::stat(area.Path.c_str(), &st) == 0 || errno != ENOENT)
+    // A JAM base is there when its header file is.
+    const std::string path =
+        area.BaseType == kBaseJam && !area.Path.empty() ? JamFileName(area.Path, "jhr") : area.Path;
+    if (path.empty() || ::stat(path.c_str(), &st) == 0 || errno != ENOENT)
         return false;
     switch (area.BaseType) {
     case kBaseSquish:
         CreateSquishBase(area.Path);
+        return true;
+    case kBaseJam:
+        CreateJamBase(area.Path);
         return true;
     case kBaseFido:
         if (::mkdir(area.Path.c_str(), 0777) != 0)

@@ -689,8 +689,8 @@ private:
             def.BaseType = kBaseFido;
             def.Path = MsgDirectory(path);
         } else if (EqualsNoCase(base, "jam")) {
-            skip(tag, "JAM bases are not supported");
-            return;
+            def.BaseType = kBaseJam;
+            def.Path = ShortStr(path + ".jhr");
         } else {
             skip(tag, "unknown base type " + Quoted(base));
             return;

@@ -9,7 +9,7 @@
 #include "model/MessageBase.h"
 
 enum : uint8_t { kAreaLocal = 0, kAreaNetmail = 1, kAreaEchomail = 2 };
-enum : uint8_t { kBaseFido = 0, kBaseSquish = 1 };
+enum : uint8_t { kBaseFido = 0, kBaseSquish = 1, kBaseJam = 2 };
 enum : uint8_t { kFlagUseTemplate = 0x01, kFlagAddOrigin = 0x02, kFlagRandomOrigin = 0x04 };
 
 /// One message area. Owns its base object.
@@ -26,7 +26,8 @@ public:
     /// which knows the base kinds.
     std::unique_ptr<MessageBase> Base;
     std::string Name;
-    std::string Path;       ///< *.MSG: the directory with a trailing '/'; Squish: the .sqd file
+    std::string Path;       ///< *.MSG: the directory with a trailing '/'; Squish: the .sqd file;
+                            ///< JAM: the base name, with or without ".jhr"
     std::string Tag;        ///< area tag, the caption in the trees
     FtnAddr* Aka = nullptr; ///< an entry of Akas, not owned
     std::string Origin;

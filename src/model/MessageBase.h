@@ -53,6 +53,9 @@ public:
     /// The reader whose last-read slot ReadLastRead and WriteLastRead use (a profile's
     /// UserId); negative: nobody, no mark. Set by whoever hands the base out.
     int32_t ReaderId = -1;
+    /// The name of that reader (a profile's UserName, core text), for the formats that find
+    /// a reader's mark by name. Set together with ReaderId.
+    std::string ReaderName;
     /// The echo-scan log the tag of an echomail area goes to after a message was stored
     /// (not owned; null or blank: none). Set by whoever creates the base.
     const std::string* EchoScanLog = nullptr;

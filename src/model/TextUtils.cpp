@@ -2,6 +2,7 @@
 
 #include "model/Utf8.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -244,6 +245,9 @@ int UnicodeToAnsiByte(char32_t cp) {
 }
 
 std::string AnsiToUtf8(const std::string& ansi) {
+    // ASCII is the same in both: copied as it is (a listing converts every header field).
+    if (std::all_of(ansi.begin(), ansi.end(), [](char c) { return (c & 0x80) == 0; }))
+        return ansi;
     std::string out;
     out.reserve(ansi.size() * 2);
     for (char c : ansi)
@@ -362,6 +366,11 @@ void WrapLines(StringList& dest, const StringList& source, size_t width) {
 
 std::string EscapeControlBytes(const std::string& text) {
     static const char kHex[] = "0123456789abcdef";
+    if (std::none_of(text.begin(), text.end(), [](char ch) {
+            const auto c = static_cast<unsigned char>(ch);
+            return c < 0x20 || c == 0x7F || c == '\\';
+        }))
+        return text;
     std::string out;
     out.reserve(text.size());
     for (unsigned char c : text) {

@@ -34,6 +34,7 @@ constexpr int kOriginDropDownLines = 10;
 const QString kAnyFileFilter = QStringLiteral("All files (*)");
 const QString kFidoFileFilter = QStringLiteral("FIDO base files (*.msg *.MSG)");
 const QString kSquishFileFilter = QStringLiteral("Squish files (*.sqd *.SQD)");
+const QString kJamFileFilter = QStringLiteral("JAM files (*.jhr *.JHR)");
 
 ShadowLabel* Label(const char* text, QWidget* parent) {
     auto* label = new ShadowLabel(QString::fromLatin1(text), parent);
@@ -123,6 +124,8 @@ AreaEditorDialog::AreaEditorDialog(QWidget* parent) : QDialog(parent), FPathFilt
         Named(new QRadioButton(QStringLiteral("Squish (tm)"), baseGroup), "squishBaseRadio");
     baseBox->addWidget(fidoBaseRadio);
     baseBox->addWidget(squishBaseRadio);
+    jamBaseRadio = Named(new QRadioButton(QStringLiteral("JAM"), baseGroup), "jamBaseRadio");
+    baseBox->addWidget(jamBaseRadio);
 
     ShadowGroupBox* typeGroup = Group("Type: ", "typeGroup", this);
     auto* typeBox = new QVBoxLayout(typeGroup);
@@ -181,6 +184,7 @@ AreaEditorDialog::AreaEditorDialog(QWidget* parent) : QDialog(parent), FPathFilt
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(fidoBaseRadio, &QRadioButton::clicked, this, &AreaEditorDialog::BaseKindClicked);
     connect(squishBaseRadio, &QRadioButton::clicked, this, &AreaEditorDialog::BaseKindClicked);
+    connect(jamBaseRadio, &QRadioButton::clicked, this, &AreaEditorDialog::BaseKindClicked);
     connect(echomailTypeRadio, &QRadioButton::clicked, this, &AreaEditorDialog::EchoMailClicked);
     connect(addOriginCheck, &QCheckBox::toggled, this, &AreaEditorDialog::AddOriginToggled);
     connect(pathBrowseButton, &QToolButton::clicked, this, &AreaEditorDialog::BrowsePath);
@@ -201,7 +205,8 @@ void AreaEditorDialog::FormActivate() {
 
     fidoBaseRadio->setChecked(echo.BaseType == kBaseFido);
     squishBaseRadio->setChecked(echo.BaseType == kBaseSquish);
-    if (echo.BaseType == kBaseFido || echo.BaseType == kBaseSquish)
+    jamBaseRadio->setChecked(echo.BaseType == kBaseJam);
+    if (echo.BaseType == kBaseFido || echo.BaseType == kBaseSquish || echo.BaseType == kBaseJam)
         BaseKindClicked();
 
     useTemplateCheck->setChecked((echo.AreaFlags & kFlagUseTemplate) != 0);
@@ -257,7 +262,9 @@ void AreaEditorDialog::StoreFields() {
     echo.Aka = akaCombo->currentIndex() < 0
                    ? nullptr
                    : static_cast<FtnAddr*>(akaCombo->currentData().value<void*>());
-    echo.BaseType = fidoBaseRadio->isChecked() ? kBaseFido : kBaseSquish;
+    echo.BaseType = fidoBaseRadio->isChecked()  ? kBaseFido
+                    : jamBaseRadio->isChecked() ? kBaseJam
+                                                : kBaseSquish;
 
     echo.AreaFlags = 0;
     if (useTemplateCheck->isChecked())
@@ -297,7 +304,9 @@ void AreaEditorDialog::showEvent(QShowEvent* event) {
 }
 
 void AreaEditorDialog::BaseKindClicked() {
-    FPathFilter = squishBaseRadio->isChecked() ? kSquishFileFilter : kFidoFileFilter;
+    FPathFilter = squishBaseRadio->isChecked() ? kSquishFileFilter
+                  : jamBaseRadio->isChecked()  ? kJamFileFilter
+                                               : kFidoFileFilter;
 }
 
 void AreaEditorDialog::EchoMailClicked() {

@@ -56,6 +56,7 @@ private:
     QComboBox* charsetCombo = nullptr;
     QRadioButton* fidoBaseRadio = nullptr;
     QRadioButton* squishBaseRadio = nullptr;
+    QRadioButton* jamBaseRadio = nullptr;
     QRadioButton* netmailTypeRadio = nullptr;
     QRadioButton* localTypeRadio = nullptr;
     QRadioButton* echomailTypeRadio = nullptr;

@@ -123,7 +123,7 @@ TEST(CliSetup, AFailingCommandChangesNothing) {
         {{"aka", "frob", "2:5020/1"}, 1},
         {{"area", "add", "LOCAL", "--path", "/x"}, 2},
         {{"area", "add", "NEW"}, 1},
-        {{"area", "add", "NEW", "--path", "/x", "--base", "jam"}, 2},
+        {{"area", "add", "NEW", "--path", "/x", "--base", "hudson"}, 2},
         {{"area", "add", "NEW", "--path", "/x", "--type", "echo"}, 2},
         {{"area", "set", "LOCAL", "Colour", "red"}, 1},
         {{"area", "set", "LOCAL", "Aka", "2:5020/77"}, 2},

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <regex>
 #include <set>
@@ -946,5 +947,86 @@ TEST_F(CliDemo, DemoEchomailLooksAsTossersWriteIt) {
             }
         }
         EXPECT_GT(seenBy, 50) << a.path;
+    }
+}
+
+TEST(Cli, JamBasesByTheirPathWithOrWithoutTheExtension) {
+    TempDir dir;
+    const std::string home = dir / "home";
+    const std::string real = std::string(RUNEL_TESTDATA_DIR) + "/real/bases/jam-hpt/testjam";
+    for (const std::string& name : {real, real + ".jhr"}) {
+        CliResult r = RunCli({"--home", home, "list", "jam:" + name});
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        const auto lines = SplitLines(r.Out);
+        ASSERT_EQ(lines.size(), 40u); // 42 numbers, two deleted
+        EXPECT_EQ(SplitTabs(lines[0])[1], "Иван Петров");
+        EXPECT_EQ(SplitTabs(lines[0])[2], "2:5020/1.0");
+    }
+    CliResult shown = RunCli({"--home", home, "show", "jam:" + real, "14", "--hidden"});
+    ASSERT_EQ(shown.Status, 0) << shown.Err;
+    EXPECT_NE(shown.Out.find("\n@MSGID: 1:123/456 6a1c0010\n@PID: LabWriter 1.0\n"),
+              std::string::npos)
+        << shown.Out;
+    EXPECT_NE(shown.Out.find("(1:123/456)\nSEEN-BY: "), std::string::npos) << shown.Out;
+
+    // Posting into a copy, and reading it back.
+    for (const char* ext : {".jhr", ".jdt", ".jdx"})
+        fs::copy_file(real + ext, dir / (std::string("copy") + ext));
+    for (const char* ext : {".jhr", ".jdt", ".jdx"})
+        fs::permissions(dir / (std::string("copy") + ext),
+                        fs::perms::owner_read | fs::perms::owner_write);
+    CliResult posted = RunCli({"--home", home, "post", "jam:" + (dir / "copy"), "--subject",
+                               "Тест", "--from", "Tester", "--from-addr", "2:5020/1.5"},
+                              "Hello JAM\n");
+    ASSERT_EQ(posted.Status, 0) << posted.Err;
+    EXPECT_EQ(posted.Out, "41\n");
+    CliResult back = RunCli({"--home", home, "show", "jam:" + (dir / "copy"), "41"});
+    ASSERT_EQ(back.Status, 0) << back.Err;
+    EXPECT_NE(back.Out.find("Subj: Тест\n"), std::string::npos) << back.Out;
+    EXPECT_NE(back.Out.find("Hello JAM\n"), std::string::npos) << back.Out;
+}
+
+TEST(Cli, DamageFoundInABaseIsWarnedOnStderrAndTheIntactMessagesFollow) {
+    const std::string real = std::string(RUNEL_TESTDATA_DIR) + "/real/bases/jam-hpt/testjam";
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& base)> damage;
+        std::vector<std::string> command; // after the area
+        std::string warning;              // after the base's path; empty: none
+    };
+    const std::vector<Case> cases = {
+        {"intact", [](const std::string&) {}, {"list"}, ""},
+        {"index cut inside a slot",
+         [](const std::string& base) {
+             fs::resize_file(base + ".jdx", fs::file_size(base + ".jdx") - 3);
+         },
+         {"list"},
+         ".jdx: the index ends in a partial slot of 5 bytes"},
+        {"text file gone",
+         [](const std::string& base) { fs::remove(base + ".jdt"); },
+         {"show", "14"},
+         ".jdt: the text file cannot be opened; the messages show no text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string base = dir / "area";
+        for (const char* ext : {".jhr", ".jdt", ".jdx"}) {
+            fs::copy_file(real + ext, base + ext);
+            fs::permissions(base + ext, fs::perms::owner_read | fs::perms::owner_write);
+        }
+        c.damage(base);
+        std::vector<std::string> args = {"--home", dir / "home", c.command[0], "jam:" + base};
+        args.insert(args.end(), c.command.begin() + 1, c.command.end());
+        CliResult r = RunCli(args);
+        ASSERT_EQ(r.Status, 0) << r.Err;
+        if (c.command[0] == "list")
+            EXPECT_EQ(SplitLines(r.Out).size(), 40u); // every message still listed
+        else
+            EXPECT_NE(r.Out.find("Subj: "), std::string::npos) << r.Out;
+        if (c.warning.empty())
+            EXPECT_EQ(r.Err, "");
+        else
+            EXPECT_EQ(r.Err, "warning: " + base + c.warning + "\n");
     }
 }

@@ -7,6 +7,7 @@
 
 #include "ConfigTestSupport.h"
 #include "config/AreaBase.h"
+#include "bases/JamBase.h"
 #include "bases/SquishBase.h"
 #include "config/TosserImport.h"
 
@@ -328,7 +329,7 @@ TEST_F(TosserImport, FidoconfigAreaLineTable) {
     }
 }
 
-TEST_F(TosserImport, FidoconfigSkipsPassThroughJamAndUnknownBases) {
+TEST_F(TosserImport, FidoconfigSkipsPassThroughAndUnknownBases) {
     ImportResult r = ImportText(kTosserFidoconfig,
                                 "EchoArea P1 Passthrough\n"
                                 "EchoArea P2 /m/p2 -PASS\n"
@@ -338,11 +339,14 @@ TEST_F(TosserImport, FidoconfigSkipsPassThroughJamAndUnknownBases) {
                                 "EchoArea T#1 /m/t\n"
                                 "EchoArea\n"
                                 "#EchoArea C /m/c\n");
-    ASSERT_EQ(r.Created.size(), 1u);
-    EXPECT_EQ(r.Created[0]->Name, "T#1");
-    for (const char* tag : {"P1", "P2", "P3", "J", "U", ""})
+    ASSERT_EQ(r.Created.size(), 2u);
+    EXPECT_EQ(r.Created[0]->Name, "J");
+    EXPECT_EQ(r.Created[0]->BaseType, kBaseJam);
+    EXPECT_EQ(r.Created[0]->Path, "/m/j.jhr");
+    EXPECT_EQ(r.Created[1]->Name, "T#1");
+    for (const char* tag : {"P1", "P2", "P3", "U", ""})
         EXPECT_TRUE(SkippedTag(r, tag)) << tag;
-    EXPECT_EQ(r.Skipped.size(), 6u);
+    EXPECT_EQ(r.Skipped.size(), 5u);
 }
 
 TEST_F(TosserImport, FidoconfigAkaOption) {
@@ -414,12 +418,18 @@ TEST_F(TosserImport, RealFidoconfigAreasOf2_5020_9696) {
     ImportResult r =
         ImportTosserAreas(kTosserFidoconfig, kTossCfg + "/fidoconfig/hpt-2-5020-9696.areas");
     ASSERT_EQ(r.Status, ImportStatus::Done);
-    EXPECT_EQ(r.Created.size(), 13u);
-    EXPECT_EQ(r.Skipped.size(), 7u);
-    for (const char* tag : {"sdn.forward", "sdn.pointoffka", "sdn.test", "tomcat.bbs",
-                            "duke.mail.sent", "blog-mtw", "roo.test"})
+    EXPECT_EQ(r.Created.size(), 18u);
+    EXPECT_EQ(r.Skipped.size(), 2u);
+    for (const char* tag : {"sdn.forward", "sdn.pointoffka"})
         EXPECT_TRUE(SkippedTag(r, tag)) << tag;
     const std::string dir = "/var/spool/ftn/mail/";
+    // The JAM areas: the base name with ".jhr", as the tosser's library names the header.
+    ExpectNewArea(FindAreaByName("sdn.test"), "sdn.test", dir + "sdn.test.jhr", kAreaLocal,
+                  kBaseJam);
+    ExpectNewArea(FindAreaByName("tomcat.bbs"), "tomcat.bbs", dir + "tomcatbb.jhr", kAreaLocal,
+                  kBaseJam);
+    ExpectNewArea(FindAreaByName("blog-mtw"), "blog-mtw", dir + "BLOG-MTW.jhr", kAreaEchomail,
+                  kBaseJam);
     ExpectNewArea(FindAreaByName("BADZ"), "BADZ", dir + "bad.sqd", kAreaLocal, kBaseSquish);
     ExpectNewArea(FindAreaByName("DUPEZ"), "DUPEZ", dir + "dupe/", kAreaLocal, kBaseFido);
     ExpectNewArea(FindAreaByName("NETMAIL"), "NETMAIL", dir + "netmail/", kAreaNetmail, kBaseFido);
@@ -437,13 +447,19 @@ TEST_F(TosserImport, RealFidoconfigOfMithgolIsAllJamButOne) {
     ImportResult r =
         ImportTosserAreas(kTosserFidoconfig, kTossCfg + "/fidoconfig/mithgol-areas.cfg");
     ASSERT_EQ(r.Status, ImportStatus::Done);
-    ASSERT_EQ(r.Created.size(), 1u);
-    ExpectNewArea(r.Created[0], "FGHIGet", "\\FIDO\\MAIL\\FGHIGet/", kAreaLocal, kBaseFido);
-    EXPECT_EQ(r.Skipped.size(), 11u);
-    for (const auto& s : r.Skipped)
-        EXPECT_NE(s.Reason.find("JAM"), std::string::npos) << s.Tag;
-    EXPECT_TRUE(SkippedTag(r, "Ru.FTN.Develop"));
-    EXPECT_TRUE(SkippedTag(r, "Netmail"));
+    ASSERT_EQ(r.Created.size(), 12u);
+    EXPECT_TRUE(r.Skipped.empty());
+    size_t jam = 0;
+    for (const Area* echo : r.Created)
+        jam += echo->BaseType == kBaseJam;
+    EXPECT_EQ(jam, 11u);
+    ExpectNewArea(FindAreaByName("FGHIGet"), "FGHIGet", "\\FIDO\\MAIL\\FGHIGet/", kAreaLocal,
+                  kBaseFido);
+    // "-b Jam" of the defaults reaches the echo areas; the netmail area names its own.
+    ExpectNewArea(FindAreaByName("Netmail"), "Netmail", "\\FIDO\\MAIL\\NETMAIL\\NewJAM\\NetMail.jhr",
+                  kAreaNetmail, kBaseJam);
+    ASSERT_NE(FindAreaByName("Ru.FTN.Develop"), nullptr);
+    EXPECT_EQ(FindAreaByName("Ru.FTN.Develop")->BaseType, kBaseJam);
 }
 
 TEST_F(TosserImport, RealHuskySampleConfigWithItsIncludesMissing) {
@@ -473,7 +489,7 @@ TEST_F(TosserImport, RealHuskyFilesThroughIncludesAndVariables) {
                                       "include [D]/husky-hpt-sample-links\n"
                                       "include [D]/husky-hpt-sample-route\n");
     ::unsetenv("RUNEL_IMPORT_TEST_DIR");
-    EXPECT_EQ(r.Created.size(), 13u);
+    EXPECT_EQ(r.Created.size(), 18u); // the 5 JAM areas of the first file among them
     EXPECT_TRUE(r.Notes.empty());
     EXPECT_EQ(r.Removed, (std::vector<std::string>{"OLD"}));
 }
@@ -700,12 +716,20 @@ TEST_F(TosserImport, HuskyTakesOverTheSystemSettingsTheConfigurationLacks) {
     EXPECT_EQ(Akas.size(), 2u);
 }
 
-TEST_F(TosserImport, HuskyNetmailOfAnUnreadableKindIsNotTakenOver) {
+TEST_F(TosserImport, HuskyJamNetmailIsTakenOver) {
     ImportResult r = ImportText(kTosserFidoconfig, "NetmailArea NETMAIL /fido/netmail -b jam\n");
+    ASSERT_TRUE(NetmailOut);
+    EXPECT_EQ(NetmailOut->BaseType, kBaseJam);
+    EXPECT_EQ(NetmailOut->Path, "/fido/netmail.jhr");
+    EXPECT_NE(dynamic_cast<JamBase*>(GetBase(*NetmailOut)), nullptr);
+}
+
+TEST_F(TosserImport, HuskyNetmailOfAnUnreadableKindIsNotTakenOver) {
+    ImportResult r = ImportText(kTosserFidoconfig, "NetmailArea NETMAIL /fido/netmail -b hudson\n");
     EXPECT_FALSE(NetmailOut);
     ASSERT_EQ(r.TakenOver.size(), 1u);
     EXPECT_NE(r.TakenOver[0].find("NetmailOut: not taken over: "), std::string::npos);
-    EXPECT_NE(r.TakenOver[0].find("JAM"), std::string::npos);
+    EXPECT_NE(r.TakenOver[0].find("hudson"), std::string::npos);
 }
 
 TEST_F(TosserImport, SquishTakesOverNothing) {

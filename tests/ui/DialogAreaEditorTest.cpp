@@ -14,6 +14,7 @@
 
 #include "DialogTestUtil.h"
 #include "bases/FidoBase.h"
+#include "bases/JamBase.h"
 #include "bases/SquishBase.h"
 #include "config/AreaBase.h"
 #include "config/Charsets.h"
@@ -183,6 +184,36 @@ TEST_F(AreaEditorTest, SwitchingTheBaseKindReplacesTheBaseAtOnce) {
     EXPECT_EQ(echo.BaseType, kBaseSquish);
     EXPECT_NE(dynamic_cast<SquishBase*>(echo.Base.get()), nullptr);
     EXPECT_EQ(echo.Path, "/fido/netmail.sqd");
+}
+
+TEST_F(AreaEditorTest, AJamAreaShowsAsJamAndStaysOne) {
+    Area echo;
+    echo.BaseType = kBaseJam;
+    echo.Path = "/fido/jam/testjam.jhr";
+    AreaEditorDialog dialog;
+    dialog.EditedEcho = &echo;
+    dialog.show();
+    EXPECT_TRUE(Find<QRadioButton>(&dialog, "jamBaseRadio")->isChecked());
+    EXPECT_FALSE(Find<QRadioButton>(&dialog, "squishBaseRadio")->isChecked());
+    EXPECT_EQ(dialog.PathFilter(), QStringLiteral("JAM files (*.jhr *.JHR)"));
+    dialog.done(QDialog::Accepted);
+    EXPECT_EQ(echo.BaseType, kBaseJam);
+    EXPECT_NE(dynamic_cast<JamBase*>(echo.Base.get()), nullptr);
+    EXPECT_EQ(echo.Path, "/fido/jam/testjam.jhr");
+
+    // And a Squish area switched to JAM.
+    Area other;
+    other.BaseType = kBaseSquish;
+    other.Path = "/fido/area.sqd";
+    AreaEditorDialog second;
+    second.EditedEcho = &other;
+    second.show();
+    Click(&second, "jamBaseRadio");
+    Find<QLineEdit>(&second, "pathEdit")->setText(QStringLiteral("/fido/area"));
+    second.done(QDialog::Accepted);
+    EXPECT_EQ(other.BaseType, kBaseJam);
+    EXPECT_NE(dynamic_cast<JamBase*>(other.Base.get()), nullptr);
+    EXPECT_EQ(other.Path, "/fido/area");
 }
 
 TEST_F(AreaEditorTest, EchoMailChecksOriginAndLocalAndOriginGatesRandom) {

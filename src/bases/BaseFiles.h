@@ -1,0 +1,136 @@
+// Internal to the base formats that keep their messages in files of records (Squish, JAM):
+// exact positioned file access, the tossers' lock, windowed reading and in-memory streams.
+// Nothing outside src/bases includes this header.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "bases/BaseWarning.h"
+#include "model/Stream.h"
+
+namespace base_files {
+
+std::string Hex(uint64_t v);
+
+BaseWarningHandler& WarningHandler();
+
+// A POSIX descriptor with exact positioned reads and writes that raise the core's errors.
+// Only a regular file is opened: a FIFO named as a base file would make a read wait for a
+// writer for ever, so the open itself does not wait, and anything else is refused.
+class BaseFile {
+public:
+    BaseFile(const std::string& path, int flags);
+    ~BaseFile();
+    BaseFile(const BaseFile&) = delete;
+    BaseFile& operator=(const BaseFile&) = delete;
+
+    int Fd() const { return Fd_; }
+    const std::string& Path() const { return Path_; }
+
+    uint64_t Size() const;
+    // Up to `n` bytes at `offset`; fewer only at the end of the file.
+    size_t ReadAt(void* dest, size_t n, uint64_t offset) const;
+    void ReadExact(void* dest, size_t n, uint64_t offset, const char* what) const;
+    void WriteAt(const void* src, size_t n, uint64_t offset) const;
+    void Truncate(uint64_t size) const;
+
+    // The tossers' lock: an exclusive lock on byte 0 of the file. An open-file-description
+    // lock conflicts with their classic fcntl locks and, unlike a classic one, survives the
+    // closing of other descriptors of the same file in this process. Waits up to `waitMs`,
+    // then raises EFOpenError saying that another program uses the file.
+    void LockForUpdate(int waitMs) const;
+
+private:
+    int Fd_ = -1;
+    std::string Path_;
+};
+
+// Creates `path` (it must not exist) and writes `size` bytes of `data` to it; raises
+// EFCreateError and leaves nothing behind when that fails.
+void WriteNewFile(const std::string& path, const uint8_t* data, size_t size);
+
+// Serves small reads at any offset from one large window of the file, so that walking the
+// records of a base costs one read per window instead of several system calls per message.
+class WindowReader {
+public:
+    WindowReader(const BaseFile& file, uint64_t fileSize);
+
+    // `n` bytes at `offset`, or null when they do not lie inside the file. A request larger
+    // than the window grows it, up to what the file holds.
+    const uint8_t* At(uint64_t offset, size_t n);
+
+private:
+    static constexpr uint64_t kWindow = 256u << 10;
+    const BaseFile& File_;
+    uint64_t FileSize_;
+    std::vector<uint8_t> Buf_;
+    uint64_t Start_ = 0;
+    size_t Count_ = 0;
+};
+
+// Objects of one size carved from blocks of 2 MiB aligned on their size (so that an object
+// finds its block from its address): a base of 100,000 messages is listed without heap
+// bookkeeping per message, and freed without the heap's merging of neighbours. A freed slot
+// is reused; a block goes back to the system with its last object (one empty block is kept
+// for the next allocation). Thread-safe.
+class SlabPool {
+public:
+    explicit SlabPool(size_t objectSize);
+    // Gives back the kept empty block; every object must have been freed before.
+    ~SlabPool();
+    SlabPool(const SlabPool&) = delete;
+    SlabPool& operator=(const SlabPool&) = delete;
+
+    // Raises std::bad_alloc when the system gives no block.
+    void* Allocate();
+    // `p` must come from Allocate of this pool.
+    void Free(void* p) noexcept;
+    // The bytes of the blocks the pool holds now.
+    size_t MappedBytes();
+
+    static constexpr size_t kBlockSize = size_t(2) << 20;
+
+private:
+    struct Block;
+    void Unlink(Block* b) noexcept;
+    std::mutex Mutex_;
+    size_t Size_;
+    size_t Capacity_;          // slots of a block
+    Block* Partial_ = nullptr; // blocks with a free slot
+    Block* Spare_ = nullptr;   // an empty block kept back
+    size_t Blocks_ = 0;
+};
+
+// A read-only stream over bytes owned by someone else.
+class SpanStream : public Stream {
+public:
+    SpanStream(const uint8_t* p, size_t n) : P_(p), N_(n) {}
+    size_t Read(void* dest, size_t count) override;
+    size_t Write(const void*, size_t) override;
+    int64_t Seek(int64_t offset, SeekOrigin origin) override;
+    int64_t Size() override { return static_cast<int64_t>(N_); }
+
+private:
+    const uint8_t* P_;
+    size_t N_;
+    size_t Pos_ = 0;
+};
+
+// A read-only stream over a base file, positioned reads only.
+class FileReadStream : public Stream {
+public:
+    explicit FileReadStream(const std::string& path);
+    size_t Read(void* dest, size_t count) override;
+    size_t Write(const void*, size_t) override;
+    int64_t Seek(int64_t offset, SeekOrigin origin) override;
+    int64_t Size() override { return static_cast<int64_t>(File.Size()); }
+
+    BaseFile File;
+    uint64_t Pos = 0;
+};
+
+} // namespace base_files

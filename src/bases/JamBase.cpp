@@ -1,0 +1,818 @@
+// The reading side of the JAM base: the records, the CRC, the index walk, the rebuilding of a
+// message's lines from its subfields and text, and the last-read records.
+#include "bases/JamBase.h"
+#include "model/LittleEndian.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_set>
+
+#include "bases/BaseFiles.h"
+#include "bases/JamFiles.h"
+#include "bases/StoredText.h"
+#include "model/Area.h"
+#include "model/Charset.h"
+#include "model/Errors.h"
+
+using base_files::BaseFile;
+using base_files::FileReadStream;
+using base_files::Hex;
+using base_files::WarningHandler;
+using base_files::WindowReader;
+
+namespace {
+
+constexpr uint8_t kSignature[4] = {'J', 'A', 'M', 0};
+
+// Stored attribute bit, Message::Attr bit.
+constexpr std::pair<uint32_t, uint16_t> kAttrMap[] = {
+    {0x00000001, kAttrLocal},        {0x00000002, kAttrInTransit},  {0x00000004, kAttrPrivate},
+    {0x00000008, kAttrReceived},     {0x00000010, kAttrSent},       {0x00000020, kAttrKillSent},
+    {0x00000080, kAttrHold},         {0x00000100, kAttrCrash},      {0x00001000, kAttrFileRequest},
+    {0x00002000, kAttrFileAttached}, {0x00010000, kAttrReceiptReq}, {0x00020000, kAttrAuditReq},
+    {0x00040000, kAttrOrphan},
+};
+
+// 25569 is 1970-01-01 as a date-time.
+constexpr double kUnixEpoch = 25569.0;
+
+int64_t MtimeNs(const struct stat& st) {
+    return int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+} // namespace
+
+// ---- records ----------------------------------------------------------------------------
+
+void JamBaseHeader::Decode(const uint8_t* p) {
+    std::memcpy(Raw.data(), p, kJamBaseHeaderSize);
+    Signed = std::memcmp(p, kSignature, 4) == 0;
+    DateCreated = Get32(p + 4);
+    ModCounter = Get32(p + 8);
+    ActiveMsgs = Get32(p + 12);
+    PasswordCrc = Get32(p + 16);
+    BaseMsgNum = Get32(p + 20);
+}
+
+std::array<uint8_t, kJamBaseHeaderSize> JamBaseHeader::Encode() const {
+    std::array<uint8_t, kJamBaseHeaderSize> out = Raw;
+    uint8_t* p = out.data();
+    std::memcpy(p, kSignature, 4);
+    Put32(p + 4, DateCreated);
+    Put32(p + 8, ModCounter);
+    Put32(p + 12, ActiveMsgs);
+    Put32(p + 16, PasswordCrc);
+    Put32(p + 20, BaseMsgNum);
+    return out;
+}
+
+void JamHeader::Decode(const uint8_t* p) {
+    Signed = std::memcmp(p, kSignature, 4) == 0;
+    Revision = Get16(p + 4);
+    Reserved = Get16(p + 6);
+    SubfieldLen = Get32(p + 8);
+    TimesRead = Get32(p + 12);
+    MsgIdCrc = Get32(p + 16);
+    ReplyCrc = Get32(p + 20);
+    ReplyTo = Get32(p + 24);
+    Reply1st = Get32(p + 28);
+    ReplyNext = Get32(p + 32);
+    DateWritten = Get32(p + 36);
+    DateReceived = Get32(p + 40);
+    DateProcessed = Get32(p + 44);
+    MsgNum = Get32(p + 48);
+    Attribute = Get32(p + 52);
+    Attribute2 = Get32(p + 56);
+    TxtOffset = Get32(p + 60);
+    TxtLen = Get32(p + 64);
+    PasswordCrc = Get32(p + 68);
+    Cost = Get32(p + 72);
+}
+
+std::array<uint8_t, kJamHeaderSize> JamHeader::Encode() const {
+    std::array<uint8_t, kJamHeaderSize> out{};
+    uint8_t* p = out.data();
+    std::memcpy(p, kSignature, 4);
+    Put16(p + 4, Revision);
+    Put16(p + 6, Reserved);
+    Put32(p + 8, SubfieldLen);
+    Put32(p + 12, TimesRead);
+    Put32(p + 16, MsgIdCrc);
+    Put32(p + 20, ReplyCrc);
+    Put32(p + 24, ReplyTo);
+    Put32(p + 28, Reply1st);
+    Put32(p + 32, ReplyNext);
+    Put32(p + 36, DateWritten);
+    Put32(p + 40, DateReceived);
+    Put32(p + 44, DateProcessed);
+    Put32(p + 48, MsgNum);
+    Put32(p + 52, Attribute);
+    Put32(p + 56, Attribute2);
+    Put32(p + 60, TxtOffset);
+    Put32(p + 64, TxtLen);
+    Put32(p + 68, PasswordCrc);
+    Put32(p + 72, Cost);
+    return out;
+}
+
+bool JamHeader::SameMessage(const JamHeader& o) const {
+    return Signed == o.Signed && SubfieldLen == o.SubfieldLen && MsgIdCrc == o.MsgIdCrc &&
+           DateWritten == o.DateWritten && MsgNum == o.MsgNum && TxtOffset == o.TxtOffset;
+}
+
+uint32_t JamCrc(std::string_view bytes) {
+    static const auto table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    uint32_t crc = 0xFFFFFFFFu;
+    for (char ch : bytes) {
+        uint8_t c = static_cast<uint8_t>(ch);
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<uint8_t>(c - 'A' + 'a');
+        crc = table[(crc ^ c) & 0xFF] ^ (crc >> 8);
+    }
+    return crc;
+}
+
+uint16_t JamAttrToAttr(uint32_t stored) {
+    uint16_t attr = 0;
+    for (const auto& [bit, flag] : kAttrMap)
+        if (stored & bit)
+            attr |= flag;
+    return attr;
+}
+
+uint32_t AttrToJamAttr(uint16_t attr, uint32_t stored) {
+    uint32_t out = stored;
+    for (const auto& [bit, flag] : kAttrMap) {
+        out &= ~bit;
+        if (attr & flag)
+            out |= bit;
+    }
+    return out;
+}
+
+DateTime JamDateToDateTime(uint32_t stamp) {
+    return kUnixEpoch + double(stamp) / 86400.0;
+}
+
+uint32_t DateTimeToJamDate(DateTime value) {
+    const double s = std::round((value - kUnixEpoch) * 86400.0);
+    if (!(s >= 0))
+        return 0;
+    return s > 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(s);
+}
+
+std::string JamFileName(const std::string& areaPath, const char* ext) {
+    std::string base = areaPath;
+    bool upper = false;
+    if (base.size() > 4 && base[base.size() - 4] == '.') {
+        const std::string own = base.substr(base.size() - 3);
+        if (EqualsNoCase(own, "jhr")) {
+            upper = own[2] == 'R';
+            base.resize(base.size() - 4);
+        }
+    }
+    std::string e = ext;
+    std::string other = e;
+    for (char& c : upper ? e : other)
+        c = static_cast<char>(c - 'a' + 'A');
+    const std::string name = base + "." + e;
+    if (::access(name.c_str(), F_OK) == 0)
+        return name;
+    const std::string twin = base + "." + other;
+    return ::access(twin.c_str(), F_OK) == 0 ? twin : name;
+}
+
+// ---- JamMessage ---------------------------------------------------------------------------
+
+JamMessage::JamMessage(MessageBase* base) : Message(base) {}
+
+namespace {
+
+// The sanitizers watch every object only on the heap.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMessagesOnHeap = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kMessagesOnHeap = true;
+#else
+constexpr bool kMessagesOnHeap = false;
+#endif
+#else
+constexpr bool kMessagesOnHeap = false;
+#endif
+
+base_files::SlabPool& MessagePool() {
+    // Never destroyed: a message freed by another static's destructor still finds its block.
+    static auto* pool = new base_files::SlabPool(sizeof(JamMessage));
+    return *pool;
+}
+
+} // namespace
+
+void* JamMessage::operator new(size_t size) {
+    if (kMessagesOnHeap || size != sizeof(JamMessage))
+        return ::operator new(size);
+    return MessagePool().Allocate();
+}
+
+void JamMessage::operator delete(void* p, size_t size) noexcept {
+    if (kMessagesOnHeap || size != sizeof(JamMessage))
+        ::operator delete(p);
+    else
+        MessagePool().Free(p);
+}
+
+size_t JamMessageBlockBytes() {
+    return kMessagesOnHeap ? 0 : MessagePool().MappedBytes();
+}
+
+void JamMessage::Load(int level) {
+    LoadFrom(level, kJamHeaderSize);
+}
+
+bool JamMessage::TakeHeaderSubfields(const uint8_t* p, size_t n) {
+    bool from = false, to = false, subject = false, orig = false, dest = false;
+    std::string_view fromBytes, toBytes, subjectBytes;
+    StringList charsetLines;
+    const uint8_t* msgId = nullptr;
+    size_t msgIdLen = 0;
+    const bool whole =
+        jam_detail::ForEachSubfield(p, n, [&](uint16_t id, const uint8_t* d, size_t len) {
+            auto take = [&](bool& seen, std::string_view& field) {
+                if (!seen)
+                    field = std::string_view(reinterpret_cast<const char*>(d), len);
+                seen = true;
+            };
+            auto addr = [&](bool& seen, FtnAddr& a) {
+                if (!seen)
+                    jam_detail::ParseAddress(d, len, a);
+                seen = true;
+            };
+            switch (id) {
+            case kJamSenderName:
+                take(from, fromBytes);
+                break;
+            case kJamRecvrName:
+                take(to, toBytes);
+                break;
+            case kJamSubject:
+                take(subject, subjectBytes);
+                break;
+            case kJamFtsKludge:
+                // The charset of the header fields is named among the kludges.
+                charsetLines.push_back("\x01" + jam_detail::SubfieldValue(d, len));
+                break;
+            case kJamOAddress:
+                addr(orig, FromAddr);
+                break;
+            case kJamDAddress:
+                addr(dest, ToAddr);
+                break;
+            case kJamMsgId:
+                if (msgId == nullptr) {
+                    msgId = d;
+                    msgIdLen = len;
+                }
+                break;
+            default:
+                break;
+            }
+        });
+    const FtnAddr unknown;
+    if (!orig) {
+        // Echomail has no address subfield: until the text is read, the MSGID tells where
+        // the message comes from (the first one that holds an address).
+        FromAddr = unknown;
+        auto fromMsgId = [&](const uint8_t* d, size_t len) {
+            const void* blank = std::memchr(d, ' ', len);
+            const size_t k = blank ? size_t(static_cast<const uint8_t*>(blank) - d) : len;
+            jam_detail::ParseAddress(d, k, FromAddr);
+        };
+        if (msgId != nullptr)
+            fromMsgId(msgId, msgIdLen);
+        if (msgId != nullptr && FromAddr.zone == UnknownZone)
+            jam_detail::ForEachSubfield(p, n, [&](uint16_t id, const uint8_t* d, size_t len) {
+                if (id == kJamMsgId && d != msgId && FromAddr.zone == UnknownZone)
+                    fromMsgId(d, len);
+            });
+    }
+    if (!dest)
+        ToAddr = unknown;
+    CharsetHints hints = BaseCharsetHints();
+    FindCharsetKludges(charsetLines, hints);
+    ChooseReadCharset(hints);
+    DecodeStoredFields(fromBytes, toBytes, subjectBytes);
+    return whole;
+}
+
+void JamMessage::DecodeStoredFields(std::string_view from, std::string_view to,
+                                    std::string_view subject) {
+    // A subfield may be longer than a field of the core holds: cut on whole characters.
+    auto cut = [this](std::string_view v) {
+        return v.substr(0, WholeCharacterPrefix(std::string(v), kShortStringMax, Charset));
+    };
+    DecodeHeaderFields(cut(from), cut(to), cut(subject));
+}
+
+void JamMessage::ReadHeader(Stream& stream) {
+    uint8_t h[kJamHeaderSize];
+    stream.ReadBuffer(h, sizeof h);
+    JamHeader hdr;
+    hdr.Decode(h);
+    if (!hdr.Signed)
+        throw EReadError("The message header has no JAM signature");
+    // The length comes from the file: never more than the file holds.
+    const int64_t pos = stream.Position();
+    const int64_t size = stream.Size();
+    const size_t n = static_cast<size_t>(
+        std::min<uint64_t>(hdr.SubfieldLen, pos >= 0 && size > pos ? uint64_t(size - pos) : 0));
+    std::string sub(n, '\0');
+    stream.ReadBuffer(sub.data(), n);
+    stream.Seek(-static_cast<int64_t>(n), SeekOrigin::Current);
+    TakeHeader(hdr, reinterpret_cast<const uint8_t*>(sub.data()), n);
+}
+
+bool JamMessage::TakeHeader(const JamHeader& hdr, const uint8_t* sub, size_t n) {
+    Header = hdr;
+    const bool whole = TakeHeaderSubfields(sub, n);
+    DateWritten = JamDateToDateTime(hdr.DateWritten);
+    DateArrived = JamDateToDateTime(hdr.DateProcessed != 0 ? hdr.DateProcessed : hdr.DateWritten);
+    Attr = JamAttrToAttr(hdr.Attribute);
+    HeaderRead_ = true;
+    return whole;
+}
+
+void JamMessage::ReadText(Stream& stream) {
+    auto* base = dynamic_cast<JamBase*>(Base);
+    if (base == nullptr)
+        throw EReadError("The message belongs to no JAM base");
+    const int64_t pos = stream.Position();
+    const int64_t size = stream.Size();
+    const uint64_t have = pos >= 0 && size > pos ? uint64_t(size - pos) : 0;
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(Header.SubfieldLen, have));
+    std::string sub(n, '\0');
+    stream.ReadBuffer(sub.data(), n);
+    const auto* p = reinterpret_cast<const uint8_t*>(sub.data());
+
+    // The kludges in stored order; the lines that stand after the text in a packet, grouped
+    // as the tossers' library gives them back: SEEN-BY, then PATH, then Via.
+    StringList front, seenBy, path, via;
+    std::string_view fromBytes, toBytes, subjectBytes;
+    const bool whole =
+        jam_detail::ForEachSubfield(p, n, [&](uint16_t id, const uint8_t* d, size_t len) {
+            std::string value = jam_detail::SubfieldValue(d, len);
+            auto take = [&](std::string_view& field) {
+                if (field.data() == nullptr)
+                    field = std::string_view(reinterpret_cast<const char*>(d), len);
+            };
+            switch (id) {
+            case kJamSenderName:
+                take(fromBytes);
+                break;
+            case kJamRecvrName:
+                take(toBytes);
+                break;
+            case kJamSubject:
+                take(subjectBytes);
+                break;
+            case kJamMsgId:
+                front.push_back("\x01MSGID: " + value);
+                break;
+            case kJamReplyId:
+                front.push_back("\x01REPLY: " + value);
+                break;
+            case kJamPid:
+                front.push_back("\x01PID: " + value);
+                break;
+            case kJamFlags:
+                front.push_back("\x01"
+                                "FLAGS " +
+                                value);
+                break;
+            case kJamTzUtc:
+                front.push_back("\x01TZUTC: " + value);
+                break;
+            case kJamTrace:
+                via.push_back("\x01Via " + value);
+                break;
+            case kJamSeenBy:
+                seenBy.push_back("SEEN-BY: " + value);
+                break;
+            case kJamPath:
+                path.push_back("\x01PATH: " + value);
+                break;
+            case kJamFtsKludge:
+                if (value.rfind("Via ", 0) == 0 || value.rfind("Recd ", 0) == 0)
+                    via.push_back("\x01" + value);
+                else
+                    front.push_back("\x01" + value);
+                break;
+            default:
+                break;
+            }
+        });
+    if (!whole || n < Header.SubfieldLen)
+        base->Warn(base->HeaderPath() + ": the subfields of message " + std::to_string(Number) +
+                   " at " + Hex(HdrOffset) + " run past their stated length");
+
+    const std::string text = base->ReadStoredText(Number, Header.TxtOffset, Header.TxtLen);
+    BeginText();
+    for (const std::string& line : front)
+        AddTextLine(line);
+    std::string line;
+    bool pending = false;
+    for (char c : text) {
+        if (c == '\0')
+            break;
+        if (c == '\r') {
+            AddTextLine(line);
+            line.clear();
+            pending = false;
+        } else if (c != '\n') {
+            line.push_back(c);
+            pending = true;
+        }
+    }
+    if (pending)
+        AddTextLine(line);
+    for (const StringList* group : {&seenBy, &path, &via})
+        for (const std::string& l : *group)
+            AddTextLine(l);
+    // The whole text names another charset than the kludges read with the header: the header
+    // fields are decoded again from their stored bytes.
+    if (EndText())
+        DecodeStoredFields(fromBytes, toBytes, subjectBytes);
+    DecodeAddresses();
+}
+
+void JamMessage::DecodeAddresses() {
+    const FtnAddr from = FromAddr, to = ToAddr;
+    Message::DecodeAddresses();
+    // The address subfields are what the writer stored: they win over the kludges.
+    if (from.zone != UnknownZone)
+        FromAddr = from;
+    if (to.zone != UnknownZone)
+        ToAddr = to;
+}
+
+// ---- JamBase ------------------------------------------------------------------------------
+
+JamBase::JamBase(Area* echo) : MessageBase(echo) {}
+
+JamBase::~JamBase() {
+    StopScanThread();
+}
+
+std::string JamBase::AreaPath() const {
+    return Echo != nullptr ? Echo->Path : std::string();
+}
+
+void JamBase::Warn(const std::string& text) {
+    if (std::find(Reported_.begin(), Reported_.end(), text) != Reported_.end())
+        return;
+    Reported_.push_back(text);
+    if (WarningHandler())
+        WarningHandler()(text);
+}
+
+Message* JamBase::GetMessage(int index) {
+    if (index < 0 || static_cast<size_t>(index) >= MsgList.size())
+        return nullptr;
+    return MsgList[static_cast<size_t>(index)].get();
+}
+
+int JamBase::Count() {
+    return static_cast<int>(MsgList.size());
+}
+
+void JamBase::LoadAll(int level) {
+    if (!Scanned)
+        Rescan();
+    if (level == 1 && HeadersRead_) {
+        LoadedLevel = 1;
+        return;
+    }
+    MessageBase::LoadAll(level);
+}
+
+std::unique_ptr<Message> JamBase::NewMessage() {
+    auto msg = std::make_unique<JamMessage>(this);
+    msg->DateWritten = Now();
+    msg->DateArrived = msg->DateWritten;
+    return msg;
+}
+
+void JamBase::Rescan() {
+    Scanned = false;
+    if (Opened)
+        return;
+    LoadedLevel = 0;
+    const std::string headerPath = HeaderPath();
+    const std::string indexPath = IndexPath();
+    BaseFile jhr(headerPath, O_RDONLY);
+    struct stat hst {};
+    if (::fstat(jhr.Fd(), &hst) != 0)
+        throw EReadError(headerPath + ": cannot read the file");
+    const uint64_t jhrSize = static_cast<uint64_t>(hst.st_size);
+    uint8_t raw[kJamBaseHeaderSize];
+    if (jhr.ReadAt(raw, sizeof raw, 0) != sizeof raw)
+        throw EReadError(headerPath + ": file is shorter than its 1024-byte base header");
+    JamBaseHeader hdr;
+    hdr.Decode(raw);
+    if (!hdr.Signed)
+        throw EReadError(headerPath + ": the file does not start with a JAM base header");
+
+    std::unique_ptr<BaseFile> jdx;
+    std::string indexDamage;
+    try {
+        jdx = std::make_unique<BaseFile>(indexPath, O_RDONLY);
+    } catch (const EFOpenError&) {
+        indexDamage = "the index cannot be opened";
+    }
+    struct stat xst {};
+    if (jdx && ::fstat(jdx->Fd(), &xst) != 0)
+        jdx.reset();
+    const uint64_t jdxSize = jdx ? static_cast<uint64_t>(xst.st_size) : 0;
+
+    FilesStamp stamp;
+    stamp.ModCounter = hdr.ModCounter;
+    stamp.HeaderSize = jhrSize;
+    stamp.IndexSize = jdxSize;
+    stamp.HeaderTime = MtimeNs(hst);
+    stamp.IndexTime = jdx ? MtimeNs(xst) : 0;
+    stamp.Valid = true;
+    if (Stamp_.Valid && stamp == Stamp_) {
+        Scanned = true;
+        return;
+    }
+
+    bool allRead = true;             // every listed message at level 1
+    std::vector<std::string> damage; // the .jhr's
+    auto note = [&](std::string what) {
+        if (damage.size() < 100)
+            damage.push_back(std::move(what));
+    };
+    WindowReader reader(jhr, jhrSize);
+    std::vector<std::unique_ptr<JamMessage>> list;
+    const uint64_t slots = jdxSize / kJamIndexEntrySize;
+    list.reserve(static_cast<size_t>(std::min<uint64_t>(slots, jhrSize / kJamHeaderSize)));
+    if (jdx && jdxSize % kJamIndexEntrySize != 0 && indexDamage.empty())
+        indexDamage = "the index ends in a partial slot of " +
+                      std::to_string(jdxSize % kJamIndexEntrySize) + " bytes";
+
+    // Old objects by number: kept when their stored header is still the one they were read
+    // from.
+    size_t old = 0;
+    // A header is listed once: the ascending offsets of the index in order, the others in a
+    // set.
+    std::vector<uint32_t> ascending;
+    ascending.reserve(list.capacity());
+    uint32_t lastOffset = 0;
+    std::unordered_set<uint32_t> offsets;
+    auto listHeader = [&](uint32_t number, uint32_t offset, bool fromIndex) {
+        const uint8_t* h = reader.At(offset, kJamHeaderSize);
+        if (h == nullptr) {
+            if (fromIndex)
+                note("message " + std::to_string(number) + ": header at " + Hex(offset) +
+                     " runs past end of file");
+            return;
+        }
+        JamHeader jh;
+        jh.Decode(h);
+        if (!jh.Signed) {
+            if (fromIndex)
+                note("message " + std::to_string(number) + ": no header signature at " +
+                     Hex(offset));
+            return;
+        }
+        if (jh.Attribute & kJamAttrDeleted)
+            return;
+        // Writers append, so the offsets ascend; only others can repeat one.
+        if (offset > lastOffset && fromIndex) {
+            lastOffset = offset;
+            ascending.push_back(offset);
+        } else if (std::binary_search(ascending.begin(), ascending.end(), offset) ||
+                   !offsets.insert(offset).second) {
+            note("message " + std::to_string(number) + ": header at " + Hex(offset) +
+                 " belongs to another message too");
+            return;
+        }
+        // Objects already taken (the walk below looks again from the start) are skipped.
+        while (old < MsgList.size() && (!MsgList[old] || MsgList[old]->Number < number))
+            ++old;
+        if (old < MsgList.size() && MsgList[old]->Number == number &&
+            MsgList[old]->HdrOffset == offset && MsgList[old]->Header.SameMessage(jh)) {
+            // Its level is its own: LoadAll looks at it again.
+            allRead = false;
+            list.push_back(std::move(MsgList[old++]));
+            return;
+        }
+        const uint64_t rest = jhrSize - offset - kJamHeaderSize;
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(jh.SubfieldLen, rest));
+        auto msg = std::make_unique<JamMessage>(this);
+        msg->HdrOffset = offset;
+        msg->Number = number;
+        const uint8_t* all = reader.At(offset, kJamHeaderSize + n);
+        if (all != nullptr) {
+            const bool whole = msg->TakeHeader(jh, all + kJamHeaderSize, n);
+            msg->LoadLevel = 1;
+            if (n < jh.SubfieldLen || !whole)
+                note("message " + std::to_string(number) + ": subfields at " +
+                     Hex(offset + kJamHeaderSize) + " run past their stated length");
+        } else {
+            allRead = false;
+        }
+        list.push_back(std::move(msg));
+    };
+
+    if (jdx) {
+        // The index in pieces, never more at once than the file holds.
+        constexpr uint64_t kChunk = 8192;
+        std::vector<uint8_t> buf(static_cast<size_t>(std::min(slots, kChunk) * kJamIndexEntrySize));
+        for (uint64_t first = 0; first < slots; first += kChunk) {
+            const uint64_t k = std::min(kChunk, slots - first);
+            const size_t got =
+                jdx->ReadAt(buf.data(), size_t(k * kJamIndexEntrySize), first * kJamIndexEntrySize);
+            for (uint64_t i = 0; i < got / kJamIndexEntrySize; ++i) {
+                const uint32_t offset = Get32(buf.data() + i * kJamIndexEntrySize + 4);
+                const uint64_t slot = first + i;
+                if (offset == kJamNone)
+                    continue; // deleted
+                const uint64_t number = uint64_t(hdr.BaseMsgNum) + slot;
+                if (number > 0xFFFFFFFFu)
+                    break;
+                if (offset < kJamBaseHeaderSize) {
+                    note("message " + std::to_string(number) + ": header at " + Hex(offset) +
+                         " lies inside the base header");
+                    continue;
+                }
+                listHeader(static_cast<uint32_t>(number), offset, true);
+            }
+        }
+    }
+
+    // A damaged or missing index: the headers themselves follow each other from 1024 on,
+    // and those the index did not reach are listed by the number they carry.
+    if (!indexDamage.empty() || !damage.empty()) {
+        std::unordered_set<uint32_t> numbers;
+        for (const auto& m : list)
+            numbers.insert(m->Number);
+        std::vector<std::unique_ptr<JamMessage>> found;
+        std::swap(found, list);
+        const size_t fromIndex = found.size();
+        for (uint64_t off = kJamBaseHeaderSize; off + kJamHeaderSize <= jhrSize;) {
+            const uint8_t* h = reader.At(off, kJamHeaderSize);
+            JamHeader jh;
+            jh.Decode(h);
+            if (!jh.Signed)
+                break;
+            if (!(jh.Attribute & kJamAttrDeleted) && jh.MsgNum >= hdr.BaseMsgNum &&
+                jh.MsgNum != 0 && !numbers.count(jh.MsgNum) && !offsets.count(uint32_t(off)) &&
+                !std::binary_search(ascending.begin(), ascending.end(), uint32_t(off))) {
+                numbers.insert(jh.MsgNum);
+                old = 0;
+                listHeader(jh.MsgNum, static_cast<uint32_t>(off), false);
+            }
+            off += kJamHeaderSize + uint64_t(jh.SubfieldLen);
+        }
+        for (auto& m : list)
+            found.push_back(std::move(m));
+        list = std::move(found);
+        if (list.size() > fromIndex)
+            std::sort(list.begin(), list.end(),
+                      [](const auto& a, const auto& b) { return a->Number < b->Number; });
+    }
+
+    MsgList = std::move(list);
+    HeadersRead_ = allRead;
+    Header = hdr;
+    HeaderStream_.reset();
+    TextStream_.reset();
+    Scanned = true;
+    // A base whose files were changed a moment ago may change again within the same tick
+    // of the file times: such a stamp is not trusted later.
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const int64_t nowNs = int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+    constexpr int64_t kSettled = 2000000000;
+    stamp.Valid = indexDamage.empty() && damage.empty() && nowNs - stamp.HeaderTime > kSettled &&
+                  nowNs - stamp.IndexTime > kSettled;
+    Stamp_ = stamp;
+    if (!indexDamage.empty())
+        Warn(indexPath + ": " + indexDamage);
+    if (!damage.empty()) {
+        std::string text = headerPath + ": " + damage.front();
+        if (damage.size() > 1)
+            text += " (and " + std::to_string(damage.size() - 1) + " more)";
+        Warn(text);
+    }
+}
+
+Stream* JamBase::OpenMessageStream(Message* msg) {
+    auto* jm = dynamic_cast<JamMessage*>(msg);
+    if (jm == nullptr)
+        return nullptr;
+    // A load may fail and leave the message below level 1.
+    HeadersRead_ = false;
+    if (!HeaderStream_)
+        HeaderStream_ = std::make_unique<FileReadStream>(HeaderPath());
+    // Another program may have rewritten the header since it was read (a changed message
+    // gets a new header): then the whole message is read again.
+    if (jm->LoadLevel > 0 && jm->HeaderRead_) {
+        uint8_t h[kJamHeaderSize];
+        JamHeader now;
+        if (HeaderStream_->File.ReadAt(h, sizeof h, jm->HdrOffset) == sizeof h)
+            now.Decode(h);
+        if (!now.Signed || !now.SameMessage(jm->Header))
+            jm->LoadLevel = 0;
+    }
+    HeaderStream_->Pos = jm->HdrOffset;
+    return HeaderStream_.get();
+}
+
+void JamBase::CloseMessageStream(Stream* stream) {
+    if (stream != HeaderStream_.get())
+        delete stream;
+    HeaderStream_.reset();
+    TextStream_.reset();
+}
+
+std::string JamBase::ReadStoredText(uint32_t number, uint32_t offset, uint32_t len) {
+    if (len == 0)
+        return {};
+    const std::string path = TextPath();
+    if (!TextStream_) {
+        try {
+            TextStream_ = std::make_unique<FileReadStream>(path);
+        } catch (const EFOpenError&) {
+            Warn(path + ": the text file cannot be opened; the messages show no text");
+            return {};
+        }
+    }
+    const uint64_t size = TextStream_->File.Size();
+    const size_t n =
+        offset < size ? static_cast<size_t>(std::min<uint64_t>(len, size - offset)) : 0;
+    std::string text(n, '\0');
+    text.resize(TextStream_->File.ReadAt(text.data(), n, offset));
+    if (text.size() < len)
+        Warn(path + ": the text of message " + std::to_string(number) + " at " + Hex(offset) +
+             " runs past end of file");
+    return text;
+}
+
+void JamBase::SetLastRead(Message* msg) {
+    auto* jm = dynamic_cast<JamMessage*>(msg);
+    if (jm == nullptr || IndexOf(jm) < 0)
+        return;
+    LastReadNum = jm->Number;
+}
+
+Message* JamBase::GetLastRead() {
+    if (MsgList.empty())
+        return nullptr;
+    auto it = std::lower_bound(MsgList.begin(), MsgList.end(), LastReadNum,
+                               [](const auto& m, uint32_t n) { return m->Number < n; });
+    if (it == MsgList.end())
+        return MsgList.back().get();
+    LastReadNum = (*it)->Number;
+    return it->get();
+}
+
+bool JamBase::ReaderCrc(uint32_t& crc) const {
+    if (ReaderId < 0 || ReaderName.empty())
+        return false;
+    const std::string stored =
+        EncodeText(ReaderName, DefaultCharset.empty() ? kProgramDefaultCharset : DefaultCharset);
+    crc = JamCrc(stored.substr(0, WholeCharacterPrefix(stored, kShortStringMax, DefaultCharset)));
+    return true;
+}
+
+void JamBase::ReadLastRead() {
+    LastReadNum = 0;
+    uint32_t crc = 0;
+    if (!ReaderCrc(crc))
+        return;
+    const std::string path = LastReadPath();
+    if (::access(path.c_str(), F_OK) != 0)
+        return; // smapi creates no .jlr
+    BaseFile file(path, O_RDONLY);
+    const std::vector<uint8_t> bytes = jam_detail::ReadAll(file);
+    const size_t at = jam_detail::FindLastRead(bytes, crc);
+    if (at != std::string::npos)
+        LastReadNum = Get32(bytes.data() + at + 8);
+}
