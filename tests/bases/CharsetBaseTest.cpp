@@ -9,6 +9,8 @@
 
 #include "SquishTestUtil.h"
 #include "bases/FidoBase.h"
+#include "bases/JamBase.h"
+#include "bases/JamCreate.h"
 #include "bases/SquishBase.h"
 #include "model/Area.h"
 #include "model/Charset.h"
@@ -31,7 +33,10 @@ public:
         Echo_.Tag = "TEST.AREA";
         Echo_.AreaType = kAreaEchomail;
         Echo_.BaseType = type;
-        if (type == kBaseSquish) {
+        if (type == kBaseJam) {
+            Echo_.Path = Dir_.File("area.jhr");
+            CreateJamBase(Echo_.Path);
+        } else if (type == kBaseSquish) {
             Echo_.Path = Dir_.File("area.sqd");
             WriteFile(Echo_.Path, EmptyBaseHeader());
             WriteFile(SquishCompanionName(Echo_.Path, 'i'), {});
@@ -43,7 +48,9 @@ public:
 
     std::unique_ptr<MessageBase> Make(const std::string& areaCharset = "CP866") {
         std::unique_ptr<MessageBase> base;
-        if (Type_ == kBaseSquish)
+        if (Type_ == kBaseJam)
+            base = std::make_unique<JamBase>(&Echo_);
+        else if (Type_ == kBaseSquish)
             base = std::make_unique<SquishBase>(&Echo_);
         else
             base = std::make_unique<FidoBase>(&Echo_);
@@ -84,6 +91,9 @@ public:
     }
 
     Area& Echo() { return Echo_; }
+    /// What follows a header field on disk: a NUL, but nothing in JAM, whose subfields carry
+    /// their lengths.
+    std::string FieldEnd() const { return Type_ == kBaseJam ? std::string() : std::string(1, '\0'); }
 
 private:
     uint8_t Type_;
@@ -107,7 +117,7 @@ std::string EveryCharacterOf(const std::string& charset) {
 class CharsetBaseTest : public ::testing::TestWithParam<uint8_t> {};
 
 std::string FormatName(const ::testing::TestParamInfo<uint8_t>& info) {
-    return info.param == kBaseFido ? "Fido" : "Squish";
+    return info.param == kBaseFido ? "Fido" : info.param == kBaseJam ? "Jam" : "Squish";
 }
 
 } // namespace
@@ -124,8 +134,9 @@ TEST_P(CharsetBaseTest, EveryKnownCharsetRoundTripsInItsOwnBytes) {
 
         const std::string disk = store.Disk();
         EXPECT_NE(disk.find(EncodeText(text, charset) + "\r"), std::string::npos);
-        EXPECT_NE(disk.find(EncodeText(name, charset) + '\0'), std::string::npos);
-        EXPECT_NE(disk.find(chrs), std::string::npos);
+        EXPECT_NE(disk.find(EncodeText(name, charset) + store.FieldEnd()), std::string::npos);
+        // JAM keeps a kludge in a subfield of its own, without the 0x01.
+        EXPECT_NE(disk.find(GetParam() == kBaseJam ? chrs.substr(1) : chrs), std::string::npos);
 
         auto base = store.Read();
         ASSERT_EQ(base->Count(), 1);
@@ -158,7 +169,7 @@ TEST_P(CharsetBaseTest, Koi8rLatin1AndUtf8AreStoredAsTheirCharsetsDefine) {
         const std::string chrs = "\x01" "CHRS: " + ChrsKludgeValue(c.charset);
         store.Add(c.charset, c.text, c.text, {chrs}, {c.text});
         const std::string disk = store.Disk();
-        EXPECT_NE(disk.find(std::string(c.bytes) + '\0'), std::string::npos); // a header field
+        EXPECT_NE(disk.find(std::string(c.bytes) + store.FieldEnd()), std::string::npos); // a header field
         EXPECT_NE(disk.find(std::string(c.bytes) + '\r'), std::string::npos); // the text line
         auto base = store.Read();
         ASSERT_EQ(base->Count(), 1);
@@ -207,7 +218,7 @@ TEST_P(CharsetBaseTest, DecodeChoiceOverStoredMessages) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, CharsetBaseTest, ::testing::Values(kBaseFido, kBaseSquish),
+INSTANTIATE_TEST_SUITE_P(Formats, CharsetBaseTest, ::testing::Values(kBaseFido, kBaseSquish, kBaseJam),
                          FormatName);
 
 namespace {
