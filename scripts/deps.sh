@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Runel needs to build and test, when they are missing.
 set -euo pipefail
+# crashmail is the real tosser the interop tests exchange mail with.
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl1-mesa-dev
-          libgtest-dev libgmock-dev libbenchmark-dev)
+          libgtest-dev libgmock-dev libbenchmark-dev crashmail)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
