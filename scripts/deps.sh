@@ -5,9 +5,11 @@ set -euo pipefail
 # validators: desktop-file-utils, appstream, man-db; dpkg-dev and fakeroot build the package.
 # libqt6svg6: Qt's SVG icon engine, which draws the program icon. fonts-dejavu-core: the
 # offscreen platform of the window tests and of scripts/screenshots.sh draws text with it.
+# crashmail is the real tosser the interop tests exchange mail with.
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libqt6printsupport6 libgl1-mesa-dev
           libgtest-dev libgmock-dev libbenchmark-dev
-          desktop-file-utils appstream man-db dpkg-dev fakeroot libqt6svg6 fonts-dejavu-core)
+          desktop-file-utils appstream man-db dpkg-dev fakeroot libqt6svg6 fonts-dejavu-core
+          crashmail)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

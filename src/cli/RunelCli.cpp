@@ -132,8 +132,9 @@ const std::map<std::string, std::string> kCommandHelp = {
              "Stores a copy of message N in TO_AREA, deletes the original and prints the\n"
              "number of the copy.\n"},
     {"write", "usage: runel-cli write AREA N FILE [--hidden] [--append]\n"
-              "Saves message N as a framed text in code page 866. --append adds it to the\n"
-              "end of an existing FILE; otherwise FILE is replaced.\n"},
+              "Saves message N as a framed text in UTF-8 (CR LF line ends), whatever the\n"
+              "charset it is stored in. --append adds it to the end of an existing FILE;\n"
+              "otherwise FILE is replaced.\n"},
     {"nodelist", "usage: runel-cli nodelist compile [--dir DIR] [MASK...]\n"
                  "Compiles the nodelists of DIR matching the masks into Runel.nls and\n"
                  "Runel.ndx (defaults: the configured nodelist directory and masks). A line\n"

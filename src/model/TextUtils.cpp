@@ -162,7 +162,7 @@ bool IsBreakChar(unsigned char c) {
 } // namespace
 
 std::string ShortStr(const std::string& s) {
-    return s.size() > kShortStringMax ? s.substr(0, kShortStringMax) : s;
+    return s.size() > kShortStringMax ? s.substr(0, Utf8PrefixBytes(s, kShortStringMax)) : s;
 }
 
 int32_t StrToInt(const std::string& s) {

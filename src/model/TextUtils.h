@@ -1,5 +1,5 @@
-// Text utilities of the message model: code pages, line wrapping and quote detection, small
-// helpers. All text is bytes: OEM (CP866) as stored, ANSI (CP1251) as shown and edited.
+// Text utilities of the message model: line wrapping and quote detection, small helpers. The
+// core's text is UTF-8; the bases convert each message from and to its charset (Charset.h).
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,8 @@ using StringList = std::vector<std::string>;
 
 /// Longest value of a short string; longer values are cut.
 constexpr size_t kShortStringMax = 255;
-/// `s` cut to 255 bytes.
+/// `s` cut to at most 255 bytes of whole UTF-8 characters (a malformed byte counts as one
+/// character), so that a cut never leaves part of a character.
 std::string ShortStr(const std::string& s);
 /// A decimal integer: leading spaces and one sign are accepted, then at least one digit and
 /// nothing else. Raises EConvertError ("'x' is not a valid integer value") otherwise, and

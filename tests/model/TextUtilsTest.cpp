@@ -281,6 +281,38 @@ TEST(SmallHelpers, ShortStrAndTrim) {
     EXPECT_EQ(Trim("   "), "");
 }
 
+TEST(SmallHelpers, ShortStrCutsOnWholeCharacters) {
+    // A character that would cross byte 255 goes whole; a malformed byte counts as one.
+    const struct {
+        size_t Ascii;     // leading 'a's
+        const char* Tail; // what follows them
+        size_t Expected;  // bytes kept
+    } cases[] = {
+        {255, "", 255},           // exactly 255: unchanged
+        {254, "\u0416", 254},     // 2-byte letter at bytes 255-256
+        {253, "\u0416", 255},     // 2-byte letter ending at byte 255
+        {253, "\u20AC", 253},     // 3-byte sign crossing 255
+        {252, "\u20AC!", 255},    // 3-byte sign ending at 255, then one more
+        {252, "\U0001F600", 252}, // 4-byte emoji crossing 255
+        {254, "\xFF\xFF", 255},   // malformed bytes are cut like characters
+    };
+    for (const auto& c : cases) {
+        const std::string s = std::string(c.Ascii, 'a') + c.Tail;
+        const std::string cut = ShortStr(s);
+        EXPECT_EQ(cut.size(), c.Expected) << c.Ascii << " + " << EscapeControlBytes(c.Tail);
+        EXPECT_EQ(cut, s.substr(0, c.Expected));
+        if (IsValidUtf8(s)) {
+            EXPECT_TRUE(IsValidUtf8(cut));
+        }
+    }
+    // 200 Cyrillic letters (400 bytes) keep 127 of them.
+    std::string cyrillic;
+    for (int i = 0; i < 200; ++i)
+        cyrillic += "\u0416";
+    EXPECT_EQ(Utf8Length(ShortStr(cyrillic)), 127u);
+    EXPECT_TRUE(IsValidUtf8(ShortStr(cyrillic)));
+}
+
 } // namespace
 
 TEST(WrapLines, WidthCountsCharactersAndNeverSplitsOne) {
@@ -299,7 +331,8 @@ TEST(WrapLines, WidthCountsCharactersAndNeverSplitsOne) {
     // Cyrillic initial repeated.
     out.clear();
     WrapLines(out, {" \u0418> \u0430\u0431\u0432 \u0433\u0434\u0435\u0436"}, 8);
-    EXPECT_EQ(out, (StringList{" \u0418> \u0430\u0431\u0432 ", " \u0418> \u0433\u0434\u0435\u0436"}));
+    EXPECT_EQ(out,
+              (StringList{" \u0418> \u0430\u0431\u0432 ", " \u0418> \u0433\u0434\u0435\u0436"}));
 
     // Three-byte characters cut at the width when there is no break character.
     out.clear();
