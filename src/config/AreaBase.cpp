@@ -53,6 +53,7 @@ void CloseArea(Area& area) {
         return;
     base->WriteLastRead();
     base->Opened = false;
+    base->CloseFiles();
 }
 
 bool MakeBaseIfMissing(Area& area) {

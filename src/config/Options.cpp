@@ -14,10 +14,13 @@ struct KnownOption {
     const char* Name;
     bool* Value;
     bool Default;
+    /// Written whenever the section is written; otherwise only when it is not the default.
+    bool AlwaysWritten;
 };
 
 const KnownOption kKnownOptions[] = {
-    {"FixLookalikes", &ReplaceLookalikes, false},
+    {"FixLookalikes", &ReplaceLookalikes, false, true},
+    {"WatchBases", &WatchBasesForMail, true, false},
 };
 
 /// Every option that is no known option, keyed as in the file, in the order first seen.
@@ -180,7 +183,8 @@ std::string EncodeOptionsSection() {
         return std::string();
     std::string out = kOptionsMarker;
     for (const auto& option : kKnownOptions)
-        out += std::string(option.Name) + "=" + (*option.Value ? "yes" : "no") + "\n";
+        if (option.AlwaysWritten || *option.Value != option.Default)
+            out += std::string(option.Name) + "=" + (*option.Value ? "yes" : "no") + "\n";
     for (const auto& [key, value] : StoredOptions)
         out += key + "=" + value + "\n";
     return out;

@@ -22,6 +22,7 @@
 //
 // Global options this version knows:
 //   FixLookalikes=yes|no   ReplaceLookalikes ("Replace look-alike letters"), default no
+//   WatchBases=yes|no      WatchBasesForMail ("Watch bases for new mail"), default yes
 #pragma once
 
 #include <string>

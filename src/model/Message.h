@@ -59,6 +59,12 @@ public:
     /// stands there ("2:5020/2 6a1b0002"); the send kludges copy it into REPLY. Empty for a new
     /// message, a forward and every stored message. Neither stored nor copied by Assign.
     std::string ReplyMsgId;
+    /// The values of the MSGID and REPLY kludges as GetKludge gives them, read with the
+    /// control information (LoadControl, or a text load), so that threads are built from the
+    /// headers alone. Empty when the message has none; ControlRead: they were read.
+    std::string MsgIdValue;
+    std::string ReplyValue;
+    bool ControlRead = false;
 
     /// The property setters: plain stores, texts cut to 255 bytes.
     void SetSubject(const std::string& s) { Subject = ShortStr(s); }
@@ -80,6 +86,19 @@ public:
     virtual void Unlock() { Guard.unlock(); }
     /// Stores the message through its base's AddMessage; raises EWriteError without a base.
     virtual void Save();
+    /// Reads the header and the control information, never more of the text than a format
+    /// needs to find the control lines: MsgIdValue, ReplyValue and ControlRead are set, and
+    /// with `keepKludges` Kludges holds the control lines as a text load would give them
+    /// (Body and Tail stay as they were). Read errors leave ControlRead false; a failure to
+    /// open the stream passes on. This body loads the whole message (level 2).
+    virtual void LoadControl(bool keepKludges);
+    /// The header, and the addresses exactly as a text load decodes them, reading the text
+    /// only when the control lines do not name the sender (the origin line then does).
+    /// Errors as Load.
+    void LoadForListing();
+    /// Forgets the text read (Kludges, Body and Tail) and goes back to header level, so that
+    /// a listing or a search over a large area keeps one text at a time.
+    void ReleaseText();
 
     /// Format operations, called by Load and by the bases only.
     virtual void ReadHeader(Stream& stream) = 0;
@@ -94,6 +113,9 @@ protected:
     void LoadFrom(int level, size_t headerSize);
 
 protected:
+    /// MsgIdValue and ReplyValue from Kludges; ControlRead set.
+    void TakeControlValues();
+
     /// Splitting a stored text: clears the three lists; then AddTextLine for every line
     /// read (OEM, without terminator); then the caller runs DecodeAddresses.
     void BeginText();
@@ -106,4 +128,6 @@ protected:
 
 private:
     bool TextStarted_ = false;
+    /// Set by DecodeAddresses: the control lines named the sender (no origin line needed).
+    bool SenderFromKludges_ = false;
 };

@@ -409,7 +409,9 @@ QWidget* GeneralSetupDialog::BuildOtherOptionsPage() {
     autoRescanSpin = new QSpinBox(page);
     autoRescanSpin->setObjectName(Q("autoRescanSpin"));
     autoRescanSpin->setRange(0, 60);
-    autoRescanSpin->setEnabled(false);
+    watchBasesCheck = new QCheckBox(Q("Watch bases for new mail"), page);
+    watchBasesCheck->setObjectName(Q("watchBasesCheck"));
+    watchBasesCheck->setToolTip(Q("New mail the tosser adds is shown at once, without a rescan"));
 
     auto* grid = new QGridLayout(page);
     grid->addWidget(confirmations, 0, 0, 1, 3);
@@ -426,7 +428,8 @@ QWidget* GeneralSetupDialog::BuildOtherOptionsPage() {
     grid->addWidget(MakeLabel("Autorescan in:", page), 5, 0);
     grid->addWidget(autoRescanSpin, 5, 1);
     grid->addWidget(MakeLabel("minute(s), none if set to zero", page), 5, 2);
-    grid->setRowStretch(6, 1);
+    grid->addWidget(watchBasesCheck, 6, 0, 1, 3);
+    grid->setRowStretch(7, 1);
     return page;
 }
 
@@ -530,6 +533,7 @@ void GeneralSetupDialog::LoadControls() {
     netmailFlagEdit->setText(AnsiToQString(NetmailFlag));
     echoLogEdit->setText(AnsiToQString(EchoLog));
     autoRescanSpin->setValue(AutoRescan);
+    watchBasesCheck->setChecked(WatchBasesForMail);
 
     nodelistDirEdit->setText(AnsiToQString(NodelistDir));
     SetEditorLines(nodelistMaskEdit, NodelistMasks);
@@ -558,6 +562,7 @@ void GeneralSetupDialog::ApplyOptions() {
     NetmailFlag = Short(QStringToAnsi(netmailFlagEdit->text()));
     EchoLog = Short(QStringToAnsi(echoLogEdit->text()));
     AutoRescan = autoRescanSpin->value();
+    WatchBasesForMail = watchBasesCheck->isChecked();
 
     const std::string outPath = QStringToAnsi(netmailOutEdit->text());
     if (outPath.empty()) {

@@ -81,6 +81,7 @@ MainWindow::MainWindow(const QStringList& arguments, QWidget* parent) : QMainWin
     BuildMenus();
     BuildStatusBar();
     ConnectSignals();
+    BuildReadingCommands();
     StartUp(arguments);
 }
 
@@ -513,6 +514,7 @@ void MainWindow::RestorePlacement() {
     ini.beginGroup(Q(kPlacementSection));
     const QByteArray geometry = ini.value(Q("Geometry")).toByteArray();
     const QByteArray state = ini.value(Q("State")).toByteArray();
+    subjectList->RestoreColumns(ini);
     ini.endGroup();
     if (!geometry.isEmpty() && restoreGeometry(geometry)) {
         restoreState(state);
@@ -533,6 +535,7 @@ void MainWindow::SavePlacement() {
     ini.beginGroup(Q(kPlacementSection));
     ini.setValue(Q("Geometry"), saveGeometry());
     ini.setValue(Q("State"), saveState());
+    subjectList->SaveColumns(ini);
     ini.endGroup();
 }
 

@@ -161,7 +161,7 @@ TEST_F(Options, SetOptionFromTextAcceptsTheYesNoWords) {
     }
     SetOptionFromText("fixlookalikes", "yes");
     EXPECT_TRUE(ReplaceLookalikes);
-    EXPECT_EQ(KnownOptionNames(), StringList{"FixLookalikes"});
+    EXPECT_EQ(KnownOptionNames(), (StringList{"FixLookalikes", "WatchBases"}));
 }
 
 TEST_F(Options, SetOptionFromTextRejectsOtherTextsAndUnknownNames) {
