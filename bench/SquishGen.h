@@ -3,6 +3,7 @@
 // UMSGID). Shared by the generator program and the benchmark.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -22,8 +23,9 @@ inline void Put32(std::string& s, size_t at, uint32_t v) {
         s[at + i] = char(v >> (8 * i));
 }
 
-/// Writes `dataPath` and its index with `count` messages; returns false on an I/O error.
-inline bool WriteSquishArea(const std::string& dataPath, uint32_t count) {
+/// Writes `dataPath` and its index with `count` messages; returns false on an I/O error. With
+/// `replies`, two messages of three answer (REPLY) one of the 50 before them.
+inline bool WriteSquishArea(const std::string& dataPath, uint32_t count, bool replies = false) {
     std::FILE* d = std::fopen(dataPath.c_str(), "wb");
     std::FILE* x = std::fopen(SquishCompanionName(dataPath, 'i').c_str(), "wb");
     std::FILE* l = std::fopen(SquishCompanionName(dataPath, 'l').c_str(), "wb");
@@ -46,6 +48,11 @@ inline bool WriteSquishArea(const std::string& dataPath, uint32_t count) {
                               std::to_string(10000000 + i) +
                               "\x01"
                               "CHRS: CP866 2\x01TID: hpt/lnx 1.4.0";
+        if (replies && i > 0 && i % 3 != 0) {
+            const uint32_t parent = i - 1 - rnd() % std::min<uint32_t>(i, 50);
+            kludges += "\x01REPLY: 2:5020/" + std::to_string(100 + parent % 900) + " " +
+                       std::to_string(10000000 + parent);
+        }
         std::string text = "Hello, All!\r\r";
         const uint32_t lines = 10 + rnd() % 40;
         for (uint32_t k = 0; k < lines; ++k) {

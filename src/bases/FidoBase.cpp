@@ -20,6 +20,7 @@
 #include "bases/StoredText.h"
 #include "model/FileStream.h"
 #include "model/Area.h"
+#include "model/Charset.h"
 #include "model/Errors.h"
 #include "model/FtnDates.h"
 #include "model/TextUtils.h"
@@ -417,6 +418,63 @@ void FidoMessage::WriteTo(Stream& stream) {
     stream.WriteBuffer(out.data(), out.size());
 }
 
+void FidoMessage::LoadControl(bool keepKludges) {
+    LoadLock lock(*this);
+    if (LoadLevel >= 2) {
+        TakeControlValues();
+        return;
+    }
+    // The control lines stand at the start of the text: a small buffer reads them.
+    PendingLevel_ = 3;
+    if (Base == nullptr)
+        throw EFOpenError("The message belongs to no message base");
+    Stream* stream = Base->OpenMessageStream(this);
+    if (stream == nullptr)
+        throw EFOpenError("The message is not stored in its message base");
+    try {
+        if (LoadLevel == 0)
+            ReadHeader(*stream);
+        else
+            stream->Seek(static_cast<int64_t>(kFidoHeaderSize), SeekOrigin::Current);
+        LoadLevel = 1;
+        // Lines are split as ReadText splits them; the first line that is no control line
+        // ends the control lines.
+        StringList kludges;
+        std::string line;
+        uint8_t chunk[1024];
+        bool done = false;
+        while (!done) {
+            const size_t n = stream->Read(chunk, sizeof chunk);
+            if (n == 0)
+                break;
+            for (size_t i = 0; i < n && !done; ++i) {
+                const uint8_t c = chunk[i];
+                if (c == 0 || c == '\r') {
+                    if (line.empty() || line[0] != '\x01')
+                        done = true;
+                    else
+                        kludges.push_back(DecodeText(line, Charset));
+                    line.clear();
+                    done = done || c == 0;
+                } else if (c != '\n') {
+                    line.push_back(static_cast<char>(c));
+                }
+            }
+        }
+        if (!done && !line.empty() && line[0] == '\x01')
+            kludges.push_back(DecodeText(line, Charset));
+        Kludges = std::move(kludges);
+        TakeControlValues();
+        if (!keepKludges) {
+            Kludges.clear();
+            Kludges.shrink_to_fit();
+        }
+    } catch (const std::exception&) {
+        ControlRead = false;
+    }
+    Base->CloseMessageStream(stream);
+}
+
 // ---------------------------------------------------------------------------------------------
 // MsgFileList
 
@@ -514,6 +572,8 @@ bool FidoBase::PauseScan() {
 }
 
 void FidoBase::StartScan() {
+    if (ForListing)
+        return;
     ScanThread = std::make_unique<::ScanThread>(this);
     ScanThread->Start();
 }
@@ -711,9 +771,13 @@ Stream* FidoBase::OpenMessageStream(Message* msg) {
     } catch (const ENotRegularFile& e) {
         return new UnreadableStream(e.what());
     }
-    // A header-only load needs 190 bytes; a text load at most the whole file.
+    // A header-only load needs 190 bytes; the control lines a little more; a text load at
+    // most the whole file.
     if (fm->PendingLevel_ <= 1 && fm->LoadLevel == 0)
         stream->LimitBufSize(static_cast<uint32_t>(kFidoHeaderSize + kKludgePeek));
+    else if (fm->PendingLevel_ == 3)
+        stream->LimitBufSize(static_cast<uint32_t>(
+            std::clamp<int64_t>(stream->Size(), 1, kFidoHeaderSize + 1024)));
     else
         stream->LimitBufSize(
             static_cast<uint32_t>(std::clamp<int64_t>(stream->Size(), 1, kMsgBufSize)));
@@ -748,6 +812,43 @@ Message* FidoBase::GetLastRead() {
         }
     }
     return nullptr;
+}
+
+bool FidoBase::IsUnread(int index) {
+    if (index < 0 || index >= Files.Count())
+        return false;
+    try {
+        return NameNumber(Files[index].Name) > LastReadNumber;
+    } catch (const EConvertError&) {
+        return false;
+    }
+}
+
+void FidoBase::MarkAllRead() {
+    for (const auto& entry : Files.Items) {
+        try {
+            LastReadNumber = std::max(LastReadNumber, NameNumber(entry.Name));
+        } catch (const EConvertError&) {
+        }
+    }
+}
+
+int FidoBase::StoredReplyParent(int index) {
+    if (index < 0 || index >= Files.Count())
+        return -1;
+    const FidoMessage* m = Files[index].Msg.get();
+    if (m == nullptr || m->LoadLevel == 0)
+        return -1;
+    const uint16_t parent = Get16(m->FidoMsgHeader.data() + fido::kReplyToOfs);
+    if (parent == 0)
+        return -1;
+    int at = 0;
+    Files.Find(std::to_string(parent) + ".msg", at);
+    // The list is in number order: an upper-case spelling sorts next to the lower-case one.
+    for (int i = std::max(0, at - 1); i <= std::min(Files.Count() - 1, at + 1); ++i)
+        if (i != index && FileNumber(Files[i].Name) == parent)
+            return i;
+    return -1;
 }
 
 void FidoBase::ReadLastRead() {

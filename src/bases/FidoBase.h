@@ -101,6 +101,9 @@ public:
     /// Names and subject are cut to 35 and 71 stored bytes. A NUL byte in Kludges, Body or
     /// Tail raises EWriteError before anything is written.
     void WriteTo(Stream& stream) override;
+    /// Reads the header when needed and the control lines at the start of the text, up to
+    /// the first line that is none.
+    void LoadControl(bool keepKludges) override;
 
 private:
     friend class FidoBase;
@@ -196,6 +199,12 @@ public:
     /// read whole.
     Stream* OpenMessageStream(Message* msg) override;
     void CloseMessageStream(Stream* stream) override;
+
+    /// A higher file number than the mark's.
+    bool IsUnread(int index) override;
+    void MarkAllRead() override;
+    /// The listed message numbered as the stored header's reply-to word.
+    int StoredReplyParent(int index) override;
 
     /// The directory with its trailing '/' (empty when the base has no area).
     std::string Dir() const;

@@ -249,6 +249,9 @@ bool JamMessage::TakeHeaderSubfields(const uint8_t* p, size_t n) {
     bool from = false, to = false, subject = false, orig = false, dest = false;
     std::string_view fromBytes, toBytes, subjectBytes;
     StringList charsetLines;
+    bool replySeen = false;
+    MsgIdValue.clear();
+    ReplyValue.clear();
     const uint8_t* msgId = nullptr;
     size_t msgIdLen = 0;
     const bool whole =
@@ -287,7 +290,13 @@ bool JamMessage::TakeHeaderSubfields(const uint8_t* p, size_t n) {
                 if (msgId == nullptr) {
                     msgId = d;
                     msgIdLen = len;
+                    MsgIdValue = Trim(jam_detail::SubfieldValue(d, len));
                 }
+                break;
+            case kJamReplyId:
+                if (!replySeen)
+                    ReplyValue = Trim(jam_detail::SubfieldValue(d, len));
+                replySeen = true;
                 break;
             default:
                 break;
@@ -318,6 +327,20 @@ bool JamMessage::TakeHeaderSubfields(const uint8_t* p, size_t n) {
     ChooseReadCharset(hints);
     DecodeStoredFields(fromBytes, toBytes, subjectBytes);
     return whole;
+}
+
+void JamMessage::LoadControl(bool keepKludges) {
+    if (keepKludges) {
+        Load(2);
+    } else {
+        Load(1);
+    }
+    ControlRead = LoadLevel >= 1;
+}
+
+void JamMessage::LoadForListing() {
+    Load(1);
+    ControlRead = LoadLevel >= 1;
 }
 
 void JamMessage::DecodeStoredFields(std::string_view from, std::string_view to,
@@ -494,6 +517,20 @@ Message* JamBase::GetMessage(int index) {
     if (index < 0 || static_cast<size_t>(index) >= MsgList.size())
         return nullptr;
     return MsgList[static_cast<size_t>(index)].get();
+}
+
+int JamBase::StoredReplyParent(int index) {
+    if (index < 0 || static_cast<size_t>(index) >= MsgList.size())
+        return -1;
+    const uint32_t parent = MsgList[static_cast<size_t>(index)]->Header.ReplyTo;
+    if (parent == 0)
+        return -1;
+    const auto it = std::lower_bound(MsgList.begin(), MsgList.end(), parent,
+                                     [](const auto& m, uint32_t n) { return m->Number < n; });
+    if (it == MsgList.end() || (*it)->Number != parent)
+        return -1;
+    const int found = static_cast<int>(it - MsgList.begin());
+    return found != index ? found : -1;
 }
 
 int JamBase::Count() {

@@ -212,6 +212,12 @@ private:
     bool TakeHeader(const JamHeader& hdr, const uint8_t* sub, size_t n);
     /// The names, subject and addresses from the subfields in `p`; false as for TakeHeader.
     bool TakeHeaderSubfields(const uint8_t* p, size_t n);
+public:
+    /// The header holds the names, the addresses, MSGID and REPLY: a listing reads nothing
+    /// more.
+    void LoadControl(bool keepKludges) override;
+    void LoadForListing() override;
+private:
     /// Decodes the stored names and subject in Charset, each cut to the core's 255 bytes on
     /// whole characters.
     void DecodeStoredFields(std::string_view from, std::string_view to, std::string_view subject);
@@ -232,6 +238,8 @@ public:
     int LockWaitMs = 5000;
 
     Message* GetMessage(int index) override;
+    /// The message the header's ReplyTo names, by its number; -1 when none is listed.
+    int StoredReplyParent(int index) override;
     int Count() override;
     /// As for every base; level 1 right after a Rescan that read every header it listed
     /// touches no message again.

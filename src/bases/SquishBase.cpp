@@ -53,6 +53,55 @@ constexpr std::pair<uint32_t, uint16_t> kAttrMap[] = {
     {0x2000, kAttrIsReceipt}, {0x4000, kAttrAuditReq},     {0x8000, kAttrFileUpdateReq},
 };
 
+// The largest control information Rescan looks into for MSGID and REPLY: real ones hold a
+// few hundred bytes; anything larger waits for the message to be read.
+constexpr uint32_t kMaxScannedControl = 64u << 10;
+
+// The MSGID and REPLY values of the control information at `p`, as GetKludge gives them after
+// a text load: the first control line of each name (ASCII case ignored), cut to 255 bytes and
+// trimmed. Lines are split as SplitText splits them; a line that is no control line ends the
+// control lines.
+void ScanControlValues(const uint8_t* p, size_t n, std::string& msgid, std::string& reply) {
+    bool haveMsgId = false, haveReply = false;
+    std::string line;
+    auto take = [&](const char* name, size_t len, bool& have, std::string& value) {
+        if (have || line.size() < 1 + len)
+            return;
+        for (size_t k = 0; k < len; ++k)
+            if (LowerAscii(line[1 + k]) != LowerAscii(name[k]))
+                return;
+        have = true;
+        value = Trim(ShortStr(line).substr(1 + len));
+    };
+    // False once a line that is not a control line has been completed.
+    auto complete = [&](bool evenEmpty) {
+        if (!evenEmpty && line.empty())
+            return true;
+        if (line.empty() || line[0] != '\x01')
+            return false;
+        take("MSGID:", 6, haveMsgId, msgid);
+        take("REPLY:", 6, haveReply, reply);
+        line.clear();
+        return true;
+    };
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t c = p[i];
+        if (c == 0)
+            break;
+        if (c == 0x01) {
+            if (!complete(false))
+                return;
+            line.push_back('\x01');
+        } else if (c == '\r') {
+            if (!complete(true))
+                return;
+        } else if (c != '\n') {
+            line.push_back(static_cast<char>(c));
+        }
+    }
+    complete(false);
+}
+
 } // namespace
 
 // ---- records ----------------------------------------------------------------------------
@@ -203,6 +252,78 @@ void SquishMessage::ReadHeader(Stream& stream) {
     FromAddr = MakeAddr(x.Orig[0], x.Orig[1], x.Orig[2], x.Orig[3]);
     ToAddr = MakeAddr(x.Dest[0], x.Dest[1], x.Dest[2], x.Dest[3]);
     HeaderRead_ = true;
+    SetHeaderDates();
+}
+
+void SquishMessage::SetHeaderDates() {
+    Attr = SqAttrToAttr(XmsgHeader.Attr);
+    try {
+        DateWritten = StampToDateTime(XmsgHeader.DateWritten);
+    } catch (const EConvertError&) {
+        try {
+            const auto& t = XmsgHeader.DateText;
+            const size_t n = std::find(t.begin(), t.end(), '\0') - t.begin();
+            DateWritten = FtsDateToDateTime(std::string(t.data(), n));
+        } catch (const EConvertError&) {
+            // ReadText reports it; the header level keeps what it had.
+        }
+    }
+    try {
+        DateArrived = StampToDateTime(XmsgHeader.DateArrived);
+    } catch (const EConvertError&) {
+    }
+}
+
+void SquishMessage::LoadControl(bool keepKludges) {
+    std::lock_guard<std::recursive_mutex> lock(Guard);
+    if (LoadLevel >= 2) {
+        TakeControlValues();
+        return;
+    }
+    if (LoadLevel == 1 && KludgesKept_ && !Kludges.empty()) {
+        if (!ControlRead)
+            TakeControlValues();
+        return;
+    }
+    if (Base == nullptr)
+        throw EFOpenError("The message belongs to no message base");
+    Stream* stream = Base->OpenMessageStream(this);
+    if (stream == nullptr)
+        throw EFOpenError("The message is not stored in its message base");
+    try {
+        if (LoadLevel == 0)
+            ReadHeader(*stream);
+        else
+            stream->Seek(static_cast<int64_t>(kSqXmsgSize), SeekOrigin::Current);
+        LoadLevel = 1;
+        const uint64_t room = MsgLength >= kSqXmsgSize ? MsgLength - kSqXmsgSize : 0;
+        const int64_t pos = stream->Position();
+        const int64_t size = stream->Size();
+        if (ControlLength == 0 || ControlLength > room || pos < 0 || size < pos ||
+            ControlLength > static_cast<uint64_t>(size - pos)) {
+            // No control information the frame can hold: the text is read as a whole.
+            Base->CloseMessageStream(stream);
+            stream = nullptr;
+            Load(2);
+            return;
+        }
+        std::string bytes(ControlLength, '\0');
+        stream->ReadBuffer(bytes.data(), bytes.size());
+        const StringList body = std::move(Body), tail = std::move(Tail);
+        // The control information split as a text load splits it.
+        SplitText(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), bytes.size());
+        Body = body;
+        Tail = tail;
+        TakeControlValues();
+        if (!keepKludges) {
+            Kludges.clear();
+            Kludges.shrink_to_fit();
+        }
+    } catch (const std::exception&) {
+        ControlRead = false;
+    }
+    if (stream != nullptr)
+        Base->CloseMessageStream(stream);
 }
 
 void SquishMessage::ReadControlInfo(std::string_view control, CharsetHints& hints) {
@@ -293,7 +414,14 @@ void SquishMessage::SplitText(const uint8_t* p, size_t n, size_t controlLength) 
         } else if (c == '\n') {
             continue; // 0x8D, by contrast, is the letter EN of code page 866
         } else {
-            line.push_back(static_cast<char>(c));
+            // A run of ordinary bytes at once, up to the next byte that matters or the end
+            // of the control information.
+            size_t end = i + 1;
+            const size_t limit = split && !inText ? controlLength : n;
+            while (end < limit && p[end] > 0x01 && p[end] != '\r' && p[end] != '\n')
+                ++end;
+            line.append(reinterpret_cast<const char*>(p + i), end - i);
+            i = end - 1;
         }
     }
     complete(false);
@@ -420,6 +548,25 @@ void SquishBase::Rescan() {
             SquishSpanStream s(h, readable);
             msg->ReadHeader(s);
             msg->LoadLevel = 1;
+            // The frame keeps the control information apart from the text: MSGID and REPLY
+            // come with the header, so threads need no text.
+            const uint32_t control = fh.ControlLength;
+            if (control > 0 && control <= fh.MsgLength - kSqXmsgSize &&
+                control <= kMaxScannedControl) {
+                if (const uint8_t* c =
+                        reader.At(uint64_t(f) + kSqFrameHeaderSize + kSqXmsgSize, control)) {
+                    if (ForListing) {
+                        msg->SplitText(c, control, control);
+                        msg->Body.clear();
+                        msg->Tail.clear();
+                        msg->TakeControlValues();
+                        msg->KludgesKept_ = true;
+                    } else {
+                        ScanControlValues(c, control, msg->MsgIdValue, msg->ReplyValue);
+                        msg->ControlRead = true;
+                    }
+                }
+            }
         }
         list.push_back(std::move(msg));
     };
@@ -540,9 +687,77 @@ Stream* SquishBase::OpenMessageStream(Message* msg) {
 }
 
 void SquishBase::CloseMessageStream(Stream* stream) {
+    // The data file stays open for the next load: a listing or a search reads thousands of
+    // messages through one descriptor. Rescan, a change and the closing of the area close it.
     if (stream != DataStream_.get())
         delete stream;
+}
+
+void SquishBase::CloseFiles() {
     DataStream_.reset();
+}
+
+void SquishBase::RefreshUids() {
+    if (UidList_ == MsgList.data() && UidCount_ == MsgList.size() &&
+        UidIndexCount_ == IndexBuffer.size())
+        return;
+    std::vector<std::pair<uint32_t, uint32_t>> byOffset;
+    byOffset.reserve(IndexBuffer.size());
+    for (const SquishIndexEntry& e : IndexBuffer)
+        byOffset.emplace_back(e.Offset, e.Umsgid);
+    std::sort(byOffset.begin(), byOffset.end());
+    UidAt_.assign(MsgList.size(), 0);
+    PosByUid_.clear();
+    PosByUid_.reserve(MsgList.size());
+    for (size_t i = 0; i < MsgList.size(); ++i) {
+        const SquishMessage& m = *MsgList[i];
+        auto it = std::lower_bound(byOffset.begin(), byOffset.end(),
+                                   std::pair<uint32_t, uint32_t>(m.FrameOffset, 0));
+        UidAt_[i] = it != byOffset.end() && it->first == m.FrameOffset ? it->second
+                                                                       : m.XmsgHeader.Umsgid;
+        PosByUid_.emplace_back(UidAt_[i], static_cast<int>(i));
+    }
+    // Equal UMSGIDs (a damaged base) keep the first in list order.
+    std::stable_sort(PosByUid_.begin(), PosByUid_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    UidList_ = MsgList.data();
+    UidCount_ = MsgList.size();
+    UidIndexCount_ = IndexBuffer.size();
+}
+
+bool SquishBase::IsUnread(int index) {
+    RefreshUids();
+    if (index < 0 || static_cast<size_t>(index) >= UidAt_.size())
+        return false;
+    // The mark is compared as GetLastRead compares it.
+    return static_cast<int32_t>(UidAt_[static_cast<size_t>(index)]) > LastReadUid;
+}
+
+int SquishBase::UnreadCount() {
+    RefreshUids();
+    int n = 0;
+    for (uint32_t uid : UidAt_)
+        n += static_cast<int32_t>(uid) > LastReadUid ? 1 : 0;
+    return n;
+}
+
+void SquishBase::MarkAllRead() {
+    RefreshUids();
+    for (uint32_t uid : UidAt_)
+        LastReadUid = std::max(LastReadUid, static_cast<int32_t>(uid));
+}
+
+int SquishBase::StoredReplyParent(int index) {
+    RefreshUids();
+    if (index < 0 || static_cast<size_t>(index) >= MsgList.size())
+        return -1;
+    const uint32_t parent = MsgList[static_cast<size_t>(index)]->XmsgHeader.ReplyTo;
+    if (parent == 0)
+        return -1;
+    auto it = std::lower_bound(PosByUid_.begin(), PosByUid_.end(), parent,
+                               [](const auto& a, uint32_t uid) { return a.first < uid; });
+    return it != PosByUid_.end() && it->first == parent && it->second != index ? it->second
+                                                                              : -1;
 }
 
 void SquishBase::SetLastRead(Message* msg) {

@@ -186,12 +186,16 @@ public:
 
     void DecodeAddresses() override;
     void Load(int level) override;
+    /// Reads the header when needed and the frame's control information, not the text.
+    void LoadControl(bool keepKludges) override;
 
     /// Reads the 238-byte message header: names, subject, both addresses (empty domains) and
-    /// the kept fields. The control information after it (up to 4 KB of it) is read as well,
-    /// through ReadControlInfo, for the charset the names and the subject are decoded in; the
-    /// stream is left at the end of the header. Dates and Attr are set by ReadText. Raises EReadError on a short read
-    /// or when the frame is not a readable message frame.
+    /// the kept fields, and the dates and Attr as far as the stamps give them (ReadText sets
+    /// them again, failing on a date it cannot read), so that a list shows and sorts them
+    /// from the header alone. The control information after it (up to 4 KB of it) is read as
+    /// well, through ReadControlInfo, for the charset the names and the subject are decoded in;
+    /// the stream is left at the end of the header. Raises EReadError on a short read or when
+    /// the frame is not a readable message frame.
     void ReadHeader(Stream& stream) override;
     /// Reads the dates, Attr and the MsgLength - 238 bytes after the header, splits them into
     /// Kludges, Body and Tail (the control information by ControlLength), then decodes the
@@ -210,8 +214,12 @@ private:
     /// leading bytes as stored): the charset kludges, into `hints`.
     void ReadControlInfo(std::string_view control, CharsetHints& hints);
     void SplitText(const uint8_t* p, size_t n, size_t controlLength);
+    /// DateWritten, DateArrived and Attr from XmsgHeader; a date that cannot be read stays.
+    void SetHeaderDates();
     /// True once ReadHeader filled XmsgHeader from a stored frame.
     bool HeaderRead_ = false;
+    /// Rescan put the control lines into Kludges (a base read for listing).
+    bool KludgesKept_ = false;
 };
 
 /// A Squish base over the data file named by the area's Path.
@@ -258,6 +266,14 @@ public:
     /// program has filled with another message since `msg` was read is left alone.
     void DeleteMessage(Message* msg) override;
 
+    bool IsUnread(int index) override;
+    int UnreadCount() override;
+    void MarkAllRead() override;
+    /// The listed message whose UMSGID is the header's reply-to UMSGID.
+    int StoredReplyParent(int index) override;
+    /// Closes the data file that loads read through.
+    void CloseFiles() override;
+
     /// The data file name (the area's Path), the index name and the last-read name.
     std::string DataPath() const;
     std::string IndexPath() const;
@@ -270,6 +286,15 @@ private:
     std::vector<std::pair<uint32_t, SquishMessage*>> ByOffset_;
     const void* ByOffsetList_ = nullptr;
     size_t ByOffsetCount_ = 0;
+
+    /// The UMSGID of every listed message, in list order (the index's, else the header's),
+    /// and the positions ordered by UMSGID; rebuilt when the list changes.
+    void RefreshUids();
+    std::vector<uint32_t> UidAt_;
+    std::vector<std::pair<uint32_t, int>> PosByUid_;
+    const void* UidList_ = nullptr;
+    size_t UidCount_ = 0;
+    size_t UidIndexCount_ = 0;
 
     void Warn(const std::string& text);
     void StoreFrame(const std::string& data, uint32_t controlLength);

@@ -54,7 +54,7 @@ std::string CliArea::Label() const {
     return Owned ? Echo->Path : Echo->Name;
 }
 
-MessageBase& CliArea::Base() {
+MessageBase& CliArea::Base(bool loadHeaders) {
     MessageBase* base = GetBase(*Echo);
     if (!base)
         throw ECliFailure(Label() + ": unknown base type");
@@ -64,7 +64,13 @@ MessageBase& CliArea::Base() {
     if (Owned && Echo->BaseType == kBaseFido && !std::filesystem::is_directory(Echo->Path, ec))
         throw ECliFailure(Label() + ": no such directory");
     try {
-        base->LoadAll(1);
+        if (loadHeaders) {
+            base->LoadAll(1);
+        } else {
+            base->ForListing = true;
+            if (!base->Scanned)
+                base->Rescan();
+        }
     } catch (const std::exception& e) {
         throw ECliFailure(Label() + ": " + e.what());
     }

@@ -16,8 +16,9 @@ struct CliArea {
     std::unique_ptr<Area> Owned;
 
     /// The area's base, listed (level 1 for every message). ECliFailure when the base cannot
-    /// be read.
-    MessageBase& Base();
+    /// be read. Without `loadHeaders` the base is only listed, for a caller that goes through
+    /// it once and reads each message as it needs it (no background scan).
+    MessageBase& Base(bool loadHeaders = true);
     /// Message number `n` (1-based), loaded to `level`; ECliFailure naming the area and the
     /// number when there is no such message or it cannot be read.
     Message& MessageAt(int n, int level = 2);

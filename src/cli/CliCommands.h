@@ -8,7 +8,10 @@
 
 #include "cli/CliSupport.h"
 #include "config/HomeLock.h"
+#include "model/DateTime.h"
 #include "model/TextUtils.h"
+
+class Message;
 
 namespace cli {
 
@@ -21,6 +24,10 @@ StringList SplitTextLines(const std::string& text);
 StringList TextToCoreLines(const std::string& terminal);
 const char* AreaTypeName(uint8_t t);
 const char* BaseTypeName(uint8_t t);
+/// A date as the tool prints it: YYYY-MM-DD HH:MM:SS.
+std::string DateText(DateTime t);
+/// The header fields of message number `n` as the listing's JSON gives them.
+JsonObject MessageHeaderJson(int n, const Message& m);
 
 /// Held by a command that changes the configuration: the home's change lock, taken before
 /// the configuration is read and released after it was saved, so that two changes made at
@@ -41,5 +48,6 @@ int CmdArea(const std::vector<std::string>& words);
 int CmdTemplate(const std::vector<std::string>& words);
 int CmdTemplates(const std::vector<std::string>& words);
 int CmdUserSet(const CliArgs& args);
+int CmdSearch(const std::vector<std::string>& words);
 
 } // namespace cli

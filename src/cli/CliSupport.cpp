@@ -252,9 +252,17 @@ std::string TsvLine(const std::vector<std::string>& utf8Fields) {
     for (size_t i = 0; i < utf8Fields.size(); ++i) {
         if (i)
             line += '\t';
-        line += TsvField(utf8Fields[i]);
+        const std::string& f = utf8Fields[i];
+        // Most fields hold nothing to escape: they go in as they are (a listing writes
+        // hundreds of thousands of them).
+        const bool plain = std::none_of(f.begin(), f.end(), [](char c) {
+            const auto b = static_cast<unsigned char>(c);
+            return b < 0x20 || b == 0x7F || c == '\\';
+        });
+        line += plain ? f : TsvField(f);
     }
-    return line + "\n";
+    line += '\n';
+    return line;
 }
 
 namespace {

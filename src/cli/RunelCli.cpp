@@ -46,6 +46,7 @@
 #include "model/FtnAddr.h"
 #include "model/MessageBase.h"
 #include "model/TextUtils.h"
+#include "model/Threads.h"
 #include "nodelist/NodelistCompiler.h"
 #include "nodelist/NodeIndex.h"
 
@@ -58,7 +59,9 @@ const char* const kUsage =
     "\n"
     "commands:\n"
     "  areas [--json]                        list the configured areas\n"
-    "  list AREA [--json]                    list the messages of an area\n"
+    "  list AREA [--threads] [--json]        list the messages of an area\n"
+    "  search [--area AREA]... [--from T] [--to T] [--subject T] [--text T] [--regex]\n"
+    "         [--json]                       find messages in areas\n"
     "  show AREA N [--hidden] [--charset NAME] [--json]\n"
     "                                        show message N (read in charset NAME)\n"
     "  post AREA [--subject TEXT] [--to NAME] [--to-addr ADDR] [--from NAME]\n"
@@ -109,11 +112,23 @@ const std::map<std::string, std::string> kCommandHelp = {
               "'charset', the charset the area writes in). An area whose base\n"
               "the tosser has not made yet counts 0 messages; a base that cannot be read is\n"
               "reported and makes the exit status 2.\n"},
-    {"list", "usage: runel-cli list AREA [--json]\n"
+    {"list", "usage: runel-cli list AREA [--threads] [--json]\n"
              "One line per message in base order: number, from name, from address, to name,\n"
              "to address, subject, date written (YYYY-MM-DD HH:MM:SS), attributes.\n"
+             "--threads lists the messages in thread order (each followed by its answers,\n"
+             "found by MSGID and REPLY) with the depth after the number; with --json each\n"
+             "message also gets 'parent' (the number it answers, or null) and 'depth'.\n"
              "A message that cannot be read is reported and listed with empty fields and\n"
              "'unreadable' as its attributes; the exit status is then 2.\n"},
+    {"search", "usage: runel-cli search [--area AREA]... [--from T] [--to T] [--subject T]\n"
+               "       [--text T] [--regex] [--json]\n"
+               "Finds the messages whose sender, recipient, subject and text contain the texts\n"
+               "given (every one given must match; letter case ignored), in the areas named,\n"
+               "else in every area of the profile's tree (every configured area without one).\n"
+               "--regex takes the texts as regular expressions (ECMAScript); --text matches\n"
+               "one line of the text at a time. One line per message found: area, number,\n"
+               "from, subject, date written; --json objects with 'area' and 'number' beside\n"
+               "the fields of 'list --json'.\n"},
     {"show", "usage: runel-cli show AREA N [--hidden] [--charset NAME] [--json]\n"
              "The header lines, an empty line and the text of message N. --hidden adds the\n"
              "control lines (^A shown as @) before and the SEEN-BY and path lines after.\n"
@@ -417,10 +432,11 @@ JsonObject MessageHeaderJson(int n, const Message& m) {
 }
 
 int CmdList(const std::vector<std::string>& words) {
-    CliArgs args(words, {}, {"--json"});
+    CliArgs args(words, {}, {"--json", "--threads"});
     args.AtMost(1);
     CliArea area = ResolveArea(args.Need(0, "AREA"));
-    MessageBase& base = area.Base();
+    // Listed only: each message's header and control lines are read as it is printed.
+    MessageBase& base = area.Base(false);
     const bool json = args.Flag("--json");
     // The lines go out in large pieces: an area may list a hundred thousand messages.
     std::string out;
@@ -428,17 +444,28 @@ int CmdList(const std::vector<std::string>& words) {
         std::cout.write(out.data(), static_cast<std::streamsize>(out.size()));
         out.clear();
     };
+    const bool threads = args.Flag("--threads");
+    std::vector<ThreadEntry> order;
+    if (threads) {
+        order = BuildThreads(CollectThreadItems(base));
+    } else {
+        order.resize(static_cast<size_t>(base.Count()));
+        for (int i = 0; i < base.Count(); ++i)
+            order[static_cast<size_t>(i)].Index = i;
+    }
     if (json)
         out += "[";
     bool failed = false;
-    for (int i = 0; i < base.Count(); ++i) {
+    bool first = true;
+    for (const ThreadEntry& entry : order) {
+        const int i = entry.Index;
         Message* m = base.GetMessage(i);
-        // The sender address of a *.MSG message comes from its kludges, so the text is read;
-        // a JAM header has it in its subfields. One message that cannot be read is reported
-        // and listed as such; the rest follow.
+        // The addresses come from the control lines; the text is read only for a sender that
+        // only the origin line names. One message that cannot be read is reported and listed
+        // as such; the rest follow.
         std::string why;
         try {
-            m->Load(area.Echo->BaseType == kBaseJam ? 1 : 2);
+            m->LoadForListing();
         } catch (const std::exception& ex) {
             why = ex.what();
         }
@@ -450,23 +477,39 @@ int CmdList(const std::vector<std::string>& words) {
                       << (why.empty() ? "" : ": " + why) << "\n";
             failed = true;
         }
+        const std::string depth = std::to_string(entry.Depth);
         if (json) {
-            out += i ? "," : "";
-            if (unreadable) {
-                JsonObject o;
+            out += first ? "" : ",";
+            JsonObject o;
+            if (unreadable)
                 o.AddNumber("number", i + 1).AddBool("unreadable", true);
-                out += o.Str();
-            } else {
-                out += MessageHeaderJson(i + 1, *m).Str();
+            else
+                o = MessageHeaderJson(i + 1, *m);
+            if (threads) {
+                if (entry.Parent >= 0)
+                    o.AddNumber("parent", entry.Parent + 1);
+                else
+                    o.AddRaw("parent", "null");
+                o.AddNumber("depth", entry.Depth);
             }
-        } else if (unreadable) {
-            out += TsvLine({std::to_string(i + 1), "", "", "", "", "", "", "unreadable"});
+            out += o.Str();
         } else {
-            out += TsvLine({std::to_string(i + 1), m->FromName,
-                            AddrToStr(m->FromAddr), m->ToName,
-                            AddrToStr(m->ToAddr), m->Subject,
-                            DateText(m->DateWritten), AttrText(*m)});
+            std::vector<std::string> fields{std::to_string(i + 1)};
+            if (threads)
+                fields.push_back(depth);
+            if (unreadable) {
+                for (const char* f : {"", "", "", "", "", "", "unreadable"})
+                    fields.push_back(f);
+            } else {
+                for (std::string f : {m->FromName, AddrToStr(m->FromAddr), m->ToName,
+                                      AddrToStr(m->ToAddr), m->Subject, DateText(m->DateWritten),
+                                      AttrText(*m)})
+                    fields.push_back(std::move(f));
+            }
+            out += TsvLine(fields);
         }
+        first = false;
+        m->ReleaseText();
         if (out.size() >= 64 * 1024)
             flush();
     }
@@ -1065,6 +1108,7 @@ int Dispatch(const std::string& command, const std::vector<std::string>& rest) {
         commands = {
             {"areas", CmdAreas},
             {"list", CmdList},
+            {"search", CmdSearch},
             {"show", CmdShow},
             {"post", CmdPost},
             {"delete", CmdDelete},
@@ -1168,6 +1212,9 @@ int Run(const std::vector<std::string>& words) {
 } // namespace cli
 
 int main(int argc, char** argv) {
+    // The tool writes through the C++ streams only; unsynchronised they buffer a long listing
+    // instead of handing every piece to the C library.
+    std::ios::sync_with_stdio(false);
     const std::vector<std::string> words(argv + 1, argv + argc);
     // Random origins and RANDOMWORD differ from run to run, as in the window program.
     Randomize();

@@ -62,6 +62,7 @@ void CloseArea(Area& area) {
         return;
     base->WriteLastRead();
     base->Opened = false;
+    base->CloseFiles();
 }
 
 bool MakeBaseIfMissing(Area& area) {

@@ -19,6 +19,7 @@ std::unique_ptr<Area> NetmailOut;
 std::string NetmailFlag;
 std::string EchoLog;
 int32_t AutoRescan = 0;
+bool WatchBasesForMail = true;
 bool ConfirmExit = false;
 bool CheckNickName = false;
 

@@ -120,6 +120,9 @@ extern std::unique_ptr<Area> NetmailOut;
 extern std::string NetmailFlag;
 extern std::string EchoLog;
 extern int32_t AutoRescan;
+/// "Watch bases for new mail": the window notices changed base files and shows new mail
+/// without a rescan. Kept in the options of "runelit.cfg" (config/Options.h), default on.
+extern bool WatchBasesForMail;
 extern bool ConfirmExit;
 extern bool CheckNickName;
 // ReplaceLookalikes ("Replace look-alike letters", model/TextUtils.h) is kept in the

@@ -93,6 +93,13 @@ const KnownOption kKnownOptions[] = {
          ReplyInOriginal = !ParseYesNo(text, value) || value;
      },
      [] { ReplyInOriginal = true; }, [] { return ReplyInOriginal; }, false, kYesNoWords},
+    {"WatchBases", [] { return std::string(WatchBasesForMail ? "yes" : "no"); },
+     [](const std::string& text) { WatchBasesForMail = TakeYesNo("WatchBases", text); },
+     [](const std::string& text) {
+         bool value = true;
+         WatchBasesForMail = !ParseYesNo(text, value) || value;
+     },
+     [] { WatchBasesForMail = true; }, [] { return WatchBasesForMail; }, false, kYesNoWords},
 };
 
 /// Every option that is no known option, keyed as in the file, in the order first seen.

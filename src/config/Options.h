@@ -31,6 +31,8 @@
 //                                   kept as read and written back, and CP866 is used.
 //   ReplyInOriginalCharset=yes|no   a reply keeps the charset of the message it answers,
 //                                   default yes; written when it is no
+//   WatchBases=yes|no               WatchBasesForMail ("Watch bases for new mail"), default
+//                                   yes; written when it is no
 // A yes/no value this version cannot read leaves its option at the default.
 #pragma once
 

@@ -1,5 +1,7 @@
 #include "model/Message.h"
 
+#include <algorithm>
+
 #include "model/Area.h"
 #include "model/Errors.h"
 #include "model/MessageBase.h"
@@ -50,15 +52,17 @@ Message::Message(MessageBase* base) : Base(base) {
 
 std::string Message::GetKludge(const std::string& name) const {
     for (const std::string& line : Kludges) {
-        const std::string l = ShortStr(line);
-        // The name is compared from the second byte on, just after the 0x01.
-        if (StartsWithNoCase(l, 1, name))
-            return Trim(l.substr(1 + name.size()));
+        // Only the first 255 bytes of a line count; the name is compared from the second
+        // byte on, just after the 0x01. No copy of the lines that do not match.
+        const size_t kept = std::min<size_t>(line.size(), 255);
+        if (kept >= 1 + name.size() && StartsWithNoCase(line, 1, name))
+            return Trim(line.substr(1 + name.size(), kept - 1 - name.size()));
     }
     return std::string();
 }
 
 void Message::DecodeAddresses() {
+    SenderFromKludges_ = false;
     try {
         FtnAddr tmp;
         const std::string replyTo = GetKludge("REPLYTO:");
@@ -75,10 +79,14 @@ void Message::DecodeAddresses() {
                 FromAddr.point = static_cast<uint16_t>(StrToInt(fmpt));
         } else {
             const std::string msgid = GetKludge("MSGID:");
-            if (msgid.empty())
-                throw EDecodeError("Cannot decode FROM address");
-            StrToAddr(FirstWord(msgid), tmp);
-            FromAddr = tmp;
+            // Nothing names the sender (decided without raising: a listing decodes every
+            // message of an area).
+            if (msgid.empty()) {
+                FromAddr.zone = UnknownZone;
+            } else {
+                StrToAddr(FirstWord(msgid), tmp);
+                FromAddr = tmp;
+            }
         }
     } catch (const EDecodeError&) {
         FromAddr.zone = UnknownZone;
@@ -89,6 +97,7 @@ void Message::DecodeAddresses() {
     try {
         FtnAddr tmp;
         const std::string reply = GetKludge("REPLY:");
+        bool named = true;
         if (!reply.empty()) {
             StrToAddr(FirstWord(reply), tmp);
             ToAddr = tmp;
@@ -101,10 +110,11 @@ void Message::DecodeAddresses() {
                 // Written here: net and node are the stored header's, only the zone is missing.
                 ToAddr.zone = FromAddr.zone;
             } else {
-                throw EDecodeError("Cannot decode TO address");
+                ToAddr.zone = UnknownZone; // nothing names the recipient
+                named = false;
             }
             const std::string topt = GetKludge("TOPT");
-            if (!topt.empty())
+            if (!topt.empty() && named)
                 ToAddr.point = static_cast<uint16_t>(StrToInt(FirstWord(topt)));
         }
     } catch (const EDecodeError&) {
@@ -113,6 +123,7 @@ void Message::DecodeAddresses() {
         ToAddr.zone = UnknownZone;
     }
 
+    SenderFromKludges_ = FromAddr.zone != UnknownZone;
     if (FromAddr.zone != UnknownZone)
         return;
     for (const std::string& line : Body) {
@@ -175,8 +186,10 @@ void Message::LoadFrom(int level, size_t headerSize) {
             ReadHeader(*stream);
         else
             stream->Seek(static_cast<int64_t>(headerSize), SeekOrigin::Current);
-        if (level == 2)
+        if (level == 2) {
             ReadText(*stream);
+            TakeControlValues();
+        }
         LoadLevel = static_cast<uint8_t>(level);
     } catch (const std::exception&) {
         // An unreadable message stays unloaded; the next Load starts again from the header.
@@ -290,6 +303,42 @@ std::string Message::StoredField(HeaderField field) const {
     const std::string* values[3] = {&FromName, &ToName, &Subject};
     const auto k = static_cast<uint8_t>(field);
     return Encode(*values[k], static_cast<uint8_t>(kHeaderPart + k), 0, WriteCharset());
+}
+
+void Message::LoadControl(bool) {
+    Load(2);
+}
+
+void Message::LoadForListing() {
+    LoadLock lock(*this);
+    LoadControl(true);
+    if (!ControlRead) {
+        Load(2);
+        return;
+    }
+    // Only a sender that the control lines do not name needs the origin line at the end of
+    // the text.
+    DecodeAddresses();
+    if (!SenderFromKludges_ && LoadLevel < 2)
+        Load(2);
+}
+
+void Message::ReleaseText() {
+    LoadLock lock(*this);
+    Kludges.clear();
+    Body.clear();
+    Tail.clear();
+    Kludges.shrink_to_fit();
+    Body.shrink_to_fit();
+    Tail.shrink_to_fit();
+    if (LoadLevel > 1)
+        LoadLevel = 1;
+}
+
+void Message::TakeControlValues() {
+    MsgIdValue = GetKludge("MSGID:");
+    ReplyValue = GetKludge("REPLY:");
+    ControlRead = true;
 }
 
 void Message::BeginText() {

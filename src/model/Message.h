@@ -74,6 +74,12 @@ public:
     std::string UnknownCharset;
     /// The reader's choice of charset for this message, over every kludge; empty when none.
     std::string UserCharset;
+    /// The values of the MSGID and REPLY kludges as GetKludge gives them, read with the
+    /// control information (LoadControl, or a text load), so that threads are built from the
+    /// headers alone. Empty when the message has none; ControlRead: they were read.
+    std::string MsgIdValue;
+    std::string ReplyValue;
+    bool ControlRead = false;
 
     /// The property setters: plain stores, texts cut to 255 bytes on whole characters.
     void SetSubject(const std::string& s) { Subject = ShortText(s); }
@@ -109,6 +115,19 @@ public:
     virtual void Unlock() { Guard.unlock(); }
     /// Stores the message through its base's AddMessage; raises EWriteError without a base.
     virtual void Save();
+    /// Reads the header and the control information, never more of the text than a format
+    /// needs to find the control lines: MsgIdValue, ReplyValue and ControlRead are set, and
+    /// with `keepKludges` Kludges holds the control lines as a text load would give them
+    /// (Body and Tail stay as they were). Read errors leave ControlRead false; a failure to
+    /// open the stream passes on. This body loads the whole message (level 2).
+    virtual void LoadControl(bool keepKludges);
+    /// The header, and the addresses exactly as a text load decodes them, reading the text
+    /// only when the control lines do not name the sender (the origin line then does).
+    /// Errors as Load. A format whose header holds the addresses reads the header only.
+    virtual void LoadForListing();
+    /// Forgets the text read (Kludges, Body and Tail) and goes back to header level, so that
+    /// a listing or a search over a large area keeps one text at a time.
+    void ReleaseText();
 
     /// Format operations, called by Load and by the bases only.
     virtual void ReadHeader(Stream& stream) = 0;
@@ -132,6 +151,8 @@ protected:
     /// field that an encode would not give back (bytes invalid in the charset) are kept for
     /// StoredField.
     void DecodeHeaderFields(std::string_view from, std::string_view to, std::string_view subject);
+    /// MsgIdValue and ReplyValue from Kludges; ControlRead set.
+    void TakeControlValues();
 
     /// Splitting a stored text: clears the three lists; then AddTextLine for every line
     /// read (stored bytes, without terminator); then EndText, then the caller runs
@@ -170,4 +191,6 @@ private:
     /// Whether ASCII bytes read as they stand in the charset ChooseReadCharset chose.
     bool AsciiReads_ = true;
     std::vector<StoredPiece> Stored_;
+    /// Set by DecodeAddresses: the control lines named the sender (no origin line needed).
+    bool SenderFromKludges_ = false;
 };

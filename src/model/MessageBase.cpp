@@ -78,6 +78,27 @@ int MessageBase::IndexOf(const Message* msg) {
     return -1;
 }
 
+bool MessageBase::IsUnread(int) {
+    return false;
+}
+
+int MessageBase::UnreadCount() {
+    int n = 0;
+    const int count = Count();
+    for (int i = 0; i < count; ++i)
+        n += IsUnread(i) ? 1 : 0;
+    return n;
+}
+
+void MessageBase::MarkAllRead() {
+    if (Count() > 0)
+        SetLastRead(GetMessage(Count() - 1));
+}
+
+int MessageBase::StoredReplyParent(int) {
+    return -1;
+}
+
 void MessageBase::ResetScanned() {
     Scanned = false;
     LoadedLevel = 0;

@@ -64,6 +64,10 @@ public:
     /// the base out.
     std::string DefaultCharset;
     bool Scanned = false;
+    /// Set by a caller that goes through the whole area once and lets it go (the tool's
+    /// listing and search, a background search): no scan thread is started, and where the
+    /// format keeps the control lines apart from the text, Rescan reads them with the headers.
+    bool ForListing = false;
     uint8_t LoadedLevel = 0;
     std::unique_ptr<::ScanThread> ScanThread;
     bool Opened = false;
@@ -102,6 +106,21 @@ public:
 
     /// The list position of `msg`, -1 when it is not listed.
     virtual int IndexOf(const Message* msg);
+
+    /// Whether the message at `index` lies beyond the last-read mark: stored after the mark's
+    /// message (Squish: a higher UMSGID; *.MSG: a higher number). The mark message itself is
+    /// read. Reads no file; false out of range and in a base without marks.
+    virtual bool IsUnread(int index);
+    /// The number of listed messages for which IsUnread holds.
+    virtual int UnreadCount();
+    /// Moves the mark to the last stored message, so that nothing is unread.
+    virtual void MarkAllRead();
+    /// The list position of the message that the stored reply link of the message at `index`
+    /// names (a tosser's linker fills it), -1 when there is none or it names no listed message.
+    virtual int StoredReplyParent(int index);
+    /// Releases the files a base keeps open between loads (called when its area is closed);
+    /// the next load opens them again.
+    virtual void CloseFiles() {}
     /// Clears Scanned and LoadedLevel.
     void ResetScanned();
 

@@ -392,6 +392,42 @@ std::vector<NodeNameMatch> FindNodesBySysopPart(const std::string& directory,
     return exact;
 }
 
+std::vector<NodeNameMatch> ListNodeLines(const std::string& directory, const NodeIndex& index) {
+    const std::vector<std::string> names = ReadNodeFileNames(directory);
+    std::vector<std::vector<size_t>> byFile(names.size());
+    for (size_t pos = 0; pos < index.size(); ++pos)
+        if (index[pos].fileNumber < names.size())
+            byFile[index[pos].fileNumber].push_back(pos);
+    std::vector<NodeNameMatch> out;
+    out.reserve(index.size());
+    for (size_t file = 0; file < names.size(); ++file) {
+        std::vector<size_t>& positions = byFile[file];
+        if (positions.empty())
+            continue;
+        std::stable_sort(positions.begin(), positions.end(), [&](size_t a, size_t b) {
+            return index[a].lineOffset < index[b].lineOffset;
+        });
+        const std::string path = directory + names[file];
+        try {
+            RequireRegularFile(path);
+            BufferedStream in(path, kIndexReadBuffer, fmOpenRead);
+            const int64_t size = in.Size();
+            for (size_t pos : positions) {
+                try {
+                    out.push_back({pos, ReadLineAt(in, path, size, index[pos].lineOffset)});
+                } catch (const EReadError&) {
+                    // A line the file no longer holds is left out.
+                }
+            }
+        } catch (const EFileError&) {
+            // A nodelist that went away since the compile lists nothing.
+        }
+    }
+    std::sort(out.begin(), out.end(),
+              [](const NodeNameMatch& a, const NodeNameMatch& b) { return a.Position < b.Position; });
+    return out;
+}
+
 NodeRegionMatch FindNodeAndRegion(const FtnAddr& addr, uint16_t region) {
     NodeRegionMatch match;
     const size_t node = LoadedNodeIndex.FindByAddr(addr.zone, addr.net, addr.node, addr.point);

@@ -164,6 +164,10 @@ std::vector<NodeNameMatch> FindNodesBySysopPart(const std::string& directory,
                                                 const NodeIndex& index,
                                                 const std::string& namePart);
 
+/// The nodelist line of every entry of `index` that can still be read, in index order; each
+/// nodelist file is opened once. A file or a line that cannot be read is left out.
+std::vector<NodeNameMatch> ListNodeLines(const std::string& directory, const NodeIndex& index);
+
 /// What the address book takes from one scan of the index for a contact's address.
 struct NodeRegionMatch {
     /// The first entry with the address's zone, net, node and point; null when none.

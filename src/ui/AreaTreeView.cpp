@@ -271,10 +271,10 @@ Qt::ItemFlags AreaTreeModel::flags(const QModelIndex& index) const {
 // ---------------------------------------------------------------------------------------
 // Images and drawing
 
-int AreaImageIndex(Area* echo) {
+int AreaUnreadCount(Area* echo) {
     MessageBase* base = echo ? GetBase(*echo) : nullptr;
     if (!base)
-        return kImgAreaRead;
+        return 0;
     try {
         // The open area is never rescanned: its messages back the subject list, and its
         // last-read mark in memory is newer than the one on disk.
@@ -282,13 +282,17 @@ int AreaImageIndex(Area* echo) {
             base->Rescan();
             base->ReadLastRead();
         }
-        const int n = base->Count();
-        if (n > 0 && base->GetMessage(n - 1) != base->GetLastRead())
-            return kImgAreaUnread;
+        // Counted from the mark as it stands: asking the base for its last-read message
+        // would move the mark to the first message of an area never read.
+        return base->UnreadCount();
     } catch (const std::exception&) {
         // A base that cannot be read just shows as having nothing new; opening it reports.
     }
-    return kImgAreaRead;
+    return 0;
+}
+
+int AreaImageIndex(Area* echo) {
+    return AreaUnreadCount(echo) > 0 ? kImgAreaUnread : kImgAreaRead;
 }
 
 AreaTreeDelegate::AreaTreeDelegate(AreaTreeView* tree) : QStyledItemDelegate(tree), Tree_(tree) {}
@@ -300,6 +304,13 @@ void AreaTreeDelegate::initStyleOption(QStyleOptionViewItem* option,
     option->features |= QStyleOptionViewItem::HasDecoration;
     option->decorationSize = QSize(16, 16);
     Tree_->StyleNode(*option, index);
+    // An area's unread count stands beside its name.
+    const AreaNode* node = Tree_->Model()->Node(index);
+    if (node && !node->IsFolder) {
+        const int unread = AreaUnreadCount(node->Echo);
+        if (unread > 0)
+            option->text += QStringLiteral(" (%1)").arg(unread);
+    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -386,6 +397,9 @@ void AreaTreeView::StyleNode(QStyleOptionViewItem& option, const QModelIndex& in
     if (node->IsFolder && !drawnSelected)
         color = ReadableOn(QColor(0x00, 0x00, 0xFF), option.palette.color(QPalette::Base));
     if (drawnSelected || node->IsFolder)
+        bold = true;
+    // An area with unread mail stands out.
+    if (!node->IsFolder && AreaUnreadCount(node->Echo) > 0)
         bold = true;
     if (isSelected && !drawnSelected) {
         color = ReadableOn(QColor(0xFF, 0x00, 0x00), option.palette.color(QPalette::Base));

@@ -84,8 +84,7 @@ class AreaTreeDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     explicit AreaTreeDelegate(AreaTreeView* tree);
-
-protected:
+    /// The node's image, label (an area's with its unread count) and look.
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 
 private:
@@ -166,3 +165,6 @@ private:
 
 /// The image index of an area entry (the area part of NodeImageIndex).
 int AreaImageIndex(Area* echo);
+/// The number of unread messages of the area (scanning it first as AreaImageIndex does); 0
+/// for an area that cannot be read.
+int AreaUnreadCount(Area* echo);

@@ -47,6 +47,7 @@
 #include "ui/FindDialog.h"
 #include "ui/AttributesDialog.h"
 #include "ui/QtText.h"
+#include "ui/RecipientCompleter.h"
 #include "ui/WindowPlacement.h"
 
 namespace {
@@ -212,6 +213,7 @@ void Composer::BuildHeader(QWidget* panel) {
     senderAddressCombo = combo("senderAddressCombo");
     recipientNameEdit = new QLineEdit(panel);
     recipientNameEdit->setObjectName(Q("recipientNameEdit"));
+    AttachRecipientCompleter(recipientNameEdit);
     addressBookAction =
         recipientNameEdit->addAction(GlyphIcon(Glyph::NewMsg), QLineEdit::TrailingPosition);
     addressBookAction->setObjectName(Q("addressBookAction"));

@@ -412,7 +412,9 @@ QWidget* GeneralSetupDialog::BuildOtherOptionsPage() {
     autoRescanSpin = new QSpinBox(page);
     autoRescanSpin->setObjectName(Q("autoRescanSpin"));
     autoRescanSpin->setRange(0, 60);
-    autoRescanSpin->setEnabled(false);
+    watchBasesCheck = new QCheckBox(Q("Watch bases for new mail"), page);
+    watchBasesCheck->setObjectName(Q("watchBasesCheck"));
+    watchBasesCheck->setToolTip(Q("New mail the tosser adds is shown at once, without a rescan"));
 
     auto* charsets = MakeGroup(" Charsets: ", page);
     charsets->setObjectName(Q("charsetsGroup"));
@@ -445,6 +447,7 @@ QWidget* GeneralSetupDialog::BuildOtherOptionsPage() {
     grid->addWidget(autoRescanSpin, 5, 1);
     grid->addWidget(MakeLabel("minute(s), none if set to zero", page), 5, 2);
     grid->addWidget(charsets, 6, 0, 1, 3);
+    grid->addWidget(watchBasesCheck, 7, 0, 1, 3);
     grid->setRowStretch(7, 1);
     return page;
 }
@@ -552,6 +555,7 @@ void GeneralSetupDialog::LoadControls() {
     programCharsetCombo->setCurrentIndex(
         std::max(0, programCharsetCombo->findData(Utf8ToQString(ProgramCharset()))));
     replyInOriginalCharsetCheck->setChecked(ReplyInOriginalCharset());
+    watchBasesCheck->setChecked(WatchBasesForMail);
 
     nodelistDirEdit->setText(Utf8ToQString(NodelistDir));
     SetEditorLines(nodelistMaskEdit, NodelistMasks);
@@ -582,6 +586,7 @@ void GeneralSetupDialog::ApplyOptions() {
     AutoRescan = autoRescanSpin->value();
     SetProgramCharset(QStringToUtf8(programCharsetCombo->currentData().toString()));
     SetReplyInOriginalCharset(replyInOriginalCharsetCheck->isChecked());
+    WatchBasesForMail = watchBasesCheck->isChecked();
 
     const std::string outPath = QStringToUtf8(netmailOutEdit->text());
     if (outPath.empty()) {

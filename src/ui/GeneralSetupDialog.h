@@ -179,6 +179,7 @@ private:
     QLineEdit* netmailFlagEdit = nullptr;
     QLineEdit* echoLogEdit = nullptr;
     QSpinBox* autoRescanSpin = nullptr;
+    QCheckBox* watchBasesCheck = nullptr;
 
     std::string FLastCompiledFile;
     int FCurrentPage = -1;

@@ -75,6 +75,7 @@ MainWindow::MainWindow(const QStringList& arguments, QWidget* parent) : QMainWin
     BuildStatusBar();
     ConnectSignals();
     SetUpDesktop();
+    BuildReadingCommands();
     StartUp(arguments);
     UpdateCommandStates();
 }
@@ -521,6 +522,7 @@ void MainWindow::RestorePlacement() {
     ini.beginGroup(Q(kPlacementSection));
     const QByteArray geometry = ini.value(Q("Geometry")).toByteArray();
     const QByteArray state = ini.value(Q("State")).toByteArray();
+    subjectList->RestoreColumns(ini);
     ini.endGroup();
     TreeShare_ = ini.value(Q(kPlacementSection) + Q("/TreeShare")).toDouble();
     ListShare_ = ini.value(Q(kPlacementSection) + Q("/ListShare")).toDouble();
@@ -559,6 +561,7 @@ void MainWindow::SavePlacement() {
         ini.setValue(Q("TreeShare"), treeShare);
     if (listShare > 0 && !upperPane->isHidden())
         ini.setValue(Q("ListShare"), listShare);
+    subjectList->SaveColumns(ini);
     ini.endGroup();
 }
 

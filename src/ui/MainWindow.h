@@ -32,6 +32,8 @@ class MessageHeaderView;
 class Message;
 enum class ReplyKind;
 class SubjectList;
+class BaseWatcher;
+class SearchWindow;
 struct Draft;
 struct PreparedMessage;
 
@@ -165,6 +167,43 @@ public:
     /// The area whose base is open, or null.
     Area* OpenedArea() const { return OpenedArea_; }
 
+    // Reading (MainWindowReading.cpp).
+    /// "Next unread": the next unread row after the selected one; at the end of the area the
+    /// first unread message of the next area with unread mail in tree order. Says so in the
+    /// status bar when nothing is unread.
+    void NextUnreadClick();
+    /// "Mark area read": nothing of the open area is unread any more.
+    void MarkAreaReadClick();
+    /// "Mark all read": nothing of any area of the tree is unread any more.
+    void MarkAllReadClick();
+    /// "Threads" and "Threads by subject": the subject list in threads or not.
+    void ThreadsClick();
+    /// "Search...": the search window (one for the window, not modal).
+    void SearchClick();
+    /// Shows message `index` (base position) of `area`, opening the area first.
+    void ShowMessageOf(Area* area, int index);
+    /// New mail in `areas`: closed areas are rescanned, the open one is refreshed keeping the
+    /// selected message; the tree shows the new counts.
+    void BasesChanged(const std::vector<Area*>& reported);
+    /// The watching of the bases follows the tree and the settings.
+    void UpdateBaseWatching();
+    /// The next area after the open one (wrapping) that has unread mail, else the next area
+    /// in tree order; null when the tree holds no other area.
+    AreaNode* NextAreaNode() const;
+    /// Opens the area of `node` and shows its first unread message (in base order), or what
+    /// opening shows when none is unread.
+    void OpenAreaAtFirstUnread(AreaNode* node);
+
+    QAction* nextUnreadAction = nullptr;
+    QAction* markAreaReadAction = nullptr;
+    QAction* markAllReadAction = nullptr;
+    QAction* threadsAction = nullptr;
+    QAction* threadsBySubjectAction = nullptr;
+    QAction* searchAction = nullptr;
+    QMenu* readMenu = nullptr;
+    BaseWatcher* baseWatcher = nullptr;
+    SearchWindow* searchWindow = nullptr;
+
     // Panes and controls.
     QWidget* upperPane;
     QWidget* listPane;
@@ -275,6 +314,8 @@ private:
     void FocusNextPane(bool forward);
     void SetToggle(QAction* action, bool on);
     void AskGotoNextArea();
+    /// Makes the reading commands, the watcher and the search window's hooks.
+    void BuildReadingCommands();
     void RestoreFromTray();
     void SavePlacement();
     void RestorePlacement();

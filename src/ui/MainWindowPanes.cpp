@@ -59,6 +59,7 @@ void ErrorBox(QWidget* parent, const QString& text) {
 // The area tree
 
 void MainWindow::LoadUserTree() {
+    UpdateBaseWatching();
     // The open area belongs to the profile that read it: its last-read mark is written while
     // that profile is still the current one, and the panes are emptied with it.
     CloseOpenArea();
@@ -332,9 +333,22 @@ void MainWindow::HiddenInfoClick() {
 }
 
 void MainWindow::AskGotoNextArea() {
-    if (QMessageBox::question(this, Q("Confirm"), Q("Goto next area?"),
-                              QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
-        TreeZoomClick();
+    // The question names the area it opens; with no other area it is the plain one, and Yes
+    // enlarges the tree to pick one.
+    AreaNode* next = NextAreaNode();
+    if (!next) {
+        if (QMessageBox::question(this, Q("Confirm"), Q("Goto next area?"),
+                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+            TreeZoomClick();
+        return;
+    }
+    const QString question = Q("Go to %1, %2 unread?")
+                                 .arg(Utf8ToQString(next->Echo->Tag))
+                                 .arg(AreaUnreadCount(next->Echo));
+    if (QMessageBox::question(this, Q("Confirm"), question, QMessageBox::Yes | QMessageBox::No) !=
+        QMessageBox::Yes)
+        return;
+    OpenAreaAtFirstUnread(next);
 }
 
 void MainWindow::PreviousMessageClick() {

@@ -7,6 +7,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "config/Config.h"
+#include "model/Errors.h"
+#include "model/FtnAddr.h"
+#include "nodelist/NodeIndex.h"
+#include "ui/QtText.h"
 #include "ui/SmallWidgets.h"
 
 NodeInfoWindow* SharedNodeInfoWindow = nullptr;
@@ -67,7 +72,9 @@ NodeInfoWindow::NodeInfoWindow(QWidget* parent) : QDialog(parent) {
     locationLabel =
         MakeLabel(panel, QStringLiteral("locationLabel"), navy, true, false, false, 0, false);
     phoneLabel = MakeLabel(panel, QStringLiteral("phoneLabel"), navy, true, false, false, 0, false);
+    speedLabel = MakeLabel(panel, QStringLiteral("speedLabel"), navy, true, false, false, 0, false);
     flagsLabel = MakeLabel(panel, QStringLiteral("flagsLabel"), navy, true, false, false, 0, false);
+    flagsLabel->setWordWrap(true);
 
     box->addWidget(addressLabel);
     box->addWidget(bbsNameLabel);
@@ -75,6 +82,7 @@ NodeInfoWindow::NodeInfoWindow(QWidget* parent) : QDialog(parent) {
     box->addWidget(sysopNameLabel);
     box->addWidget(locationLabel);
     box->addWidget(phoneLabel);
+    box->addWidget(speedLabel);
     box->addWidget(flagsLabel);
     outer->addWidget(panel);
     outer->addWidget(MakeRule(this));
@@ -101,7 +109,37 @@ void NodeInfoWindow::FillLabels() {
     sysopNameLabel->setText(FSenderName);
     locationLabel->clear();
     phoneLabel->clear();
+    speedLabel->clear();
     flagsLabel->clear();
+    // The node index names the system: every field of its nodelist line is shown.
+    std::string line;
+    try {
+        FtnAddr addr;
+        StrToAddr(QStringToUtf8(FSenderAddr.trimmed()), addr);
+        if (addr.zone == UnknownZone)
+            return;
+        const NodeIndexEntry* entry = FindNodeByAddr(addr);
+        if (!entry)
+            return;
+        line = ReadNodeLine(NodelistDir, *entry);
+    } catch (const std::exception&) {
+        return; // not a listed system, or a nodelist changed since the compile
+    }
+    bbsNameLabel->setText(Utf8ToQString(NodeLineField(line, 2)));
+    locationLabel->setText(Utf8ToQString(NodeLineField(line, 3)));
+    const std::string sysop = NodeLineField(line, 4);
+    if (!sysop.empty())
+        sysopNameLabel->setText(Utf8ToQString(sysop));
+    phoneLabel->setText(Utf8ToQString(NodeLineField(line, 5)));
+    speedLabel->setText(Utf8ToQString(NodeLineField(line, 6)));
+    // The flags are the fields after the speed.
+    size_t commas = 0, at = 0;
+    while (commas < 7 && (at = line.find(',', at)) != std::string::npos) {
+        ++commas;
+        ++at;
+    }
+    if (commas == 7)
+        flagsLabel->setText(Utf8ToQString(line.substr(at)));
 }
 
 void NodeInfoWindow::showEvent(QShowEvent* event) {

@@ -5,8 +5,9 @@
 
 class ShadowLabel;
 
-/// Caption "Node & Point information". Shows the sender address and name it was given; the
-/// BBS name, location, phone and flags lines stay empty.
+/// Caption "Node & Point information". Shows the sender address and name it was given and,
+/// when the node index lists that address, every field of its nodelist line: system name,
+/// location, sysop, phone, speed and flags.
 class NodeInfoWindow : public QDialog {
     Q_OBJECT
 public:
@@ -31,6 +32,7 @@ private:
     ShadowLabel* sysopNameLabel = nullptr;
     ShadowLabel* locationLabel = nullptr;
     ShadowLabel* phoneLabel = nullptr;
+    ShadowLabel* speedLabel = nullptr;
     ShadowLabel* flagsLabel = nullptr;
 };
 

@@ -861,13 +861,13 @@ TEST(Cli, ConfigShowsAndSetsTheLookAlikeOption) {
                                  "CheckNickName\tno\nAutoRescan\t0\nTosserType\tsquish\n"
                                  "TosserConfig\t\nCharset\tCP866\n"
                                  "ReplyInOriginalCharset\tyes\n";
-    EXPECT_EQ(RunCli({"--home", h, "config"}).Out, defaults + "FixLookalikes\tno\n");
+    EXPECT_EQ(RunCli({"--home", h, "config"}).Out, defaults + "FixLookalikes\tno\nWatchBases\tyes\n");
     EXPECT_TRUE(fs::is_empty(home.Path())) << "reading the options writes nothing";
 
     CliResult set = RunCli({"--home", h, "config", "set", "fixlookalikes", "Yes"});
     ASSERT_EQ(set.Status, 0) << set.Err;
     EXPECT_EQ(RunCli({"--home", h, "config", "get", "FixLookalikes"}).Out, "yes\n");
-    EXPECT_EQ(RunCli({"--home", h, "config"}).Out, defaults + "FixLookalikes\tyes\n");
+    EXPECT_EQ(RunCli({"--home", h, "config"}).Out, defaults + "FixLookalikes\tyes\nWatchBases\tyes\n");
     EXPECT_NE(ReadFile(home / "runelit.cfg").find("\nFixLookalikes=yes\n"), std::string::npos);
 
     auto before = SnapshotTree(home.Path());

@@ -163,7 +163,7 @@ TEST_F(Options, SetOptionFromTextAcceptsTheYesNoWords) {
     SetOptionFromText("fixlookalikes", "yes");
     EXPECT_TRUE(ReplaceLookalikes);
     EXPECT_EQ(KnownOptionNames(),
-              (StringList{"FixLookalikes", "Charset", "ReplyInOriginalCharset"}));
+              (StringList{"FixLookalikes", "Charset", "ReplyInOriginalCharset", "WatchBases"}));
 }
 
 TEST_F(Options, SetOptionFromTextRejectsOtherTextsAndUnknownNames) {

@@ -170,7 +170,8 @@ TEST_F(GeneralSetupTest, ShowingFillsControlsAndOpensOnOtherOptionsFirst) {
     EXPECT_EQ(Lines("areaList"), (QStringList{QStringLiteral("A.AREA"), QStringLiteral("B.AREA")}));
     EXPECT_EQ(Lines("userAreaList"), Lines("areaList"));
     EXPECT_TRUE(Find<QLabel>(&Dialog, "areaPathLabel")->text().isEmpty());
-    EXPECT_FALSE(Find<QWidget>(&Dialog, "autoRescanSpin")->isEnabled());
+    EXPECT_TRUE(Find<QWidget>(&Dialog, "autoRescanSpin")->isEnabled());
+    EXPECT_TRUE(Find<QCheckBox>(&Dialog, "watchBasesCheck")->isChecked());
 
     Select("areaList", QStringLiteral("B.AREA"));
     EXPECT_EQ(Find<QLabel>(&Dialog, "areaPathLabel")->text(), QStringLiteral("/m/b/"));

@@ -177,7 +177,8 @@ TEST_F(MainArea, NextAndBackWalkTheListAndAskAtItsEnds) {
     QString asked;
     answers.Then([&](QWidget* w) { asked = AnswerBox(w, QMessageBox::No); });
     Window->NextMessageClick();
-    EXPECT_EQ(asked, QStringLiteral("Goto next area?"));
+    // The question names the next area with unread mail in tree order.
+    EXPECT_EQ(asked, QStringLiteral("Go to ONE, 1 unread?"));
     EXPECT_EQ(Window->subjectList->SelectedRow(), 4);
     EXPECT_EQ(Window->ZoomMode, 0);
 
@@ -186,8 +187,27 @@ TEST_F(MainArea, NextAndBackWalkTheListAndAskAtItsEnds) {
     Window->subjectList->SelectRow(0);
     answers.Then([&](QWidget* w) { asked = AnswerBox(w, QMessageBox::Yes); });
     Window->PreviousMessageClick();
+    EXPECT_EQ(asked, QStringLiteral("Go to ONE, 1 unread?"));
+    // Yes opens it, at its unread message.
+    EXPECT_EQ(Window->OpenedArea(), Top(1)->Echo);
+    EXPECT_EQ(Window->subjectList->SelectedRow(), 0);
+    EXPECT_EQ(Window->ZoomMode, 0);
+}
+
+TEST_F(MainArea, WithoutAnotherAreaTheQuestionEnlargesTheTree) {
+    // A tree of one area: nothing to name, so the plain question and the tree zoom.
+    CurrentUser->AreaTree.erase(CurrentUser->AreaTree.begin() + 1,
+                                CurrentUser->AreaTree.end());
+    Top(0)->Children.resize(1);
+    Window->LoadUserTree();
+    Window->areaTree->SelectNode(InMail(0));
+    ModalAnswerer answers;
+    QString asked;
+    answers.Then([&](QWidget* w) { asked = AnswerBox(w, QMessageBox::Yes); });
+    Window->subjectList->SelectRow(0);
+    Window->PreviousMessageClick();
     EXPECT_EQ(asked, QStringLiteral("Goto next area?"));
-    EXPECT_EQ(Window->ZoomMode, 1); // the tree is enlarged to pick another area
+    EXPECT_EQ(Window->ZoomMode, 1);
     EXPECT_TRUE(Window->treeZoomAction->isChecked());
 }
 
