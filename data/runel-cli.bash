@@ -16,10 +16,19 @@ _runel_cli() {
     local cur prev
     cur=${COMP_WORDS[COMP_CWORD]}
     prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local commands="areas list show post delete copy move write nodelist node import user users
+    local commands="areas list search show post delete copy move write nodelist node import user users
         tree config aka akas area template templates demo"
 
     case $prev in
+        --area)
+            COMPREPLY=($(compgen -W "$(_runel_cli_areas)" -- "$cur"))
+            return
+            ;;
+        --charset)
+            COMPREPLY=($(compgen -W "CP866 KOI8-R KOI8-U CP848 CP1251 UTF-8 CP437 CP850 CP852
+                CP1250 CP1252 LATIN-1 LATIN-2 LATIN-5 LATIN-9 CP10000 ASCII" -- "$cur"))
+            return
+            ;;
         --home | --dir | demo)
             COMPREPLY=($(compgen -d -- "$cur"))
             return
@@ -33,7 +42,7 @@ _runel_cli() {
             return
             ;;
         --base)
-            COMPREPLY=($(compgen -W "msg squish" -- "$cur"))
+            COMPREPLY=($(compgen -W "msg squish jam" -- "$cur"))
             return
             ;;
         --type)
@@ -68,8 +77,9 @@ _runel_cli() {
     local options="--help"
     case $command in
         areas | config) options+=" --json" ;;
-        list) options+=" --json" ;;
-        show) options+=" --hidden --json" ;;
+        list) options+=" --threads --json" ;;
+        search) options+=" --area --from --to --subject --text --regex --json" ;;
+        show) options+=" --hidden --charset --json" ;;
         post) options+=" --subject --to --to-addr --from --from-addr --reply --text" ;;
         write) options+=" --hidden --append" ;;
         nodelist | node) options+=" --dir --name" ;;
@@ -109,7 +119,7 @@ _runel_cli() {
             ((arg == 1)) && words="add show set remove"
             ((arg == 2)) && [[ $sub != add ]] && words=$(_runel_cli_areas)
             ((arg == 3)) && [[ $sub == set ]] &&
-                words="Name Area Path BaseType AreaType Aka Origin DefaultAttr AreaFlags
+                words="Name Area Path BaseType AreaType Aka Origin Charset DefaultAttr AreaFlags
                     UseTemplate AddOrigin RandomOrigin"
             ;;
         template) ((arg == 1)) && words="add show remove" ;;
@@ -120,8 +130,8 @@ _runel_cli() {
         config)
             ((arg == 1)) && words="get set"
             ((arg == 2)) && words="EchoLog NetmailFlag NetmailOut NodelistDir NodelistMasks
-                Origins ConfirmExit CheckNickName AutoRescan TosserType TosserConfig
-                FixLookalikes"
+                Origins ConfirmExit CheckNickName AutoRescan WatchBases TosserType TosserConfig
+                FixLookalikes Charset ReplyInOriginalCharset"
             ;;
     esac
     # Area tags hold no blanks (FTN tags never do), so every list splits on blanks.
