@@ -205,8 +205,8 @@ TEST_P(SendToBaseTest, ReplyIsWrittenInTheCharsetOfTheMessageItAnswersWhenTheOpt
         EXPECT_EQ(UnencodableCharacters(fields, reply.Message->WriteCharset()),
                   inOriginal ? 0u : 4u);
         StoreFields(*reply.Message, fields, true);
-        reply.Message->Save();
-        reply.Message.release();
+        // The base adopts the object it lists; one it does not list stays the caller's.
+        SaveNewMessage(std::move(reply.Message));
 
         auto fresh = GetParam() == kBaseFido ? std::unique_ptr<MessageBase>(new FidoBase(&area))
                                              : std::unique_ptr<MessageBase>(new SquishBase(&area));
