@@ -4,7 +4,8 @@
 #  - the manual page of runel-cli names every command and option the tool itself lists;
 #  - the bash completion offers the commands, the options and the area tags of a home;
 #  - cmake --install into a temporary prefix puts every file in place;
-#  - cpack -G DEB builds a package that holds those files and depends on Qt;
+#  - cpack -G DEB builds a package that holds those files and depends on Qt; unpacked, its
+#    programs run; run as root, dpkg installs it into a scratch root and removes it again;
 #  - the README shows the committed screenshots, and their renderer draws both windows.
 # Exits non-zero on the first failure.
 set -euo pipefail
@@ -106,3 +107,31 @@ for p in libqt6widgets6 libqt6printsupport6 qt6-qpa-plugins libc6 libstdc++6; do
     grep -q "\b$p\b" <<<"$depends" || fail "the package does not depend on $p (Depends: $depends)"
 done
 echo "check-desktop: $(basename "$deb") holds every file; Depends: $depends"
+
+echo "check-desktop: the package unpacked"
+unpacked=$work/unpacked
+dpkg-deb --extract "$deb" "$unpacked" || fail "dpkg-deb could not unpack $deb"
+"$unpacked/usr/bin/runel-cli" --help >/dev/null || fail "the packaged runel-cli does not run"
+desktop-file-validate "$unpacked/usr/share/applications/runel.desktop" ||
+    fail "the packaged desktop entry"
+if [ "$(id -u)" = 0 ]; then
+    # A root of its own with an empty package database: nothing else is installed there, so
+    # the dependencies (checked by name above) are not asked for.
+    echo "check-desktop: dpkg --root into a scratch root"
+    root=$work/root
+    mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+    : >"$root/var/lib/dpkg/status"
+    : >"$root/var/lib/dpkg/available"
+    dpkg_root() { dpkg --root="$root" --log=/dev/null --force-script-chrootless "$@"; }
+    dpkg_root --force-depends -i "$deb" >"$work/dpkg.out" 2>&1 ||
+        fail "dpkg could not install the package: $(cat "$work/dpkg.out")"
+    [ "$(dpkg_root -s runel | sed -n 's/^Status: //p')" = "install ok installed" ] ||
+        fail "dpkg does not report the package as installed"
+    for f in "${expected[@]}"; do
+        [ -s "$root/usr/$f" ] || fail "dpkg did not install /usr/$f"
+    done
+    dpkg_root -r runel >"$work/dpkg.out" 2>&1 || fail "dpkg could not remove the package"
+    [ ! -e "$root/usr/bin/runel" ] && [ ! -e "$root/usr/bin/runel-cli" ] ||
+        fail "removing the package left its programs behind"
+fi
+echo "check-desktop: every check passed"
