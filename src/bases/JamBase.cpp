@@ -250,8 +250,7 @@ bool JamMessage::TakeHeaderSubfields(const uint8_t* p, size_t n) {
     std::string_view fromBytes, toBytes, subjectBytes;
     StringList charsetLines;
     bool replySeen = false;
-    MsgIdValue.clear();
-    ReplyValue.clear();
+    std::string msgIdValue, replyValue;
     const uint8_t* msgId = nullptr;
     size_t msgIdLen = 0;
     const bool whole =
@@ -290,18 +289,19 @@ bool JamMessage::TakeHeaderSubfields(const uint8_t* p, size_t n) {
                 if (msgId == nullptr) {
                     msgId = d;
                     msgIdLen = len;
-                    MsgIdValue = Trim(jam_detail::SubfieldValue(d, len));
+                    msgIdValue = Trim(jam_detail::SubfieldValue(d, len));
                 }
                 break;
             case kJamReplyId:
                 if (!replySeen)
-                    ReplyValue = Trim(jam_detail::SubfieldValue(d, len));
+                    replyValue = Trim(jam_detail::SubfieldValue(d, len));
                 replySeen = true;
                 break;
             default:
                 break;
             }
         });
+    SetControlValues(msgIdValue, replyValue);
     const FtnAddr unknown;
     if (!orig) {
         // Echomail has no address subfield: until the text is read, the MSGID tells where

@@ -275,7 +275,7 @@ void SquishMessage::SetHeaderDates() {
 }
 
 void SquishMessage::LoadControl(bool keepKludges) {
-    std::lock_guard<std::recursive_mutex> lock(Guard);
+    std::lock_guard<MessageMutex> lock(Guard);
     if (LoadLevel >= 2) {
         TakeControlValues();
         return;
@@ -562,7 +562,9 @@ void SquishBase::Rescan() {
                         msg->TakeControlValues();
                         msg->KludgesKept_ = true;
                     } else {
-                        ScanControlValues(c, control, msg->MsgIdValue, msg->ReplyValue);
+                        std::string msgId, reply;
+                        ScanControlValues(c, control, msgId, reply);
+                        msg->SetControlValues(msgId, reply);
                         msg->ControlRead = true;
                     }
                 }

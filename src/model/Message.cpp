@@ -1,6 +1,9 @@
 #include "model/Message.h"
 
 #include <algorithm>
+#include <cstring>
+#include <ostream>
+#include <set>
 
 #include "model/Area.h"
 #include "model/Errors.h"
@@ -43,9 +46,81 @@ bool IsBlankLine(const std::string& s) {
     return true;
 }
 
+/// The one shared copy of the charset name `name`; never freed, so that a pointer to it stays
+/// valid for every message.
+const std::string* SharedCharsetName(const std::string& name) {
+    // The messages of an area nearly all name the same charset.
+    thread_local const std::string* last = nullptr;
+    if (last != nullptr && *last == name)
+        return last;
+    static std::mutex mutex;
+    static auto* names = new std::set<std::string>;
+    std::lock_guard<std::mutex> lock(mutex);
+    last = &*names->insert(name).first;
+    return last;
+}
+
 } // namespace
 
-Message::Message(MessageBase* base) : Base(base) {
+namespace {
+
+/// A number of the calling thread, never 0 and never that of another living thread.
+uint32_t ThisThreadNumber() {
+    static std::atomic<uint32_t> next{1};
+    thread_local const uint32_t number = next.fetch_add(1, std::memory_order_relaxed);
+    return number;
+}
+
+} // namespace
+
+void MessageMutex::lock() {
+    const uint32_t me = ThisThreadNumber();
+    // Only this thread can have stored its own number.
+    if (Owner_.load(std::memory_order_relaxed) == me) {
+        ++Depth_;
+        return;
+    }
+    uint32_t seen = 0;
+    while (!Owner_.compare_exchange_weak(seen, me, std::memory_order_acquire,
+                                         std::memory_order_relaxed)) {
+        if (seen != 0)
+            Owner_.wait(seen, std::memory_order_relaxed);
+        seen = 0;
+    }
+    Depth_ = 1;
+}
+
+bool MessageMutex::try_lock() {
+    const uint32_t me = ThisThreadNumber();
+    if (Owner_.load(std::memory_order_relaxed) == me) {
+        ++Depth_;
+        return true;
+    }
+    uint32_t seen = 0;
+    if (!Owner_.compare_exchange_strong(seen, me, std::memory_order_acquire,
+                                        std::memory_order_relaxed))
+        return false;
+    Depth_ = 1;
+    return true;
+}
+
+void MessageMutex::unlock() {
+    if (--Depth_ != 0)
+        return;
+    Owner_.store(0, std::memory_order_release);
+    Owner_.notify_one();
+}
+
+const std::string& RareString::Empty() {
+    static const std::string empty;
+    return empty;
+}
+
+std::ostream& operator<<(std::ostream& out, const RareString& s) {
+    return out << s.str();
+}
+
+Message::Message(MessageBase* base) : Base(base), ReadCharset_(SharedCharsetName(std::string())) {
     if (base != nullptr && base->Echo != nullptr)
         Attr = base->Echo->DefaultAttr;
 }
@@ -152,7 +227,8 @@ void Message::Assign(const Message& source) {
         return;
     Charset = source.Charset;
     ReadCharset_ = source.ReadCharset_;
-    Stored_ = source.Stored_;
+    Stored_ = source.Stored_ ? std::make_unique<std::vector<StoredPiece>>(*source.Stored_)
+                             : nullptr;
     FromName = source.FromName;
     ToName = source.ToName;
     FromAddr = source.FromAddr;
@@ -199,7 +275,7 @@ void Message::LoadFrom(int level, size_t headerSize) {
 }
 
 void Message::LoadInCharset(const std::string& charset) {
-    std::lock_guard<std::recursive_mutex> lock(Guard);
+    std::lock_guard<MessageMutex> lock(Guard);
     UserCharset = charset;
     LoadLevel = 0;
     Load(2);
@@ -262,7 +338,12 @@ constexpr uint8_t kHeaderPart = 3;
 } // namespace
 
 void Message::DropPieces(bool text) {
-    std::erase_if(Stored_, [text](const StoredPiece& p) { return (p.Part < kHeaderPart) == text; });
+    if (!Stored_)
+        return;
+    std::erase_if(*Stored_,
+                  [text](const StoredPiece& p) { return (p.Part < kHeaderPart) == text; });
+    if (Stored_->empty())
+        Stored_.reset();
 }
 
 void Message::DecodeLine(std::string& line, uint8_t part, uint32_t index) {
@@ -270,15 +351,18 @@ void Message::DecodeLine(std::string& line, uint8_t part, uint32_t index) {
     if (AsciiReads_ && IsAscii(line))
         return;
     std::string text = DecodeText(line, Charset);
-    if (!RoundTrips(line, Charset))
-        Stored_.push_back(StoredPiece{part, index, text, std::move(line)});
+    if (!RoundTrips(line, Charset)) {
+        if (!Stored_)
+            Stored_ = std::make_unique<std::vector<StoredPiece>>();
+        Stored_->push_back(StoredPiece{part, index, text, std::move(line)});
+    }
     line = std::move(text);
 }
 
 void Message::DecodeHeaderFields(std::string_view from, std::string_view to,
                                  std::string_view subject) {
     DropPieces(false);
-    ReadCharset_ = Charset;
+    ReadCharset_ = SharedCharsetName(Charset);
     const std::string_view fields[3] = {from, to, subject};
     std::string* targets[3] = {&FromName, &ToName, &Subject};
     for (uint8_t k = 0; k < 3; ++k) {
@@ -290,8 +374,8 @@ void Message::DecodeHeaderFields(std::string_view from, std::string_view to,
 
 std::string Message::Encode(const std::string& text, uint8_t part, uint32_t index,
                             const std::string& charset) const {
-    if (charset == ReadCharset_)
-        for (const StoredPiece& p : Stored_)
+    if (Stored_ && charset == *ReadCharset_)
+        for (const StoredPiece& p : *Stored_)
             if (p.Part == part && p.Index == index && p.Text == text)
                 return p.Bytes;
     if (IsAscii(text) && IsAsciiCompatible(charset))
@@ -336,9 +420,40 @@ void Message::ReleaseText() {
 }
 
 void Message::TakeControlValues() {
-    MsgIdValue = GetKludge("MSGID:");
-    ReplyValue = GetKludge("REPLY:");
+    SetControlValues(GetKludge("MSGID:"), GetKludge("REPLY:"));
     ControlRead = true;
+}
+
+void Message::SetControlValues(std::string_view msgId, std::string_view reply) {
+    if (msgId.empty() && reply.empty()) {
+        ControlValues_.reset();
+        return;
+    }
+    const auto a = static_cast<uint32_t>(msgId.size());
+    const auto b = static_cast<uint32_t>(reply.size());
+    auto block = std::make_unique_for_overwrite<char[]>(2 * sizeof(uint32_t) + a + b);
+    std::memcpy(block.get(), &a, sizeof a);
+    std::memcpy(block.get() + sizeof a, &b, sizeof b);
+    std::memcpy(block.get() + 2 * sizeof(uint32_t), msgId.data(), a);
+    std::memcpy(block.get() + 2 * sizeof(uint32_t) + a, reply.data(), b);
+    ControlValues_ = std::move(block);
+}
+
+std::string_view Message::MsgIdValue() const {
+    if (!ControlValues_)
+        return {};
+    uint32_t a;
+    std::memcpy(&a, ControlValues_.get(), sizeof a);
+    return std::string_view(ControlValues_.get() + 2 * sizeof(uint32_t), a);
+}
+
+std::string_view Message::ReplyValue() const {
+    if (!ControlValues_)
+        return {};
+    uint32_t a, b;
+    std::memcpy(&a, ControlValues_.get(), sizeof a);
+    std::memcpy(&b, ControlValues_.get() + sizeof a, sizeof b);
+    return std::string_view(ControlValues_.get() + 2 * sizeof(uint32_t) + a, b);
 }
 
 void Message::BeginText() {
@@ -368,11 +483,11 @@ bool Message::EndText() {
     CharsetHints hints = BaseCharsetHints();
     FindCharsetKludges(Kludges, hints);
     ChooseReadCharset(hints);
-    const bool changed = Charset != ReadCharset_;
+    const bool changed = Charset != *ReadCharset_;
     if (changed) {
         // The header's pieces were read in the other charset: the caller decodes it again.
         DropPieces(false);
-        ReadCharset_ = Charset;
+        ReadCharset_ = SharedCharsetName(Charset);
     }
     StringList* lists[3] = {&Kludges, &Body, &Tail};
     for (uint8_t part = 0; part < 3; ++part) {

@@ -1,7 +1,10 @@
 // One FTN message in memory, independent of the base that stores it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <iosfwd>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -38,6 +41,71 @@ enum : uint16_t {
 /// The text fields of a stored message header.
 enum class HeaderField : uint8_t { FromName, ToName, Subject };
 
+/// A string member that is empty in nearly every message: one pointer in the object, the
+/// text (when there is one) beside it. Reads as a `const std::string&`; copies copy the text.
+class RareString {
+public:
+    RareString() = default;
+    RareString(const RareString& other) { *this = other; }
+    RareString(RareString&&) noexcept = default;
+    RareString& operator=(const RareString& other) {
+        if (this != &other)
+            Assign(other.str());
+        return *this;
+    }
+    RareString& operator=(RareString&&) noexcept = default;
+    RareString& operator=(const std::string& s) {
+        Assign(s);
+        return *this;
+    }
+    RareString& operator=(std::string&& s) {
+        Assign(std::move(s));
+        return *this;
+    }
+    RareString& operator=(const char* s) {
+        Assign(std::string(s));
+        return *this;
+    }
+
+    const std::string& str() const { return Text_ ? *Text_ : Empty(); }
+    operator const std::string&() const { return str(); }
+    bool empty() const { return !Text_; }
+    size_t size() const { return str().size(); }
+    void clear() { Text_.reset(); }
+
+    friend bool operator==(const RareString& a, const RareString& b) { return a.str() == b.str(); }
+    friend bool operator==(const RareString& a, const std::string& b) { return a.str() == b; }
+    friend bool operator==(const RareString& a, const char* b) { return a.str() == b; }
+    friend std::string operator+(const std::string& a, const RareString& b) { return a + b.str(); }
+    friend std::string operator+(const char* a, const RareString& b) { return a + b.str(); }
+    friend std::ostream& operator<<(std::ostream& out, const RareString& s);
+
+private:
+    static const std::string& Empty();
+    void Assign(std::string s) {
+        if (s.empty())
+            Text_.reset();
+        else if (Text_)
+            *Text_ = std::move(s);
+        else
+            Text_ = std::make_unique<std::string>(std::move(s));
+    }
+    std::unique_ptr<std::string> Text_;
+};
+
+/// The lock of one message, recursive: 8 bytes where a std::recursive_mutex takes 40 (a base
+/// lists messages by the hundred thousand). A waiting thread sleeps on the owner word.
+class MessageMutex {
+public:
+    void lock();
+    bool try_lock();
+    void unlock();
+
+private:
+    std::atomic<uint32_t> Owner_{0}; ///< the number of the owning thread; 0 when free
+    uint32_t Depth_ = 0;             ///< how often the owner holds it; the owner's alone
+};
+
 class Message {
 public:
     /// An empty message of `base` (may be null): both addresses unknown, Attr the area's
@@ -53,33 +121,36 @@ public:
     FtnAddr FromAddr;
     FtnAddr ToAddr;
     uint16_t Attr = 0;
+    uint8_t LoadLevel = 0; ///< 0 nothing read, 1 header, 2 header and text
+    /// MsgIdValue and ReplyValue were read (see below).
+    bool ControlRead = false;
     DateTime DateWritten = 0;
     DateTime DateArrived = 0;
     StringList Tail;       ///< SEEN-BY and control lines after the text
     StringList Body;       ///< text lines, tearline and origin included
     StringList Kludges;    ///< control lines (starting with 0x01) before the text
-    uint8_t LoadLevel = 0; ///< 0 nothing read, 1 header, 2 header and text
-    std::recursive_mutex Guard;
+    MessageMutex Guard;
     MessageBase* Base = nullptr; ///< not owned
     /// For a reply being written: the MSGID value of the message it answers, exactly as it
     /// stands there ("2:5020/2 6a1b0002"); the send kludges copy it into REPLY. Empty for a new
     /// message, a forward and every stored message. Neither stored nor copied by Assign.
-    std::string ReplyMsgId;
+    RareString ReplyMsgId;
     /// The charset (canonical name) the stored bytes were read in; for a message being written,
     /// the charset it is to be stored in (empty: the area's). Header fields, kludges, text and
     /// tail are all UTF-8 in memory.
     std::string Charset;
     /// The CHRS or CODEPAGE name of the stored message when Runel did not know it (the text
     /// was then read in the area's charset); empty otherwise.
-    std::string UnknownCharset;
+    RareString UnknownCharset;
     /// The reader's choice of charset for this message, over every kludge; empty when none.
-    std::string UserCharset;
+    RareString UserCharset;
     /// The values of the MSGID and REPLY kludges as GetKludge gives them, read with the
     /// control information (LoadControl, or a text load), so that threads are built from the
     /// headers alone. Empty when the message has none; ControlRead: they were read.
-    std::string MsgIdValue;
-    std::string ReplyValue;
-    bool ControlRead = false;
+    std::string_view MsgIdValue() const;
+    std::string_view ReplyValue() const;
+    /// Keeps both values (in one piece of memory beside the object; none when both are empty).
+    void SetControlValues(std::string_view msgId, std::string_view reply);
 
     /// The property setters: plain stores, texts cut to 255 bytes on whole characters.
     void SetSubject(const std::string& s) { Subject = ShortText(s); }
@@ -184,13 +255,16 @@ private:
                        const std::string& charset) const;
     void DropPieces(bool text);
 
-    bool TextStarted_ = false;
     /// The charset the header fields (and, after EndText, the text) were decoded in: that of
-    /// Stored_.
-    std::string ReadCharset_;
+    /// Stored_. One shared copy of each name (a message of a large area holds a pointer).
+    const std::string* ReadCharset_;
+    /// The pieces kept; null while there are none (nearly every message).
+    std::unique_ptr<std::vector<StoredPiece>> Stored_;
+    bool TextStarted_ = false;
     /// Whether ASCII bytes read as they stand in the charset ChooseReadCharset chose.
     bool AsciiReads_ = true;
-    std::vector<StoredPiece> Stored_;
     /// Set by DecodeAddresses: the control lines named the sender (no origin line needed).
     bool SenderFromKludges_ = false;
+    /// MsgIdValue and ReplyValue: the two lengths (uint32_t each), then the bytes of both.
+    std::unique_ptr<char[]> ControlValues_;
 };

@@ -204,8 +204,8 @@ std::vector<ThreadItem> CollectThreadItems(MessageBase& base, const ThreadOption
         }
         m->Lock();
         if (m->ControlRead) {
-            item.MsgId = m->MsgIdValue;
-            item.Reply = m->ReplyValue;
+            item.MsgId = m->MsgIdValue();
+            item.Reply = m->ReplyValue();
         }
         if (options.BySubject)
             item.Subject = m->Subject;

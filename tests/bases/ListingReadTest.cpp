@@ -62,8 +62,8 @@ TEST(ListingRead, GivesWhatAFullReadGives) {
             EXPECT_EQ(a->Subject, b->Subject) << real.Name << " " << i;
             EXPECT_EQ(a->DateWritten, b->DateWritten) << real.Name << " " << i;
             EXPECT_EQ(a->Attr, b->Attr) << real.Name << " " << i;
-            EXPECT_EQ(a->MsgIdValue, b->GetKludge("MSGID:")) << real.Name << " " << i;
-            EXPECT_EQ(a->ReplyValue, b->GetKludge("REPLY:")) << real.Name << " " << i;
+            EXPECT_EQ(a->MsgIdValue(), b->GetKludge("MSGID:")) << real.Name << " " << i;
+            EXPECT_EQ(a->ReplyValue(), b->GetKludge("REPLY:")) << real.Name << " " << i;
             a->ReleaseText();
             EXPECT_TRUE(a->Body.empty() && a->Kludges.empty() && a->Tail.empty());
             EXPECT_EQ(a->LoadLevel, 1);
@@ -90,9 +90,9 @@ TEST(ListingRead, SquishHeadersCarryDatesAndThreadValues) {
         Message* f = full.GetMessage(i);
         f->Load(2);
         EXPECT_EQ(m->DateWritten, f->DateWritten) << i;
-        EXPECT_EQ(m->MsgIdValue, f->GetKludge("MSGID:")) << i;
-        EXPECT_EQ(m->ReplyValue, f->GetKludge("REPLY:")) << i;
-        replies += m->ReplyValue.empty() ? 0 : 1;
+        EXPECT_EQ(m->MsgIdValue(), f->GetKludge("MSGID:")) << i;
+        EXPECT_EQ(m->ReplyValue(), f->GetKludge("REPLY:")) << i;
+        replies += m->ReplyValue().empty() ? 0 : 1;
     }
     EXPECT_GT(replies, 100);
     // Threads from the headers alone: every answer whose parent is in the area hangs under it.

@@ -438,6 +438,52 @@ TEST_F(LoadTest, LockIsReentrantForTheSameThread) {
     EXPECT_FALSE(LockedByAnotherThread(msg));
 }
 
+TEST(Message, LockKeepsThreadsOutUntilTheLastUnlock) {
+    // Four threads each add to a counter a thousand times, the lock taken twice on each
+    // turn: every addition counts, and a waiting thread gets the lock once it is free.
+    TestMessage msg;
+    int counter = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 1000; ++i) {
+                msg.Lock();
+                msg.Lock();
+                const int seen = counter;
+                std::this_thread::yield();
+                counter = seen + 1;
+                msg.Unlock();
+                msg.Unlock();
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(counter, 4000);
+    EXPECT_FALSE(LockedByAnotherThread(msg));
+}
+
+TEST(Message, ControlValuesAndRareFieldsReadBackAsSet) {
+    TestMessage msg;
+    EXPECT_TRUE(msg.MsgIdValue().empty());
+    EXPECT_TRUE(msg.ReplyValue().empty());
+    const std::string longId(300, 'x');
+    for (const auto& [id, reply] : std::vector<std::pair<std::string, std::string>>{
+             {"2:5020/2 6a1b0002", "2:5020/1 0000abcd"}, {"", "2:5020/1 1"}, {"1:1/1 2", ""},
+             {longId, ""}, {"", ""}}) {
+        msg.SetControlValues(id, reply);
+        EXPECT_EQ(msg.MsgIdValue(), id);
+        EXPECT_EQ(msg.ReplyValue(), reply);
+    }
+    msg.ReplyMsgId = "2:5020/2 6a1b0002";
+    msg.UserCharset = std::string("LATIN-1");
+    RareString copy = msg.ReplyMsgId;
+    msg.ReplyMsgId = "";
+    EXPECT_TRUE(msg.ReplyMsgId.empty());
+    EXPECT_EQ(copy, "2:5020/2 6a1b0002");
+    EXPECT_EQ("REPLY: " + copy, "REPLY: 2:5020/2 6a1b0002");
+    EXPECT_EQ(msg.UserCharset, "LATIN-1");
+}
+
 TEST(Message, SaveHandsTheMessageToItsBase) {
     TestBase base;
     auto msg = std::make_unique<TestMessage>(&base);
