@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QScreen>
 #include <QSettings>
@@ -40,7 +42,14 @@ void ExpectInside(const QWidget* w) {
 
 // Centred to a few pixels: a window is placed before the platform gives it its frame.
 void ExpectCentredOver(const QWidget* w, const QRect& over) {
-    const QPoint d = w->frameGeometry().center() - over.center();
+    // A loaded machine may deliver the window's last move a little later: wait for it (up to
+    // two seconds) before judging where the window stands.
+    QElapsedTimer waited;
+    waited.start();
+    auto off = [&] { return w->frameGeometry().center() - over.center(); };
+    while ((std::abs(off().x()) > 4 || std::abs(off().y()) > 4) && waited.elapsed() < 2000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    const QPoint d = off();
     EXPECT_LE(std::abs(d.x()), 4) << w->metaObject()->className() << " off by " << d.x();
     EXPECT_LE(std::abs(d.y()), 4) << w->metaObject()->className() << " off by " << d.y();
 }
