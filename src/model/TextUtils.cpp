@@ -83,61 +83,6 @@ constexpr char32_t kAnsiHigh[64] = {
     0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6,           0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB,
     0x0458, 0x0405, 0x0455, 0x0457};
 
-void AppendUtf8Local(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
-// Decodes one UTF-8 sequence at s[i]; returns its length, or 0 when the byte at i does not
-// start a well-formed sequence.
-size_t DecodeUtf8(const std::string& s, size_t i, char32_t& cp) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    size_t len;
-    char32_t min;
-    if (b0 < 0x80) {
-        cp = b0;
-        return 1;
-    } else if (b0 >= 0xC2 && b0 <= 0xDF) {
-        len = 2;
-        cp = b0 & 0x1F;
-        min = 0x80;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        len = 3;
-        cp = b0 & 0x0F;
-        min = 0x800;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        len = 4;
-        cp = b0 & 0x07;
-        min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + len > s.size())
-        return 0;
-    for (size_t k = 1; k < len; ++k) {
-        const auto b = static_cast<unsigned char>(s[i + k]);
-        if ((b & 0xC0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return len;
-}
-
 bool IsBreakChar(unsigned char c) {
     switch (c) {
     case ' ':
@@ -251,7 +196,7 @@ std::string AnsiToUtf8(const std::string& ansi) {
     std::string out;
     out.reserve(ansi.size() * 2);
     for (char c : ansi)
-        AppendUtf8Local(out, AnsiByteToUnicode(static_cast<unsigned char>(c)));
+        AppendUtf8(out, AnsiByteToUnicode(static_cast<unsigned char>(c)));
     return out;
 }
 
@@ -260,7 +205,7 @@ std::string Utf8ToAnsi(const std::string& utf8) {
     out.reserve(utf8.size());
     for (size_t i = 0; i < utf8.size();) {
         char32_t cp = 0;
-        const size_t len = DecodeUtf8(utf8, i, cp);
+        const size_t len = DecodeUtf8At(utf8, i, cp);
         if (len == 0) {
             out += '?';
             ++i;
