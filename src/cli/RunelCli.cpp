@@ -522,9 +522,8 @@ int CmdList(const std::vector<std::string>& words) {
 /// The canonical name of a charset given on the command line; ECliUsage when Runel does not
 /// know it.
 std::string KnownCharsetArgument(const std::string& text) {
-    const std::string name = CanonicalCharsetName(ToCore(text));
-    const auto& known = KnownCharsets();
-    if (name.empty() || std::find(known.begin(), known.end(), name) == known.end())
+    const std::string name = KnownCharsetName(ToCore(text));
+    if (name.empty())
         throw ECliUsage("not a charset Runel knows: " + EscapeControlBytes(text));
     return name;
 }

@@ -8,16 +8,8 @@
 
 namespace {
 
-std::string KnownOrEmpty(const std::string& stored) {
-    const std::string name = CanonicalCharsetName(stored);
-    for (const std::string& known : KnownCharsets())
-        if (known == name)
-            return name;
-    return std::string();
-}
-
 std::string CanonicalOrThrow(const std::string& name) {
-    const std::string canonical = KnownOrEmpty(name);
+    const std::string canonical = KnownCharsetName(name);
     if (canonical.empty())
         throw EConvertError("\"" + EscapeControlBytes(name) + "\" is not a charset Runel knows");
     return canonical;
@@ -26,7 +18,7 @@ std::string CanonicalOrThrow(const std::string& name) {
 } // namespace
 
 std::string ProgramCharset() {
-    const std::string name = KnownOrEmpty(GetOption("Charset"));
+    const std::string name = KnownCharsetName(GetOption("Charset"));
     return name.empty() ? std::string(kProgramDefaultCharset) : name;
 }
 
@@ -43,7 +35,7 @@ void SetReplyInOriginalCharset(bool on) {
 }
 
 std::string AreaOwnCharset(const Area& area) {
-    return KnownOrEmpty(GetAreaOption(area.Tag, "Charset"));
+    return KnownCharsetName(GetAreaOption(area.Tag, "Charset"));
 }
 
 std::string AreaCharset(const Area& area) {

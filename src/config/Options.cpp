@@ -41,14 +41,6 @@ std::string CharsetValue;
 /// The reply option's value.
 bool ReplyInOriginal = true;
 
-/// The canonical name of a charset Runel converts; empty for any other name.
-std::string KnownCharset(const std::string& name) {
-    const std::string canonical = CanonicalCharsetName(name);
-    for (const std::string& known : KnownCharsets())
-        if (known == canonical)
-            return canonical;
-    return std::string();
-}
 
 bool TakeYesNo(const char* name, const std::string& text) {
     bool value = false;
@@ -71,7 +63,7 @@ const KnownOption kKnownOptions[] = {
     {"Charset",
      [] { return CharsetValue.empty() ? std::string(kProgramDefaultCharset) : CharsetValue; },
      [](const std::string& text) {
-         const std::string canonical = KnownCharset(text);
+         const std::string canonical = KnownCharsetName(text);
          if (canonical.empty())
              throw EConvertError("Charset: " + Quoted(text) + " is not a charset Runel knows");
          CharsetValue = canonical == kProgramDefaultCharset ? std::string() : canonical;
@@ -79,7 +71,7 @@ const KnownOption kKnownOptions[] = {
      // A name this version does not know (one of a newer version) is kept as it was read
      // and written back; the program reads and writes in CP866 meanwhile.
      [](const std::string& text) {
-         const std::string canonical = KnownCharset(text);
+         const std::string canonical = KnownCharsetName(text);
          CharsetValue = canonical.empty()                     ? text
                         : canonical == kProgramDefaultCharset ? std::string()
                                                               : canonical;

@@ -241,6 +241,11 @@ std::string CanonicalCharsetName(std::string_view name) {
     return {};
 }
 
+std::string KnownCharsetName(std::string_view name) {
+    std::string canonical = CanonicalCharsetName(name);
+    return FindInfo(canonical) != nullptr ? canonical : std::string();
+}
+
 const std::vector<std::string>& KnownCharsets() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> v;
@@ -261,23 +266,19 @@ std::string ChrsKludgeValue(const std::string& canonical) {
 }
 
 CharsetChoice ChooseCharset(const CharsetHints& hints) {
-    auto known = [](const std::string& name) {
-        const std::string c = CanonicalCharsetName(name);
-        return FindInfo(c) != nullptr ? c : std::string();
-    };
-    const std::string user = known(hints.UserChoice);
+    const std::string user = KnownCharsetName(hints.UserChoice);
     if (!user.empty())
         return {user, {}};
-    std::string fallback = known(hints.AreaDefault);
+    std::string fallback = KnownCharsetName(hints.AreaDefault);
     if (fallback.empty())
-        fallback = known(hints.ProgramDefault);
+        fallback = KnownCharsetName(hints.ProgramDefault);
     if (fallback.empty())
         fallback = kProgramDefaultCharset;
 
     CharsetChoice choice{fallback, {}};
     if (!hints.CodePage.empty()) {
         const std::string page = FirstWord(hints.CodePage);
-        const std::string name = known("CP" + page);
+        const std::string name = KnownCharsetName("CP" + page);
         if (!name.empty())
             return {name, {}};
         choice.Unknown = "CODEPAGE " + page;

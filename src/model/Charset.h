@@ -23,6 +23,10 @@ inline constexpr const char* kProgramDefaultCharset = "CP866";
 /// name is not one Runel can convert.
 std::string CanonicalCharsetName(std::string_view name);
 
+/// The canonical name of `name` when it is a charset Runel converts ("IBMPC" is none); empty
+/// otherwise.
+std::string KnownCharsetName(std::string_view name);
+
 /// The canonical names Runel converts, in the order a menu lists them.
 const std::vector<std::string>& KnownCharsets();
 

@@ -282,9 +282,7 @@ void Message::LoadInCharset(const std::string& charset) {
 }
 
 std::string Message::ShortText(const std::string& s) {
-    if (s.size() <= kShortStringMax)
-        return s;
-    return s.substr(0, Utf8PrefixBytes(s, kShortStringMax));
+    return ShortStr(s);
 }
 
 std::string Message::WriteCharset() const {
