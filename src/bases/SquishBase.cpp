@@ -474,10 +474,94 @@ void SquishBase::Warn(const std::string& text) {
         WarningHandler()(text);
 }
 
+std::unique_ptr<SquishMessage> SquishBase::MakeListed(const ListedFrame& frame,
+                                                      SquishWindowReader& reader) {
+    const uint32_t f = frame.Offset;
+    auto msg = std::make_unique<SquishMessage>(this);
+    msg->FrameOffset = f;
+    msg->MsgLength = frame.MsgLength;
+    msg->ControlLength = frame.ControlLength;
+    msg->FrameType = frame.FrameType;
+    if (frame.MsgLength < kSqXmsgSize || frame.FrameType != kSqFrameMessage)
+        return msg;
+    const size_t control = ControlPeekSize(frame.MsgLength, frame.ControlLength);
+    const uint8_t* h = reader.At(uint64_t(f) + kSqFrameHeaderSize, kSqXmsgSize + control);
+    // A frame cut short by the end of the file still has its header read.
+    size_t readable = kSqXmsgSize + control;
+    if (h == nullptr && control > 0) {
+        h = reader.At(uint64_t(f) + kSqFrameHeaderSize, kSqXmsgSize);
+        readable = kSqXmsgSize;
+    }
+    if (h == nullptr)
+        return msg;
+    SquishSpanStream s(h, readable);
+    msg->ReadHeader(s);
+    msg->LoadLevel = 1;
+    // The frame keeps the control information apart from the text: MSGID and REPLY come
+    // with the header, so threads need no text.
+    const uint32_t length = frame.ControlLength;
+    if (length == 0 || length > frame.MsgLength - kSqXmsgSize || length > kMaxScannedControl)
+        return msg;
+    const uint8_t* c = reader.At(uint64_t(f) + kSqFrameHeaderSize + kSqXmsgSize, length);
+    if (c == nullptr)
+        return msg;
+    if (ForListing) {
+        msg->SplitText(c, length, length);
+        msg->Body.clear();
+        msg->Tail.clear();
+        msg->TakeControlValues();
+        msg->KludgesKept_ = true;
+    } else {
+        std::string msgId, reply;
+        ScanControlValues(c, length, msgId, reply);
+        msg->SetControlValues(msgId, reply);
+        msg->ControlRead = true;
+    }
+    return msg;
+}
+
+SquishMessage* SquishBase::Listed(size_t index) {
+    std::unique_ptr<SquishMessage>& slot = MsgList[index];
+    if (!slot && index < Frames_.size()) {
+        if (!ListingReader_) {
+            // The files were let go since the walk: the window is opened again.
+            ListingFile_ = std::make_unique<SquishFile>(DataPath(), O_RDONLY);
+            ListingReader_ = std::make_unique<SquishWindowReader>(*ListingFile_, ListingFile_->Size());
+        }
+        try {
+            slot = MakeListed(Frames_[index], *ListingReader_);
+        } catch (const std::exception&) {
+            // A header that cannot be read leaves the message unreadable, as the walk would.
+            slot = std::make_unique<SquishMessage>(this);
+            slot->FrameOffset = Frames_[index].Offset;
+            slot->MsgLength = Frames_[index].MsgLength;
+            slot->ControlLength = Frames_[index].ControlLength;
+            slot->FrameType = Frames_[index].FrameType;
+        }
+    }
+    return slot.get();
+}
+
+uint32_t SquishBase::FrameOffsetAt(size_t index) const {
+    return MsgList[index] ? MsgList[index]->FrameOffset : Frames_[index].Offset;
+}
+
 Message* SquishBase::GetMessage(int index) {
     if (index < 0 || static_cast<size_t>(index) >= MsgList.size())
         return nullptr;
-    return MsgList[static_cast<size_t>(index)].get();
+    return Listed(static_cast<size_t>(index));
+}
+
+int SquishBase::IndexOf(const Message* msg) {
+    for (size_t i = 0; i < MsgList.size(); ++i)
+        if (MsgList[i].get() == msg && msg != nullptr)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void SquishBase::ReleaseMessage(int index) {
+    if (index >= 0 && static_cast<size_t>(index) < Frames_.size())
+        MsgList[static_cast<size_t>(index)].reset();
 }
 
 int SquishBase::Count() {
@@ -497,80 +581,55 @@ void SquishBase::Rescan() {
         return;
     LoadedLevel = 0;
     const std::string path = DataPath();
-    SquishFile file(path, O_RDONLY);
-    const uint64_t fileSize = file.Size();
+    auto file = std::make_unique<SquishFile>(path, O_RDONLY);
+    const uint64_t fileSize = file->Size();
     uint8_t raw[kSqBaseHeaderSize];
-    if (file.ReadAt(raw, sizeof raw, 0) != sizeof raw)
+    if (file->ReadAt(raw, sizeof raw, 0) != sizeof raw)
         throw EReadError(path + ": file is shorter than its 256-byte base header");
     Header.Decode(raw);
 
     std::string damage;
-    SquishWindowReader reader(file, fileSize);
+    auto reader = std::make_unique<SquishWindowReader>(*file, fileSize);
     SquishFrameSet seen(fileSize);
     std::vector<std::unique_ptr<SquishMessage>> list;
-    list.reserve(std::min<uint64_t>(Header.NumMsg, fileSize / (kSqFrameHeaderSize + kSqXmsgSize)) +
-                 1);
+    std::vector<ListedFrame> frames;
+    const uint64_t expected =
+        std::min<uint64_t>(Header.NumMsg, fileSize / (kSqFrameHeaderSize + kSqXmsgSize)) + 1;
+    list.reserve(expected);
+    if (ForListing)
+        frames.reserve(expected);
     size_t old = 0;
 
     // Lists the frame at `f` (a message or compressed frame whose header was read as `fh`),
     // keeping the old object when it sits at the same place in the chain.
     auto listFrame = [&](uint32_t f, const SquishFrameHeader& fh) {
-        while (old < MsgList.size() && MsgList[old]->FrameOffset != f)
+        while (old < MsgList.size() && FrameOffsetAt(old) != f)
             ++old; // dropped: freed with the old list below
-        const size_t control = ControlPeekSize(fh.MsgLength, fh.ControlLength);
-        const uint8_t* h =
-            fh.MsgLength >= kSqXmsgSize && fh.FrameType == kSqFrameMessage
-                ? reader.At(uint64_t(f) + kSqFrameHeaderSize, kSqXmsgSize + control)
-                : nullptr;
-        // A frame cut short by the end of the file still has its header read.
-        size_t readable = kSqXmsgSize + control;
-        if (h == nullptr && control > 0 && fh.MsgLength >= kSqXmsgSize &&
-            fh.FrameType == kSqFrameMessage) {
-            h = reader.At(uint64_t(f) + kSqFrameHeaderSize, kSqXmsgSize);
-            readable = kSqXmsgSize;
-        }
+        const ListedFrame frame{f, fh.MsgLength, fh.ControlLength, fh.FrameType};
         if (old < MsgList.size()) {
             // The object survives unless the frame was freed and filled with another
             // message since its header was read.
-            const SquishMessage& kept = *MsgList[old];
-            if (!kept.HeaderRead_ || (h != nullptr && SameStoredHeader(kept.XmsgHeader, h))) {
+            const uint8_t* h = fh.MsgLength >= kSqXmsgSize && fh.FrameType == kSqFrameMessage
+                                   ? reader->At(uint64_t(f) + kSqFrameHeaderSize, kSqXmsgSize)
+                                   : nullptr;
+            const SquishMessage* kept = MsgList[old].get();
+            if (kept == nullptr || !kept->HeaderRead_ ||
+                (h != nullptr && SameStoredHeader(kept->XmsgHeader, h))) {
                 list.push_back(std::move(MsgList[old++]));
+                if (ForListing)
+                    frames.push_back(frame);
+                else if (list.back() == nullptr)
+                    list.back() = MakeListed(frame, *reader);
                 return;
             }
             ++old;
         }
-        auto msg = std::make_unique<SquishMessage>(this);
-        msg->FrameOffset = f;
-        msg->MsgLength = fh.MsgLength;
-        msg->ControlLength = fh.ControlLength;
-        msg->FrameType = fh.FrameType;
-        if (h != nullptr) {
-            SquishSpanStream s(h, readable);
-            msg->ReadHeader(s);
-            msg->LoadLevel = 1;
-            // The frame keeps the control information apart from the text: MSGID and REPLY
-            // come with the header, so threads need no text.
-            const uint32_t control = fh.ControlLength;
-            if (control > 0 && control <= fh.MsgLength - kSqXmsgSize &&
-                control <= kMaxScannedControl) {
-                if (const uint8_t* c =
-                        reader.At(uint64_t(f) + kSqFrameHeaderSize + kSqXmsgSize, control)) {
-                    if (ForListing) {
-                        msg->SplitText(c, control, control);
-                        msg->Body.clear();
-                        msg->Tail.clear();
-                        msg->TakeControlValues();
-                        msg->KludgesKept_ = true;
-                    } else {
-                        std::string msgId, reply;
-                        ScanControlValues(c, control, msgId, reply);
-                        msg->SetControlValues(msgId, reply);
-                        msg->ControlRead = true;
-                    }
-                }
-            }
+        if (ForListing) {
+            list.push_back(nullptr);
+            frames.push_back(frame);
+        } else {
+            list.push_back(MakeListed(frame, *reader));
         }
-        list.push_back(std::move(msg));
     };
 
     uint64_t chainFrames = 0;
@@ -579,7 +638,7 @@ void SquishBase::Rescan() {
             damage = "frame at " + Hex(f) + " lies inside the base header";
             break;
         }
-        const uint8_t* p = reader.At(f, kSqFrameHeaderSize);
+        const uint8_t* p = reader->At(f, kSqFrameHeaderSize);
         if (p == nullptr) {
             damage = "frame at " + Hex(f) + " runs past end of file";
             break;
@@ -638,7 +697,7 @@ void SquishBase::Rescan() {
             const uint32_t f = e.Offset;
             if (f < kSqBaseHeaderSize)
                 continue;
-            const uint8_t* p = reader.At(f, kSqFrameHeaderSize);
+            const uint8_t* p = reader->At(f, kSqFrameHeaderSize);
             if (p == nullptr || seen.Contains(f))
                 continue;
             seen.Insert(f);
@@ -650,8 +709,15 @@ void SquishBase::Rescan() {
     }
 
     MsgList = std::move(list);
+    Frames_ = std::move(frames);
     ByOffsetList_ = nullptr;
     DataStream_.reset();
+    ListingReader_.reset();
+    ListingFile_.reset();
+    if (ForListing) {
+        ListingFile_ = std::move(file);
+        ListingReader_ = std::move(reader);
+    }
     Scanned = true;
     if (!damage.empty())
         Warn(path + ": " + damage);
@@ -697,6 +763,8 @@ void SquishBase::CloseMessageStream(Stream* stream) {
 
 void SquishBase::CloseFiles() {
     DataStream_.reset();
+    ListingReader_.reset();
+    ListingFile_.reset();
 }
 
 void SquishBase::RefreshUids() {
@@ -712,11 +780,11 @@ void SquishBase::RefreshUids() {
     PosByUid_.clear();
     PosByUid_.reserve(MsgList.size());
     for (size_t i = 0; i < MsgList.size(); ++i) {
-        const SquishMessage& m = *MsgList[i];
+        const uint32_t offset = FrameOffsetAt(i);
         auto it = std::lower_bound(byOffset.begin(), byOffset.end(),
-                                   std::pair<uint32_t, uint32_t>(m.FrameOffset, 0));
-        UidAt_[i] = it != byOffset.end() && it->first == m.FrameOffset ? it->second
-                                                                       : m.XmsgHeader.Umsgid;
+                                   std::pair<uint32_t, uint32_t>(offset, 0));
+        UidAt_[i] = it != byOffset.end() && it->first == offset ? it->second
+                                                                : Listed(i)->XmsgHeader.Umsgid;
         PosByUid_.emplace_back(UidAt_[i], static_cast<int>(i));
     }
     // Equal UMSGIDs (a damaged base) keep the first in list order.
@@ -753,7 +821,7 @@ int SquishBase::StoredReplyParent(int index) {
     RefreshUids();
     if (index < 0 || static_cast<size_t>(index) >= MsgList.size())
         return -1;
-    const uint32_t parent = MsgList[static_cast<size_t>(index)]->XmsgHeader.ReplyTo;
+    const uint32_t parent = Listed(static_cast<size_t>(index))->XmsgHeader.ReplyTo;
     if (parent == 0)
         return -1;
     auto it = std::lower_bound(PosByUid_.begin(), PosByUid_.end(), parent,
@@ -773,12 +841,12 @@ void SquishBase::SetLastRead(Message* msg) {
         }
 }
 
-const std::vector<std::pair<uint32_t, SquishMessage*>>& SquishBase::ListedByOffset() {
+const std::vector<std::pair<uint32_t, int>>& SquishBase::ListedByOffset() {
     if (ByOffsetList_ != MsgList.data() || ByOffsetCount_ != MsgList.size()) {
         ByOffset_.clear();
         ByOffset_.reserve(MsgList.size());
-        for (const auto& m : MsgList)
-            ByOffset_.emplace_back(m->FrameOffset, m.get());
+        for (size_t i = 0; i < MsgList.size(); ++i)
+            ByOffset_.emplace_back(FrameOffsetAt(i), static_cast<int>(i));
         std::sort(ByOffset_.begin(), ByOffset_.end());
         ByOffsetList_ = MsgList.data();
         ByOffsetCount_ = MsgList.size();
@@ -792,8 +860,10 @@ Message* SquishBase::GetLastRead() {
     const auto& byOffset = ListedByOffset();
     auto listed = [&](uint32_t offset) -> SquishMessage* {
         auto it = std::lower_bound(byOffset.begin(), byOffset.end(),
-                                   std::pair<uint32_t, SquishMessage*>(offset, nullptr));
-        return it != byOffset.end() && it->first == offset ? it->second : nullptr;
+                                   std::pair<uint32_t, int>(offset, -1));
+        return it != byOffset.end() && it->first == offset
+                   ? Listed(static_cast<size_t>(it->second))
+                   : nullptr;
     };
     // Entries whose frame is not listed (a damaged index) are passed over.
     SquishMessage* last = nullptr;

@@ -24,6 +24,10 @@
 #include "model/Stream.h"
 
 class SquishFileStream;
+namespace base_files {
+class BaseFile;
+class WindowReader;
+}
 
 constexpr size_t kSqBaseHeaderSize = 256;
 constexpr size_t kSqFrameHeaderSize = 28;
@@ -237,8 +241,13 @@ public:
     /// How long a change waits for a tosser's lock on the data file before it fails.
     int LockWaitMs = 5000;
 
+    /// In a base read for listing, the object is made from its frame here, on the first call.
     Message* GetMessage(int index) override;
     int Count() override;
+    int IndexOf(const Message* msg) override;
+    /// In a base read for listing: frees the object of the message at `index`; the next
+    /// GetMessage makes it again from its frame. Elsewhere nothing happens.
+    void ReleaseMessage(int index) override;
     void SetLastRead(Message* msg) override;
     Message* GetLastRead() override;
     /// Stores a SquishMessage (anything else raises EConvertError), attributes as given, as a new
@@ -252,7 +261,9 @@ public:
     void AddMessage(Message* msg) override;
     /// Walks the message chain and lists every readable message (damage: see
     /// BaseWarningHandler). A listed object stays when its frame still holds the message it
-    /// was read from. Raises EFOpenError when the data file cannot be opened and EReadError
+    /// was read from. A base read for listing (ForListing) keeps the frames it walked and
+    /// makes each message's object when it is asked for, through one window over the data
+    /// file kept open for it. Raises EFOpenError when the data file cannot be opened and EReadError
     /// when it is shorter than its base header.
     void Rescan() override;
     std::unique_ptr<Message> NewMessage() override;
@@ -280,10 +291,30 @@ public:
     std::string LastReadPath() const;
 
 private:
-    /// The listed messages ordered by frame offset, kept from one GetLastRead to the next
+    /// What the chain walk saw of a listed frame.
+    struct ListedFrame {
+        uint32_t Offset = 0;
+        uint32_t MsgLength = 0;
+        uint32_t ControlLength = 0;
+        uint16_t FrameType = kSqFrameMessage;
+    };
+    /// In a base read for listing, the frame of every listed message (MsgList holds null
+    /// until a message is asked for); empty otherwise.
+    std::vector<ListedFrame> Frames_;
+    std::unique_ptr<base_files::BaseFile> ListingFile_;
+    std::unique_ptr<base_files::WindowReader> ListingReader_;
+    /// A listed message's object, made from its frame when it has none yet.
+    SquishMessage* Listed(size_t index);
+    uint32_t FrameOffsetAt(size_t index) const;
+    /// A message object for the frame `frame`, its header (and, in a base read for listing,
+    /// its control lines) read through `reader` when the frame holds a message.
+    std::unique_ptr<SquishMessage> MakeListed(const ListedFrame& frame,
+                                              base_files::WindowReader& reader);
+
+    /// The listed positions ordered by frame offset, kept from one GetLastRead to the next
     /// (the tree asks on every repaint) until the list changes.
-    const std::vector<std::pair<uint32_t, SquishMessage*>>& ListedByOffset();
-    std::vector<std::pair<uint32_t, SquishMessage*>> ByOffset_;
+    const std::vector<std::pair<uint32_t, int>>& ListedByOffset();
+    std::vector<std::pair<uint32_t, int>> ByOffset_;
     const void* ByOffsetList_ = nullptr;
     size_t ByOffsetCount_ = 0;
 

@@ -280,13 +280,13 @@ void SquishBase::DeleteMessage(Message* msg) {
     auto* sq = dynamic_cast<SquishMessage*>(msg);
     if (sq == nullptr)
         throw EConvertError("Invalid class typecast");
-    for (auto it = MsgList.begin(); it != MsgList.end(); ++it)
-        if (it->get() == sq) {
-            it->release();
-            MsgList.erase(it);
-            ByOffsetList_ = nullptr;
-            break;
-        }
+    if (const int i = IndexOf(sq); i >= 0) {
+        MsgList[static_cast<size_t>(i)].release();
+        MsgList.erase(MsgList.begin() + i);
+        if (static_cast<size_t>(i) < Frames_.size())
+            Frames_.erase(Frames_.begin() + i);
+        ByOffsetList_ = nullptr;
+    }
     if (sq->FrameOffset == 0)
         return; // never stored
     // The warning waits until the lock is released: a tosser must not wait for the user.

@@ -54,7 +54,7 @@ std::string CliArea::Label() const {
     return Owned ? Echo->Path : Echo->Name;
 }
 
-MessageBase& CliArea::Base(bool loadHeaders) {
+MessageBase& CliArea::Base() {
     MessageBase* base = GetBase(*Echo);
     if (!base)
         throw ECliFailure(Label() + ": unknown base type");
@@ -64,13 +64,9 @@ MessageBase& CliArea::Base(bool loadHeaders) {
     if (Owned && Echo->BaseType == kBaseFido && !std::filesystem::is_directory(Echo->Path, ec))
         throw ECliFailure(Label() + ": no such directory");
     try {
-        if (loadHeaders) {
-            base->LoadAll(1);
-        } else {
-            base->ForListing = true;
-            if (!base->Scanned)
-                base->Rescan();
-        }
+        base->ForListing = true;
+        if (!base->Scanned)
+            base->Rescan();
     } catch (const std::exception& e) {
         throw ECliFailure(Label() + ": " + e.what());
     }

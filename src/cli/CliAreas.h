@@ -15,10 +15,10 @@ struct CliArea {
     Area* Echo = nullptr;
     std::unique_ptr<Area> Owned;
 
-    /// The area's base, listed (level 1 for every message). ECliFailure when the base cannot
-    /// be read. Without `loadHeaders` the base is only listed, for a caller that goes through
-    /// it once and reads each message as it needs it (no background scan).
-    MessageBase& Base(bool loadHeaders = true);
+    /// The area's base, listed for a command that goes through it once or wants a few of its
+    /// messages (ForListing: every header checked, each message read when it is asked for,
+    /// no background scan). ECliFailure when the base cannot be read.
+    MessageBase& Base();
     /// Message number `n` (1-based), loaded to `level`; ECliFailure naming the area and the
     /// number when there is no such message or it cannot be read.
     Message& MessageAt(int n, int level = 2);

@@ -84,7 +84,7 @@ int CmdSearch(const std::vector<std::string>& words) {
     for (CliArea& area : areas) {
         MessageBase* base = nullptr;
         try {
-            base = &area.Base(false);
+            base = &area.Base();
         } catch (const ECliFailure& e) {
             // A base the tosser has not made yet holds nothing to find.
             if (!areaNames.empty() || area.Owned) {

@@ -436,7 +436,7 @@ int CmdList(const std::vector<std::string>& words) {
     args.AtMost(1);
     CliArea area = ResolveArea(args.Need(0, "AREA"));
     // Listed only: each message's header and control lines are read as it is printed.
-    MessageBase& base = area.Base(false);
+    MessageBase& base = area.Base();
     const bool json = args.Flag("--json");
     // The lines go out in large pieces: an area may list a hundred thousand messages.
     std::string out;
@@ -510,6 +510,7 @@ int CmdList(const std::vector<std::string>& words) {
         }
         first = false;
         m->ReleaseText();
+        base.ReleaseMessage(i);
         if (out.size() >= 64 * 1024)
             flush();
     }
@@ -705,8 +706,9 @@ int CmdPost(const std::vector<std::string>& words) {
     } catch (const std::exception& e) {
         throw ECliFailure(area.Label() + ": cannot store the message: " + e.what());
     }
-    // Both formats give a new message the place after every other one.
-    base.LoadAll(1);
+    // Every format gives a new message the place after every other one.
+    if (!base.Scanned)
+        base.Rescan();
     std::cout << base.Count() << "\n";
     return 0;
 }
@@ -748,8 +750,9 @@ int CmdCopyMove(const std::vector<std::string>& words, bool move) {
         throw ECliFailure(from.Label() + ": message " + std::to_string(n) + " to " + to.Label() +
                           ": " + e.what());
     }
-    // Both formats give a new message the place after every other one.
-    target.LoadAll(1);
+    // Every format gives a new message the place after every other one.
+    if (!target.Scanned)
+        target.Rescan();
     std::cout << target.Count() << "\n";
     return 0;
 }

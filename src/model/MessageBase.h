@@ -64,9 +64,11 @@ public:
     /// the base out.
     std::string DefaultCharset;
     bool Scanned = false;
-    /// Set by a caller that goes through the whole area once and lets it go (the tool's
-    /// listing and search, a background search): no scan thread is started, and where the
-    /// format keeps the control lines apart from the text, Rescan reads them with the headers.
+    /// Set by a caller that goes through the whole area once, or wants a few of its messages,
+    /// and lets it go (the tool's commands, a background search): no scan thread is started;
+    /// Squish and JAM bases check every stored header in Rescan but make a message's object
+    /// only when it is asked for (see ReleaseMessage), and where the format keeps the control
+    /// lines apart from the text, the object is made with them.
     bool ForListing = false;
     uint8_t LoadedLevel = 0;
     std::unique_ptr<::ScanThread> ScanThread;
@@ -106,6 +108,11 @@ public:
 
     /// The list position of `msg`, -1 when it is not listed.
     virtual int IndexOf(const Message* msg);
+    /// Lets the object of the message at `index` go when the base made it on demand (a base
+    /// read for listing); the next GetMessage gives a new object for the same message. A
+    /// caller that walks an area once calls it when it is done with a message; it must hold
+    /// no pointer to the object afterwards. Other bases keep their objects.
+    virtual void ReleaseMessage(int) {}
 
     /// Whether the message at `index` lies beyond the last-read mark: stored after the mark's
     /// message (Squish: a higher UMSGID; *.MSG: a higher number). The mark message itself is

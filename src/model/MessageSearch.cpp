@@ -144,6 +144,7 @@ bool SearchBase(MessageBase& base, const MessageMatcher& matcher, const SearchPr
         msg->Unlock();
         if (match && report.OnHit)
             report.OnHit(i, *msg);
+        base.ReleaseMessage(i);
     }
     if (report.OnProgress)
         report.OnProgress(n, n);

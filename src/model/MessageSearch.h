@@ -56,8 +56,8 @@ struct SearchProgress {
 /// Goes through the listed messages of `base` (listed already: Rescan or LoadAll done) in
 /// base order and reports each that `matcher` accepts. Headers are loaded when needed; a text
 /// is loaded only when the header fields matched and is released afterwards unless the
-/// message had it before. A message that cannot be read is passed over. Returns false when
-/// stopped.
+/// message had it before; a base that made the object on demand lets it go after the report
+/// (ReleaseMessage). A message that cannot be read is passed over. Returns false when stopped.
 bool SearchBase(MessageBase& base, const MessageMatcher& matcher, const SearchProgress& report);
 
 /// The text folded as case-blind matching folds it.

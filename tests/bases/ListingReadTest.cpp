@@ -67,6 +67,11 @@ TEST(ListingRead, GivesWhatAFullReadGives) {
             a->ReleaseText();
             EXPECT_TRUE(a->Body.empty() && a->Kludges.empty() && a->Tail.empty());
             EXPECT_EQ(a->LoadLevel, 1);
+            // A base that made the object on demand makes the same message again.
+            const std::string subject = a->Subject;
+            listed->ReleaseMessage(i);
+            EXPECT_EQ(listed->GetMessage(i)->Subject, subject) << real.Name << " " << i;
+            EXPECT_EQ(listed->IndexOf(listed->GetMessage(i)), i) << real.Name << " " << i;
         }
         // Only a sender named by nothing but the origin line costs a text read.
         EXPECT_LT(textsRead, listed->Count() / 10 + 1) << real.Name;

@@ -478,6 +478,36 @@ TEST(SquishStore, DeleteThenAddReusesTheFreedFrame) {
     EXPECT_EQ(base.GetMessage(2)->Body[0], "Text of 2");
 }
 
+TEST(SquishListing, ObjectsMadeOnDemandServeEveryOperation) {
+    ThreeMessageBase b;
+    SquishBase base(&b.Echo());
+    base.ForListing = true;
+    base.Rescan();
+    ASSERT_EQ(base.Count(), 3);
+    // The mark and the unread state come from the index, before any object is made.
+    base.LastReadUid = 1;
+    EXPECT_FALSE(base.IsUnread(0));
+    EXPECT_TRUE(base.IsUnread(2));
+    EXPECT_EQ(base.UnreadCount(), 2);
+    EXPECT_EQ(base.GetLastRead()->Subject, "one");
+    std::unique_ptr<Message> two(base.GetMessage(1));
+    base.DeleteMessage(two.get());
+    ASSERT_EQ(base.Count(), 2);
+    EXPECT_EQ(base.GetMessage(1)->Subject, "three");
+    base.ReleaseMessage(1);
+    EXPECT_EQ(base.GetMessage(1)->Subject, "three");
+    auto four = MakeMessage(base, "Sysop", "four", {"Text of 4", "--- x"},
+                            {"\x01MSGID: 2:5020/1.5 00000009"});
+    base.AddMessage(four.get());
+    ASSERT_EQ(base.Count(), 3);
+    EXPECT_EQ(base.IndexOf(four.get()), -1) << "the caller keeps the object it stored";
+    Message* last = base.GetMessage(2);
+    last->Load(2);
+    EXPECT_EQ(last->Subject, "four");
+    EXPECT_EQ(last->Body.at(0), "Text of 4");
+    EXPECT_EQ(base.IndexOf(last), 2);
+}
+
 TEST(SquishStore, LargerMessageIsAppendedWhenNoFreeFrameFits) {
     ThreeMessageBase b;
     SquishBase base(&b.Echo());

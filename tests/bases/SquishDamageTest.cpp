@@ -159,35 +159,49 @@ TEST_P(SquishDamage, ReadsWhatIsIntactAndChangesNoFile) {
     WriteFile(f.DataPath(), d);
     WriteFile(f.IndexPath(), idx);
 
-    std::vector<std::string> warnings;
-    SetBaseWarningHandler([&](const std::string& t) { warnings.push_back(t); });
-    SquishBase base(&f.Area_.Echo);
-    if (c.count < 0) {
-        EXPECT_THROW(base.LoadAll(1), EReadError);
-    } else {
-        base.LoadAll(1);
-        EXPECT_EQ(base.Count(), c.count);
-        std::set<std::string> readable;
-        for (int i = 0; i < base.Count(); ++i) {
-            Message* m = base.GetMessage(i);
-            m->Load(2);
-            if (m->LoadLevel == 2) {
-                EXPECT_EQ(m->Body.at(0), "Text " + m->Subject);
-                readable.insert(m->Subject);
+    // Opened for the window (every header read at once) and for a listing (each message
+    // made when it is asked for): the same messages, the same warning.
+    for (const bool listing : {false, true}) {
+        SCOPED_TRACE(listing ? "listing" : "opened");
+        std::vector<std::string> warnings;
+        SetBaseWarningHandler([&](const std::string& t) { warnings.push_back(t); });
+        SquishBase base(&f.Area_.Echo);
+        base.ForListing = listing;
+        if (c.count < 0) {
+            EXPECT_THROW(base.LoadAll(1), EReadError);
+        } else {
+            if (listing)
+                base.Rescan();
+            else
+                base.LoadAll(1);
+            EXPECT_EQ(base.Count(), c.count);
+            std::set<std::string> readable;
+            for (int i = 0; i < base.Count(); ++i) {
+                Message* m = base.GetMessage(i);
+                m->Load(2);
+                if (m->LoadLevel == 2) {
+                    EXPECT_EQ(m->Body.at(0), "Text " + m->Subject);
+                    readable.insert(m->Subject);
+                }
+                if (listing) {
+                    const std::string subject = m->Subject;
+                    base.ReleaseMessage(i);
+                    EXPECT_EQ(base.GetMessage(i)->Subject, subject);
+                }
             }
+            EXPECT_EQ(readable, c.readable);
+            base.LastReadUid = 2;
+            (void)base.GetLastRead();
+            base.Rescan();
         }
-        EXPECT_EQ(readable, c.readable);
-        base.LastReadUid = 2;
-        (void)base.GetLastRead();
-        base.Rescan();
-    }
-    SetBaseWarningHandler(nullptr);
-    if (c.warning != nullptr) {
-        ASSERT_EQ(warnings.size(), 1u);
-        EXPECT_EQ(warnings[0].rfind(f.DataPath() + ": ", 0), 0u) << warnings[0];
-        EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << warnings[0];
-    } else {
-        EXPECT_TRUE(warnings.empty()) << warnings.at(0);
+        SetBaseWarningHandler(nullptr);
+        if (c.warning != nullptr) {
+            ASSERT_EQ(warnings.size(), 1u);
+            EXPECT_EQ(warnings[0].rfind(f.DataPath() + ": ", 0), 0u) << warnings[0];
+            EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << warnings[0];
+        } else {
+            EXPECT_TRUE(warnings.empty()) << warnings.at(0);
+        }
     }
     EXPECT_EQ(ReadFile(f.DataPath()), d);
     EXPECT_EQ(ReadFile(f.IndexPath()), idx);
