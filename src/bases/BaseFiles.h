@@ -62,6 +62,7 @@ public:
     // `n` bytes at `offset`, or null when they do not lie inside the file. A request larger
     // than the window grows it, up to what the file holds.
     const uint8_t* At(uint64_t offset, size_t n);
+    uint64_t Size() const { return FileSize_; }
 
 private:
     static constexpr uint64_t kWindow = 256u << 10;

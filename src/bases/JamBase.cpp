@@ -513,23 +513,118 @@ void JamBase::Warn(const std::string& text) {
         WarningHandler()(text);
 }
 
+std::unique_ptr<JamMessage> JamBase::MakeListed(const ListedHeader& at, WindowReader& reader,
+                                                bool* whole) {
+    auto msg = std::make_unique<JamMessage>(this);
+    msg->HdrOffset = at.Offset;
+    msg->Number = at.Number;
+    const uint8_t* h = reader.At(at.Offset, kJamHeaderSize);
+    if (h == nullptr)
+        return msg;
+    JamHeader jh;
+    jh.Decode(h);
+    if (!jh.Signed)
+        return msg;
+    const uint64_t rest = reader.Size() - at.Offset - kJamHeaderSize;
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(jh.SubfieldLen, rest));
+    if (const uint8_t* all = reader.At(at.Offset, kJamHeaderSize + n)) {
+        const bool complete = msg->TakeHeader(jh, all + kJamHeaderSize, n);
+        msg->LoadLevel = 1;
+        if (whole != nullptr)
+            *whole = complete;
+    }
+    return msg;
+}
+
+JamMessage* JamBase::Listed(size_t index) {
+    std::unique_ptr<JamMessage>& slot = MsgList[index];
+    if (!slot && index < Listed_.size()) {
+        if (!ListingReader_) {
+            // The files were let go since the walk: the window is opened again.
+            ListingFile_ = std::make_unique<BaseFile>(HeaderPath(), O_RDONLY);
+            ListingReader_ = std::make_unique<WindowReader>(*ListingFile_, ListingFile_->Size());
+        }
+        try {
+            slot = MakeListed(Listed_[index], *ListingReader_);
+        } catch (const std::exception&) {
+            // A header that cannot be read leaves the message unreadable.
+            slot = std::make_unique<JamMessage>(this);
+            slot->HdrOffset = Listed_[index].Offset;
+            slot->Number = Listed_[index].Number;
+        }
+    }
+    return slot.get();
+}
+
+uint32_t JamBase::NumberAt(size_t index) const {
+    return MsgList[index] ? MsgList[index]->Number : Listed_[index].Number;
+}
+
 Message* JamBase::GetMessage(int index) {
     if (index < 0 || static_cast<size_t>(index) >= MsgList.size())
         return nullptr;
-    return MsgList[static_cast<size_t>(index)].get();
+    return Listed(static_cast<size_t>(index));
+}
+
+int JamBase::IndexOf(const Message* msg) {
+    for (size_t i = 0; i < MsgList.size(); ++i)
+        if (MsgList[i].get() == msg && msg != nullptr)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void JamBase::ReleaseMessage(int index) {
+    if (index >= 0 && static_cast<size_t>(index) < Listed_.size())
+        MsgList[static_cast<size_t>(index)].reset();
+}
+
+bool JamBase::IsUnread(int index) {
+    if (index < 0 || static_cast<size_t>(index) >= MsgList.size())
+        return false;
+    return NumberAt(static_cast<size_t>(index)) > LastReadNum;
+}
+
+int JamBase::UnreadCount() {
+    // The list is ordered by number: the unread ones are those after the mark's position.
+    if (LastReadNum == 0xFFFFFFFFu)
+        return 0;
+    return static_cast<int>(MsgList.size()) - PositionOf(LastReadNum + 1);
+}
+
+void JamBase::MarkAllRead() {
+    if (!MsgList.empty())
+        LastReadNum = std::max(LastReadNum, NumberAt(MsgList.size() - 1));
+}
+
+void JamBase::CloseFiles() {
+    HeaderStream_.reset();
+    TextStream_.reset();
+    ListingReader_.reset();
+    ListingFile_.reset();
+}
+
+int JamBase::PositionOf(uint32_t number) {
+    size_t lo = 0, hi = MsgList.size();
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (NumberAt(mid) < number)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return static_cast<int>(lo);
 }
 
 int JamBase::StoredReplyParent(int index) {
     if (index < 0 || static_cast<size_t>(index) >= MsgList.size())
         return -1;
-    const uint32_t parent = MsgList[static_cast<size_t>(index)]->Header.ReplyTo;
+    const uint32_t parent = Listed(static_cast<size_t>(index))->Header.ReplyTo;
     if (parent == 0)
         return -1;
-    const auto it = std::lower_bound(MsgList.begin(), MsgList.end(), parent,
-                                     [](const auto& m, uint32_t n) { return m->Number < n; });
-    if (it == MsgList.end() || (*it)->Number != parent)
+    const int found = PositionOf(parent);
+    if (static_cast<size_t>(found) >= MsgList.size() ||
+        NumberAt(static_cast<size_t>(found)) != parent)
         return -1;
-    const int found = static_cast<int>(it - MsgList.begin());
     return found != index ? found : -1;
 }
 
@@ -561,13 +656,13 @@ void JamBase::Rescan() {
     LoadedLevel = 0;
     const std::string headerPath = HeaderPath();
     const std::string indexPath = IndexPath();
-    BaseFile jhr(headerPath, O_RDONLY);
+    auto jhr = std::make_unique<BaseFile>(headerPath, O_RDONLY);
     struct stat hst {};
-    if (::fstat(jhr.Fd(), &hst) != 0)
+    if (::fstat(jhr->Fd(), &hst) != 0)
         throw EReadError(headerPath + ": cannot read the file");
     const uint64_t jhrSize = static_cast<uint64_t>(hst.st_size);
     uint8_t raw[kJamBaseHeaderSize];
-    if (jhr.ReadAt(raw, sizeof raw, 0) != sizeof raw)
+    if (jhr->ReadAt(raw, sizeof raw, 0) != sizeof raw)
         throw EReadError(headerPath + ": file is shorter than its 1024-byte base header");
     JamBaseHeader hdr;
     hdr.Decode(raw);
@@ -604,10 +699,13 @@ void JamBase::Rescan() {
         if (damage.size() < 100)
             damage.push_back(std::move(what));
     };
-    WindowReader reader(jhr, jhrSize);
+    auto reader = std::make_unique<WindowReader>(*jhr, jhrSize);
     std::vector<std::unique_ptr<JamMessage>> list;
+    // The number and header offset of every listed message, beside `list`.
+    std::vector<ListedHeader> listed;
     const uint64_t slots = jdxSize / kJamIndexEntrySize;
     list.reserve(static_cast<size_t>(std::min<uint64_t>(slots, jhrSize / kJamHeaderSize)));
+    listed.reserve(list.capacity());
     if (jdx && jdxSize % kJamIndexEntrySize != 0 && indexDamage.empty())
         indexDamage = "the index ends in a partial slot of " +
                       std::to_string(jdxSize % kJamIndexEntrySize) + " bytes";
@@ -622,7 +720,7 @@ void JamBase::Rescan() {
     uint32_t lastOffset = 0;
     std::unordered_set<uint32_t> offsets;
     auto listHeader = [&](uint32_t number, uint32_t offset, bool fromIndex) {
-        const uint8_t* h = reader.At(offset, kJamHeaderSize);
+        const uint8_t* h = reader->At(offset, kJamHeaderSize);
         if (h == nullptr) {
             if (fromIndex)
                 note("message " + std::to_string(number) + ": header at " + Hex(offset) +
@@ -652,6 +750,7 @@ void JamBase::Rescan() {
         // Objects already taken (the walk below looks again from the start) are skipped.
         while (old < MsgList.size() && (!MsgList[old] || MsgList[old]->Number < number))
             ++old;
+        listed.push_back({number, offset});
         if (old < MsgList.size() && MsgList[old]->Number == number &&
             MsgList[old]->HdrOffset == offset && MsgList[old]->Header.SameMessage(jh)) {
             // Its level is its own: LoadAll looks at it again.
@@ -661,20 +760,22 @@ void JamBase::Rescan() {
         }
         const uint64_t rest = jhrSize - offset - kJamHeaderSize;
         const size_t n = static_cast<size_t>(std::min<uint64_t>(jh.SubfieldLen, rest));
-        auto msg = std::make_unique<JamMessage>(this);
-        msg->HdrOffset = offset;
-        msg->Number = number;
-        const uint8_t* all = reader.At(offset, kJamHeaderSize + n);
-        if (all != nullptr) {
-            const bool whole = msg->TakeHeader(jh, all + kJamHeaderSize, n);
-            msg->LoadLevel = 1;
-            if (n < jh.SubfieldLen || !whole)
-                note("message " + std::to_string(number) + ": subfields at " +
-                     Hex(offset + kJamHeaderSize) + " run past their stated length");
+        const uint8_t* all = reader->At(offset, kJamHeaderSize + n);
+        bool whole = true;
+        if (ForListing) {
+            // The object is made when the message is asked for; the subfields are checked now.
+            if (all != nullptr)
+                whole = jam_detail::ForEachSubfield(all + kJamHeaderSize, n,
+                                                    [](uint16_t, const uint8_t*, size_t) {});
+            list.push_back(nullptr);
         } else {
-            allRead = false;
+            list.push_back(MakeListed(listed.back(), *reader, &whole));
+            if (all == nullptr)
+                allRead = false;
         }
-        list.push_back(std::move(msg));
+        if (all != nullptr && (n < jh.SubfieldLen || !whole))
+            note("message " + std::to_string(number) + ": subfields at " +
+                 Hex(offset + kJamHeaderSize) + " run past their stated length");
     };
 
     if (jdx) {
@@ -707,13 +808,11 @@ void JamBase::Rescan() {
     // and those the index did not reach are listed by the number they carry.
     if (!indexDamage.empty() || !damage.empty()) {
         std::unordered_set<uint32_t> numbers;
-        for (const auto& m : list)
-            numbers.insert(m->Number);
-        std::vector<std::unique_ptr<JamMessage>> found;
-        std::swap(found, list);
-        const size_t fromIndex = found.size();
+        for (const ListedHeader& l : listed)
+            numbers.insert(l.Number);
+        const size_t fromIndex = list.size();
         for (uint64_t off = kJamBaseHeaderSize; off + kJamHeaderSize <= jhrSize;) {
-            const uint8_t* h = reader.At(off, kJamHeaderSize);
+            const uint8_t* h = reader->At(off, kJamHeaderSize);
             JamHeader jh;
             jh.Decode(h);
             if (!jh.Signed)
@@ -727,15 +826,35 @@ void JamBase::Rescan() {
             }
             off += kJamHeaderSize + uint64_t(jh.SubfieldLen);
         }
-        for (auto& m : list)
-            found.push_back(std::move(m));
-        list = std::move(found);
-        if (list.size() > fromIndex)
-            std::sort(list.begin(), list.end(),
-                      [](const auto& a, const auto& b) { return a->Number < b->Number; });
+        if (list.size() > fromIndex) {
+            std::vector<size_t> order(list.size());
+            for (size_t i = 0; i < order.size(); ++i)
+                order[i] = i;
+            std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+                return listed[a].Number < listed[b].Number;
+            });
+            std::vector<std::unique_ptr<JamMessage>> sorted;
+            std::vector<ListedHeader> sortedListed;
+            sorted.reserve(order.size());
+            sortedListed.reserve(order.size());
+            for (size_t i : order) {
+                sorted.push_back(std::move(list[i]));
+                sortedListed.push_back(listed[i]);
+            }
+            list = std::move(sorted);
+            listed = std::move(sortedListed);
+        }
     }
 
     MsgList = std::move(list);
+    Listed_.clear();
+    ListingReader_.reset();
+    ListingFile_.reset();
+    if (ForListing) {
+        Listed_ = std::move(listed);
+        ListingFile_ = std::move(jhr);
+        ListingReader_ = std::move(reader);
+    }
     HeadersRead_ = allRead;
     Header = hdr;
     HeaderStream_.reset();
@@ -822,12 +941,11 @@ void JamBase::SetLastRead(Message* msg) {
 Message* JamBase::GetLastRead() {
     if (MsgList.empty())
         return nullptr;
-    auto it = std::lower_bound(MsgList.begin(), MsgList.end(), LastReadNum,
-                               [](const auto& m, uint32_t n) { return m->Number < n; });
-    if (it == MsgList.end())
-        return MsgList.back().get();
-    LastReadNum = (*it)->Number;
-    return it->get();
+    const int at = PositionOf(LastReadNum);
+    if (static_cast<size_t>(at) >= MsgList.size())
+        return Listed(MsgList.size() - 1);
+    LastReadNum = NumberAt(static_cast<size_t>(at));
+    return Listed(static_cast<size_t>(at));
 }
 
 bool JamBase::ReaderCrc(uint32_t& crc) const {

@@ -26,7 +26,9 @@
 #include "model/Stream.h"
 
 namespace base_files {
+class BaseFile;
 class FileReadStream;
+class WindowReader;
 }
 
 constexpr size_t kJamBaseHeaderSize = 1024;
@@ -237,7 +239,19 @@ public:
     /// How long a change waits for a tosser's lock on the .jhr before it fails.
     int LockWaitMs = 5000;
 
+    /// In a base read for listing, the object is made from its header here, on the first call.
     Message* GetMessage(int index) override;
+    int IndexOf(const Message* msg) override;
+    /// In a base read for listing: frees the object of the message at `index`; the next
+    /// GetMessage makes it again from its header. Elsewhere nothing happens.
+    void ReleaseMessage(int index) override;
+    /// Numbered above the reader's mark (the mark's message itself is read).
+    bool IsUnread(int index) override;
+    int UnreadCount() override;
+    /// The mark moves to the highest listed number.
+    void MarkAllRead() override;
+    /// Releases the files kept open between loads; the next load opens them again.
+    void CloseFiles() override;
     /// The message the header's ReplyTo names, by its number; -1 when none is listed.
     int StoredReplyParent(int index) override;
     int Count() override;
@@ -258,8 +272,10 @@ public:
     /// Lists every message of the index that is not deleted (damage: see the warnings
     /// above). Objects whose stored header is unchanged stay. When neither ModCounter nor the
     /// size and time of the .jhr and .jdx changed since the last Rescan, the list stays as it
-    /// is. Raises EFOpenError when the .jhr cannot be opened and EReadError when it holds no
-    /// base header.
+    /// is. A base read for listing (ForListing) checks every header and its subfields but
+    /// makes a message's object only when it is asked for, through one window over the .jhr
+    /// kept open for it. Raises EFOpenError when the .jhr cannot be opened and EReadError when
+    /// it holds no base header.
     void Rescan() override;
     std::unique_ptr<Message> NewMessage() override;
     /// The .jhr positioned at the message header of `msg` (a JamMessage), else null.
@@ -286,6 +302,27 @@ public:
     void Warn(const std::string& text);
 
 private:
+    /// Where a listed message's header is.
+    struct ListedHeader {
+        uint32_t Number = 0;
+        uint32_t Offset = 0;
+    };
+    /// In a base read for listing, the header of every listed message (MsgList holds null
+    /// until a message is asked for); empty otherwise.
+    std::vector<ListedHeader> Listed_;
+    std::unique_ptr<base_files::BaseFile> ListingFile_;
+    std::unique_ptr<base_files::WindowReader> ListingReader_;
+    /// A listed message's object, made from its header when it has none yet.
+    JamMessage* Listed(size_t index);
+    uint32_t NumberAt(size_t index) const;
+    /// The first list position whose number is `number` or above.
+    int PositionOf(uint32_t number);
+    /// A message object for the header at `at`, read through `reader` with its subfields;
+    /// `whole` (when given) tells whether the subfields fill their stated length exactly.
+    std::unique_ptr<JamMessage> MakeListed(const ListedHeader& at,
+                                           base_files::WindowReader& reader,
+                                           bool* whole = nullptr);
+
     std::string AreaPath() const;
     /// The CRC of the reader's name as stored, or nothing when there is no reader.
     bool ReaderCrc(uint32_t& crc) const;

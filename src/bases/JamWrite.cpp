@@ -257,12 +257,12 @@ void JamBase::DeleteMessage(Message* msg) {
     auto* jm = dynamic_cast<JamMessage*>(msg);
     if (jm == nullptr)
         throw EConvertError("Invalid class typecast");
-    for (auto it = MsgList.begin(); it != MsgList.end(); ++it)
-        if (it->get() == jm) {
-            it->release();
-            MsgList.erase(it);
-            break;
-        }
+    if (const int i = IndexOf(jm); i >= 0) {
+        MsgList[static_cast<size_t>(i)].release();
+        MsgList.erase(MsgList.begin() + i);
+        if (static_cast<size_t>(i) < Listed_.size())
+            Listed_.erase(Listed_.begin() + i);
+    }
     Stamp_.Valid = false;
     if (jm->HdrOffset == 0)
         return; // never stored

@@ -72,9 +72,11 @@ std::string CopyReal(const TempDir& dir, const std::string& name) {
 }
 
 JamMessage* ByNumber(JamBase& base, uint32_t number) {
-    for (auto& m : base.MsgList)
+    for (int i = 0; i < base.Count(); ++i) {
+        auto* m = static_cast<JamMessage*>(base.GetMessage(i));
         if (m->Number == number)
-            return m.get();
+            return m;
+    }
     return nullptr;
 }
 
@@ -513,6 +515,46 @@ TEST(JamDelete, MarksTheHeaderAndTheSlotAsSmapiDoes) {
     const Bytes after = ReadFile(path + ".jhr");
     base.DeleteMessage(victim.get());
     EXPECT_EQ(ReadFile(path + ".jhr"), after);
+}
+
+TEST(JamListing, ObjectsMadeOnDemandServeEveryOperation) {
+    TempDir dir;
+    const std::string path = CopyReal(dir, "jam-crashmail/testjam");
+    JamArea area(path);
+    JamBase full(&area.Echo);
+    full.LoadAll(1);
+    JamBase base(&area.Echo);
+    base.ForListing = true;
+    base.Rescan();
+    ASSERT_EQ(base.Count(), full.Count());
+    // Unread state, the mark and the stored reply links come without any object made.
+    base.LastReadNum = 5;
+    int above = 0;
+    for (int i = 0; i < full.Count(); ++i) {
+        const bool unread = static_cast<JamMessage*>(full.GetMessage(i))->Number > 5;
+        above += unread ? 1 : 0;
+        EXPECT_EQ(base.IsUnread(i), unread) << i;
+    }
+    ASSERT_GT(above, 0);
+    ASSERT_LT(above, full.Count());
+    EXPECT_EQ(base.UnreadCount(), above);
+    for (int i = 0; i < base.Count(); ++i) {
+        Message* m = base.GetMessage(i);
+        Message* f = full.GetMessage(i);
+        EXPECT_EQ(m->Subject, f->Subject) << i;
+        EXPECT_EQ(m->MsgIdValue(), f->MsgIdValue()) << i;
+        EXPECT_EQ(base.StoredReplyParent(i), full.StoredReplyParent(i)) << i;
+        base.ReleaseMessage(i);
+    }
+    EXPECT_EQ(base.GetLastRead(), ByNumber(base, 5));
+    base.MarkAllRead();
+    EXPECT_EQ(base.UnreadCount(), 0);
+    std::unique_ptr<Message> victim(ByNumber(base, 5));
+    base.DeleteMessage(victim.get());
+    EXPECT_EQ(base.Count(), full.Count() - 1);
+    EXPECT_EQ(ByNumber(base, 5), nullptr);
+    for (int i = 0; i < base.Count(); ++i)
+        EXPECT_NE(static_cast<JamMessage*>(base.GetMessage(i))->Number, 5u) << i;
 }
 
 TEST(JamRescan, SeesWhatAnotherWriterDid) {

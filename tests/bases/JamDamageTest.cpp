@@ -147,36 +147,47 @@ TEST_P(JamDamage, ReadsWhatIsIntactAndChangesNothing) {
     std::vector<Bytes> before;
     for (const char* ext : {".jhr", ".jdt", ".jdx", ".jlr"})
         before.push_back(ReadFile(f.File(ext)));
-    std::vector<std::string> warnings;
-    SetBaseWarningHandler([&](const std::string& t) { warnings.push_back(t); });
-    JamBase base(&f.Echo);
-    if (c.count < 0) {
-        EXPECT_THROW(base.LoadAll(1), EReadError);
-    } else {
-        base.LoadAll(1);
-        EXPECT_EQ(base.Count(), c.count);
-        std::set<std::string> readable;
-        for (int i = 0; i < base.Count(); ++i) {
-            Message* m = base.GetMessage(i);
-            m->Load(2);
-            if (m->LoadLevel == 2 && m->Body == StringList({"Text " + m->Subject}) &&
-                m->Kludges == StringList({"\x01MSGID: 2:5020/1 00000001"}))
-                readable.insert(m->Subject);
+    // Opened for the window (every header read at once) and for a listing (each message
+    // made when it is asked for): the same messages, the same warnings.
+    for (const bool listing : {false, true}) {
+        SCOPED_TRACE(listing ? "listing" : "opened");
+        std::vector<std::string> warnings;
+        SetBaseWarningHandler([&](const std::string& t) { warnings.push_back(t); });
+        JamBase base(&f.Echo);
+        base.ForListing = listing;
+        if (c.count < 0) {
+            EXPECT_THROW(base.LoadAll(1), EReadError);
+        } else {
+            base.LoadAll(1);
+            EXPECT_EQ(base.Count(), c.count);
+            std::set<std::string> readable;
+            for (int i = 0; i < base.Count(); ++i) {
+                Message* m = base.GetMessage(i);
+                m->Load(2);
+                if (m->LoadLevel == 2 && m->Body == StringList({"Text " + m->Subject}) &&
+                    m->Kludges == StringList({"\x01MSGID: 2:5020/1 00000001"}))
+                    readable.insert(m->Subject);
+                if (listing) {
+                    const std::string subject = m->Subject;
+                    base.ReleaseMessage(i);
+                    EXPECT_EQ(base.GetMessage(i)->Subject, subject);
+                }
+            }
+            EXPECT_EQ(readable, c.readable);
+            base.ReaderId = 1;
+            base.ReaderName = "Ivan";
+            base.ReadLastRead();
+            (void)base.GetLastRead();
         }
-        EXPECT_EQ(readable, c.readable);
-        base.ReaderId = 1;
-        base.ReaderName = "Ivan";
-        base.ReadLastRead();
-        (void)base.GetLastRead();
-    }
-    SetBaseWarningHandler(nullptr);
-    if (c.warning != nullptr) {
-        bool found = false;
-        for (const std::string& w : warnings)
-            found = found || w.find(c.warning) != std::string::npos;
-        EXPECT_TRUE(found) << (warnings.empty() ? "no warning" : warnings[0]);
-    } else if (c.count >= 0) {
-        EXPECT_TRUE(warnings.empty()) << warnings[0];
+        SetBaseWarningHandler(nullptr);
+        if (c.warning != nullptr) {
+            bool found = false;
+            for (const std::string& w : warnings)
+                found = found || w.find(c.warning) != std::string::npos;
+            EXPECT_TRUE(found) << (warnings.empty() ? "no warning" : warnings[0]);
+        } else if (c.count >= 0) {
+            EXPECT_TRUE(warnings.empty()) << warnings[0];
+        }
     }
     size_t i = 0;
     for (const char* ext : {".jhr", ".jdt", ".jdx", ".jlr"})
