@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <thread>
 
@@ -173,6 +175,39 @@ const uint8_t* WindowReader::At(uint64_t offset, size_t n) {
             return nullptr;
     }
     return Buf_.data() + (offset - Start_);
+}
+
+namespace {
+
+struct ThreadWindowSlot {
+    uint64_t Generation = 0;
+    std::unique_ptr<WindowReader> Reader;
+};
+
+ThreadWindowSlot& ThisThreadsWindow() {
+    thread_local ThreadWindowSlot window;
+    return window;
+}
+
+} // namespace
+
+WindowReader& ThreadWindow(const BaseFile& file, uint64_t fileSize, uint64_t generation) {
+    ThreadWindowSlot& window = ThisThreadsWindow();
+    if (window.Generation != generation || !window.Reader) {
+        window.Reader = std::make_unique<WindowReader>(file, fileSize);
+        window.Generation = generation;
+    }
+    return *window.Reader;
+}
+
+WindowReader* ThreadWindowOf(uint64_t generation) {
+    ThreadWindowSlot& window = ThisThreadsWindow();
+    return window.Generation == generation ? window.Reader.get() : nullptr;
+}
+
+uint64_t NewListingGeneration() {
+    static std::atomic<uint64_t> last{0};
+    return ++last;
 }
 
 // ---- slabs ------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -71,6 +72,68 @@ private:
     std::vector<uint8_t> Buf_;
     uint64_t Start_ = 0;
     size_t Count_ = 0;
+};
+
+// The calling thread's window over `file` (of `fileSize` bytes) for the listing
+// `generation`: made on the thread's first use, replaced when another generation is asked for,
+// so that several threads read one base at once, each through a window of its own. The file
+// must outlive every use of that generation.
+WindowReader& ThreadWindow(const BaseFile& file, uint64_t fileSize, uint64_t generation);
+// The calling thread's window of the listing `generation` when it has one, else null.
+WindowReader* ThreadWindowOf(uint64_t generation);
+// A generation no listing has had yet (never 0).
+uint64_t NewListingGeneration();
+
+// A listing makes and lets go one message object after another on each of its threads: the
+// storage of the last object let go stays with the thread and is reused for the next one, so
+// that a listing of a large area allocates a handful of objects in all and its threads never
+// meet in the allocator. T is the exact type of the objects (no subclass).
+template <class T> class ListingSpare {
+public:
+    // Destroys `obj` (made by new or by Make) and keeps its storage.
+    static void Keep(T* obj) {
+        if (obj == nullptr)
+            return;
+        obj->~T();
+        Slot& s = ThisThread();
+        if (s.Storage != nullptr)
+            Free(s.Storage);
+        s.Storage = obj;
+    }
+    // A new T in the kept storage, or a new one.
+    template <class... Args> static std::unique_ptr<T> Make(Args&&... args) {
+        Slot& s = ThisThread();
+        if (s.Storage == nullptr)
+            return std::make_unique<T>(std::forward<Args>(args)...);
+        void* p = s.Storage;
+        s.Storage = nullptr;
+        try {
+            return std::unique_ptr<T>(::new (p) T(std::forward<Args>(args)...));
+        } catch (...) {
+            Free(p);
+            throw;
+        }
+    }
+
+private:
+    struct Slot {
+        void* Storage = nullptr;
+        ~Slot() {
+            if (Storage != nullptr)
+                Free(Storage);
+        }
+    };
+    static Slot& ThisThread() {
+        thread_local Slot slot;
+        return slot;
+    }
+    // Gives the storage back as `delete` of a T would.
+    static void Free(void* p) {
+        if constexpr (requires { T::operator delete(p, sizeof(T)); })
+            T::operator delete(p, sizeof(T));
+        else
+            ::operator delete(p, sizeof(T));
+    }
 };
 
 // Objects of one size carved from blocks of 2 MiB aligned on their size (so that an object

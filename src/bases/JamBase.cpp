@@ -506,6 +506,7 @@ std::string JamBase::AreaPath() const {
 }
 
 void JamBase::Warn(const std::string& text) {
+    std::lock_guard<std::mutex> lock(WarnMutex_);
     if (std::find(Reported_.begin(), Reported_.end(), text) != Reported_.end())
         return;
     Reported_.push_back(text);
@@ -515,7 +516,7 @@ void JamBase::Warn(const std::string& text) {
 
 std::unique_ptr<JamMessage> JamBase::MakeListed(const ListedHeader& at, WindowReader& reader,
                                                 bool* whole) {
-    auto msg = std::make_unique<JamMessage>(this);
+    auto msg = base_files::ListingSpare<JamMessage>::Make(this);
     msg->HdrOffset = at.Offset;
     msg->Number = at.Number;
     const uint8_t* h = reader.At(at.Offset, kJamHeaderSize);
@@ -539,13 +540,8 @@ std::unique_ptr<JamMessage> JamBase::MakeListed(const ListedHeader& at, WindowRe
 JamMessage* JamBase::Listed(size_t index) {
     std::unique_ptr<JamMessage>& slot = MsgList[index];
     if (!slot && index < Listed_.size()) {
-        if (!ListingReader_) {
-            // The files were let go since the walk: the window is opened again.
-            ListingFile_ = std::make_unique<BaseFile>(HeaderPath(), O_RDONLY);
-            ListingReader_ = std::make_unique<WindowReader>(*ListingFile_, ListingFile_->Size());
-        }
         try {
-            slot = MakeListed(Listed_[index], *ListingReader_);
+            slot = MakeListed(Listed_[index], ListingWindow());
         } catch (const std::exception&) {
             // A header that cannot be read leaves the message unreadable.
             slot = std::make_unique<JamMessage>(this);
@@ -554,6 +550,21 @@ JamMessage* JamBase::Listed(size_t index) {
         }
     }
     return slot.get();
+}
+
+WindowReader& JamBase::ListingWindow() {
+    // Every thread but the first to ask finds its window without the lock.
+    if (const uint64_t generation = ListingGeneration_.load(std::memory_order_acquire))
+        if (WindowReader* window = base_files::ThreadWindowOf(generation))
+            return *window;
+    std::lock_guard<std::mutex> lock(ListingMutex_);
+    if (!ListingFile_) {
+        // The files were let go since the walk: the .jhr is opened again.
+        ListingFile_ = std::make_unique<BaseFile>(HeaderPath(), O_RDONLY);
+        ListingSize_ = ListingFile_->Size();
+        ListingGeneration_ = base_files::NewListingGeneration();
+    }
+    return base_files::ThreadWindow(*ListingFile_, ListingSize_, ListingGeneration_);
 }
 
 uint32_t JamBase::NumberAt(size_t index) const {
@@ -575,7 +586,7 @@ int JamBase::IndexOf(const Message* msg) {
 
 void JamBase::ReleaseMessage(int index) {
     if (index >= 0 && static_cast<size_t>(index) < Listed_.size())
-        MsgList[static_cast<size_t>(index)].reset();
+        base_files::ListingSpare<JamMessage>::Keep(MsgList[static_cast<size_t>(index)].release());
 }
 
 bool JamBase::IsUnread(int index) {
@@ -597,9 +608,13 @@ void JamBase::MarkAllRead() {
 }
 
 void JamBase::CloseFiles() {
-    HeaderStream_.reset();
-    TextStream_.reset();
-    ListingReader_.reset();
+    {
+        std::lock_guard<std::recursive_mutex> lock(StreamMutex_);
+        HeaderStream_.reset();
+        TextStream_.reset();
+    }
+    std::lock_guard<std::mutex> lock(ListingMutex_);
+    ListingGeneration_ = 0;
     ListingFile_.reset();
 }
 
@@ -848,17 +863,24 @@ void JamBase::Rescan() {
 
     MsgList = std::move(list);
     Listed_.clear();
-    ListingReader_.reset();
-    ListingFile_.reset();
-    if (ForListing) {
-        Listed_ = std::move(listed);
-        ListingFile_ = std::move(jhr);
-        ListingReader_ = std::move(reader);
+    {
+        std::lock_guard<std::mutex> lock(ListingMutex_);
+        ListingGeneration_ = 0;
+        ListingFile_.reset();
+        if (ForListing) {
+            Listed_ = std::move(listed);
+            ListingFile_ = std::move(jhr);
+            ListingSize_ = jhrSize;
+            ListingGeneration_ = base_files::NewListingGeneration();
+        }
     }
     HeadersRead_ = allRead;
     Header = hdr;
-    HeaderStream_.reset();
-    TextStream_.reset();
+    {
+        std::lock_guard<std::recursive_mutex> lock(StreamMutex_);
+        HeaderStream_.reset();
+        TextStream_.reset();
+    }
     Scanned = true;
     // A base whose files were changed a moment ago may change again within the same tick
     // of the file times: such a stamp is not trusted later.
@@ -885,6 +907,8 @@ Stream* JamBase::OpenMessageStream(Message* msg) {
         return nullptr;
     // A load may fail and leave the message below level 1.
     HeadersRead_ = false;
+    // The streams serve one load at a time; CloseMessageStream lets the next one have them.
+    std::unique_lock<std::recursive_mutex> hold(StreamMutex_);
     if (!HeaderStream_)
         HeaderStream_ = std::make_unique<FileReadStream>(HeaderPath());
     // Another program may have rewritten the header since it was read (a changed message
@@ -898,14 +922,16 @@ Stream* JamBase::OpenMessageStream(Message* msg) {
             jm->LoadLevel = 0;
     }
     HeaderStream_->Pos = jm->HdrOffset;
+    hold.release(); // until CloseMessageStream
     return HeaderStream_.get();
 }
 
 void JamBase::CloseMessageStream(Stream* stream) {
-    if (stream != HeaderStream_.get())
+    // The files stay open for the next load: a search reads thousands of texts through them.
+    if (stream != nullptr && stream == HeaderStream_.get())
+        StreamMutex_.unlock();
+    else
         delete stream;
-    HeaderStream_.reset();
-    TextStream_.reset();
 }
 
 std::string JamBase::ReadStoredText(uint32_t number, uint32_t offset, uint32_t len) {

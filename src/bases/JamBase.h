@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -242,6 +243,7 @@ public:
     /// In a base read for listing, the object is made from its header here, on the first call.
     Message* GetMessage(int index) override;
     int IndexOf(const Message* msg) override;
+    bool ReadsConcurrently() const override { return ForListing; }
     /// In a base read for listing: frees the object of the message at `index`; the next
     /// GetMessage makes it again from its header. Elsewhere nothing happens.
     void ReleaseMessage(int index) override;
@@ -278,7 +280,9 @@ public:
     /// it holds no base header.
     void Rescan() override;
     std::unique_ptr<Message> NewMessage() override;
-    /// The .jhr positioned at the message header of `msg` (a JamMessage), else null.
+    /// The .jhr positioned at the message header of `msg` (a JamMessage), else null. The
+    /// base's streams are held for the calling thread until CloseMessageStream, and stay
+    /// open for the next load until Rescan, a change or CloseFiles.
     Stream* OpenMessageStream(Message* msg) override;
     void CloseMessageStream(Stream* stream) override;
     /// The mark of the record whose CRC is that of ReaderName; 0 when none.
@@ -310,10 +314,17 @@ private:
     /// In a base read for listing, the header of every listed message (MsgList holds null
     /// until a message is asked for); empty otherwise.
     std::vector<ListedHeader> Listed_;
+    /// The .jhr the objects are made from, its size at the walk and the generation of the
+    /// threads' windows over it (see ThreadWindow); guarded by ListingMutex_.
     std::unique_ptr<base_files::BaseFile> ListingFile_;
-    std::unique_ptr<base_files::WindowReader> ListingReader_;
-    /// A listed message's object, made from its header when it has none yet.
+    uint64_t ListingSize_ = 0;
+    std::atomic<uint64_t> ListingGeneration_{0}; ///< 0 while no file is kept
+    std::mutex ListingMutex_;
+    /// A listed message's object, made from its header when it has none yet (through the
+    /// calling thread's window: threads of a listing make objects of their own at once).
     JamMessage* Listed(size_t index);
+    /// Opens the .jhr again for Listed when it was let go; the calling thread's window.
+    base_files::WindowReader& ListingWindow();
     uint32_t NumberAt(size_t index) const;
     /// The first list position whose number is `number` or above.
     int PositionOf(uint32_t number);
@@ -341,5 +352,8 @@ private:
 
     std::unique_ptr<base_files::FileReadStream> HeaderStream_;
     std::unique_ptr<base_files::FileReadStream> TextStream_;
+    /// Held from OpenMessageStream to CloseMessageStream.
+    std::recursive_mutex StreamMutex_;
     std::vector<std::string> Reported_;
+    std::mutex WarnMutex_;
 };

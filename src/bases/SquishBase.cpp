@@ -467,6 +467,7 @@ std::string SquishBase::LastReadPath() const {
 }
 
 void SquishBase::Warn(const std::string& text) {
+    std::lock_guard<std::mutex> lock(WarnMutex_);
     if (std::find(Reported_.begin(), Reported_.end(), text) != Reported_.end())
         return;
     Reported_.push_back(text);
@@ -477,7 +478,7 @@ void SquishBase::Warn(const std::string& text) {
 std::unique_ptr<SquishMessage> SquishBase::MakeListed(const ListedFrame& frame,
                                                       SquishWindowReader& reader) {
     const uint32_t f = frame.Offset;
-    auto msg = std::make_unique<SquishMessage>(this);
+    auto msg = base_files::ListingSpare<SquishMessage>::Make(this);
     msg->FrameOffset = f;
     msg->MsgLength = frame.MsgLength;
     msg->ControlLength = frame.ControlLength;
@@ -523,13 +524,8 @@ std::unique_ptr<SquishMessage> SquishBase::MakeListed(const ListedFrame& frame,
 SquishMessage* SquishBase::Listed(size_t index) {
     std::unique_ptr<SquishMessage>& slot = MsgList[index];
     if (!slot && index < Frames_.size()) {
-        if (!ListingReader_) {
-            // The files were let go since the walk: the window is opened again.
-            ListingFile_ = std::make_unique<SquishFile>(DataPath(), O_RDONLY);
-            ListingReader_ = std::make_unique<SquishWindowReader>(*ListingFile_, ListingFile_->Size());
-        }
         try {
-            slot = MakeListed(Frames_[index], *ListingReader_);
+            slot = MakeListed(Frames_[index], ListingWindow());
         } catch (const std::exception&) {
             // A header that cannot be read leaves the message unreadable, as the walk would.
             slot = std::make_unique<SquishMessage>(this);
@@ -540,6 +536,21 @@ SquishMessage* SquishBase::Listed(size_t index) {
         }
     }
     return slot.get();
+}
+
+SquishWindowReader& SquishBase::ListingWindow() {
+    // Every thread but the first to ask finds its window without the lock.
+    if (const uint64_t generation = ListingGeneration_.load(std::memory_order_acquire))
+        if (SquishWindowReader* window = base_files::ThreadWindowOf(generation))
+            return *window;
+    std::lock_guard<std::mutex> lock(ListingMutex_);
+    if (!ListingFile_) {
+        // The files were let go since the walk: the data file is opened again.
+        ListingFile_ = std::make_unique<SquishFile>(DataPath(), O_RDONLY);
+        ListingSize_ = ListingFile_->Size();
+        ListingGeneration_ = base_files::NewListingGeneration();
+    }
+    return base_files::ThreadWindow(*ListingFile_, ListingSize_, ListingGeneration_);
 }
 
 uint32_t SquishBase::FrameOffsetAt(size_t index) const {
@@ -561,7 +572,7 @@ int SquishBase::IndexOf(const Message* msg) {
 
 void SquishBase::ReleaseMessage(int index) {
     if (index >= 0 && static_cast<size_t>(index) < Frames_.size())
-        MsgList[static_cast<size_t>(index)].reset();
+        base_files::ListingSpare<SquishMessage>::Keep(MsgList[static_cast<size_t>(index)].release());
 }
 
 int SquishBase::Count() {
@@ -711,12 +722,19 @@ void SquishBase::Rescan() {
     MsgList = std::move(list);
     Frames_ = std::move(frames);
     ByOffsetList_ = nullptr;
-    DataStream_.reset();
-    ListingReader_.reset();
-    ListingFile_.reset();
-    if (ForListing) {
-        ListingFile_ = std::move(file);
-        ListingReader_ = std::move(reader);
+    {
+        std::lock_guard<std::recursive_mutex> streamLock(StreamMutex_);
+        DataStream_.reset();
+    }
+    {
+        std::lock_guard<std::mutex> lock(ListingMutex_);
+        ListingGeneration_ = 0;
+        ListingFile_.reset();
+        if (ForListing) {
+            ListingFile_ = std::move(file);
+            ListingSize_ = fileSize;
+            ListingGeneration_ = base_files::NewListingGeneration();
+        }
     }
     Scanned = true;
     if (!damage.empty())
@@ -727,6 +745,8 @@ Stream* SquishBase::OpenMessageStream(Message* msg) {
     auto* sq = dynamic_cast<SquishMessage*>(msg);
     if (sq == nullptr)
         return nullptr;
+    // The one stream serves one load at a time; CloseMessageStream lets the next one have it.
+    std::unique_lock<std::recursive_mutex> hold(StreamMutex_);
     if (!DataStream_)
         DataStream_ = std::make_unique<SquishFileStream>(DataPath());
     // A frame that cannot be read makes the message unreadable (ReadHeader and ReadText
@@ -751,19 +771,26 @@ Stream* SquishBase::OpenMessageStream(Message* msg) {
         sq->FrameType = kSqFrameInvalid;
     }
     DataStream_->Pos = uint64_t(sq->FrameOffset) + kSqFrameHeaderSize;
+    hold.release(); // until CloseMessageStream
     return DataStream_.get();
 }
 
 void SquishBase::CloseMessageStream(Stream* stream) {
     // The data file stays open for the next load: a listing or a search reads thousands of
     // messages through one descriptor. Rescan, a change and the closing of the area close it.
-    if (stream != DataStream_.get())
+    if (stream != nullptr && stream == DataStream_.get())
+        StreamMutex_.unlock();
+    else
         delete stream;
 }
 
 void SquishBase::CloseFiles() {
-    DataStream_.reset();
-    ListingReader_.reset();
+    {
+        std::lock_guard<std::recursive_mutex> lock(StreamMutex_);
+        DataStream_.reset();
+    }
+    std::lock_guard<std::mutex> lock(ListingMutex_);
+    ListingGeneration_ = 0;
     ListingFile_.reset();
 }
 

@@ -11,8 +11,10 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -245,6 +247,7 @@ public:
     Message* GetMessage(int index) override;
     int Count() override;
     int IndexOf(const Message* msg) override;
+    bool ReadsConcurrently() const override { return ForListing; }
     /// In a base read for listing: frees the object of the message at `index`; the next
     /// GetMessage makes it again from its frame. Elsewhere nothing happens.
     void ReleaseMessage(int index) override;
@@ -268,6 +271,8 @@ public:
     void Rescan() override;
     std::unique_ptr<Message> NewMessage() override;
     /// The data file positioned at the message header of `msg` (a SquishMessage), else null.
+    /// The stream is the base's one: it is held for the calling thread until
+    /// CloseMessageStream.
     Stream* OpenMessageStream(Message* msg) override;
     void CloseMessageStream(Stream* stream) override;
     void ReadLastRead() override;
@@ -301,10 +306,17 @@ private:
     /// In a base read for listing, the frame of every listed message (MsgList holds null
     /// until a message is asked for); empty otherwise.
     std::vector<ListedFrame> Frames_;
+    /// The data file the objects are made from, its size at the walk and the generation of
+    /// the threads' windows over it (see ThreadWindow); guarded by ListingMutex_.
     std::unique_ptr<base_files::BaseFile> ListingFile_;
-    std::unique_ptr<base_files::WindowReader> ListingReader_;
-    /// A listed message's object, made from its frame when it has none yet.
+    uint64_t ListingSize_ = 0;
+    std::atomic<uint64_t> ListingGeneration_{0}; ///< 0 while no file is kept
+    std::mutex ListingMutex_;
+    /// A listed message's object, made from its frame when it has none yet (through the
+    /// calling thread's window: threads of a listing make objects of their own at once).
     SquishMessage* Listed(size_t index);
+    /// Opens the data file again for Listed when it was let go; the calling thread's window.
+    base_files::WindowReader& ListingWindow();
     uint32_t FrameOffsetAt(size_t index) const;
     /// A message object for the frame `frame`, its header (and, in a base read for listing,
     /// its control lines) read through `reader` when the frame holds a message.
@@ -335,5 +347,8 @@ private:
     FreeFrameResult FreeFrame(const SquishMessage& msg);
 
     std::unique_ptr<SquishFileStream> DataStream_;
+    /// Held from OpenMessageStream to CloseMessageStream.
+    std::recursive_mutex StreamMutex_;
     std::vector<std::string> Reported_;
+    std::mutex WarnMutex_;
 };

@@ -45,6 +45,7 @@
 #include "model/Errors.h"
 #include "model/FtnAddr.h"
 #include "model/MessageBase.h"
+#include "model/MessageListing.h"
 #include "model/TextUtils.h"
 #include "model/Threads.h"
 #include "nodelist/NodelistCompiler.h"
@@ -438,53 +439,27 @@ int CmdList(const std::vector<std::string>& words) {
     // Listed only: each message's header and control lines are read as it is printed.
     MessageBase& base = area.Base();
     const bool json = args.Flag("--json");
-    // The lines go out in large pieces: an area may list a hundred thousand messages.
-    std::string out;
-    auto flush = [&out] {
-        std::cout.write(out.data(), static_cast<std::streamsize>(out.size()));
-        out.clear();
-    };
     const bool threads = args.Flag("--threads");
-    std::vector<ThreadEntry> order;
-    if (threads) {
-        order = BuildThreads(CollectThreadItems(base));
-    } else {
-        order.resize(static_cast<size_t>(base.Count()));
-        for (int i = 0; i < base.Count(); ++i)
-            order[static_cast<size_t>(i)].Index = i;
-    }
-    if (json)
-        out += "[";
-    bool failed = false;
-    bool first = true;
-    for (const ThreadEntry& entry : order) {
+    // One message as it is listed. The addresses come from the control lines; the text is read
+    // only for a sender that only the origin line names. One message that cannot be read is
+    // reported and listed as such; the rest follow. Runs on the listing's threads.
+    auto format = [&](int position, const ThreadEntry& entry, Message& m, const std::string& why,
+                      ListingPiece& piece) {
         const int i = entry.Index;
-        Message* m = base.GetMessage(i);
-        // The addresses come from the control lines; the text is read only for a sender that
-        // only the origin line names. One message that cannot be read is reported and listed
-        // as such; the rest follow.
-        std::string why;
-        try {
-            m->LoadForListing();
-        } catch (const std::exception& ex) {
-            why = ex.what();
-        }
-        const bool unreadable = m->LoadLevel == 0;
+        const bool unreadable = m.LoadLevel == 0;
         if (unreadable || !why.empty()) {
-            flush();
-            std::cout.flush();
-            std::cerr << "runel-cli: " << area.Label() << ": message " << i + 1 << " cannot be read"
-                      << (why.empty() ? "" : ": " + why) << "\n";
-            failed = true;
+            piece.Errors += "runel-cli: " + area.Label() + ": message " + std::to_string(i + 1) +
+                            " cannot be read" + (why.empty() ? "" : ": " + why) + "\n";
+            piece.Failed = true;
         }
-        const std::string depth = std::to_string(entry.Depth);
+        std::string& out = piece.Out;
         if (json) {
-            out += first ? "" : ",";
+            out += position > 0 ? "," : "";
             JsonObject o;
             if (unreadable)
                 o.AddNumber("number", i + 1).AddBool("unreadable", true);
             else
-                o = MessageHeaderJson(i + 1, *m);
+                o = MessageHeaderJson(i + 1, m);
             if (threads) {
                 if (entry.Parent >= 0)
                     o.AddNumber("parent", entry.Parent + 1);
@@ -496,27 +471,65 @@ int CmdList(const std::vector<std::string>& words) {
         } else {
             std::vector<std::string> fields{std::to_string(i + 1)};
             if (threads)
-                fields.push_back(depth);
+                fields.push_back(std::to_string(entry.Depth));
             if (unreadable) {
                 for (const char* f : {"", "", "", "", "", "", "unreadable"})
                     fields.push_back(f);
             } else {
-                for (std::string f : {m->FromName, AddrToStr(m->FromAddr), m->ToName,
-                                      AddrToStr(m->ToAddr), m->Subject, DateText(m->DateWritten),
-                                      AttrText(*m)})
+                for (std::string f : {m.FromName, AddrToStr(m.FromAddr), m.ToName,
+                                      AddrToStr(m.ToAddr), m.Subject, DateText(m.DateWritten),
+                                      AttrText(m)})
                     fields.push_back(std::move(f));
             }
             out += TsvLine(fields);
         }
-        first = false;
-        m->ReleaseText();
-        base.ReleaseMessage(i);
-        if (out.size() >= 64 * 1024)
-            flush();
+    };
+    bool failed = false;
+    auto emit = [&](ListingPiece& piece) {
+        std::cout.write(piece.Out.data(), static_cast<std::streamsize>(piece.Out.size()));
+        if (!piece.Errors.empty()) {
+            std::cout.flush();
+            std::cerr << piece.Errors;
+        }
+        failed = failed || piece.Failed;
+    };
+    if (json)
+        std::cout << "[";
+    if (threads) {
+        const std::vector<ThreadEntry> order = BuildThreads(CollectThreadItems(base));
+        ListingPiece piece;
+        for (size_t k = 0; k < order.size(); ++k) {
+            const int i = order[k].Index;
+            Message* m = base.GetMessage(i);
+            std::string why;
+            try {
+                m->LoadForListing();
+            } catch (const std::exception& ex) {
+                why = ex.what();
+            }
+            format(static_cast<int>(k), order[k], *m, why, piece);
+            m->ReleaseText();
+            base.ReleaseMessage(i);
+            if (piece.Out.size() >= 64 * 1024 || !piece.Errors.empty()) {
+                emit(piece);
+                piece = ListingPiece();
+            }
+        }
+        emit(piece);
+    } else {
+        // The lines go out in large pieces, read ahead on several threads: an area may list a
+        // hundred thousand messages.
+        ListMessages(
+            base,
+            [&](int index, Message& m, const std::string& why, ListingPiece& piece) {
+                ThreadEntry entry;
+                entry.Index = index;
+                format(index, entry, m, why, piece);
+            },
+            emit);
     }
     if (json)
-        out += "]\n";
-    flush();
+        std::cout << "]\n";
     return failed ? 2 : 0;
 }
 

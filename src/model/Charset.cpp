@@ -144,12 +144,20 @@ SingleByteCharset MakeSingleByteCharset(const char* iconvName) {
 
 /// The tables of every charset of one byte a character, made on first use.
 const SingleByteCharset& TablesOf(const CharsetInfo& info) {
+    // A thread nearly always asks for the charset it asked for last (the entries of the map
+    // never move).
+    thread_local const CharsetInfo* lastInfo = nullptr;
+    thread_local const SingleByteCharset* lastTables = nullptr;
+    if (&info == lastInfo)
+        return *lastTables;
     static std::mutex guard;
     static std::map<std::string, SingleByteCharset> tables;
     std::lock_guard<std::mutex> lock(guard);
     auto it = tables.find(info.Name);
     if (it == tables.end())
         it = tables.emplace(info.Name, MakeSingleByteCharset(info.Iconv)).first;
+    lastInfo = &info;
+    lastTables = &it->second;
     return it->second;
 }
 

@@ -49,14 +49,21 @@ bool IsBlankLine(const std::string& s) {
 /// The one shared copy of the charset name `name`; never freed, so that a pointer to it stays
 /// valid for every message.
 const std::string* SharedCharsetName(const std::string& name) {
-    // The messages of an area nearly all name the same charset.
+    static std::mutex mutex;
+    static auto* names = new std::set<std::string>;
+    auto shared = [](const std::string& n) {
+        std::lock_guard<std::mutex> lock(mutex);
+        return &*names->insert(n).first;
+    };
+    // Every new message starts with no charset; the messages of an area nearly all name the
+    // same one.
+    static const std::string* const none = shared(std::string());
+    if (name.empty())
+        return none;
     thread_local const std::string* last = nullptr;
     if (last != nullptr && *last == name)
         return last;
-    static std::mutex mutex;
-    static auto* names = new std::set<std::string>;
-    std::lock_guard<std::mutex> lock(mutex);
-    last = &*names->insert(name).first;
+    last = shared(name);
     return last;
 }
 

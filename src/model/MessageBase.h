@@ -113,6 +113,10 @@ public:
     /// caller that walks an area once calls it when it is done with a message; it must hold
     /// no pointer to the object afterwards. Other bases keep their objects.
     virtual void ReleaseMessage(int) {}
+    /// Whether GetMessage, the loads of the messages it gives, and ReleaseMessage may run on
+    /// several threads at once, each thread with messages of its own, as a listing that reads
+    /// ahead does (ListMessages). Squish and JAM bases read for listing allow it.
+    virtual bool ReadsConcurrently() const { return false; }
 
     /// Whether the message at `index` lies beyond the last-read mark: stored after the mark's
     /// message (Squish: a higher UMSGID; *.MSG: a higher number). The mark message itself is

@@ -5,9 +5,19 @@
 #include <filesystem>
 #include <string>
 
+#include <mutex>
+#include <random>
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+#include "JamGen.h"
+#include "SquishGen.h"
 #include "bases/FidoBase.h"
+#include "bases/JamBase.h"
 #include "bases/SquishBase.h"
 #include "model/Area.h"
+#include "model/MessageListing.h"
 #include "model/Threads.h"
 
 namespace fs = std::filesystem;
@@ -107,6 +117,89 @@ TEST(ListingRead, SquishHeadersCarryDatesAndThreadValues) {
     for (const ThreadEntry& e : order)
         answers += e.Parent >= 0 ? 1 : 0;
     EXPECT_GT(answers, 100);
+}
+
+// An area large enough that a listing reads it on several threads.
+struct GeneratedArea {
+    GeneratedArea(uint8_t type, uint32_t messages) {
+        Dir = fs::temp_directory_path() /
+              ("runel-listing-" + std::to_string(std::random_device()()));
+        fs::create_directories(Dir);
+        Echo.BaseType = type;
+        Echo.AreaType = kAreaEchomail;
+        Echo.Path = (Dir / (type == kBaseJam ? "area" : "area.sqd")).string();
+        Ok = type == kBaseJam ? jamgen::WriteJamArea(Echo.Path, messages)
+                              : sqgen::WriteSquishArea(Echo.Path, messages, true);
+    }
+    ~GeneratedArea() {
+        std::error_code ec;
+        fs::remove_all(Dir, ec);
+    }
+    std::unique_ptr<MessageBase> Base() {
+        if (Echo.BaseType == kBaseJam)
+            return std::make_unique<JamBase>(&Echo);
+        return std::make_unique<SquishBase>(&Echo);
+    }
+    fs::path Dir;
+    Area Echo;
+    bool Ok = false;
+};
+
+std::string Line(int index, const Message& m, const std::string& error) {
+    return std::to_string(index) + "\t" + m.FromName + "\t" + AddrToStr(m.FromAddr) + "\t" +
+           m.ToName + "\t" + m.Subject + "\t" + std::to_string(m.DateWritten) + "\t" +
+           std::string(m.MsgIdValue()) + "\t" + error + "\n";
+}
+
+TEST(ListingRead, SeveralThreadsGiveWhatOneReadGivesInOrder) {
+    for (const uint8_t type : {kBaseSquish, kBaseJam}) {
+        GeneratedArea area(type, 3000);
+        ASSERT_TRUE(area.Ok);
+        auto whole = area.Base();
+        whole->LoadAll(1);
+        std::string expected;
+        for (int i = 0; i < whole->Count(); ++i) {
+            Message* m = whole->GetMessage(i);
+            m->LoadForListing();
+            expected += Line(i, *m, "");
+        }
+        auto listed = area.Base();
+        listed->ForListing = true;
+        listed->Rescan();
+        ASSERT_TRUE(listed->ReadsConcurrently());
+        std::mutex mutex;
+        std::set<std::thread::id> threads;
+        std::string got;
+        int pieces = 0;
+        ListMessages(
+            *listed,
+            [&](int index, Message& m, const std::string& error, ListingPiece& piece) {
+                piece.Out += Line(index, m, error);
+                std::lock_guard<std::mutex> lock(mutex);
+                threads.insert(std::this_thread::get_id());
+            },
+            [&](ListingPiece& piece) {
+                got += piece.Out;
+                ++pieces;
+            });
+        EXPECT_EQ(got, expected) << int(type);
+        EXPECT_GT(pieces, 1);
+        if (std::thread::hardware_concurrency() > 1)
+            EXPECT_GT(threads.size(), 1u) << "the runs were read on several threads";
+        EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
+
+        // A failure on one thread ends the walk and reaches the caller.
+        int emitted = 0;
+        EXPECT_THROW(ListMessages(
+                         *listed,
+                         [&](int index, Message&, const std::string&, ListingPiece&) {
+                             if (index == 1700)
+                                 throw std::runtime_error("no room");
+                         },
+                         [&](ListingPiece&) { ++emitted; }),
+                     std::runtime_error);
+        EXPECT_LE(emitted, 1700 / 512);
+    }
 }
 
 } // namespace
