@@ -247,22 +247,38 @@ std::string TsvField(const std::string& utf8) {
     return EscapeControlBytes(utf8);
 }
 
-std::string TsvLine(const std::vector<std::string>& utf8Fields) {
-    std::string line;
-    for (size_t i = 0; i < utf8Fields.size(); ++i) {
-        if (i)
-            line += '\t';
-        const std::string& f = utf8Fields[i];
+namespace {
+
+template <class Fields> void AppendFields(std::string& out, const Fields& fields) {
+    bool first = true;
+    for (std::string_view f : fields) {
+        if (!first)
+            out += '\t';
+        first = false;
         // Most fields hold nothing to escape: they go in as they are (a listing writes
         // hundreds of thousands of them).
         const bool plain = std::none_of(f.begin(), f.end(), [](char c) {
             const auto b = static_cast<unsigned char>(c);
             return b < 0x20 || b == 0x7F || c == '\\';
         });
-        line += plain ? f : TsvField(f);
+        if (plain)
+            out += f;
+        else
+            out += TsvField(std::string(f));
     }
-    line += '\n';
+    out += '\n';
+}
+
+} // namespace
+
+std::string TsvLine(const std::vector<std::string>& utf8Fields) {
+    std::string line;
+    AppendFields(line, utf8Fields);
     return line;
+}
+
+void AppendTsvLine(std::string& out, std::initializer_list<std::string_view> utf8Fields) {
+    AppendFields(out, utf8Fields);
 }
 
 namespace {

@@ -3,10 +3,12 @@
 // output.
 #pragma once
 
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 /// A wrong command line: exit status 1.
@@ -75,6 +77,8 @@ void RestoreTerminalStreams();
 std::string TsvField(const std::string& utf8);
 /// The fields, each made a TsvField, joined by TABs and ended by LF.
 std::string TsvLine(const std::vector<std::string>& utf8Fields);
+/// The same line appended to `out`, from fields that need not be strings of their own.
+void AppendTsvLine(std::string& out, std::initializer_list<std::string_view> utf8Fields);
 
 /// JSON string literal (with quotes) of a UTF-8 text: quote, backslash and every control
 /// character below 0x20 escaped; a byte that is not part of a well-formed UTF-8 sequence (a

@@ -469,19 +469,18 @@ int CmdList(const std::vector<std::string>& words) {
             }
             out += o.Str();
         } else {
-            std::vector<std::string> fields{std::to_string(i + 1)};
-            if (threads)
-                fields.push_back(std::to_string(entry.Depth));
-            if (unreadable) {
-                for (const char* f : {"", "", "", "", "", "", "unreadable"})
-                    fields.push_back(f);
-            } else {
-                for (std::string f : {m.FromName, AddrToStr(m.FromAddr), m.ToName,
-                                      AddrToStr(m.ToAddr), m.Subject, DateText(m.DateWritten),
-                                      AttrText(m)})
-                    fields.push_back(std::move(f));
+            out += std::to_string(i + 1);
+            out += '\t';
+            if (threads) {
+                out += std::to_string(entry.Depth);
+                out += '\t';
             }
-            out += TsvLine(fields);
+            if (unreadable)
+                out += "\t\t\t\t\t\tunreadable\n";
+            else
+                AppendTsvLine(out, {m.FromName, AddrToStr(m.FromAddr), m.ToName,
+                                    AddrToStr(m.ToAddr), m.Subject, DateText(m.DateWritten),
+                                    AttrText(m)});
         }
     };
     bool failed = false;
