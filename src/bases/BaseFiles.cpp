@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <new>
 #include <thread>
@@ -210,6 +211,47 @@ uint64_t NewListingGeneration() {
     return ++last;
 }
 
+void ForEachRun(size_t count, size_t runSize, const std::function<void(size_t, size_t)>& run) {
+    runSize = std::max<size_t>(runSize, 1);
+    const size_t runs = (count + runSize - 1) / runSize;
+    const size_t threads =
+        std::min<size_t>({std::max(1u, std::thread::hardware_concurrency()), 16, runs});
+    if (threads < 2) {
+        for (size_t first = 0; first < count; first += runSize)
+            run(first, std::min(count, first + runSize));
+        return;
+    }
+    std::atomic<size_t> next{0};
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::exception_ptr failure;
+    auto work = [&] {
+        for (size_t r; !stop && (r = next++) < runs;) {
+            try {
+                run(r * runSize, std::min(count, (r + 1) * runSize));
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (!failure)
+                    failure = std::current_exception();
+                stop = true;
+            }
+        }
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(threads - 1);
+    try {
+        for (size_t t = 1; t < threads; ++t)
+            pool.emplace_back(work);
+    } catch (...) {
+        // No more threads to be had: the ones running and this one do the work.
+    }
+    work();
+    for (std::thread& t : pool)
+        t.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 // ---- slabs ------------------------------------------------------------------------------
 
 struct SlabPool::Block {
@@ -269,6 +311,17 @@ void SlabPool::Unlink(Block* b) noexcept {
 
 void* SlabPool::Allocate() {
     std::lock_guard<std::mutex> lock(Mutex_);
+    return AllocateLocked();
+}
+
+void SlabPool::AllocateMany(size_t n, std::vector<void*>& out) {
+    out.reserve(out.size() + n);
+    std::lock_guard<std::mutex> lock(Mutex_);
+    for (size_t i = 0; i < n; ++i)
+        out.push_back(AllocateLocked());
+}
+
+void* SlabPool::AllocateLocked() {
     Block* b = Partial_;
     if (b == nullptr) {
         if (Spare_ != nullptr) {

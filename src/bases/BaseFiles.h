@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -136,6 +137,12 @@ private:
     }
 };
 
+// Calls `run(first, last)` for consecutive runs of `runSize` of `count` items on several
+// threads and returns when every run is done; a count of one run or less, or a machine of one
+// core, runs on the calling thread. The first exception from a run passes on (the runs not
+// begun yet are dropped).
+void ForEachRun(size_t count, size_t runSize, const std::function<void(size_t, size_t)>& run);
+
 // Objects of one size carved from blocks of 2 MiB aligned on their size (so that an object
 // finds its block from its address): a base of 100,000 messages is listed without heap
 // bookkeeping per message, and freed without the heap's merging of neighbours. A freed slot
@@ -151,6 +158,9 @@ public:
 
     // Raises std::bad_alloc when the system gives no block.
     void* Allocate();
+    // Up to `n` slots at once, appended to `out` (under one lock: threads that make objects by
+    // the thousand take them in batches); raises as Allocate.
+    void AllocateMany(size_t n, std::vector<void*>& out);
     // `p` must come from Allocate of this pool.
     void Free(void* p) noexcept;
     // The bytes of the blocks the pool holds now.
@@ -161,6 +171,7 @@ public:
 private:
     struct Block;
     void Unlink(Block* b) noexcept;
+    void* AllocateLocked();
     std::mutex Mutex_;
     size_t Size_;
     size_t Capacity_;          // slots of a block

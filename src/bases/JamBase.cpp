@@ -222,11 +222,40 @@ base_files::SlabPool& MessagePool() {
     return *pool;
 }
 
+// Slots taken from the pool in one go for the objects this thread is about to make.
+std::vector<void*>& ReservedSlots() {
+    thread_local std::vector<void*> slots;
+    return slots;
+}
+
+// Reserves slots for `n` objects for the scope of a run of the parallel open, so that the
+// threads making them do not queue at the pool for each one; what is left goes back.
+class SlotReservation {
+public:
+    explicit SlotReservation(size_t n) {
+        if (!kMessagesOnHeap)
+            MessagePool().AllocateMany(n, ReservedSlots());
+    }
+    ~SlotReservation() {
+        for (void* p : ReservedSlots())
+            MessagePool().Free(p);
+        ReservedSlots().clear();
+    }
+    SlotReservation(const SlotReservation&) = delete;
+    SlotReservation& operator=(const SlotReservation&) = delete;
+};
+
 } // namespace
 
 void* JamMessage::operator new(size_t size) {
     if (kMessagesOnHeap || size != sizeof(JamMessage))
         return ::operator new(size);
+    std::vector<void*>& reserved = ReservedSlots();
+    if (!reserved.empty()) {
+        void* p = reserved.back();
+        reserved.pop_back();
+        return p;
+    }
     return MessagePool().Allocate();
 }
 
@@ -734,23 +763,59 @@ void JamBase::Rescan() {
     ascending.reserve(list.capacity());
     uint32_t lastOffset = 0;
     std::unordered_set<uint32_t> offsets;
-    auto listHeader = [&](uint32_t number, uint32_t offset, bool fromIndex) {
-        const uint8_t* h = reader->At(offset, kJamHeaderSize);
-        if (h == nullptr) {
-            if (fromIndex)
-                note("message " + std::to_string(number) + ": header at " + Hex(offset) +
-                     " runs past end of file");
-            return;
+    // What the header at `offset` says, found without touching the walk's state: the headers
+    // of the index are looked at by several threads at once, each through its own window.
+    struct HeaderCheck {
+        enum Kind : uint8_t { PastEnd, Unsigned, Deleted, Listable } What = PastEnd;
+        bool SubfieldsDamaged = false; ///< they do not fill their stated length exactly
+        /// What JamHeader::SameMessage compares, for an object of the last Rescan.
+        uint32_t SubfieldLen = 0, MsgIdCrc = 0, DateWritten = 0, MsgNum = 0, TxtOffset = 0;
+        bool Same(const JamHeader& h) const {
+            return h.Signed && h.SubfieldLen == SubfieldLen && h.MsgIdCrc == MsgIdCrc &&
+                   h.DateWritten == DateWritten && h.MsgNum == MsgNum && h.TxtOffset == TxtOffset;
         }
+    };
+    auto checkHeader = [jhrSize](uint32_t offset, WindowReader& window) {
+        HeaderCheck c;
+        const uint8_t* h = window.At(offset, kJamHeaderSize);
+        if (h == nullptr)
+            return c;
         JamHeader jh;
         jh.Decode(h);
         if (!jh.Signed) {
+            c.What = HeaderCheck::Unsigned;
+            return c;
+        }
+        if (jh.Attribute & kJamAttrDeleted) {
+            c.What = HeaderCheck::Deleted;
+            return c;
+        }
+        c.What = HeaderCheck::Listable;
+        c.SubfieldLen = jh.SubfieldLen;
+        c.MsgIdCrc = jh.MsgIdCrc;
+        c.DateWritten = jh.DateWritten;
+        c.MsgNum = jh.MsgNum;
+        c.TxtOffset = jh.TxtOffset;
+        const uint64_t rest = jhrSize - offset - kJamHeaderSize;
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(jh.SubfieldLen, rest));
+        const uint8_t* all = window.At(offset, kJamHeaderSize + n);
+        const bool whole = all != nullptr && jam_detail::ForEachSubfield(
+                                                 all + kJamHeaderSize, n,
+                                                 [](uint16_t, const uint8_t*, size_t) {});
+        c.SubfieldsDamaged = all != nullptr && (n < jh.SubfieldLen || !whole);
+        return c;
+    };
+    // Lists the header that `c` tells of, in walk order.
+    auto listHeader = [&](uint32_t number, uint32_t offset, bool fromIndex, const HeaderCheck& c) {
+        if (c.What == HeaderCheck::PastEnd || c.What == HeaderCheck::Unsigned) {
             if (fromIndex)
-                note("message " + std::to_string(number) + ": no header signature at " +
-                     Hex(offset));
+                note("message " + std::to_string(number) +
+                     (c.What == HeaderCheck::PastEnd
+                          ? ": header at " + Hex(offset) + " runs past end of file"
+                          : ": no header signature at " + Hex(offset)));
             return;
         }
-        if (jh.Attribute & kJamAttrDeleted)
+        if (c.What == HeaderCheck::Deleted)
             return;
         // Writers append, so the offsets ascend; only others can repeat one.
         if (offset > lastOffset && fromIndex) {
@@ -767,55 +832,70 @@ void JamBase::Rescan() {
             ++old;
         listed.push_back({number, offset});
         if (old < MsgList.size() && MsgList[old]->Number == number &&
-            MsgList[old]->HdrOffset == offset && MsgList[old]->Header.SameMessage(jh)) {
+            MsgList[old]->HdrOffset == offset && c.Same(MsgList[old]->Header)) {
             // Its level is its own: LoadAll looks at it again.
             allRead = false;
             list.push_back(std::move(MsgList[old++]));
             return;
         }
-        const uint64_t rest = jhrSize - offset - kJamHeaderSize;
-        const size_t n = static_cast<size_t>(std::min<uint64_t>(jh.SubfieldLen, rest));
-        const uint8_t* all = reader->At(offset, kJamHeaderSize + n);
-        bool whole = true;
-        if (ForListing) {
-            // The object is made when the message is asked for; the subfields are checked now.
-            if (all != nullptr)
-                whole = jam_detail::ForEachSubfield(all + kJamHeaderSize, n,
-                                                    [](uint16_t, const uint8_t*, size_t) {});
-            list.push_back(nullptr);
-        } else {
-            list.push_back(MakeListed(listed.back(), *reader, &whole));
-            if (all == nullptr)
-                allRead = false;
-        }
-        if (all != nullptr && (n < jh.SubfieldLen || !whole))
+        // The object is made after the walk (several at once), or when the message is asked
+        // for in a base read for listing.
+        list.push_back(nullptr);
+        if (c.SubfieldsDamaged)
             note("message " + std::to_string(number) + ": subfields at " +
                  Hex(offset + kJamHeaderSize) + " run past their stated length");
     };
 
+    const uint64_t generation = base_files::NewListingGeneration();
     if (jdx) {
-        // The index in pieces, never more at once than the file holds.
-        constexpr uint64_t kChunk = 8192;
+        // The index in pieces, never more at once than the file holds; the headers of a piece
+        // are checked on several threads, then listed in order.
+        constexpr uint64_t kChunk = 262144;
         std::vector<uint8_t> buf(static_cast<size_t>(std::min(slots, kChunk) * kJamIndexEntrySize));
-        for (uint64_t first = 0; first < slots; first += kChunk) {
+        std::vector<HeaderCheck> checks;
+        bool past = false; // the numbers ran past the largest one
+        for (uint64_t first = 0; first < slots && !past; first += kChunk) {
             const uint64_t k = std::min(kChunk, slots - first);
             const size_t got =
                 jdx->ReadAt(buf.data(), size_t(k * kJamIndexEntrySize), first * kJamIndexEntrySize);
-            for (uint64_t i = 0; i < got / kJamIndexEntrySize; ++i) {
-                const uint32_t offset = Get32(buf.data() + i * kJamIndexEntrySize + 4);
-                const uint64_t slot = first + i;
-                if (offset == kJamNone)
-                    continue; // deleted
-                const uint64_t number = uint64_t(hdr.BaseMsgNum) + slot;
-                if (number > 0xFFFFFFFFu)
-                    break;
-                if (offset < kJamBaseHeaderSize) {
-                    note("message " + std::to_string(number) + ": header at " + Hex(offset) +
-                         " lies inside the base header");
-                    continue;
+            const size_t entries = got / kJamIndexEntrySize;
+            auto offsetAt = [&](size_t i) { return Get32(buf.data() + i * kJamIndexEntrySize + 4); };
+            // Lists the slots in order, the check of each header coming from `checkOf`.
+            auto listSlots = [&](auto&& checkOf) {
+                for (size_t i = 0; i < entries; ++i) {
+                    const uint32_t offset = offsetAt(i);
+                    if (offset == kJamNone)
+                        continue; // deleted
+                    const uint64_t number = uint64_t(hdr.BaseMsgNum) + first + i;
+                    if (number > 0xFFFFFFFFu) {
+                        past = true;
+                        return;
+                    }
+                    if (offset < kJamBaseHeaderSize) {
+                        note("message " + std::to_string(number) + ": header at " + Hex(offset) +
+                             " lies inside the base header");
+                        continue;
+                    }
+                    listHeader(static_cast<uint32_t>(number), offset, true, checkOf(i, offset));
                 }
-                listHeader(static_cast<uint32_t>(number), offset, true);
+            };
+            // The threads pay when the objects are made with the walk; a base read for listing
+            // makes them later, a few at a time.
+            constexpr size_t kRun = 2048;
+            if (ForListing || entries < 2 * kRun) {
+                listSlots([&](size_t, uint32_t offset) { return checkHeader(offset, *reader); });
+                continue;
             }
+            checks.assign(entries, HeaderCheck());
+            base_files::ForEachRun(entries, kRun, [&](size_t from, size_t to) {
+                WindowReader& window = base_files::ThreadWindow(*jhr, jhrSize, generation);
+                for (size_t i = from; i < to; ++i) {
+                    const uint32_t offset = offsetAt(i);
+                    if (offset != kJamNone && offset >= kJamBaseHeaderSize)
+                        checks[i] = checkHeader(offset, window);
+                }
+            });
+            listSlots([&](size_t i, uint32_t) -> const HeaderCheck& { return checks[i]; });
         }
     }
 
@@ -837,7 +917,8 @@ void JamBase::Rescan() {
                 !std::binary_search(ascending.begin(), ascending.end(), uint32_t(off))) {
                 numbers.insert(jh.MsgNum);
                 old = 0;
-                listHeader(jh.MsgNum, static_cast<uint32_t>(off), false);
+                listHeader(jh.MsgNum, static_cast<uint32_t>(off), false,
+                           checkHeader(static_cast<uint32_t>(off), *reader));
             }
             off += kJamHeaderSize + uint64_t(jh.SubfieldLen);
         }
@@ -859,6 +940,24 @@ void JamBase::Rescan() {
             list = std::move(sorted);
             listed = std::move(sortedListed);
         }
+    }
+
+    if (!ForListing) {
+        // Every header read now: the objects are made by runs, on several threads.
+        std::atomic<bool> unread{false};
+        base_files::ForEachRun(list.size(), 2048, [&](size_t first, size_t last) {
+            SlotReservation slots(last - first);
+            WindowReader& window = base_files::ThreadWindow(*jhr, jhrSize, generation);
+            for (size_t i = first; i < last; ++i) {
+                if (list[i])
+                    continue;
+                list[i] = MakeListed(listed[i], window);
+                if (list[i]->LoadLevel == 0)
+                    unread = true;
+            }
+        });
+        if (unread)
+            allRead = false;
     }
 
     MsgList = std::move(list);
