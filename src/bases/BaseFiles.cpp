@@ -158,9 +158,9 @@ void WriteNewFile(const std::string& path, const uint8_t* data, size_t size) {
 
 // ---- reading ----------------------------------------------------------------------------
 
-WindowReader::WindowReader(const BaseFile& file, uint64_t fileSize)
+WindowReader::WindowReader(const BaseFile& file, uint64_t fileSize, uint64_t window)
     : File_(file), FileSize_(fileSize),
-      Buf_(static_cast<size_t>(std::min<uint64_t>(fileSize, kWindow))) {}
+      Buf_(static_cast<size_t>(std::min<uint64_t>(fileSize, window))) {}
 
 const uint8_t* WindowReader::At(uint64_t offset, size_t n) {
     if (offset > FileSize_ || n > FileSize_ - offset)
@@ -195,7 +195,7 @@ ThreadWindowSlot& ThisThreadsWindow() {
 WindowReader& ThreadWindow(const BaseFile& file, uint64_t fileSize, uint64_t generation) {
     ThreadWindowSlot& window = ThisThreadsWindow();
     if (window.Generation != generation || !window.Reader) {
-        window.Reader = std::make_unique<WindowReader>(file, fileSize);
+        window.Reader = std::make_unique<WindowReader>(file, fileSize, WindowReader::kThreadWindow);
         window.Generation = generation;
     }
     return *window.Reader;

@@ -59,15 +59,20 @@ void WriteNewFile(const std::string& path, const uint8_t* data, size_t size);
 // records of a base costs one read per window instead of several system calls per message.
 class WindowReader {
 public:
-    WindowReader(const BaseFile& file, uint64_t fileSize);
+    // A window of `window` bytes (at most the file's size).
+    WindowReader(const BaseFile& file, uint64_t fileSize, uint64_t window = kWindow);
 
     // `n` bytes at `offset`, or null when they do not lie inside the file. A request larger
     // than the window grows it, up to what the file holds.
     const uint8_t* At(uint64_t offset, size_t n);
     uint64_t Size() const { return FileSize_; }
 
-private:
     static constexpr uint64_t kWindow = 256u << 10;
+    // The window of each thread of a listing: the runs of one thread lie close together,
+    // and a small buffer costs the threads less to make.
+    static constexpr uint64_t kThreadWindow = 64u << 10;
+
+private:
     const BaseFile& File_;
     uint64_t FileSize_;
     std::vector<uint8_t> Buf_;

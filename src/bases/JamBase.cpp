@@ -277,9 +277,10 @@ void JamMessage::Load(int level) {
 bool JamMessage::TakeHeaderSubfields(const uint8_t* p, size_t n) {
     bool from = false, to = false, subject = false, orig = false, dest = false;
     std::string_view fromBytes, toBytes, subjectBytes;
-    StringList charsetLines;
+    CharsetHints hints = BaseCharsetHints();
+    CharsetKludgesSeen charsetSeen;
     bool replySeen = false;
-    std::string msgIdValue, replyValue;
+    std::string_view msgIdValue, replyValue;
     const uint8_t* msgId = nullptr;
     size_t msgIdLen = 0;
     const bool whole =
@@ -306,7 +307,7 @@ bool JamMessage::TakeHeaderSubfields(const uint8_t* p, size_t n) {
                 break;
             case kJamFtsKludge:
                 // The charset of the header fields is named among the kludges.
-                charsetLines.push_back("\x01" + jam_detail::SubfieldValue(d, len));
+                NoteCharsetKludge(jam_detail::SubfieldText(d, len), hints, charsetSeen);
                 break;
             case kJamOAddress:
                 addr(orig, FromAddr);
@@ -318,12 +319,12 @@ bool JamMessage::TakeHeaderSubfields(const uint8_t* p, size_t n) {
                 if (msgId == nullptr) {
                     msgId = d;
                     msgIdLen = len;
-                    msgIdValue = Trim(jam_detail::SubfieldValue(d, len));
+                    msgIdValue = TrimView(jam_detail::SubfieldText(d, len));
                 }
                 break;
             case kJamReplyId:
                 if (!replySeen)
-                    replyValue = Trim(jam_detail::SubfieldValue(d, len));
+                    replyValue = TrimView(jam_detail::SubfieldText(d, len));
                 replySeen = true;
                 break;
             default:
@@ -351,8 +352,6 @@ bool JamMessage::TakeHeaderSubfields(const uint8_t* p, size_t n) {
     }
     if (!dest)
         ToAddr = unknown;
-    CharsetHints hints = BaseCharsetHints();
-    FindCharsetKludges(charsetLines, hints);
     ChooseReadCharset(hints);
     DecodeStoredFields(fromBytes, toBytes, subjectBytes);
     return whole;
@@ -376,7 +375,7 @@ void JamMessage::DecodeStoredFields(std::string_view from, std::string_view to,
                                     std::string_view subject) {
     // A subfield may be longer than a field of the core holds: cut on whole characters.
     auto cut = [this](std::string_view v) {
-        return v.substr(0, WholeCharacterPrefix(std::string(v), kShortStringMax, Charset));
+        return v.substr(0, WholeCharacterPrefix(v, kShortStringMax, Charset));
     };
     DecodeHeaderFields(cut(from), cut(to), cut(subject));
 }

@@ -7,12 +7,16 @@
 
 namespace jam_detail {
 
-std::string SubfieldValue(const uint8_t* d, size_t len) {
+std::string_view SubfieldText(const uint8_t* d, size_t len) {
     const void* nul = std::memchr(d, 0, len);
     size_t n = nul != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - d) : len;
     while (n > 0 && (d[n - 1] == '\r' || d[n - 1] == '\n'))
         --n;
-    return std::string(reinterpret_cast<const char*>(d), n);
+    return std::string_view(reinterpret_cast<const char*>(d), n);
+}
+
+std::string SubfieldValue(const uint8_t* d, size_t len) {
+    return std::string(SubfieldText(d, len));
 }
 
 void ParseAddress(const uint8_t* d, size_t len, FtnAddr& a) {

@@ -33,6 +33,8 @@ template <class F> bool ForEachSubfield(const uint8_t* p, size_t n, F&& f) {
 // A subfield's text: up to its first NUL (some writers end it with one), trailing CR and LF
 // dropped.
 std::string SubfieldValue(const uint8_t* d, size_t len);
+// The same text in place.
+std::string_view SubfieldText(const uint8_t* d, size_t len);
 
 // An address subfield ("z:n/f[.p][@domain]"); `a` is left as it is when the text is none.
 void ParseAddress(const uint8_t* d, size_t len, FtnAddr& a);

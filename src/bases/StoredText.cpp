@@ -7,7 +7,7 @@
 #include "model/Errors.h"
 #include "model/TextUtils.h"
 
-size_t WholeCharacterPrefix(const std::string& stored, size_t maxBytes, const std::string& charset) {
+size_t WholeCharacterPrefix(std::string_view stored, size_t maxBytes, const std::string& charset) {
     return StoredPrefixBytes(stored, charset, maxBytes);
 }
 

@@ -11,7 +11,7 @@
 /// The number of leading bytes of `stored` (text in the stored charset `charset`) that make
 /// whole characters and number at most `maxBytes`: a character of several bytes (UTF-8) is
 /// never cut.
-size_t WholeCharacterPrefix(const std::string& stored, size_t maxBytes, const std::string& charset);
+size_t WholeCharacterPrefix(std::string_view stored, size_t maxBytes, const std::string& charset);
 
 /// The bytes of the header field `field` of `msg` as PutTextField stores them, without the
 /// NUL: cut on whole characters to at most `maxBytes` bytes.

@@ -256,12 +256,14 @@ template <class Fields> void AppendFields(std::string& out, const Fields& fields
             out += '\t';
         first = false;
         // Most fields hold nothing to escape: they go in as they are (a listing writes
-        // hundreds of thousands of them).
-        const bool plain = std::none_of(f.begin(), f.end(), [](char c) {
+        // hundreds of thousands of them). The whole field is looked at, without stopping at
+        // the first byte that needs it, so that the compiler checks many bytes at once.
+        unsigned escape = 0;
+        for (const char c : f) {
             const auto b = static_cast<unsigned char>(c);
-            return b < 0x20 || b == 0x7F || c == '\\';
-        });
-        if (plain)
+            escape |= unsigned(b < 0x20) | unsigned(b == 0x7F) | unsigned(b == '\\');
+        }
+        if (escape == 0)
             out += f;
         else
             out += TsvField(std::string(f));

@@ -205,13 +205,13 @@ std::string FirstWord(std::string_view value) {
     return std::string(value.substr(b, e - b));
 }
 
+// Whether the control line `line` (without its 0x01) is the kludge `name` (upper case), and
+// its value.
 bool StartsWithKludge(std::string_view line, const char* name, std::string_view& value) {
-    if (line.empty() || line[0] != '\x01')
-        return false;
-    size_t i = 1;
-    for (; name[i - 1] != '\0'; ++i)
-        if (i >= line.size() || UpperChar(static_cast<unsigned char>(line[i])) !=
-                                    static_cast<char32_t>(name[i - 1]))
+    size_t i = 0;
+    for (; name[i] != '\0'; ++i)
+        if (i >= line.size() ||
+            UpperChar(static_cast<unsigned char>(line[i])) != static_cast<char32_t>(name[i]))
             return false;
     if (i >= line.size() || line[i] != ':')
         return false;
@@ -219,15 +219,15 @@ bool StartsWithKludge(std::string_view line, const char* name, std::string_view&
     return true;
 }
 
-void NoteKludge(std::string_view line, CharsetHints& hints, bool& chrsSeen, bool& pageSeen) {
+void NoteKludge(std::string_view line, CharsetHints& hints, CharsetKludgesSeen& seen) {
     std::string_view value;
-    if (!chrsSeen && (StartsWithKludge(line, "CHRS", value) ||
-                      StartsWithKludge(line, "CHARSET", value))) {
+    if (!seen.Chrs &&
+        (StartsWithKludge(line, "CHRS", value) || StartsWithKludge(line, "CHARSET", value))) {
         hints.Chrs = Trim(std::string(value));
-        chrsSeen = true;
-    } else if (!pageSeen && StartsWithKludge(line, "CODEPAGE", value)) {
+        seen.Chrs = true;
+    } else if (!seen.CodePage && StartsWithKludge(line, "CODEPAGE", value)) {
         hints.CodePage = Trim(std::string(value));
-        pageSeen = true;
+        seen.CodePage = true;
     }
 }
 
@@ -305,22 +305,29 @@ CharsetChoice ChooseCharset(const CharsetHints& hints) {
 }
 
 void FindCharsetKludges(const StringList& kludges, CharsetHints& hints) {
-    bool chrsSeen = false, pageSeen = false;
+    CharsetKludgesSeen seen;
     for (const std::string& line : kludges)
-        NoteKludge(line, hints, chrsSeen, pageSeen);
+        if (!line.empty() && line[0] == '\x01')
+            NoteKludge(std::string_view(line).substr(1), hints, seen);
+}
+
+void NoteCharsetKludge(std::string_view line, CharsetHints& hints, CharsetKludgesSeen& seen) {
+    if (!line.empty() && line[0] == '\x01')
+        line.remove_prefix(1);
+    NoteKludge(line, hints, seen);
 }
 
 void FindCharsetKludgesInText(std::string_view text, CharsetHints& hints, size_t maxBytes) {
     if (maxBytes < text.size())
         text = text.substr(0, maxBytes);
-    bool chrsSeen = false, pageSeen = false;
+    CharsetKludgesSeen seen;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = start;
         while (end < text.size() && text[end] != '\r' && text[end] != '\n' && text[end] != '\0')
             ++end;
         if (text[start] == '\x01')
-            NoteKludge(text.substr(start, end - start), hints, chrsSeen, pageSeen);
+            NoteKludge(text.substr(start + 1, end - start - 1), hints, seen);
         if (end < text.size() && text[end] == '\0')
             break;
         start = end + 1;
@@ -436,6 +443,8 @@ bool IsAsciiCompatible(const std::string& charset) {
 }
 
 size_t StoredPrefixBytes(std::string_view stored, const std::string& charset, size_t maxBytes) {
+    if (stored.size() <= maxBytes)
+        return stored.size();
     if (IsUtf8(InfoOrDefault(charset)))
         return Utf8PrefixBytes(stored, maxBytes);
     return std::min(stored.size(), maxBytes);

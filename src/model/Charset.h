@@ -62,6 +62,14 @@ CharsetChoice ChooseCharset(const CharsetHints& hints);
 /// first of each kind counts). Works on stored bytes and on decoded text alike: the names are
 /// ASCII.
 void FindCharsetKludges(const StringList& kludges, CharsetHints& hints);
+/// The kinds of charset kludge already taken from a message's control lines.
+struct CharsetKludgesSeen {
+    bool Chrs = false;
+    bool CodePage = false;
+};
+/// Takes one control line, given with or without its 0x01, into `hints` as FindCharsetKludges
+/// takes the lines of a message one after another.
+void NoteCharsetKludge(std::string_view line, CharsetHints& hints, CharsetKludgesSeen& seen);
 /// The same over a stored text: every line starting with 0x01 up to `maxBytes` bytes in.
 void FindCharsetKludgesInText(std::string_view text, CharsetHints& hints,
                               size_t maxBytes = std::string_view::npos);

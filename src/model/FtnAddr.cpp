@@ -1,5 +1,7 @@
 #include "model/FtnAddr.h"
 
+#include <charconv>
+
 #include "model/TextUtils.h"
 
 namespace {
@@ -59,17 +61,39 @@ FtnAddr StrToAddr(const std::string& text) {
     return a;
 }
 
+namespace {
+
+// "zone:net/node", and ".point" with `point`, written digit by digit (a listing writes two
+// addresses a message).
+std::string AddrDigits(const FtnAddr& addr, bool point) {
+    char buf[64];
+    char* p = buf;
+    char* const end = buf + sizeof buf;
+    auto number = [&](auto v) { p = std::to_chars(p, end, v).ptr; };
+    number(addr.zone);
+    *p++ = ':';
+    number(addr.net);
+    *p++ = '/';
+    number(addr.node);
+    if (point) {
+        *p++ = '.';
+        number(addr.point);
+    }
+    return std::string(buf, p);
+}
+
+} // namespace
+
 std::string AddrToStr3D(const FtnAddr& addr) {
     if (addr.zone == UnknownZone)
         return std::string();
-    return std::to_string(addr.zone) + ":" + std::to_string(addr.net) + "/" +
-           std::to_string(addr.node);
+    return AddrDigits(addr, false);
 }
 
 std::string AddrToStr4D(const FtnAddr& addr) {
     if (addr.zone == UnknownZone)
         return std::string();
-    return AddrToStr3D(addr) + "." + std::to_string(addr.point);
+    return AddrDigits(addr, true);
 }
 
 std::string AddrToStr(const FtnAddr& addr) {

@@ -14,7 +14,7 @@ namespace {
 
 /// Messages a run holds: small enough that the threads share the work evenly, large enough
 /// that handing runs out costs nothing next to reading them.
-constexpr int kRun = 512;
+constexpr int kRun = 1024;
 /// The most threads a listing reads with.
 constexpr unsigned kMaxThreads = 16;
 

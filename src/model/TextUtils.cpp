@@ -132,6 +132,10 @@ int32_t StrToInt(const std::string& s) {
 }
 
 std::string Trim(const std::string& s) {
+    return std::string(TrimView(s));
+}
+
+std::string_view TrimView(std::string_view s) {
     size_t b = 0, e = s.size();
     while (b < e && static_cast<unsigned char>(s[b]) <= ' ')
         ++b;

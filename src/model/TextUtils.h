@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using StringList = std::vector<std::string>;
@@ -19,6 +20,8 @@ std::string ShortStr(const std::string& s);
 int32_t StrToInt(const std::string& s);
 /// `s` without leading and trailing blanks and control characters (bytes up to 0x20).
 std::string Trim(const std::string& s);
+/// The same, in place.
+std::string_view TrimView(std::string_view s);
 
 /// CP866 text to CP1251, byte for byte, same length.
 std::string OemToAnsiText(const std::string& oem);
