@@ -13,7 +13,47 @@ uint16_t AddrPart(const std::string& text) {
 
 } // namespace
 
+namespace {
+
+// "zone:net/node" or "zone:net/node.point" of plain digits (one to five each): what nearly
+// every MSGID and address kludge holds, read without the general parse below (which gives
+// the same for it).
+bool PlainAddr(const std::string& text, FtnAddr& result) {
+    uint32_t parts[4] = {0, 0, 0, 0};
+    const char separators[3] = {':', '/', '.'};
+    size_t i = 0, k = 0;
+    for (;; ++k) {
+        size_t digits = 0;
+        uint32_t v = 0;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9' && digits < 6) {
+            v = v * 10 + uint32_t(text[i] - '0');
+            ++i;
+            ++digits;
+        }
+        if (digits == 0 || digits > 5)
+            return false;
+        parts[k] = v;
+        if (i == text.size())
+            break;
+        if (k == 3 || text[i] != separators[k])
+            return false;
+        ++i;
+    }
+    if (k < 2)
+        return false;
+    result.zone = static_cast<uint16_t>(parts[0]);
+    result.net = static_cast<uint16_t>(parts[1]);
+    result.node = static_cast<uint16_t>(parts[2]);
+    result.point = static_cast<uint16_t>(parts[3]);
+    result.domain.clear();
+    return true;
+}
+
+} // namespace
+
 void StrToAddr(const std::string& text, FtnAddr& result) {
+    if (PlainAddr(text, result))
+        return;
     result.zone = UnknownZone;
     result.net = 0;
     result.node = 0;

@@ -26,6 +26,9 @@ const ParseCase kParseCases[] = {
     {"2:5020/1.", 2, 5020, 1, 0, ""},
     {"", UnknownZone, 0, 0, 0, ""},
     {"2:5020/1.2@", 2, 5020, 1, 2, ""},
+    {"02:05020/0100.007", 2, 5020, 100, 7, ""},
+    {"2:99999/65535.65536", 2, 34463, 65535, 0, ""},
+    {"2:5020/1234567", 2, 5020, 54919, 0, ""},
 };
 
 class StrToAddrParses : public ::testing::TestWithParam<ParseCase> {};
@@ -57,6 +60,7 @@ const ErrorCase kErrorCases[] = {
     {"2:5020/@fidonet", 2, 5020, 0},
     {"2:5020/1.5x", 2, 5020, 1},
     {"2:99999999999/1", 2, 0, 0},
+    {"2:5020/100.5.6", 2, 5020, 100},
 };
 
 class StrToAddrFails : public ::testing::TestWithParam<ErrorCase> {};
