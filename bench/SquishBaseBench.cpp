@@ -96,7 +96,7 @@ void BM_OpenSquishArea(benchmark::State& state) {
     }
     state.counters["messages"] = kMessages;
     state.counters["heap_bytes_per_msg"] = double(perMessage);
-    state.counters["sizeof_TSqMsg"] = double(sizeof(SquishMessage));
+    state.counters["sizeof_SquishMessage"] = double(sizeof(SquishMessage));
     state.counters["open_over_read"] = read > 0 ? open / read : 0;
 }
 BENCHMARK(BM_OpenSquishArea)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -232,7 +232,7 @@ public:
         a.net = UInt16(what);
         a.node = UInt16(what);
         a.point = UInt16(what);
-        Short(a.domain, what);
+        Short(a.domain.Edit(), what);
     }
 
     /// Puts the full texts of `lines` in place of the strings they belong to: the text of

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "model/RareString.h"
+
 /// The zone value that marks a whole address as unknown; such an address has no text form.
 constexpr uint16_t UnknownZone = 0xFFFF;
 
@@ -12,7 +14,7 @@ struct FtnAddr {
     uint16_t net = 0;
     uint16_t node = 0;
     uint16_t point = 0;
-    std::string domain; ///< at most 255 characters; empty when absent
+    RareString domain; ///< at most 255 characters; empty when absent (nearly always)
 
     bool operator==(const FtnAddr&) const = default;
 };

@@ -48,7 +48,7 @@ bool IsBlankLine(const std::string& s) {
 
 /// The one shared copy of the charset name `name`; never freed, so that a pointer to it stays
 /// valid for every message.
-const std::string* SharedCharsetName(const std::string& name) {
+const std::string* SharedName(const std::string& name) {
     static std::mutex mutex;
     static auto* names = new std::set<std::string>;
     auto shared = [](const std::string& n) {
@@ -118,16 +118,18 @@ void MessageMutex::unlock() {
     Owner_.notify_one();
 }
 
-const std::string& RareString::Empty() {
-    static const std::string empty;
-    return empty;
+SharedCharsetName::SharedCharsetName() : Name_(SharedName(std::string())) {}
+
+SharedCharsetName& SharedCharsetName::operator=(const std::string& name) {
+    Name_ = SharedName(name);
+    return *this;
 }
 
-std::ostream& operator<<(std::ostream& out, const RareString& s) {
+std::ostream& operator<<(std::ostream& out, const SharedCharsetName& s) {
     return out << s.str();
 }
 
-Message::Message(MessageBase* base) : Base(base), ReadCharset_(SharedCharsetName(std::string())) {
+Message::Message(MessageBase* base) : Base(base), ReadCharset_(SharedName(std::string())) {
     if (base != nullptr && base->Echo != nullptr)
         Attr = base->Echo->DefaultAttr;
 }
@@ -367,7 +369,7 @@ void Message::DecodeLine(std::string& line, uint8_t part, uint32_t index) {
 void Message::DecodeHeaderFields(std::string_view from, std::string_view to,
                                  std::string_view subject) {
     DropPieces(false);
-    ReadCharset_ = SharedCharsetName(Charset);
+    ReadCharset_ = SharedName(Charset);
     const std::string_view fields[3] = {from, to, subject};
     std::string* targets[3] = {&FromName, &ToName, &Subject};
     for (uint8_t k = 0; k < 3; ++k) {
@@ -439,8 +441,11 @@ void Message::SetControlValues(std::string_view msgId, std::string_view reply) {
     auto block = std::make_unique_for_overwrite<char[]>(2 * sizeof(uint32_t) + a + b);
     std::memcpy(block.get(), &a, sizeof a);
     std::memcpy(block.get() + sizeof a, &b, sizeof b);
-    std::memcpy(block.get() + 2 * sizeof(uint32_t), msgId.data(), a);
-    std::memcpy(block.get() + 2 * sizeof(uint32_t) + a, reply.data(), b);
+    // An empty view may hold no pointer at all.
+    if (a > 0)
+        std::memcpy(block.get() + 2 * sizeof(uint32_t), msgId.data(), a);
+    if (b > 0)
+        std::memcpy(block.get() + 2 * sizeof(uint32_t) + a, reply.data(), b);
     ControlValues_ = std::move(block);
 }
 
@@ -492,7 +497,7 @@ bool Message::EndText() {
     if (changed) {
         // The header's pieces were read in the other charset: the caller decodes it again.
         DropPieces(false);
-        ReadCharset_ = SharedCharsetName(Charset);
+        ReadCharset_ = SharedName(Charset);
     }
     StringList* lists[3] = {&Kludges, &Body, &Tail};
     for (uint8_t part = 0; part < 3; ++part) {

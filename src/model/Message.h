@@ -13,6 +13,7 @@
 #include "model/Charset.h"
 #include "model/DateTime.h"
 #include "model/FtnAddr.h"
+#include "model/RareString.h"
 #include "model/TextUtils.h"
 
 class MessageBase;
@@ -41,56 +42,33 @@ enum : uint16_t {
 /// The text fields of a stored message header.
 enum class HeaderField : uint8_t { FromName, ToName, Subject };
 
-/// A string member that is empty in nearly every message: one pointer in the object, the
-/// text (when there is one) beside it. Reads as a `const std::string&`; copies copy the text.
-class RareString {
+/// A charset name held as one shared copy of each name (a base lists messages by the hundred
+/// thousand, nearly all in the same charset): one pointer in the object. Reads as a
+/// `const std::string&`; empty by default.
+class SharedCharsetName {
 public:
-    RareString() = default;
-    RareString(const RareString& other) { *this = other; }
-    RareString(RareString&&) noexcept = default;
-    RareString& operator=(const RareString& other) {
-        if (this != &other)
-            Assign(other.str());
-        return *this;
-    }
-    RareString& operator=(RareString&&) noexcept = default;
-    RareString& operator=(const std::string& s) {
-        Assign(s);
-        return *this;
-    }
-    RareString& operator=(std::string&& s) {
-        Assign(std::move(s));
-        return *this;
-    }
-    RareString& operator=(const char* s) {
-        Assign(std::string(s));
-        return *this;
-    }
+    SharedCharsetName();
+    SharedCharsetName& operator=(const std::string& name);
+    SharedCharsetName& operator=(const char* name) { return *this = std::string(name); }
 
-    const std::string& str() const { return Text_ ? *Text_ : Empty(); }
-    operator const std::string&() const { return str(); }
-    bool empty() const { return !Text_; }
-    size_t size() const { return str().size(); }
-    void clear() { Text_.reset(); }
+    const std::string& str() const { return *Name_; }
+    operator const std::string&() const { return *Name_; }
+    bool empty() const { return Name_->empty(); }
+    size_t size() const { return Name_->size(); }
 
-    friend bool operator==(const RareString& a, const RareString& b) { return a.str() == b.str(); }
-    friend bool operator==(const RareString& a, const std::string& b) { return a.str() == b; }
-    friend bool operator==(const RareString& a, const char* b) { return a.str() == b; }
-    friend std::string operator+(const std::string& a, const RareString& b) { return a + b.str(); }
-    friend std::string operator+(const char* a, const RareString& b) { return a + b.str(); }
-    friend std::ostream& operator<<(std::ostream& out, const RareString& s);
+    friend bool operator==(const SharedCharsetName& a, const SharedCharsetName& b) {
+        return a.Name_ == b.Name_;
+    }
+    friend bool operator==(const SharedCharsetName& a, const std::string& b) { return a.str() == b; }
+    friend bool operator==(const SharedCharsetName& a, const char* b) { return a.str() == b; }
+    friend std::string operator+(const std::string& a, const SharedCharsetName& b) {
+        return a + b.str();
+    }
+    friend std::string operator+(const char* a, const SharedCharsetName& b) { return a + b.str(); }
+    friend std::ostream& operator<<(std::ostream& out, const SharedCharsetName& s);
 
 private:
-    static const std::string& Empty();
-    void Assign(std::string s) {
-        if (s.empty())
-            Text_.reset();
-        else if (Text_)
-            *Text_ = std::move(s);
-        else
-            Text_ = std::make_unique<std::string>(std::move(s));
-    }
-    std::unique_ptr<std::string> Text_;
+    const std::string* Name_;
 };
 
 /// The lock of one message, recursive: 8 bytes where a std::recursive_mutex takes 40 (a base
@@ -138,7 +116,7 @@ public:
     /// The charset (canonical name) the stored bytes were read in; for a message being written,
     /// the charset it is to be stored in (empty: the area's). Header fields, kludges, text and
     /// tail are all UTF-8 in memory.
-    std::string Charset;
+    SharedCharsetName Charset;
     /// The CHRS or CODEPAGE name of the stored message when Runel did not know it (the text
     /// was then read in the area's charset); empty otherwise.
     RareString UnknownCharset;

@@ -56,7 +56,7 @@ std::vector<std::string*> MainTexts() {
             texts.push_back(&line);
     }
     for (auto& a : Akas)
-        texts.push_back(&a->domain);
+        texts.push_back(&a->domain.Edit());
     for (auto& e : Areas)
         for (auto* s : {&e->Name, &e->Tag, &e->Origin})
             texts.push_back(s);
@@ -79,7 +79,7 @@ std::vector<std::string*> MainTexts() {
 std::vector<std::string*> BookTexts() {
     std::vector<std::string*> texts;
     for (auto& c : AddressBook) {
-        texts.push_back(&c->FidoAddr.domain);
+        texts.push_back(&c->FidoAddr.domain.Edit());
         for (auto* s : {&c->FirstName, &c->MiddleName,  &c->LastName, &c->NikName,  &c->VoicePhone,
                         &c->FaxPhone,  &c->DataPhone,   &c->BBSName,  &c->WebPage,  &c->City,
                         &c->State,     &c->ZIP,         &c->Country,  &c->CompName, &c->JobTitle,
