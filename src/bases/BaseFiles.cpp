@@ -206,6 +206,33 @@ WindowReader* ThreadWindowOf(uint64_t generation) {
     return window.Generation == generation ? window.Reader.get() : nullptr;
 }
 
+void ListingSource::Keep(std::unique_ptr<BaseFile> file, uint64_t size) {
+    std::lock_guard<std::mutex> lock(Mutex_);
+    File_ = std::move(file);
+    Size_ = size;
+    Generation_ = NewListingGeneration();
+}
+
+void ListingSource::Reset() {
+    std::lock_guard<std::mutex> lock(Mutex_);
+    Generation_ = 0;
+    File_.reset();
+}
+
+WindowReader& ListingSource::Window(const std::string& path) {
+    // Every thread but the first to ask finds its window without the lock.
+    if (const uint64_t generation = Generation_.load(std::memory_order_acquire))
+        if (WindowReader* window = ThreadWindowOf(generation))
+            return *window;
+    std::lock_guard<std::mutex> lock(Mutex_);
+    if (!File_) {
+        File_ = std::make_unique<BaseFile>(path, O_RDONLY);
+        Size_ = File_->Size();
+        Generation_ = NewListingGeneration();
+    }
+    return ThreadWindow(*File_, Size_, Generation_);
+}
+
 uint64_t NewListingGeneration() {
     static std::atomic<uint64_t> last{0};
     return ++last;

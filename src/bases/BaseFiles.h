@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -89,6 +90,36 @@ WindowReader& ThreadWindow(const BaseFile& file, uint64_t fileSize, uint64_t gen
 WindowReader* ThreadWindowOf(uint64_t generation);
 // A generation no listing has had yet (never 0).
 uint64_t NewListingGeneration();
+
+// The file a base read for listing makes its message objects from, kept open after the walk,
+// and the windows of the threads that make them. Thread-safe.
+class ListingSource {
+public:
+    // Keeps `file` (of `size` bytes) for a new generation of windows.
+    void Keep(std::unique_ptr<BaseFile> file, uint64_t size);
+    // Lets the file go.
+    void Reset();
+    // The calling thread's window over the file; the file at `path` is opened again when it
+    // was let go.
+    WindowReader& Window(const std::string& path);
+
+private:
+    std::mutex Mutex_;
+    std::unique_ptr<BaseFile> File_;
+    uint64_t Size_ = 0;
+    std::atomic<uint64_t> Generation_{0}; // 0 while no file is kept
+};
+
+// The position of `msg` in a base's list of objects (null entries: objects not made yet), -1
+// when it is not there.
+template <class T> int PositionIn(const std::vector<std::unique_ptr<T>>& list, const void* msg) {
+    if (msg == nullptr)
+        return -1;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].get() == msg)
+            return static_cast<int>(i);
+    return -1;
+}
 
 // A listing makes and lets go one message object after another on each of its threads: the
 // storage of the last object let go stays with the thread and is reused for the next one, so

@@ -523,7 +523,8 @@ void JamMessage::DecodeAddresses() {
 
 // ---- JamBase ------------------------------------------------------------------------------
 
-JamBase::JamBase(Area* echo) : MessageBase(echo) {}
+JamBase::JamBase(Area* echo)
+    : MessageBase(echo), Listing_(std::make_unique<base_files::ListingSource>()) {}
 
 JamBase::~JamBase() {
     StopScanThread();
@@ -569,7 +570,7 @@ JamMessage* JamBase::Listed(size_t index) {
     std::unique_ptr<JamMessage>& slot = MsgList[index];
     if (!slot && index < Listed_.size()) {
         try {
-            slot = MakeListed(Listed_[index], ListingWindow());
+            slot = MakeListed(Listed_[index], Listing_->Window(HeaderPath()));
         } catch (const std::exception&) {
             // A header that cannot be read leaves the message unreadable.
             slot = std::make_unique<JamMessage>(this);
@@ -578,21 +579,6 @@ JamMessage* JamBase::Listed(size_t index) {
         }
     }
     return slot.get();
-}
-
-WindowReader& JamBase::ListingWindow() {
-    // Every thread but the first to ask finds its window without the lock.
-    if (const uint64_t generation = ListingGeneration_.load(std::memory_order_acquire))
-        if (WindowReader* window = base_files::ThreadWindowOf(generation))
-            return *window;
-    std::lock_guard<std::mutex> lock(ListingMutex_);
-    if (!ListingFile_) {
-        // The files were let go since the walk: the .jhr is opened again.
-        ListingFile_ = std::make_unique<BaseFile>(HeaderPath(), O_RDONLY);
-        ListingSize_ = ListingFile_->Size();
-        ListingGeneration_ = base_files::NewListingGeneration();
-    }
-    return base_files::ThreadWindow(*ListingFile_, ListingSize_, ListingGeneration_);
 }
 
 uint32_t JamBase::NumberAt(size_t index) const {
@@ -606,10 +592,7 @@ Message* JamBase::GetMessage(int index) {
 }
 
 int JamBase::IndexOf(const Message* msg) {
-    for (size_t i = 0; i < MsgList.size(); ++i)
-        if (MsgList[i].get() == msg && msg != nullptr)
-            return static_cast<int>(i);
-    return -1;
+    return base_files::PositionIn(MsgList, msg);
 }
 
 void JamBase::ReleaseMessage(int index) {
@@ -641,9 +624,7 @@ void JamBase::CloseFiles() {
         HeaderStream_.reset();
         TextStream_.reset();
     }
-    std::lock_guard<std::mutex> lock(ListingMutex_);
-    ListingGeneration_ = 0;
-    ListingFile_.reset();
+    Listing_->Reset();
 }
 
 int JamBase::PositionOf(uint32_t number) {
@@ -961,16 +942,11 @@ void JamBase::Rescan() {
 
     MsgList = std::move(list);
     Listed_.clear();
-    {
-        std::lock_guard<std::mutex> lock(ListingMutex_);
-        ListingGeneration_ = 0;
-        ListingFile_.reset();
-        if (ForListing) {
-            Listed_ = std::move(listed);
-            ListingFile_ = std::move(jhr);
-            ListingSize_ = jhrSize;
-            ListingGeneration_ = base_files::NewListingGeneration();
-        }
+    if (ForListing) {
+        Listed_ = std::move(listed);
+        Listing_->Keep(std::move(jhr), jhrSize);
+    } else {
+        Listing_->Reset();
     }
     HeadersRead_ = allRead;
     Header = hdr;

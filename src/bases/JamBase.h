@@ -27,8 +27,8 @@
 #include "model/Stream.h"
 
 namespace base_files {
-class BaseFile;
 class FileReadStream;
+class ListingSource;
 class WindowReader;
 }
 
@@ -314,17 +314,11 @@ private:
     /// In a base read for listing, the header of every listed message (MsgList holds null
     /// until a message is asked for); empty otherwise.
     std::vector<ListedHeader> Listed_;
-    /// The .jhr the objects are made from, its size at the walk and the generation of the
-    /// threads' windows over it (see ThreadWindow); guarded by ListingMutex_.
-    std::unique_ptr<base_files::BaseFile> ListingFile_;
-    uint64_t ListingSize_ = 0;
-    std::atomic<uint64_t> ListingGeneration_{0}; ///< 0 while no file is kept
-    std::mutex ListingMutex_;
+    /// The .jhr the objects are made from.
+    std::unique_ptr<base_files::ListingSource> Listing_;
     /// A listed message's object, made from its header when it has none yet (through the
     /// calling thread's window: threads of a listing make objects of their own at once).
     JamMessage* Listed(size_t index);
-    /// Opens the .jhr again for Listed when it was let go; the calling thread's window.
-    base_files::WindowReader& ListingWindow();
     uint32_t NumberAt(size_t index) const;
     /// The first list position whose number is `number` or above.
     int PositionOf(uint32_t number);

@@ -434,7 +434,8 @@ public:
     using FileReadStream::FileReadStream;
 };
 
-SquishBase::SquishBase(Area* echo) : MessageBase(echo) {}
+SquishBase::SquishBase(Area* echo)
+    : MessageBase(echo), Listing_(std::make_unique<base_files::ListingSource>()) {}
 
 SquishBase::~SquishBase() {
     // The thread walks MsgList; it must be gone before the members are destroyed.
@@ -525,7 +526,7 @@ SquishMessage* SquishBase::Listed(size_t index) {
     std::unique_ptr<SquishMessage>& slot = MsgList[index];
     if (!slot && index < Frames_.size()) {
         try {
-            slot = MakeListed(Frames_[index], ListingWindow());
+            slot = MakeListed(Frames_[index], Listing_->Window(DataPath()));
         } catch (const std::exception&) {
             // A header that cannot be read leaves the message unreadable, as the walk would.
             slot = std::make_unique<SquishMessage>(this);
@@ -536,21 +537,6 @@ SquishMessage* SquishBase::Listed(size_t index) {
         }
     }
     return slot.get();
-}
-
-SquishWindowReader& SquishBase::ListingWindow() {
-    // Every thread but the first to ask finds its window without the lock.
-    if (const uint64_t generation = ListingGeneration_.load(std::memory_order_acquire))
-        if (SquishWindowReader* window = base_files::ThreadWindowOf(generation))
-            return *window;
-    std::lock_guard<std::mutex> lock(ListingMutex_);
-    if (!ListingFile_) {
-        // The files were let go since the walk: the data file is opened again.
-        ListingFile_ = std::make_unique<SquishFile>(DataPath(), O_RDONLY);
-        ListingSize_ = ListingFile_->Size();
-        ListingGeneration_ = base_files::NewListingGeneration();
-    }
-    return base_files::ThreadWindow(*ListingFile_, ListingSize_, ListingGeneration_);
 }
 
 uint32_t SquishBase::FrameOffsetAt(size_t index) const {
@@ -564,10 +550,7 @@ Message* SquishBase::GetMessage(int index) {
 }
 
 int SquishBase::IndexOf(const Message* msg) {
-    for (size_t i = 0; i < MsgList.size(); ++i)
-        if (MsgList[i].get() == msg && msg != nullptr)
-            return static_cast<int>(i);
-    return -1;
+    return base_files::PositionIn(MsgList, msg);
 }
 
 void SquishBase::ReleaseMessage(int index) {
@@ -726,16 +709,10 @@ void SquishBase::Rescan() {
         std::lock_guard<std::recursive_mutex> streamLock(StreamMutex_);
         DataStream_.reset();
     }
-    {
-        std::lock_guard<std::mutex> lock(ListingMutex_);
-        ListingGeneration_ = 0;
-        ListingFile_.reset();
-        if (ForListing) {
-            ListingFile_ = std::move(file);
-            ListingSize_ = fileSize;
-            ListingGeneration_ = base_files::NewListingGeneration();
-        }
-    }
+    if (ForListing)
+        Listing_->Keep(std::move(file), fileSize);
+    else
+        Listing_->Reset();
     Scanned = true;
     if (!damage.empty())
         Warn(path + ": " + damage);
@@ -789,9 +766,7 @@ void SquishBase::CloseFiles() {
         std::lock_guard<std::recursive_mutex> lock(StreamMutex_);
         DataStream_.reset();
     }
-    std::lock_guard<std::mutex> lock(ListingMutex_);
-    ListingGeneration_ = 0;
-    ListingFile_.reset();
+    Listing_->Reset();
 }
 
 void SquishBase::RefreshUids() {

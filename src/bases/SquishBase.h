@@ -11,7 +11,6 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -27,7 +26,7 @@
 
 class SquishFileStream;
 namespace base_files {
-class BaseFile;
+class ListingSource;
 class WindowReader;
 }
 
@@ -306,17 +305,11 @@ private:
     /// In a base read for listing, the frame of every listed message (MsgList holds null
     /// until a message is asked for); empty otherwise.
     std::vector<ListedFrame> Frames_;
-    /// The data file the objects are made from, its size at the walk and the generation of
-    /// the threads' windows over it (see ThreadWindow); guarded by ListingMutex_.
-    std::unique_ptr<base_files::BaseFile> ListingFile_;
-    uint64_t ListingSize_ = 0;
-    std::atomic<uint64_t> ListingGeneration_{0}; ///< 0 while no file is kept
-    std::mutex ListingMutex_;
+    /// The data file the objects are made from.
+    std::unique_ptr<base_files::ListingSource> Listing_;
     /// A listed message's object, made from its frame when it has none yet (through the
     /// calling thread's window: threads of a listing make objects of their own at once).
     SquishMessage* Listed(size_t index);
-    /// Opens the data file again for Listed when it was let go; the calling thread's window.
-    base_files::WindowReader& ListingWindow();
     uint32_t FrameOffsetAt(size_t index) const;
     /// A message object for the frame `frame`, its header (and, in a base read for listing,
     /// its control lines) read through `reader` when the frame holds a message.

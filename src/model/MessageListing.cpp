@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -36,6 +37,17 @@ void ListRun(MessageBase& base, int first, int last, const ListingFormatter& for
     }
 }
 
+// The runs one after another on the calling thread.
+void ListInOrder(MessageBase& base, const ListingFormatter& format,
+                 const std::function<void(ListingPiece&)>& emit) {
+    const int n = base.Count();
+    for (int first = 0; first < n; first += kRun) {
+        ListingPiece piece;
+        ListRun(base, first, std::min(n, first + kRun), format, piece);
+        emit(piece);
+    }
+}
+
 } // namespace
 
 void ListMessages(MessageBase& base, const ListingFormatter& format,
@@ -46,11 +58,7 @@ void ListMessages(MessageBase& base, const ListingFormatter& format,
         std::min<unsigned>({std::max(1u, std::thread::hardware_concurrency()), kMaxThreads,
                             static_cast<unsigned>(std::max(runs, 0))});
     if (!base.ReadsConcurrently() || threads < 2) {
-        for (int r = 0; r < runs; ++r) {
-            ListingPiece piece;
-            ListRun(base, r * kRun, std::min(n, (r + 1) * kRun), format, piece);
-            emit(piece);
-        }
+        ListInOrder(base, format, emit);
         return;
     }
 
@@ -65,6 +73,14 @@ void ListMessages(MessageBase& base, const ListingFormatter& format,
     int emitted = 0;
     bool stop = false;
     std::exception_ptr failure;
+    // Called inside a handler: the first failure ends the walk for every thread.
+    auto fail = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!failure)
+            failure = std::current_exception();
+        stop = true;
+        changed.notify_all();
+    };
 
     auto work = [&] {
         for (;;) {
@@ -80,11 +96,7 @@ void ListMessages(MessageBase& base, const ListingFormatter& format,
             try {
                 ListRun(base, r * kRun, std::min(n, (r + 1) * kRun), format, piece);
             } catch (...) {
-                std::lock_guard<std::mutex> lock(mutex);
-                if (!failure)
-                    failure = std::current_exception();
-                stop = true;
-                changed.notify_all();
+                fail();
                 return;
             }
             std::lock_guard<std::mutex> lock(mutex);
@@ -95,8 +107,17 @@ void ListMessages(MessageBase& base, const ListingFormatter& format,
     };
     std::vector<std::thread> pool;
     pool.reserve(threads);
-    for (unsigned t = 0; t < threads; ++t)
-        pool.emplace_back(work);
+    for (unsigned t = 0; t < threads; ++t) {
+        try {
+            pool.emplace_back(work);
+        } catch (const std::system_error&) {
+            break; // no more threads to be had: those running do the work
+        }
+    }
+    if (pool.empty()) {
+        ListInOrder(base, format, emit);
+        return;
+    }
 
     for (int r = 0; r < runs; ++r) {
         ListingPiece piece;
@@ -110,11 +131,7 @@ void ListMessages(MessageBase& base, const ListingFormatter& format,
         try {
             emit(piece);
         } catch (...) {
-            std::lock_guard<std::mutex> lock(mutex);
-            if (!failure)
-                failure = std::current_exception();
-            stop = true;
-            changed.notify_all();
+            fail();
             break;
         }
         std::lock_guard<std::mutex> lock(mutex);
