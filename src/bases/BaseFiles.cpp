@@ -208,6 +208,7 @@ WindowReader* ThreadWindowOf(uint64_t generation) {
 
 void ListingSource::Keep(std::unique_ptr<BaseFile> file, uint64_t size) {
     std::lock_guard<std::mutex> lock(Mutex_);
+    Path_ = file->Path();
     File_ = std::move(file);
     Size_ = size;
     Generation_ = NewListingGeneration();
@@ -219,14 +220,14 @@ void ListingSource::Reset() {
     File_.reset();
 }
 
-WindowReader& ListingSource::Window(const std::string& path) {
+WindowReader& ListingSource::Window() {
     // Every thread but the first to ask finds its window without the lock.
     if (const uint64_t generation = Generation_.load(std::memory_order_acquire))
         if (WindowReader* window = ThreadWindowOf(generation))
             return *window;
     std::lock_guard<std::mutex> lock(Mutex_);
     if (!File_) {
-        File_ = std::make_unique<BaseFile>(path, O_RDONLY);
+        File_ = std::make_unique<BaseFile>(Path_, O_RDONLY);
         Size_ = File_->Size();
         Generation_ = NewListingGeneration();
     }

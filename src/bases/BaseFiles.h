@@ -97,14 +97,14 @@ class ListingSource {
 public:
     // Keeps `file` (of `size` bytes) for a new generation of windows.
     void Keep(std::unique_ptr<BaseFile> file, uint64_t size);
-    // Lets the file go.
+    // Lets the file go; the next window opens it again.
     void Reset();
-    // The calling thread's window over the file; the file at `path` is opened again when it
-    // was let go.
-    WindowReader& Window(const std::string& path);
+    // The calling thread's window over the file kept last.
+    WindowReader& Window();
 
 private:
     std::mutex Mutex_;
+    std::string Path_;
     std::unique_ptr<BaseFile> File_;
     uint64_t Size_ = 0;
     std::atomic<uint64_t> Generation_{0}; // 0 while no file is kept

@@ -570,7 +570,7 @@ JamMessage* JamBase::Listed(size_t index) {
     std::unique_ptr<JamMessage>& slot = MsgList[index];
     if (!slot && index < Listed_.size()) {
         try {
-            slot = MakeListed(Listed_[index], Listing_->Window(HeaderPath()));
+            slot = MakeListed(Listed_[index], Listing_->Window());
         } catch (const std::exception&) {
             // A header that cannot be read leaves the message unreadable.
             slot = std::make_unique<JamMessage>(this);

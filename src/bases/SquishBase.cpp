@@ -526,7 +526,7 @@ SquishMessage* SquishBase::Listed(size_t index) {
     std::unique_ptr<SquishMessage>& slot = MsgList[index];
     if (!slot && index < Frames_.size()) {
         try {
-            slot = MakeListed(Frames_[index], Listing_->Window(DataPath()));
+            slot = MakeListed(Frames_[index], Listing_->Window());
         } catch (const std::exception&) {
             // A header that cannot be read leaves the message unreadable, as the walk would.
             slot = std::make_unique<SquishMessage>(this);
