@@ -859,10 +859,9 @@ void JamBase::Rescan() {
                     listHeader(static_cast<uint32_t>(number), offset, true, checkOf(i, offset));
                 }
             };
-            // The threads pay when the objects are made with the walk; a base read for listing
-            // makes them later, a few at a time.
+            // A small index is not worth the threads.
             constexpr size_t kRun = 2048;
-            if (ForListing || entries < 2 * kRun) {
+            if (entries < 2 * kRun) {
                 listSlots([&](size_t, uint32_t offset) { return checkHeader(offset, *reader); });
                 continue;
             }
