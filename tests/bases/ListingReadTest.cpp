@@ -2,7 +2,10 @@
 // read of the same message shows. Checked on the real bases of the shared test data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include <mutex>
@@ -199,6 +202,50 @@ TEST(ListingRead, SeveralThreadsGiveWhatOneReadGivesInOrder) {
                          [&](ListingPiece&) { ++emitted; }),
                      std::runtime_error);
         EXPECT_LE(emitted, 1700 / 512);
+    }
+}
+
+// An index large enough that its headers are checked on several threads, with a deleted slot,
+// two slots on one header and a slot inside the base header: every message is still found
+// once (the walk over the headers finds those the index lost), in number order, and the
+// damage is reported, whether the area is opened or read for listing.
+TEST(ListingRead, ThreadedChecksOfADamagedIndexFindEveryMessageOnce) {
+    GeneratedArea area(kBaseJam, 6000);
+    ASSERT_TRUE(area.Ok);
+    const std::string jdx = area.Echo.Path + ".jdx";
+    std::vector<char> index;
+    {
+        std::ifstream in(jdx, std::ios::binary);
+        index.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_EQ(index.size(), 6000u * 8);
+    auto offset = [&](size_t slot) { return &index[slot * 8 + 4]; };
+    std::fill(offset(10), offset(10) + 4, '\xFF');
+    std::copy(offset(19), offset(19) + 4, offset(20));
+    const char inside[4] = {'\x10', 0, 0, 0};
+    std::copy(inside, inside + 4, offset(4500));
+    {
+        std::ofstream out(jdx, std::ios::binary | std::ios::trunc);
+        out.write(index.data(), static_cast<std::streamsize>(index.size()));
+    }
+    for (const bool listing : {false, true}) {
+        SCOPED_TRACE(listing ? "listing" : "opened");
+        std::vector<std::string> warnings;
+        SetBaseWarningHandler([&](const std::string& t) { warnings.push_back(t); });
+        JamBase base(&area.Echo);
+        base.ForListing = listing;
+        base.LoadAll(1);
+        SetBaseWarningHandler(nullptr);
+        ASSERT_EQ(base.Count(), 6000);
+        for (int i = 0; i < base.Count(); ++i) {
+            auto* m = static_cast<JamMessage*>(base.GetMessage(i));
+            ASSERT_EQ(m->Number, uint32_t(i + 1));
+            ASSERT_EQ(m->LoadLevel, 1) << i;
+        }
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find("message 21: header at"), std::string::npos) << warnings[0];
+        EXPECT_NE(warnings[0].find("belongs to another message too"), std::string::npos);
+        EXPECT_NE(warnings[0].find("(and 1 more)"), std::string::npos) << warnings[0];
     }
 }
 
