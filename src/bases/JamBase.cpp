@@ -745,18 +745,20 @@ void JamBase::Rescan() {
     std::unordered_set<uint32_t> offsets;
     // What the header at `offset` says, found without touching the walk's state: the headers
     // of the index are looked at by several threads at once, each through its own window.
+    // Plain data: the checks of a large index are written by the threads into memory that
+    // nobody clears first.
     struct HeaderCheck {
-        enum Kind : uint8_t { PastEnd, Unsigned, Deleted, Listable } What = PastEnd;
-        bool SubfieldsDamaged = false; ///< they do not fill their stated length exactly
+        enum Kind : uint8_t { PastEnd, Unsigned, Deleted, Listable } What;
+        bool SubfieldsDamaged; ///< they do not fill their stated length exactly
         /// What JamHeader::SameMessage compares, for an object of the last Rescan.
-        uint32_t SubfieldLen = 0, MsgIdCrc = 0, DateWritten = 0, MsgNum = 0, TxtOffset = 0;
+        uint32_t SubfieldLen, MsgIdCrc, DateWritten, MsgNum, TxtOffset;
         bool Same(const JamHeader& h) const {
             return h.Signed && h.SubfieldLen == SubfieldLen && h.MsgIdCrc == MsgIdCrc &&
                    h.DateWritten == DateWritten && h.MsgNum == MsgNum && h.TxtOffset == TxtOffset;
         }
     };
     auto checkHeader = [jhrSize](uint32_t offset, WindowReader& window) {
-        HeaderCheck c;
+        HeaderCheck c{};
         const uint8_t* h = window.At(offset, kJamHeaderSize);
         if (h == nullptr)
             return c;
@@ -832,7 +834,6 @@ void JamBase::Rescan() {
         // are checked on several threads, then listed in order.
         constexpr uint64_t kChunk = 262144;
         std::vector<uint8_t> buf(static_cast<size_t>(std::min(slots, kChunk) * kJamIndexEntrySize));
-        std::vector<HeaderCheck> checks;
         bool past = false; // the numbers ran past the largest one
         for (uint64_t first = 0; first < slots && !past; first += kChunk) {
             const uint64_t k = std::min(kChunk, slots - first);
@@ -865,7 +866,8 @@ void JamBase::Rescan() {
                 listSlots([&](size_t, uint32_t offset) { return checkHeader(offset, *reader); });
                 continue;
             }
-            checks.assign(entries, HeaderCheck());
+            // Written for every slot that listSlots reads, by the thread that checks it.
+            const std::unique_ptr<HeaderCheck[]> checks(new HeaderCheck[entries]);
             base_files::ForEachRun(entries, kRun, [&](size_t from, size_t to) {
                 WindowReader& window = base_files::ThreadWindow(*jhr, jhrSize, generation);
                 for (size_t i = from; i < to; ++i) {
