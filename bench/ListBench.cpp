@@ -2,8 +2,8 @@
 // avoid reading: the .sqd of a 100,000-message Squish area, the .jhr and .jdx of a
 // 100,000-message JAM area, the files of a 10,000-message *.MSG area. Both commands write to
 // /dev/null; the areas are made by the generators beside this program and are in the page
-// cache (read in as from the disk). Each iteration runs the listing and the cat once; the counter over_cat is the ratio
-// of their summed times.
+// cache (read in as from the disk). Each iteration runs the listing and the cat once; the
+// counter over_cat is the ratio of their summed times.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>

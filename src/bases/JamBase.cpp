@@ -840,7 +840,9 @@ void JamBase::Rescan() {
             const size_t got =
                 jdx->ReadAt(buf.data(), size_t(k * kJamIndexEntrySize), first * kJamIndexEntrySize);
             const size_t entries = got / kJamIndexEntrySize;
-            auto offsetAt = [&](size_t i) { return Get32(buf.data() + i * kJamIndexEntrySize + 4); };
+            auto offsetAt = [&](size_t i) {
+                return Get32(buf.data() + i * kJamIndexEntrySize + 4);
+            };
             // Lists the slots in order, the check of each header coming from `checkOf`.
             auto listSlots = [&](auto&& checkOf) {
                 for (size_t i = 0; i < entries; ++i) {

@@ -555,7 +555,8 @@ int SquishBase::IndexOf(const Message* msg) {
 
 void SquishBase::ReleaseMessage(int index) {
     if (index >= 0 && static_cast<size_t>(index) < Frames_.size())
-        base_files::ListingSpare<SquishMessage>::Keep(MsgList[static_cast<size_t>(index)].release());
+        base_files::ListingSpare<SquishMessage>::Keep(
+            MsgList[static_cast<size_t>(index)].release());
 }
 
 int SquishBase::Count() {

@@ -59,7 +59,9 @@ public:
     friend bool operator==(const SharedCharsetName& a, const SharedCharsetName& b) {
         return a.Name_ == b.Name_;
     }
-    friend bool operator==(const SharedCharsetName& a, const std::string& b) { return a.str() == b; }
+    friend bool operator==(const SharedCharsetName& a, const std::string& b) {
+        return a.str() == b;
+    }
     friend bool operator==(const SharedCharsetName& a, const char* b) { return a.str() == b; }
     friend std::string operator+(const std::string& a, const SharedCharsetName& b) {
         return a + b.str();
