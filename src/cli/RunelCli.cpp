@@ -17,6 +17,7 @@
 #include <langinfo.h>
 #include <map>
 #include <optional>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -1235,9 +1236,12 @@ int main(int argc, char** argv) {
     cli::SetUpTerminal(words);
     // What a base finds damaged in its files goes to stderr; the command goes on with every
     // intact message.
-    SetBaseWarningHandler([](const std::string& text) {
-        std::cout.flush();
-        std::cerr << "warning: " << text << "\n";
+    // A listing reads on several threads: only the thread that writes the output flushes it.
+    const std::thread::id writer = std::this_thread::get_id();
+    SetBaseWarningHandler([writer](const std::string& text) {
+        if (std::this_thread::get_id() == writer)
+            std::cout.flush();
+        std::cerr << "warning: " + text + "\n";
     });
     const int status = cli::Run(words);
     RestoreTerminalStreams();
