@@ -249,21 +249,36 @@ std::string TsvField(const std::string& utf8) {
 
 namespace {
 
+// Whether `f` holds a byte TsvField escapes: a control byte, DEL or the backslash. Eight bytes
+// at a time (a listing writes hundreds of thousands of fields): a byte below 0x20 and a byte
+// equal to 0x7F or 0x5C set the high bit of its place; bytes of 0x80 and up never do.
+bool NeedsEscape(std::string_view f) {
+    constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+    auto zeroByte = [](uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+    size_t i = 0;
+    for (; i + 8 <= f.size(); i += 8) {
+        uint64_t x;
+        std::memcpy(&x, f.data() + i, 8);
+        const uint64_t below = (x - 0x20 * kOnes) & ~x & kHigh;
+        if ((below | zeroByte(x ^ (0x7F * kOnes)) | zeroByte(x ^ (0x5C * kOnes))) != 0)
+            return true;
+    }
+    for (; i < f.size(); ++i) {
+        const auto b = static_cast<unsigned char>(f[i]);
+        if (b < 0x20 || b == 0x7F || b == '\\')
+            return true;
+    }
+    return false;
+}
+
 template <class Fields> void AppendFields(std::string& out, const Fields& fields) {
     bool first = true;
     for (std::string_view f : fields) {
         if (!first)
             out += '\t';
         first = false;
-        // Most fields hold nothing to escape: they go in as they are (a listing writes
-        // hundreds of thousands of them). The whole field is looked at, without stopping at
-        // the first byte that needs it, so that the compiler checks many bytes at once.
-        unsigned escape = 0;
-        for (const char c : f) {
-            const auto b = static_cast<unsigned char>(c);
-            escape |= unsigned(b < 0x20) | unsigned(b == 0x7F) | unsigned(b == '\\');
-        }
-        if (escape == 0)
+        // Most fields hold nothing to escape: they go in as they are.
+        if (!NeedsEscape(f))
             out += f;
         else
             out += TsvField(std::string(f));

@@ -722,6 +722,46 @@ TEST(Cli, TabSeparatedFieldsEscapeTabsLineBreaksAndBackslashes) {
     EXPECT_EQ(RunCli({"--home", dir / "home", "users"}).Out, "1\tAnn\\\\Point\tAnn\\tP\n");
 }
 
+TEST(Cli, AByteToEscapeIsFoundWhereverItStandsInALongField) {
+    TempDir dir;
+    fs::create_directory(dir / "area");
+    const std::string area = "msg:" + (dir / "area");
+    struct Case {
+        size_t at;
+        char byte;
+        const char* written;
+    };
+    const Case cases[] = {{0, '\t', "\\t"},    {7, '\x1f', "\\x1f"}, {8, '\\', "\\\\"},
+                          {15, '\x7f', "\\x7f"}, {16, '\x01', "\\x01"}, {33, '\x02', "\\x02"}};
+    for (const Case& c : cases) {
+        std::string subject(40, 'x');
+        subject[c.at] = c.byte;
+        ASSERT_EQ(RunCli({"--home", dir / "home", "post", area, "--subject", subject,
+                          "--from-addr", "2:5020/1"},
+                         "text\n")
+                      .Status,
+                  0);
+    }
+    // Letters beyond ASCII pass as they are (in a charset of the area that holds them).
+    const std::string name = "Иван Петров, Сергей Калужский";
+    ASSERT_EQ(RunCli({"--home", dir / "home", "post", area, "--subject", std::string(40, 'y'),
+                      "--from", name, "--from-addr", "2:5020/1"},
+                     "text\n")
+                  .Status,
+              0);
+    CliResult list = RunCli({"--home", dir / "home", "list", area});
+    ASSERT_EQ(list.Status, 0) << list.Err;
+    const auto lines = SplitLines(list.Out);
+    ASSERT_EQ(lines.size(), std::size(cases) + 1) << list.Out;
+    for (size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        const std::string expected =
+            std::string(c.at, 'x') + c.written + std::string(40 - c.at - 1, 'x');
+        EXPECT_EQ(SplitTabs(lines[k]).at(5), expected) << c.at;
+    }
+    EXPECT_EQ(SplitTabs(lines.back()).at(1), name);
+}
+
 TEST(Cli, JsonStaysValidForAPathThatIsNoUtf8) {
     TempDir dir;
     WriteFile(dir / "squish.cfg", "EchoArea ODD.PATH " + (dir / "odd\xff\xc3") + "\r\n");
