@@ -274,10 +274,12 @@ public:
     /// Lists every message of the index that is not deleted (damage: see the warnings
     /// above). Objects whose stored header is unchanged stay. When neither ModCounter nor the
     /// size and time of the .jhr and .jdx changed since the last Rescan, the list stays as it
-    /// is. A base read for listing (ForListing) checks every header and its subfields but
-    /// makes a message's object only when it is asked for, through one window over the .jhr
-    /// kept open for it. Raises EFOpenError when the .jhr cannot be opened and EReadError when
-    /// it holds no base header.
+    /// is. The headers of a large index are checked, and the objects made, on several
+    /// threads; the list and its warnings are those of one walk in index order. A base read
+    /// for listing (ForListing) checks every header and its subfields but makes a message's
+    /// object only when it is asked for, through a window over the .jhr kept open for it.
+    /// Raises EFOpenError when the .jhr cannot be opened and EReadError when it holds no base
+    /// header.
     void Rescan() override;
     std::unique_ptr<Message> NewMessage() override;
     /// The .jhr positioned at the message header of `msg` (a JamMessage), else null. The
