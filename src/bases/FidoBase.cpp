@@ -426,17 +426,9 @@ void FidoMessage::LoadControl(bool keepKludges) {
     }
     // The control lines stand at the start of the text: a small buffer reads them.
     PendingLevel_ = 3;
-    if (Base == nullptr)
-        throw EFOpenError("The message belongs to no message base");
-    Stream* stream = Base->OpenMessageStream(this);
-    if (stream == nullptr)
-        throw EFOpenError("The message is not stored in its message base");
+    Stream* stream = &OpenStoredMessage();
     try {
-        if (LoadLevel == 0)
-            ReadHeader(*stream);
-        else
-            stream->Seek(static_cast<int64_t>(kFidoHeaderSize), SeekOrigin::Current);
-        LoadLevel = 1;
+        ReadOrSkipHeader(*stream, kFidoHeaderSize);
         // Lines are split as ReadText splits them; the first line that is no control line
         // ends the control lines.
         StringList kludges;

@@ -122,8 +122,7 @@ std::array<uint8_t, kJamHeaderSize> JamHeader::Encode() const {
 }
 
 bool JamHeader::SameMessage(const JamHeader& o) const {
-    return Signed == o.Signed && SubfieldLen == o.SubfieldLen && MsgIdCrc == o.MsgIdCrc &&
-           DateWritten == o.DateWritten && MsgNum == o.MsgNum && TxtOffset == o.TxtOffset;
+    return Signed == o.Signed && Id() == o.Id();
 }
 
 uint32_t JamCrc(std::string_view bytes) {
@@ -750,12 +749,9 @@ void JamBase::Rescan() {
     struct HeaderCheck {
         enum Kind : uint8_t { PastEnd, Unsigned, Deleted, Listable } What;
         bool SubfieldsDamaged; ///< they do not fill their stated length exactly
-        /// What JamHeader::SameMessage compares, for an object of the last Rescan.
-        uint32_t SubfieldLen, MsgIdCrc, DateWritten, MsgNum, TxtOffset;
-        bool Same(const JamHeader& h) const {
-            return h.Signed && h.SubfieldLen == SubfieldLen && h.MsgIdCrc == MsgIdCrc &&
-                   h.DateWritten == DateWritten && h.MsgNum == MsgNum && h.TxtOffset == TxtOffset;
-        }
+        /// The header's identity (a listable header is signed), for an object of the last
+        /// Rescan.
+        JamHeader::Identity Id;
     };
     auto checkHeader = [jhrSize](uint32_t offset, WindowReader& window) {
         HeaderCheck c{};
@@ -773,11 +769,7 @@ void JamBase::Rescan() {
             return c;
         }
         c.What = HeaderCheck::Listable;
-        c.SubfieldLen = jh.SubfieldLen;
-        c.MsgIdCrc = jh.MsgIdCrc;
-        c.DateWritten = jh.DateWritten;
-        c.MsgNum = jh.MsgNum;
-        c.TxtOffset = jh.TxtOffset;
+        c.Id = jh.Id();
         const uint64_t rest = jhrSize - offset - kJamHeaderSize;
         const size_t n = static_cast<size_t>(std::min<uint64_t>(jh.SubfieldLen, rest));
         const uint8_t* all = window.At(offset, kJamHeaderSize + n);
@@ -814,7 +806,8 @@ void JamBase::Rescan() {
             ++old;
         listed.push_back({number, offset});
         if (old < MsgList.size() && MsgList[old]->Number == number &&
-            MsgList[old]->HdrOffset == offset && c.Same(MsgList[old]->Header)) {
+            MsgList[old]->HdrOffset == offset && MsgList[old]->Header.Signed &&
+            MsgList[old]->Header.Id() == c.Id) {
             // Its level is its own: LoadAll looks at it again.
             allRead = false;
             list.push_back(std::move(MsgList[old++]));

@@ -134,8 +134,14 @@ struct JamHeader {
 
     void Decode(const uint8_t* p);
     std::array<uint8_t, kJamHeaderSize> Encode() const;
-    /// Whether the fields a writer sets once and never changes in place are those of `other`
-    /// (attributes, links, the text length of a deleted message do change).
+    /// The fields a writer sets once and never changes in place (attributes, links, the text
+    /// length of a deleted message do change): equal in two signed headers of one message.
+    struct Identity {
+        uint32_t SubfieldLen, MsgIdCrc, DateWritten, MsgNum, TxtOffset;
+        bool operator==(const Identity&) const = default;
+    };
+    Identity Id() const { return {SubfieldLen, MsgIdCrc, DateWritten, MsgNum, TxtOffset}; }
+    /// Whether both are signed or both not, with the same Id.
     bool SameMessage(const JamHeader& other) const;
 };
 

@@ -285,17 +285,9 @@ void SquishMessage::LoadControl(bool keepKludges) {
             TakeControlValues();
         return;
     }
-    if (Base == nullptr)
-        throw EFOpenError("The message belongs to no message base");
-    Stream* stream = Base->OpenMessageStream(this);
-    if (stream == nullptr)
-        throw EFOpenError("The message is not stored in its message base");
+    Stream* stream = &OpenStoredMessage();
     try {
-        if (LoadLevel == 0)
-            ReadHeader(*stream);
-        else
-            stream->Seek(static_cast<int64_t>(kSqXmsgSize), SeekOrigin::Current);
-        LoadLevel = 1;
+        ReadOrSkipHeader(*stream, kSqXmsgSize);
         const uint64_t room = MsgLength >= kSqXmsgSize ? MsgLength - kSqXmsgSize : 0;
         const int64_t pos = stream->Position();
         const int64_t size = stream->Size();

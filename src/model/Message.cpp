@@ -257,20 +257,30 @@ void Message::Save() {
     Base->AddMessage(this);
 }
 
-void Message::LoadFrom(int level, size_t headerSize) {
-    LoadLock lock(*this);
-    if (LoadLevel >= level)
-        return;
+Stream& Message::OpenStoredMessage() {
     if (Base == nullptr)
         throw EFOpenError("The message belongs to no message base");
     Stream* stream = Base->OpenMessageStream(this);
     if (stream == nullptr)
         throw EFOpenError("The message is not stored in its message base");
+    return *stream;
+}
+
+void Message::ReadOrSkipHeader(Stream& stream, size_t headerSize) {
+    if (LoadLevel == 0)
+        ReadHeader(stream);
+    else
+        stream.Seek(static_cast<int64_t>(headerSize), SeekOrigin::Current);
+    LoadLevel = 1;
+}
+
+void Message::LoadFrom(int level, size_t headerSize) {
+    LoadLock lock(*this);
+    if (LoadLevel >= level)
+        return;
+    Stream* stream = &OpenStoredMessage();
     try {
-        if (LoadLevel == 0)
-            ReadHeader(*stream);
-        else
-            stream->Seek(static_cast<int64_t>(headerSize), SeekOrigin::Current);
+        ReadOrSkipHeader(*stream, headerSize);
         if (level == 2) {
             ReadText(*stream);
             TakeControlValues();

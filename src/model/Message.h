@@ -191,6 +191,12 @@ protected:
     /// null: EFOpenError) fails before anything changes and passes on; any error while
     /// reading sets LoadLevel 0 and is swallowed. The stream is always closed again.
     void LoadFrom(int level, size_t headerSize);
+    /// The base's stream at the stored header (OpenMessageStream), to be given back with
+    /// CloseMessageStream; EFOpenError without a base or when the base does not hold the message.
+    Stream& OpenStoredMessage();
+    /// Reads the header when LoadLevel is 0, else passes its `headerSize` bytes; LoadLevel is 1
+    /// afterwards.
+    void ReadOrSkipHeader(Stream& stream, size_t headerSize);
 
 protected:
     /// The hints every message starts from: the reader's choice (UserCharset) and the base's
